@@ -1,0 +1,41 @@
+# The user's entry points. `make run` and `make test` are all a fresh machine needs.
+.PHONY: setup run test bench fuzz tsan clean
+
+JOBS ?= $(shell nproc)
+RUN_ARGS ?= --frames 300
+
+setup:
+	@./scripts/setup.sh
+
+build/debug/build.ninja: CMakeLists.txt CMakePresets.json | setup
+	@cmake --preset debug >/dev/null
+
+build/release/build.ninja: CMakeLists.txt CMakePresets.json | setup
+	@cmake --preset release >/dev/null
+
+run: setup build/release/build.ninja
+	@cmake --preset release >/dev/null
+	@cmake --build build/release -j$(JOBS) --target kxw_app
+	./build/release/app/kxw --package sample $(RUN_ARGS)
+
+test: setup build/debug/build.ninja
+	@cmake --preset debug >/dev/null
+	@cmake --build build/debug -j$(JOBS)
+	@ctest --preset debug
+
+bench: setup build/release/build.ninja
+	@cmake --preset release >/dev/null
+	@cmake --build build/release -j$(JOBS)
+	@for b in build/release/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+tsan: setup
+	@cmake --preset tsan >/dev/null
+	@cmake --build build/tsan -j$(JOBS)
+	@ctest --preset tsan
+
+fuzz: setup
+	@cmake --preset fuzz >/dev/null
+	@cmake --build build/fuzz -j$(JOBS)
+
+clean:
+	rm -rf build

@@ -1,0 +1,76 @@
+#include "app/RunnerOptions.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace app {
+namespace {
+
+bool ParseLong(const std::string& text, long& out) {
+  try {
+    size_t used = 0;
+    out = std::stol(text, &used);
+    return used == text.size();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+std::string UsageText() {
+  return "usage: kxw [options]\n"
+         "  --package DIR     game package folder (default: sample)\n"
+         "  --data DIR        writable data folder (default: $XDG_STATE_HOME/kxw)\n"
+         "  --link TEXT       data text of the launching link (e.g. \"env=dev&open_log=true\")\n"
+         "  --frames N        stop after N frames (default: run until the scripts quit)\n"
+         "  --fps N           target frame rate (default: 30)\n"
+         "  --log-level N     engine log level 0..4 (default: 3, everything)\n"
+         "  --real-time       pace frames on the wall clock\n"
+         "  --help            this text\n";
+}
+
+std::string DefaultDataDir() {
+  if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg) return std::string(xdg) + "/kxw";
+  if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/state/kxw";
+  return ".kxw-data";
+}
+
+std::optional<std::string> ParseOptions(const std::vector<std::string>& args, RunnerOptions& out) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& into) -> bool {
+      if (i + 1 >= args.size()) return false;
+      into = args[++i];
+      return true;
+    };
+    std::string v;
+    long n = 0;
+    if (a == "--help" || a == "-h") {
+      out.showHelp = true;
+    } else if (a == "--real-time") {
+      out.realTime = true;
+    } else if (a == "--package") {
+      if (!value(out.packageDir)) return "--package needs a folder";
+    } else if (a == "--data") {
+      if (!value(out.dataDir)) return "--data needs a folder";
+    } else if (a == "--link") {
+      if (!value(out.launchLink)) return "--link needs a text";
+    } else if (a == "--frames") {
+      if (!value(v) || !ParseLong(v, n) || n < 0) return "--frames needs a count of 0 or more";
+      out.frameLimit = n;
+    } else if (a == "--fps") {
+      if (!value(v) || !ParseLong(v, n) || n <= 0 || n > 1000) return "--fps needs a rate from 1 to 1000";
+      out.frameRate = static_cast<int>(n);
+    } else if (a == "--log-level") {
+      if (!value(v) || !ParseLong(v, n) || n < 0 || n > 4) return "--log-level needs a level from 0 to 4";
+      out.logLevel = static_cast<int>(n);
+    } else {
+      return "unknown option: " + a;
+    }
+  }
+  if (out.dataDir.empty()) out.dataDir = DefaultDataDir();
+  return std::nullopt;
+}
+
+}  // namespace app

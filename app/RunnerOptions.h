@@ -1,0 +1,25 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct RunnerOptions {
+  std::string packageDir = "sample";
+  std::string dataDir;        // empty: a folder under the user's state directory
+  std::string launchLink;     // the launching link's data text
+  long frameLimit = -1;       // -1: until the scripts quit
+  int frameRate = 30;
+  int logLevel = 3;           // engine log level: 3 lets every type through
+  bool realTime = false;      // pace frames on the wall clock instead of stepping
+  bool showHelp = false;
+};
+
+// Parses the command line; returns an error text for a bad option.
+std::optional<std::string> ParseOptions(const std::vector<std::string>& args, RunnerOptions& out);
+std::string UsageText();
+// The default writable data folder: $XDG_STATE_HOME/kxw, else ~/.local/state/kxw.
+std::string DefaultDataDir();
+
+}  // namespace app

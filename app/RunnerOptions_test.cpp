@@ -1,0 +1,37 @@
+#include "app/RunnerOptions.h"
+
+#include <gtest/gtest.h>
+
+namespace app {
+namespace {
+
+TEST(RunnerOptionsTest, DefaultsAndValues) {
+  RunnerOptions o;
+  ASSERT_FALSE(ParseOptions({}, o));
+  EXPECT_EQ(o.packageDir, "sample");
+  EXPECT_FALSE(o.dataDir.empty());
+  EXPECT_EQ(o.frameLimit, -1);
+
+  RunnerOptions p;
+  ASSERT_FALSE(ParseOptions({"--package", "pkg", "--data", "/tmp/d", "--link", "env=dev", "--frames", "10",
+                             "--fps", "60", "--log-level", "0"},
+                            p));
+  EXPECT_EQ(p.packageDir, "pkg");
+  EXPECT_EQ(p.dataDir, "/tmp/d");
+  EXPECT_EQ(p.launchLink, "env=dev");
+  EXPECT_EQ(p.frameLimit, 10);
+  EXPECT_EQ(p.frameRate, 60);
+  EXPECT_EQ(p.logLevel, 0);
+}
+
+TEST(RunnerOptionsTest, BadOptionsAreErrors) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"--frames"}, {"--frames", "x"}, {"--frames", "-2"}, {"--fps", "0"}, {"--log-level", "9"}, {"--nope"}};
+  for (const auto& args : bad) {
+    RunnerOptions o;
+    EXPECT_TRUE(ParseOptions(args, o).has_value()) << args[0];
+  }
+}
+
+}  // namespace
+}  // namespace app

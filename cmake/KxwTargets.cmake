@@ -1,0 +1,34 @@
+set(KXW_WARNINGS -Wall -Wextra)
+
+# kxw_add_test(<name> <sources...>): one GoogleTest program, registered with CTest.
+function(kxw_add_test name)
+  if(NOT KXW_BUILD_TESTS)
+    return()
+  endif()
+  add_executable(${name} ${ARGN})
+  target_compile_options(${name} PRIVATE ${KXW_WARNINGS})
+  target_link_libraries(${name} PRIVATE kxw kxw_engine GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 120)
+endfunction()
+
+# kxw_add_bench(<name> <sources...>): one Google Benchmark program.
+function(kxw_add_bench name)
+  if(NOT KXW_BUILD_BENCH)
+    return()
+  endif()
+  add_executable(${name} ${ARGN})
+  target_compile_options(${name} PRIVATE ${KXW_WARNINGS})
+  target_link_libraries(${name} PRIVATE kxw kxw_engine benchmark::benchmark)
+  if(PROTOC_LIBRARY)
+    target_link_libraries(${name} PRIVATE ${PROTOC_LIBRARY})
+  endif()
+endfunction()
+
+# kxw_add_fuzz(<name> <sources...>): one libFuzzer target (clang, KXW_BUILD_FUZZ=ON).
+function(kxw_add_fuzz name)
+  add_executable(${name} ${ARGN})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE kxw kxw_engine)
+endfunction()

@@ -1,0 +1,158 @@
+#include "engine/runtime/Clock.h"
+
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <mutex>
+
+namespace engine {
+namespace {
+
+struct ClockState {
+  std::mutex mutex;
+  bool manual = false;
+  int64_t manualMonoNs = 0;
+  int64_t manualUtcTicks = Clock::kUnixEpochTicks + 1'700'000'000LL * Clock::kTicksPerSecond;
+  bool offsetOverridden = false;
+  int32_t offsetMinutes = 0;
+  std::atomic<uint64_t> generation{0};
+};
+
+ClockState& S() {
+  static ClockState* s = new ClockState();
+  return *s;
+}
+
+int32_t SystemOffsetMinutes(int64_t utcTicks) {
+  std::time_t t = static_cast<std::time_t>((utcTicks - Clock::kUnixEpochTicks) / Clock::kTicksPerSecond);
+  std::tm local{};
+  localtime_r(&t, &local);
+  return static_cast<int32_t>(local.tm_gmtoff / 60);
+}
+
+}  // namespace
+
+int64_t Clock::MonotonicNs() {
+  auto& s = S();
+  {
+    std::lock_guard lock(s.mutex);
+    if (s.manual) return s.manualMonoNs;
+  }
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+int64_t Clock::UtcTicks() {
+  auto& s = S();
+  {
+    std::lock_guard lock(s.mutex);
+    if (s.manual) return s.manualUtcTicks;
+  }
+  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                std::chrono::system_clock::now().time_since_epoch())
+                .count();
+  return kUnixEpochTicks + ns / 100;
+}
+
+int32_t Clock::LocalOffsetMinutes() {
+  auto& s = S();
+  {
+    std::lock_guard lock(s.mutex);
+    if (s.offsetOverridden) return s.offsetMinutes;
+  }
+  return SystemOffsetMinutes(UtcTicks());
+}
+
+int64_t Clock::LocalTicks() {
+  return UtcTicks() + static_cast<int64_t>(LocalOffsetMinutes()) * 60 * kTicksPerSecond;
+}
+
+int64_t Clock::UtcEpochMs() { return (UtcTicks() - kUnixEpochTicks) / 10'000; }
+
+void Clock::SetManual(bool manual) {
+  auto& s = S();
+  std::lock_guard lock(s.mutex);
+  if (manual && !s.manual) {
+    s.manualMonoNs = 0;
+  }
+  s.manual = manual;
+  s.generation.fetch_add(1);
+}
+
+bool Clock::IsManual() {
+  auto& s = S();
+  std::lock_guard lock(s.mutex);
+  return s.manual;
+}
+
+void Clock::Advance(int64_t nanoseconds) {
+  auto& s = S();
+  std::lock_guard lock(s.mutex);
+  s.manualMonoNs += nanoseconds;
+  s.manualUtcTicks += nanoseconds / 100;
+  s.generation.fetch_add(1);
+}
+
+void Clock::AdvanceSeconds(double seconds) { Advance(static_cast<int64_t>(seconds * 1e9)); }
+
+void Clock::SetUtcTicks(int64_t ticks) {
+  auto& s = S();
+  std::lock_guard lock(s.mutex);
+  s.manualUtcTicks = ticks;
+  s.generation.fetch_add(1);
+}
+
+void Clock::SetLocalOffsetMinutes(int32_t minutes) {
+  auto& s = S();
+  std::lock_guard lock(s.mutex);
+  s.offsetOverridden = true;
+  s.offsetMinutes = minutes;
+}
+
+uint64_t Clock::Generation() { return S().generation.load(); }
+
+void Clock::ResetForTests() {
+  auto& s = S();
+  std::lock_guard lock(s.mutex);
+  s.manual = false;
+  s.manualMonoNs = 0;
+  s.manualUtcTicks = kUnixEpochTicks + 1'700'000'000LL * kTicksPerSecond;
+  s.offsetOverridden = false;
+  s.offsetMinutes = 0;
+  s.generation.fetch_add(1);
+}
+
+Stopwatch Stopwatch::StartNew() {
+  Stopwatch w;
+  w.Start();
+  return w;
+}
+
+void Stopwatch::Start() {
+  if (running_) return;
+  startedAt_ = Clock::MonotonicNs();
+  running_ = true;
+}
+
+void Stopwatch::Stop() {
+  if (!running_) return;
+  accumulated_ += Clock::MonotonicNs() - startedAt_;
+  running_ = false;
+}
+
+void Stopwatch::Reset() {
+  accumulated_ = 0;
+  running_ = false;
+}
+
+void Stopwatch::Restart() {
+  Reset();
+  Start();
+}
+
+int64_t Stopwatch::ElapsedTicks() const {
+  return accumulated_ + (running_ ? Clock::MonotonicNs() - startedAt_ : 0);
+}
+
+}  // namespace engine
