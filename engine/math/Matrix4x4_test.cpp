@@ -2,14 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/math/MathTesting.h"
+
 namespace engine {
 namespace {
 
-void ExpectNear(const Vector3& actual, const Vector3& expected, float tol = 1e-4f) {
-  EXPECT_NEAR(actual.x, expected.x, tol);
-  EXPECT_NEAR(actual.y, expected.y, tol);
-  EXPECT_NEAR(actual.z, expected.z, tol);
-}
+void ExpectNear(const Vector3& a, const Vector3& e) { engine::mathtest::ExpectNear(a, e, 1e-4f); }
 
 void ExpectIdentity(const Matrix4x4& m) {
   for (int r = 0; r < 4; ++r)

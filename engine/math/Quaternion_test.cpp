@@ -5,21 +5,13 @@
 #include <cmath>
 
 #include "engine/math/Random.h"
+#include "engine/math/MathTesting.h"
 
 namespace engine {
 namespace {
 
-void ExpectNear(const Vector3& actual, const Vector3& expected, float tol = 1e-5f) {
-  EXPECT_NEAR(actual.x, expected.x, tol);
-  EXPECT_NEAR(actual.y, expected.y, tol);
-  EXPECT_NEAR(actual.z, expected.z, tol);
-}
-
-void ExpectSameRotation(const Quaternion& a, const Quaternion& b) {
-  EXPECT_GT(std::fabs(Quaternion::Dot(a, b)), 0.99999f)
-      << "(" << a.x << "," << a.y << "," << a.z << "," << a.w << ") vs (" << b.x << "," << b.y << "," << b.z
-      << "," << b.w << ")";
-}
+using engine::mathtest::ExpectNear;
+using engine::mathtest::ExpectSameRotation;
 
 TEST(QuaternionTest, EulerYawOfNinety) {
   Quaternion q = Quaternion::Euler(0, 90, 0);

@@ -8,15 +8,12 @@
 #include "engine/math/Vector2Int.h"
 #include "engine/math/Vector3Int.h"
 #include "engine/math/Vector4.h"
+#include "engine/math/MathTesting.h"
 
 namespace engine {
 namespace {
 
-void ExpectNear(const Vector3& actual, const Vector3& expected, float tol = 1e-5f) {
-  EXPECT_NEAR(actual.x, expected.x, tol);
-  EXPECT_NEAR(actual.y, expected.y, tol);
-  EXPECT_NEAR(actual.z, expected.z, tol);
-}
+using engine::mathtest::ExpectNear;
 
 TEST(Vector3Test, NormalizeGivesZeroAtOrBelowTheThreshold) {
   struct Case { Vector3 in, out; };
