@@ -1,0 +1,31 @@
+#include "core/log/InjectObject.h"
+
+#include <gtest/gtest.h>
+
+#include "core/log/LogTestFixture.h"
+
+namespace KXW::Debugger::testing {
+namespace {
+
+struct Named {
+  std::string name;
+  std::string ToString() const { return name + " (Named)"; }
+};
+
+using InjectObjectTest = LogFixture;
+
+TEST_F(InjectObjectTest, NotesTheObjectInTheEngineLogAndReturnsItUnchanged) {
+  EngineLines engine;
+  engine.Attach();
+  Named tree{"Tree"};
+  EXPECT_EQ(KXW::Inject::InjectObject::OnInstantiate(&tree), &tree);
+  EXPECT_EQ(KXW::Inject::InjectObject::OnInstantiate<Named>(nullptr), nullptr);
+  auto lines = engine.Snapshot();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].message, "InjectObject OnInstantiate Tree (Named)");
+  EXPECT_EQ(lines[0].type, engine::LogType::Log);
+  EXPECT_EQ(lines[1].message, "InjectObject OnInstantiate ");
+}
+
+}  // namespace
+}  // namespace KXW::Debugger::testing
