@@ -1,7 +1,9 @@
 #include "engine/runtime/Clock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <mutex>
 
@@ -16,6 +18,9 @@ struct ClockState {
   bool offsetOverridden = false;
   int32_t offsetMinutes = 0;
   std::atomic<uint64_t> generation{0};
+  // Waiters of WaitUntil; separate from `mutex` so a wake predicate may read the clock.
+  std::mutex waitMutex;
+  std::condition_variable waitCv;
 };
 
 ClockState& S() {
@@ -72,12 +77,15 @@ int64_t Clock::UtcEpochMs() { return (UtcTicks() - kUnixEpochTicks) / 10'000; }
 
 void Clock::SetManual(bool manual) {
   auto& s = S();
-  std::lock_guard lock(s.mutex);
-  if (manual && !s.manual) {
-    s.manualMonoNs = 0;
+  {
+    std::lock_guard lock(s.mutex);
+    if (manual && !s.manual) {
+      s.manualMonoNs = 0;
+    }
+    s.manual = manual;
+    s.generation.fetch_add(1);
   }
-  s.manual = manual;
-  s.generation.fetch_add(1);
+  NotifyWaiters();
 }
 
 bool Clock::IsManual() {
@@ -88,10 +96,13 @@ bool Clock::IsManual() {
 
 void Clock::Advance(int64_t nanoseconds) {
   auto& s = S();
-  std::lock_guard lock(s.mutex);
-  s.manualMonoNs += nanoseconds;
-  s.manualUtcTicks += nanoseconds / 100;
-  s.generation.fetch_add(1);
+  {
+    std::lock_guard lock(s.mutex);
+    s.manualMonoNs += nanoseconds;
+    s.manualUtcTicks += nanoseconds / 100;
+    s.generation.fetch_add(1);
+  }
+  NotifyWaiters();
 }
 
 void Clock::AdvanceSeconds(double seconds) { Advance(static_cast<int64_t>(seconds * 1e9)); }
@@ -114,13 +125,40 @@ uint64_t Clock::Generation() { return S().generation.load(); }
 
 void Clock::ResetForTests() {
   auto& s = S();
-  std::lock_guard lock(s.mutex);
-  s.manual = false;
-  s.manualMonoNs = 0;
-  s.manualUtcTicks = kUnixEpochTicks + 1'700'000'000LL * kTicksPerSecond;
-  s.offsetOverridden = false;
-  s.offsetMinutes = 0;
-  s.generation.fetch_add(1);
+  {
+    std::lock_guard lock(s.mutex);
+    s.manual = false;
+    s.manualMonoNs = 0;
+    s.manualUtcTicks = kUnixEpochTicks + 1'700'000'000LL * kTicksPerSecond;
+    s.offsetOverridden = false;
+    s.offsetMinutes = 0;
+    s.generation.fetch_add(1);
+  }
+  NotifyWaiters();
+}
+
+bool Clock::WaitUntil(int64_t deadlineNs, const std::function<bool()>& wake) {
+  auto& s = S();
+  std::unique_lock lock(s.waitMutex);
+  for (;;) {
+    if (wake && wake()) return false;
+    const int64_t now = MonotonicNs();
+    if (now >= deadlineNs) return true;
+    if (IsManual()) {
+      s.waitCv.wait(lock);
+    } else {
+      // Bounded, so a far deadline cannot overflow the wait's time point; the loop re-checks.
+      constexpr int64_t kMaxSliceNs = 60'000'000'000;
+      s.waitCv.wait_for(lock, std::chrono::nanoseconds(std::min(deadlineNs - now, kMaxSliceNs)));
+    }
+  }
+}
+
+void Clock::NotifyWaiters() {
+  auto& s = S();
+  // Taking the lock orders the notice after any waiter's predicate check.
+  { std::lock_guard lock(s.waitMutex); }
+  s.waitCv.notify_all();
 }
 
 Stopwatch Stopwatch::StartNew() {

@@ -3,6 +3,7 @@
 // ticks, stopwatches, time-outs and worker timers. Tests switch it to manual
 // mode and step it; nothing then depends on wall time.
 #include <cstdint>
+#include <functional>
 
 namespace engine {
 
@@ -31,6 +32,12 @@ class Clock {
 
   // A counter that changes whenever manual time moves, so waiting threads can re-check.
   static uint64_t Generation();
+
+  // Blocks until the monotonic clock reaches deadlineNs (true) or wake() holds (false).
+  // In manual mode only Advance moves time, so this waits for the test to step it.
+  // wake() runs under the waiters' lock; whoever changes what it reads calls NotifyWaiters.
+  static bool WaitUntil(int64_t deadlineNs, const std::function<bool()>& wake);
+  static void NotifyWaiters();
 
   // Back to the system clock, system time zone.
   static void ResetForTests();
