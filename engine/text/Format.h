@@ -1,0 +1,77 @@
+#pragma once
+// Composite formatting in the scripts' runtime style:
+//   Format("{0} has {1,5:N0} gold ({2:P1})", {name, gold, share})
+// A placeholder is "{index[,width][:format]}": a negative width aligns left,
+// the width counts UTF-16 units; "{{" and "}}" stand for single braces.
+// A placeholder index beyond the arguments, a non-numeric index or width, or
+// an unbalanced brace throws FormatError; so does an invalid number format.
+#include <concepts>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "engine/text/NumberFormat.h"
+#include "engine/text/TextError.h"
+
+namespace engine::text {
+
+// One typed argument. Booleans print "True"/"False"; integers and floating
+// values take the number formats of NumberFormat.h; texts ignore the format
+// part; a null argument prints as nothing. A callback argument receives the
+// format part (possibly empty) and returns its own text (vectors, colours,
+// script values).
+class FormatArg {
+ public:
+  using Callback = std::function<std::string(std::string_view format)>;
+  struct Int {
+    int64_t value;
+    int bits;
+  };
+  struct UInt {
+    uint64_t value;
+    int bits;
+  };
+
+  FormatArg() = default;  // null
+  FormatArg(std::nullptr_t) {}
+  FormatArg(bool v) : value_(v) {}
+  template <std::integral T>
+    requires(!std::same_as<T, bool> && !std::same_as<T, char>)
+  FormatArg(T v) {
+    if constexpr (std::is_signed_v<T>) value_ = Int{static_cast<int64_t>(v), static_cast<int>(sizeof(T) * 8)};
+    else value_ = UInt{static_cast<uint64_t>(v), static_cast<int>(sizeof(T) * 8)};
+  }
+  FormatArg(char c) : value_(std::string(1, c)) {}
+  FormatArg(double v) : value_(v) {}
+  FormatArg(float v) : value_(v) {}
+  FormatArg(const char* s) : value_(std::string(s ? s : "")) {}
+  FormatArg(std::string s) : value_(std::move(s)) {}
+  FormatArg(std::string_view s) : value_(std::string(s)) {}
+  template <typename F>
+    requires std::is_invocable_r_v<std::string, const F&, std::string_view>
+  FormatArg(F callback) : value_(Callback(std::move(callback))) {}
+
+  // The argument's text for a format part.
+  std::string ToString(std::string_view format = {}) const;
+  bool IsNull() const { return std::holds_alternative<std::monostate>(value_); }
+
+ private:
+  std::variant<std::monostate, bool, Int, UInt, double, float, std::string, Callback> value_;
+};
+
+std::string Format(std::string_view format, const std::vector<FormatArg>& args);
+
+template <typename... Args>
+  requires(sizeof...(Args) > 0 && (!std::same_as<std::decay_t<Args>, std::vector<FormatArg>> && ...))
+std::string Format(std::string_view format, const Args&... args) {
+  return Format(format, std::vector<FormatArg>{FormatArg(args)...});
+}
+
+// "True" / "False".
+inline const char* BoolText(bool b) { return b ? "True" : "False"; }
+
+}  // namespace engine::text

@@ -1,0 +1,32 @@
+#pragma once
+// Errors of the text module that pass to the caller: a malformed composite or
+// number format, and text that does not parse as the asked-for value.
+#include <stdexcept>
+#include <string>
+
+namespace engine::text {
+
+class TextError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A bad placeholder, an unbalanced brace or an invalid number/date format.
+class FormatError : public TextError {
+ public:
+  using TextError::TextError;
+};
+
+// Text that is not a number/date of the asked-for kind, or a value out of range.
+class ParseError : public TextError {
+ public:
+  using TextError::TextError;
+};
+
+// A date-time outside the years 1 to 9999.
+class RangeError : public TextError {
+ public:
+  using TextError::TextError;
+};
+
+}  // namespace engine::text
