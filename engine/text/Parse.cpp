@@ -143,8 +143,14 @@ bool TryParseFloating(std::string_view s, T& out) {
   return true;
 }
 
-[[noreturn]] void NotA(const char* what, std::string_view s) {
-  throw ParseError(std::string("Input string was not in a correct format for ") + what + ": \"" + std::string(s) + "\"");
+template <typename T>
+T ParseOrThrow(std::string_view s, bool (*tryParse)(std::string_view, T&), const char* what) {
+  T v;
+  if (!tryParse(s, v)) {
+    throw ParseError(std::string("Input string was not in a correct format for ") + what + ": \"" + std::string(s) +
+                     "\"");
+  }
+  return v;
 }
 
 }  // namespace
@@ -174,28 +180,9 @@ bool TryParseHex(std::string_view s, uint32_t& out) {
   return true;
 }
 
-int32_t ParseInt32(std::string_view s) {
-  int32_t v;
-  if (!TryParseInt32(s, v)) NotA("a 32-bit integer", s);
-  return v;
-}
-
-int64_t ParseInt64(std::string_view s) {
-  int64_t v;
-  if (!TryParseInt64(s, v)) NotA("a 64-bit integer", s);
-  return v;
-}
-
-double ParseDouble(std::string_view s) {
-  double v;
-  if (!TryParseDouble(s, v)) NotA("a number", s);
-  return v;
-}
-
-float ParseFloat(std::string_view s) {
-  float v;
-  if (!TryParseFloat(s, v)) NotA("a number", s);
-  return v;
-}
+int32_t ParseInt32(std::string_view s) { return ParseOrThrow<int32_t>(s, TryParseInt32, "a 32-bit integer"); }
+int64_t ParseInt64(std::string_view s) { return ParseOrThrow<int64_t>(s, TryParseInt64, "a 64-bit integer"); }
+double ParseDouble(std::string_view s) { return ParseOrThrow<double>(s, TryParseDouble, "a number"); }
+float ParseFloat(std::string_view s) { return ParseOrThrow<float>(s, TryParseFloat, "a number"); }
 
 }  // namespace engine::text
