@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 #include "engine/text/TextError.h"
 
@@ -41,24 +42,15 @@ bool ParseMagnitude(std::string_view s, uint64_t limitPositive, uint64_t limitNe
 }
 
 template <typename T>
-bool TryParseSigned(std::string_view s, T& out) {
+bool TryParseInteger(std::string_view s, T& out) {
   out = 0;
   bool negative;
   uint64_t m;
   constexpr uint64_t maxPos = static_cast<uint64_t>(std::numeric_limits<T>::max());
-  if (!ParseMagnitude(s, maxPos, maxPos + 1, negative, m)) return false;
+  // for unsigned targets "-0" is zero and any other negative fails
+  constexpr uint64_t maxNeg = std::is_signed_v<T> ? maxPos + 1 : 0;
+  if (!ParseMagnitude(s, maxPos, maxNeg, negative, m)) return false;
   out = negative ? static_cast<T>(uint64_t{0} - m) : static_cast<T>(m);
-  return true;
-}
-
-template <typename T>
-bool TryParseUnsigned(std::string_view s, T& out) {
-  out = 0;
-  bool negative;
-  uint64_t m;
-  // "-0" is zero for unsigned targets; any other negative fails
-  if (!ParseMagnitude(s, std::numeric_limits<T>::max(), 0, negative, m)) return false;
-  out = static_cast<T>(m);
   return true;
 }
 
@@ -155,10 +147,10 @@ T ParseOrThrow(std::string_view s, bool (*tryParse)(std::string_view, T&), const
 
 }  // namespace
 
-bool TryParseInt32(std::string_view s, int32_t& out) { return TryParseSigned(s, out); }
-bool TryParseInt64(std::string_view s, int64_t& out) { return TryParseSigned(s, out); }
-bool TryParseUInt32(std::string_view s, uint32_t& out) { return TryParseUnsigned(s, out); }
-bool TryParseUInt64(std::string_view s, uint64_t& out) { return TryParseUnsigned(s, out); }
+bool TryParseInt32(std::string_view s, int32_t& out) { return TryParseInteger(s, out); }
+bool TryParseInt64(std::string_view s, int64_t& out) { return TryParseInteger(s, out); }
+bool TryParseUInt32(std::string_view s, uint32_t& out) { return TryParseInteger(s, out); }
+bool TryParseUInt64(std::string_view s, uint64_t& out) { return TryParseInteger(s, out); }
 bool TryParseDouble(std::string_view s, double& out) { return TryParseFloating(s, out); }
 bool TryParseFloat(std::string_view s, float& out) { return TryParseFloating(s, out); }
 
