@@ -1,0 +1,103 @@
+#include "engine/lua/Class.h"
+
+#include <cstring>
+
+namespace engine::lua::detail {
+
+namespace {
+
+// __index(table, key) of a type table: upvalue 1 the static getters.
+int StaticIndex(lua_State* L) {
+  lua_settop(L, 2);
+  if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TNIL) {
+    lua_call(L, 0, 1);
+    return 1;
+  }
+  return 0;
+}
+
+// __newindex(table, key, value): upvalue 1 the static setters. Other keys are
+// stored in the table, so scripts can add their own fields.
+int StaticNewIndex(lua_State* L) {
+  lua_settop(L, 3);
+  lua_pushvalue(L, 2);
+  if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TNIL) {
+    lua_pushvalue(L, 3);
+    lua_call(L, 1, 0);
+    return 0;
+  }
+  lua_pop(L, 1);
+  lua_rawset(L, 1);
+  return 0;
+}
+
+// Pushes the table at a dotted path from the globals, creating plain tables
+// on the way. Pushes nil when a part holds something else.
+void PushPathTable(lua_State* L, const std::string& path) {
+  lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t dot = path.find('.', start);
+    if (dot == std::string::npos) dot = path.size();
+    std::string part = path.substr(start, dot - start);
+    lua_pushlstring(L, part.data(), part.size());
+    int t = lua_rawget(L, -2);
+    if (t == LUA_TNIL) {
+      lua_pop(L, 1);
+      lua_newtable(L);
+      lua_pushlstring(L, part.data(), part.size());
+      lua_pushvalue(L, -2);
+      lua_rawset(L, -4);
+    } else if (t != LUA_TTABLE) {
+      lua_pop(L, 2);
+      lua_pushnil(L);
+      return;
+    }
+    lua_remove(L, -2);
+    start = dot + 1;
+  }
+}
+
+}  // namespace
+
+bool BuildTypeTable(lua_State* L, const TypeInfo* type) {
+  StackGuard guard(L);
+  PushPathTable(L, type->name);
+  if (!lua_istable(L, -1)) return false;
+  int t = lua_gettop(L);
+  for (const auto& member : type->statics) {
+    PushOverloads(L, member.call);
+    lua_setfield(L, t, member.name.c_str());
+  }
+  for (const auto& constant : type->constants) {
+    constant.push(L);
+    lua_setfield(L, t, constant.name.c_str());
+  }
+  if (type->constructor) {
+    PushOverloads(L, type->constructor);
+    lua_setfield(L, t, "New");
+  }
+  if (!type->staticProperties.empty()) {
+    lua_createtable(L, 0, 2);
+    lua_newtable(L);  // getters
+    lua_newtable(L);  // setters
+    for (const auto& property : type->staticProperties) {
+      if (property.get) {
+        PushOverloads(L, property.get);
+        lua_setfield(L, -3, property.name.c_str());
+      }
+      if (property.set) {
+        PushOverloads(L, property.set);
+        lua_setfield(L, -2, property.name.c_str());
+      }
+    }
+    lua_pushcclosure(L, &StaticNewIndex, 1);
+    lua_setfield(L, -3, "__newindex");
+    lua_pushcclosure(L, &StaticIndex, 1);
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, t);
+  }
+  return true;
+}
+
+}  // namespace engine::lua::detail

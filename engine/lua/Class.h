@@ -1,0 +1,155 @@
+#pragma once
+// The declarative binder. An area exports its types once per process, in one
+// file of its own, and every environment created afterwards sees them:
+//
+//   lua::Class<ThreadMgr>("KXW.ThreadMgr")
+//       .Static("FixedUpdate", &ThreadMgr::FixedUpdate)
+//       .Property("Count", &ThreadMgr::Count);
+//
+// Scripts reach a type by its dotted name (bare for global types): statics,
+// static properties, constants and the constructor `New` on the type table;
+// methods (`obj:Name(...)`) and properties (`obj.Name`) on instances. Names
+// given more than once are overloads, chosen by argument count and kinds in
+// the order they were given.
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "engine/lua/Function.h"
+
+namespace engine::lua {
+
+namespace detail {
+// Adds a signature to the set in `slot`, creating the set on first use.
+void AddOverload(Overloads*& slot, const std::string& name, std::unique_ptr<Callable> callable);
+// Fills the type's table at its dotted path; false when the path is taken by
+// a value that is not a table.
+bool BuildTypeTable(lua_State* L, const TypeInfo* type);
+}  // namespace detail
+
+template <class T>
+class Class {
+ public:
+  explicit Class(const std::string& dottedName)
+      : type_(detail::ExportType(typeid(T), dottedName)) {}
+
+  // `New(args...)`: a new T shared with the script.
+  template <class... A>
+  Class& Constructor() {
+    return Factory([](A... args) { return std::make_shared<T>(std::forward<A>(args)...); });
+  }
+  // `New(...)` through any callable; its result is what the script gets.
+  template <class F>
+  Class& Factory(F f) {
+    detail::AddOverload(type_->constructor, type_->name + ".New", MakeCallable(std::move(f)));
+    return *this;
+  }
+
+  // An instance method: a member function, or a callable taking T& (or
+  // const T&) first.
+  template <class F>
+  Class& Method(const std::string& name, F f) {
+    detail::AddOverload(type_->MethodSlot(name), type_->name + ":" + name, MakeCallable(std::move(f)));
+    return *this;
+  }
+
+  template <class F>
+  Class& Static(const std::string& name, F f) {
+    detail::AddOverload(type_->StaticSlot(name), type_->name + "." + name, MakeCallable(std::move(f)));
+    return *this;
+  }
+
+  // A plain data member, read and written.
+  template <class M, class C>
+  Class& Field(const std::string& name, M C::*member) {
+    static_assert(std::is_base_of_v<C, T>);
+    return Property(
+        name, [member](const T& self) -> M { return self.*member; },
+        [member](T& self, const M& v) { self.*member = v; });
+  }
+  // A plain data member that scripts only read.
+  template <class M, class C>
+  Class& ReadOnlyField(const std::string& name, M C::*member) {
+    return Property(name, [member](const T& self) -> M { return self.*member; });
+  }
+
+  // A property through a getter (member function or callable taking T first)
+  // and an optional setter.
+  template <class G>
+  Class& Property(const std::string& name, G getter) {
+    CheckSingle<G>();
+    auto& p = type_->PropertySlot(name);
+    detail::AddOverload(p.get, type_->name + "." + name, MakeCallable(std::move(getter)));
+    return *this;
+  }
+  template <class G, class S>
+  Class& Property(const std::string& name, G getter, S setter) {
+    Property(name, std::move(getter));
+    detail::AddOverload(type_->PropertySlot(name).set, type_->name + "." + name, MakeCallable(std::move(setter)));
+    return *this;
+  }
+
+  // A static variable that scripts read and write.
+  template <class V>
+  Class& StaticField(const std::string& name, V* variable) {
+    return StaticProperty(
+        name, [variable]() -> const V& { return *variable; }, [variable](const V& v) { *variable = v; });
+  }
+  template <class G>
+  Class& StaticProperty(const std::string& name, G getter) {
+    CheckSingle<G>();
+    detail::AddOverload(type_->StaticPropertySlot(name).get, type_->name + "." + name,
+                        MakeCallable(std::move(getter)));
+    return *this;
+  }
+  template <class G, class S>
+  Class& StaticProperty(const std::string& name, G getter, S setter) {
+    StaticProperty(name, std::move(getter));
+    detail::AddOverload(type_->StaticPropertySlot(name).set, type_->name + "." + name,
+                        MakeCallable(std::move(setter)));
+    return *this;
+  }
+
+  // A value fixed when the environment is built.
+  template <class V>
+  Class& Constant(const std::string& name, V value) {
+    type_->constants.push_back({name, [value](lua_State* L) { Stack<Bare<V>>::Push(L, value); }});
+    return *this;
+  }
+
+  // Instances also offer B's members, and convert to B.
+  template <class B>
+  Class& Base() {
+    static_assert(std::is_base_of_v<B, T>);
+    type_->bases.push_back(
+        {TypeOf<B>(), [](void* p) -> void* { return static_cast<B*>(static_cast<T*>(p)); }});
+    return *this;
+  }
+
+  const TypeInfo* Type() const { return type_; }
+
+ private:
+  template <class G>
+  static void CheckSingle() {
+    using R = typename detail::CallableArgs<G>::Ret;
+    static_assert(SlotsOf<Stack<Bare<R>>>() == 1, "a property is one value; export a method for multi-slot values");
+  }
+
+  TypeInfo* type_;
+};
+
+// An enumeration: a table of its names and integer values.
+template <class E>
+class Enum {
+ public:
+  explicit Enum(const std::string& dottedName) : type_(detail::ExportType(typeid(E), dottedName)) {}
+  Enum& Value(const std::string& name, E value) {
+    type_->constants.push_back({name, [value](lua_State* L) { Stack<E>::Push(L, value); }});
+    return *this;
+  }
+
+ private:
+  TypeInfo* type_;
+};
+
+}  // namespace engine::lua

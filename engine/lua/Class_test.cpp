@@ -1,0 +1,203 @@
+#include "engine/lua/Class.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/lua/LuaEnv.h"
+
+namespace bindtest {
+
+enum class Kind { Small = 1, Large = 2 };
+
+struct Shape {
+  virtual ~Shape() = default;
+  std::string label = "shape";
+  std::string Describe() const { return "shape " + label; }
+};
+
+// A bound type that exercises every call form.
+struct Widget : Shape {
+  static inline int alive = 0;
+  static inline int created = 0;
+  static inline double scale = 1.0;
+
+  int total = 0;
+  Kind kind = Kind::Small;
+  std::function<int(int)> transform;
+
+  Widget() { ++alive, ++created; }
+  explicit Widget(int start) : total(start) { ++alive, ++created; }
+  Widget(const Widget& o) : Shape(o), total(o.total), kind(o.kind) { ++alive, ++created; }
+  ~Widget() override { --alive; }
+
+  int Add(int n) { return total += n; }
+  std::string Add(const std::string& s) { return label += s; }
+  int Add(int a, int b) { return total += a * b; }
+
+  bool TryGet(const std::string& key, int& value) const {
+    if (key != "total") return false;
+    value = total;
+    return true;
+  }
+  int Total() const { return total; }
+  void SetTotal(int v) { total = v; }
+  int Apply(int v) const { return transform ? transform(v) : v; }
+  void Fail() const { throw std::invalid_argument("widget refused"); }
+  static int Twice(int v) { return v * 2; }
+};
+
+void Export() {
+  using engine::lua::Class;
+  using engine::lua::Out;
+  using engine::lua::InOut;
+  Class<Shape>("Test.Shape").Field("label", &Shape::label).Method("Describe", &Shape::Describe);
+  Class<Widget>("Test.Widget")
+      .Base<Shape>()
+      .Constructor<>()
+      .Constructor<int>()
+      .Method("Add", static_cast<int (Widget::*)(int)>(&Widget::Add))
+      .Method("Add", static_cast<std::string (Widget::*)(const std::string&)>(&Widget::Add))
+      .Method("Add", static_cast<int (Widget::*)(int, int)>(&Widget::Add))
+      .Method("TryGet", [](const Widget& w, const std::string& key, Out<int>& value) { return w.TryGet(key, *value); })
+      .Method("Bump", [](Widget& w, InOut<int>& v) { *v += w.total; })
+      .Method("Apply", &Widget::Apply)
+      .Method("Fail", &Widget::Fail)
+      .Method("Clone", [](const Widget& w) { return w; })
+      .Property("Total", &Widget::Total, &Widget::SetTotal)
+      .Property("Kind", [](const Widget& w) { return w.kind; })
+      .Field("transform", &Widget::transform)
+      .Static("Twice", &Widget::Twice)
+      .Static("Alive", [] { return Widget::alive; })
+      .StaticField("scale", &Widget::scale)
+      .StaticProperty("Doubled", [] { return Widget::scale * 2; })
+      .Constant("Limit", 10);
+  engine::lua::Enum<Kind>("Test.Kind").Value("Small", Kind::Small).Value("Large", Kind::Large);
+  Class<Widget>("Test.Widget").Static("Sum", [](Widget* a, Widget* b) { return (a ? a->total : 0) + (b ? b->total : 0); });
+}
+
+}  // namespace bindtest
+
+namespace engine::lua {
+namespace {
+
+class ClassTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { bindtest::Export(); }
+  LuaValue Run(const std::string& code) {
+    auto r = env.DoString(code);
+    return r.empty() ? LuaValue() : r[0];
+  }
+  std::string ErrorOf(const std::string& code) {
+    try {
+      env.DoString(code);
+    } catch (const LuaError& e) {
+      return e.what();
+    }
+    return "no error";
+  }
+  LuaEnv env;
+};
+
+TEST_F(ClassTest, OverloadsAreChosenByArgumentKindsAndCount) {
+  struct Case {
+    const char* code;
+    LuaValue result;
+  };
+  const Case cases[] = {
+      {"return Test.Widget.New():Add(3)", LuaValue(3)},
+      {"return Test.Widget.New(5):Add(3)", LuaValue(8)},
+      {"return Test.Widget.New():Add('!')", LuaValue("shape!")},
+      {"return Test.Widget.New(1):Add(2, 3)", LuaValue(7)},
+      {"return Test.Widget.New():Add(2.9)", LuaValue(2)},
+      {"local w = Test.Widget.New(); w:Add(1); w:Add(1); return w.Total", LuaValue(2)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Run(c.code), c.result) << c.code;
+
+  EXPECT_NE(ErrorOf("Test.Widget.New():Add({})").find("no overload of 'Test.Widget:Add' takes (userdata, table)"),
+            std::string::npos);
+  EXPECT_NE(ErrorOf("Test.Widget.New():Add()").find("no overload"), std::string::npos);
+  EXPECT_NE(ErrorOf("Test.Widget.New():Apply('x')").find("bad argument #2 to 'Test.Widget:Apply' (number expected, got string)"),
+            std::string::npos);
+  EXPECT_NE(ErrorOf("Test.Widget.Apply(1, 2)").find("attempt to call a nil value"), std::string::npos);
+  EXPECT_NE(ErrorOf("local w = Test.Widget.New(); w.Apply({}, 2)").find("Test.Widget expected, got table"),
+            std::string::npos);
+}
+
+TEST_F(ClassTest, OutValuesComeBackAsExtraResults) {
+  auto r = env.DoString("local w = Test.Widget.New(9)\nreturn w:TryGet('total')");
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_TRUE(r[0].ToBool());
+  EXPECT_EQ(r[1], LuaValue(9));
+  r = env.DoString("return Test.Widget.New(9):TryGet('other')");
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_FALSE(r[0].ToBool());
+  EXPECT_EQ(r[1], LuaValue(0));
+  // An in-out value is read from its argument (nil reads as zero).
+  EXPECT_EQ(Run("return Test.Widget.New(4):Bump(10)"), LuaValue(14));
+  EXPECT_EQ(Run("return Test.Widget.New(4):Bump(nil)"), LuaValue(4));
+}
+
+TEST_F(ClassTest, PropertiesFieldsStaticsConstantsAndEnums) {
+  EXPECT_EQ(Run("local w = Test.Widget.New(); w.Total = 12; return w.Total"), LuaValue(12));
+  EXPECT_EQ(Run("local w = Test.Widget.New(); w.label = 'x'; return w:Describe()"), LuaValue("shape x"));
+  EXPECT_EQ(Run("return Test.Widget.New().Kind == Test.Kind.Small"), LuaValue(true));
+  EXPECT_EQ(Run("return Test.Kind.Large"), LuaValue(2));
+  EXPECT_EQ(Run("return Test.Widget.Twice(21)"), LuaValue(42));
+  EXPECT_EQ(Run("return Test.Widget.Limit"), LuaValue(10));
+  EXPECT_EQ(Run("Test.Widget.scale = 3; return Test.Widget.Doubled"), LuaValue(6.0));
+  EXPECT_EQ(bindtest::Widget::scale, 3.0);
+  EXPECT_EQ(Run("Test.Widget.custom = 'kept'; return Test.Widget.custom"), LuaValue("kept"));
+  EXPECT_NE(ErrorOf("Test.Widget.New().Kind = 2").find("Test.Widget has no writable member 'Kind'"),
+            std::string::npos);
+  EXPECT_NE(ErrorOf("Test.Widget.New().nothing = 2").find("no writable member 'nothing'"), std::string::npos);
+  EXPECT_TRUE(Run("return Test.Widget.New().nothing").IsNil());
+  EXPECT_EQ(Run("return Test.Widget.Sum(Test.Widget.New(2), nil)"), LuaValue(2));
+  EXPECT_EQ(Run("return Test.Shape.Describe ~= nil, Test.Widget.New():Describe()"), LuaValue(false));
+}
+
+TEST_F(ClassTest, ScriptFunctionsBecomeTypedCallbacks) {
+  env.DoString("w = Test.Widget.New(); w.transform = function(v) return v * 10 end");
+  auto* w = Stack<bindtest::Widget*>::Get(env.State(), (lua_getglobal(env.State(), "w"), -1));
+  lua_pop(env.State(), 1);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->transform);
+  EXPECT_EQ(w->transform(4), 40);
+  EXPECT_EQ(Run("return w:Apply(5)"), LuaValue(50));
+  // A callback read back into Lua is callable there too.
+  EXPECT_EQ(Run("return w.transform(6)"), LuaValue(60));
+  env.DoString("w.transform = function(v) error('no ' .. v) end");
+  try {
+    w->transform(1);
+    FAIL();
+  } catch (const LuaError& e) {
+    EXPECT_NE(std::string(e.what()).find("no 1"), std::string::npos);
+  }
+  EXPECT_NE(ErrorOf("w:Fail()").find("widget refused"), std::string::npos);
+  env.DoString("w.transform = nil");
+  EXPECT_FALSE(w->transform);
+}
+
+TEST_F(ClassTest, ObjectsKeepIdentityAndLifetime) {
+  int before = bindtest::Widget::alive;
+  EXPECT_EQ(Run("local w = Test.Widget.New(); local c = w:Clone(); return rawequal(w, c), w == w"), LuaValue(false));
+  env.DoString("collectgarbage('collect')");
+  EXPECT_EQ(bindtest::Widget::alive, before);
+
+  // The same C++ object pushed twice is the same Lua value.
+  bindtest::Widget owned(3);
+  Stack<bindtest::Widget*>::Push(env.State(), &owned);
+  Stack<bindtest::Widget*>::Push(env.State(), &owned);
+  EXPECT_TRUE(lua_rawequal(env.State(), -1, -2));
+  lua_setglobal(env.State(), "a");
+  lua_setglobal(env.State(), "b");
+  EXPECT_EQ(Run("local t = {[a] = 1}; return t[b]"), LuaValue(1));
+  EXPECT_EQ(Run("return tostring(a):match('^Test.Widget: ') ~= nil"), LuaValue(true));
+
+  // Shared objects stay alive while C++ holds them.
+  auto shared = Run("return Test.Widget.New(8)").As<std::shared_ptr<bindtest::Widget>>();
+  env.DoString("collectgarbage('collect')");
+  ASSERT_TRUE(shared);
+  EXPECT_EQ(shared->total, 8);
+}
+
+}  // namespace
+}  // namespace engine::lua

@@ -1,0 +1,221 @@
+#pragma once
+// C++ callables as Lua functions: argument reading by signature, results and
+// out-values pushed back, overload sets, and the trampoline that turns C++
+// exceptions into Lua errors only after every C++ frame has unwound.
+#include <lua.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "engine/lua/Stack.h"
+
+namespace engine::lua {
+
+namespace detail {
+
+// The lua_CFunction of every exported callable: upvalue 1 is its Overloads.
+int Trampoline(lua_State* L);
+// Returns the result count, or -1 after leaving an error message for
+// Trampoline to raise. Never lets an exception or a Lua error out.
+int Dispatch(lua_State* L, const Overloads* set) noexcept;
+// Pushes a closure over a process-wide overload set.
+void PushOverloads(lua_State* L, Overloads* set);
+
+template <class... A>
+struct TypeList {};
+
+// Signature of any callable. Member functions take their object first.
+template <class F>
+struct Signature : Signature<decltype(&F::operator())> {
+  static constexpr bool kFunctor = true;
+};
+template <class R, class... A>
+struct Signature<R (*)(A...)> {
+  using Ret = R;
+  using Args = TypeList<A...>;
+};
+template <class R, class... A>
+struct Signature<R (*)(A...) noexcept> : Signature<R (*)(A...)> {};
+template <class R, class... A>
+struct Signature<R(A...)> : Signature<R (*)(A...)> {};
+#define KXW_LUA_MEMBER_SIGNATURE(QUAL, SELF)                                                      \
+  template <class R, class C, class... A>                                                          \
+  struct Signature<R (C::*)(A...) QUAL> {                                                           \
+    using Ret = R;                                                                                  \
+    using Args = TypeList<SELF, A...>;                                                              \
+    using Functor = TypeList<A...>;                                                                 \
+  };
+KXW_LUA_MEMBER_SIGNATURE(, C&)
+KXW_LUA_MEMBER_SIGNATURE(const, const C&)
+KXW_LUA_MEMBER_SIGNATURE(noexcept, C&)
+KXW_LUA_MEMBER_SIGNATURE(const noexcept, const C&)
+#undef KXW_LUA_MEMBER_SIGNATURE
+
+template <class F, class = void>
+struct CallableArgs {
+  using Ret = typename Signature<F>::Ret;
+  using Args = typename Signature<F>::Args;
+};
+// A lambda's operator() is a member function, but its object is the lambda.
+template <class F>
+struct CallableArgs<F, std::enable_if_t<std::is_class_v<F>>> {
+  using Ret = typename Signature<decltype(&F::operator())>::Ret;
+  using Args = typename Signature<decltype(&F::operator())>::Functor;
+};
+
+// How one parameter is read from the stack and handed to the callable.
+template <class A, class = void>
+struct Param {
+  using S = Stack<Bare<A>>;
+  using Storage = Bare<A>;
+  static constexpr int kSlots = SlotsOf<S>();
+  static bool Check(lua_State* L, int i) { return S::Check(L, i); }
+  static Storage Read(lua_State* L, int i) { return S::Get(L, i); }
+  static decltype(auto) Pass(Storage& s) {
+    if constexpr (std::is_rvalue_reference_v<A>) {
+      return std::move(s);
+    } else {
+      return (s);
+    }
+  }
+  static int PushOut(lua_State*, Storage&) { return 0; }
+};
+
+// A bound object by reference: must be present.
+template <class A>
+struct Param<A, std::enable_if_t<std::is_reference_v<A> && IsBound<Bare<A>>()>> {
+  using T = std::remove_reference_t<A>;
+  using Storage = T*;
+  static constexpr int kSlots = 1;
+  static bool Check(lua_State* L, int i) { return Stack<T*>::Check(L, i) && !lua_isnoneornil(L, i); }
+  static Storage Read(lua_State* L, int i) {
+    T* p = Stack<T*>::Get(L, i);
+    if (!p) {
+      throw TypeError(i, lua_isnoneornil(L, i) ? Expected(L, i, TypeOf<Bare<A>>()->DisplayName().c_str())
+                                               : TypeOf<Bare<A>>()->DisplayName() + " expected, got a destroyed object");
+    }
+    return p;
+  }
+  static T& Pass(Storage& s) { return *s; }
+  static int PushOut(lua_State*, Storage&) { return 0; }
+};
+
+template <class A>
+struct Param<A, std::enable_if_t<std::is_same_v<A, lua_State*>>> {
+  using Storage = lua_State*;
+  static constexpr int kSlots = 0;
+  static bool Check(lua_State*, int) { return true; }
+  static Storage Read(lua_State* L, int) { return L; }
+  static Storage Pass(Storage s) { return s; }
+  static int PushOut(lua_State*, Storage&) { return 0; }
+};
+
+template <class T>
+struct IsOut : std::false_type {};
+template <class T>
+struct IsOut<Out<T>> : std::true_type {};
+template <class T>
+struct IsInOut : std::false_type {};
+template <class T>
+struct IsInOut<InOut<T>> : std::true_type {};
+
+template <class A>
+struct Param<A, std::enable_if_t<IsOut<Bare<A>>::value>> {
+  using Storage = Bare<A>;
+  static constexpr int kSlots = 0;
+  static bool Check(lua_State*, int) { return true; }
+  static Storage Read(lua_State*, int) { return Storage{}; }
+  static Storage& Pass(Storage& s) { return s; }
+  static int PushOut(lua_State* L, Storage& s) { return Stack<Bare<decltype(s.value)>>::Push(L, s.value); }
+};
+
+template <class A>
+struct Param<A, std::enable_if_t<IsInOut<Bare<A>>::value>> {
+  using Storage = Bare<A>;
+  using V = Bare<decltype(Storage::value)>;
+  static constexpr int kSlots = 1;
+  static bool Check(lua_State* L, int i) { return lua_isnoneornil(L, i) || Stack<V>::Check(L, i); }
+  static Storage Read(lua_State* L, int i) {
+    Storage s;
+    if (!lua_isnoneornil(L, i)) s.value = Stack<V>::Get(L, i);
+    return s;
+  }
+  static Storage& Pass(Storage& s) { return s; }
+  static int PushOut(lua_State* L, Storage& s) { return Stack<V>::Push(L, s.value); }
+};
+
+template <class R>
+int PushResult(lua_State* L, R&& r) {
+  if constexpr (std::is_lvalue_reference_v<R> && IsBound<Bare<R>>()) {
+    return Stack<std::remove_reference_t<R>*>::Push(L, &r);
+  } else {
+    return Stack<Bare<R>>::Push(L, r);
+  }
+}
+
+template <class F, class R, class... A>
+class Bound final : public Callable {
+ public:
+  explicit Bound(F f) : f_(std::move(f)) {}
+
+  bool Matches(lua_State* L) const override {
+    if (lua_gettop(L) != kTotal - 1) return false;
+    return CheckAll(L, std::index_sequence_for<A...>{});
+  }
+  int Call(lua_State* L) const override { return CallWith(L, std::index_sequence_for<A...>{}); }
+
+ private:
+  static constexpr int kSlots[] = {Param<A>::kSlots..., 0};
+  static constexpr int Offset(size_t k) {
+    int o = 1;
+    for (size_t i = 0; i < k; ++i) o += kSlots[i];
+    return o;
+  }
+  static constexpr int kTotal = Offset(sizeof...(A));
+
+  template <size_t... I>
+  static bool CheckAll([[maybe_unused]] lua_State* L, std::index_sequence<I...>) {
+    return (true && ... && Param<A>::Check(L, Offset(I)));
+  }
+
+  template <size_t... I>
+  int CallWith([[maybe_unused]] lua_State* L, std::index_sequence<I...>) const {
+    // Braced initialisation reads the arguments left to right.
+    std::tuple<typename Param<A>::Storage...> args{Param<A>::Read(L, Offset(I))...};
+    int n = 0;
+    if constexpr (std::is_void_v<R>) {
+      std::invoke(f_, Param<A>::Pass(std::get<I>(args))...);
+    } else {
+      n = PushResult<R>(L, std::invoke(f_, Param<A>::Pass(std::get<I>(args))...));
+    }
+    return (n + ... + Param<A>::PushOut(L, std::get<I>(args)));
+  }
+
+  F f_;
+};
+
+template <class F, class R, class... A>
+std::unique_ptr<Callable> MakeBound(F f, TypeList<A...>) {
+  return std::make_unique<Bound<F, R, A...>>(std::move(f));
+}
+
+}  // namespace detail
+
+// Wraps any callable (function, member function, lambda) for the binder.
+template <class F>
+std::unique_ptr<Callable> MakeCallable(F f) {
+  using Info = detail::CallableArgs<F>;
+  return detail::MakeBound<F, typename Info::Ret>(std::move(f), typename Info::Args{});
+}
+
+// Pushes a C++ callable as a Lua function that owns it.
+template <class F>
+void PushFunction(lua_State* L, F f, std::string name) {
+  detail::PushCallable(L, MakeCallable(std::move(f)), std::move(name));
+}
+
+}  // namespace engine::lua

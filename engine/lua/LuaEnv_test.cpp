@@ -1,0 +1,234 @@
+#include "engine/lua/LuaEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <stdexcept>
+
+namespace engine::lua {
+namespace {
+
+TEST(LuaEnvTest, ChunkResultsComeBackAsValues) {
+  LuaEnv env;
+  EXPECT_TRUE(env.DoString("x = 1").empty());
+  EXPECT_EQ(env.GetPath("x"), LuaValue(1));
+
+  auto r = env.DoString("return 1, 2.5, 'a\\0b', true, nil, 9007199254740993, math.mininteger, {}");
+  ASSERT_EQ(r.size(), 8u);
+  EXPECT_TRUE(r[0].IsInteger());
+  EXPECT_EQ(r[0].AsInteger(), 1);
+  EXPECT_FALSE(r[1].IsInteger());
+  EXPECT_EQ(r[1].AsNumber(), 2.5);
+  EXPECT_EQ(r[2].AsString(), std::string("a\0b", 3));
+  EXPECT_TRUE(r[3].ToBool());
+  EXPECT_TRUE(r[4].IsNil());
+  EXPECT_EQ(r[5].AsInteger(), 9007199254740993LL);  // not through a double
+  EXPECT_EQ(r[6].AsInteger(), INT64_MIN);
+  EXPECT_EQ(r[7].Type(), LuaType::Table);
+}
+
+TEST(LuaEnvTest, LuaErrorsBecomeExceptionsWithTextAndTraceback) {
+  LuaEnv env;
+  struct Case {
+    const char* code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"error('e')", "[string \"chunk\"]:1: e"},
+      {"local t = nil; return t.x", "attempt to index a nil value"},
+      {"error(setmetatable({}, {__tostring = function() return 'custom' end}))", "custom"},
+      {"error({})", "(error object is a table value)"},
+      {"return 1 +", "unexpected symbol near <eof>"},
+  };
+  for (const auto& c : cases) {
+    try {
+      env.DoString(c.code);
+      ADD_FAILURE() << c.code << " did not fail";
+    } catch (const LuaError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.code << " -> " << e.what();
+    }
+  }
+  try {
+    env.DoString("local function inner() error('deep') end\nlocal function outer() inner() end\nouter()",
+                 "named");
+    FAIL();
+  } catch (const LuaError& e) {
+    EXPECT_EQ(e.Message(), "[string \"named\"]:1: deep");
+    EXPECT_NE(e.Traceback().find("stack traceback:"), std::string::npos);
+    EXPECT_NE(e.Traceback().find("outer"), std::string::npos);
+  }
+  // The state stays usable and its stack balanced.
+  int top = lua_gettop(env.State());
+  EXPECT_EQ(env.DoString("return 3")[0], LuaValue(3));
+  EXPECT_EQ(lua_gettop(env.State()), top);
+}
+
+struct Guard {
+  int* destroyed;
+  ~Guard() { ++*destroyed; }
+};
+
+TEST(LuaEnvTest, ErrorsCrossBothWaysThroughNestedCalls) {
+  LuaEnv env;
+  int destroyed = 0;
+  // Lua -> C++ -> Lua: the inner Lua error unwinds the C++ frame (its
+  // destructors run) and reaches the outermost caller with its text.
+  env.SetPath("native.callback", std::function<int(LuaFunction)>([&](LuaFunction f) {
+    Guard guard{&destroyed};
+    std::string local = "a string with a heap buffer, long enough to allocate";
+    return f.Call<int>(local);
+  }));
+  env.SetPath("native.fail", std::function<void(std::string)>([&](std::string why) {
+    Guard guard{&destroyed};
+    throw std::runtime_error("failed: " + why);
+  }));
+
+  try {
+    env.DoString("native.callback(function(s) error('inner ' .. #s) end)");
+    FAIL();
+  } catch (const LuaError& e) {
+    EXPECT_NE(std::string(e.what()).find("inner 52"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(destroyed, 1);
+
+  // A C++ exception becomes a Lua error that scripts can catch, with the position of the call.
+  auto r = env.DoString("return pcall(function()\n native.fail('x') end)");
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_FALSE(r[0].ToBool());
+  EXPECT_EQ(r[1].AsString(), "[string \"chunk\"]:2: failed: x");
+  EXPECT_EQ(destroyed, 2);
+
+  // Lua -> C++ -> Lua -> C++ throwing: the exception's text reaches the top.
+  try {
+    env.DoString("native.callback(function() native.fail('deepest') end)");
+    FAIL();
+  } catch (const LuaError& e) {
+    EXPECT_NE(std::string(e.what()).find("failed: deepest"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(destroyed, 4);
+  EXPECT_EQ(env.DoString("return native.callback(function(s) return #s * 2 end)")[0], LuaValue(104));
+}
+
+TEST(LuaEnvTest, DottedPathsCreateTablesAndFetchCallables) {
+  LuaEnv env;
+  env.DoString("log = {}");
+  EXPECT_TRUE(env.SetPath("EventMgr.FireEvent",
+                          env.DoString("return function(name, n) log[#log + 1] = name .. n; return #log end")[0]));
+  LuaFunction fire = env.GetFunction("EventMgr.FireEvent");
+  ASSERT_TRUE(fire);
+  EXPECT_EQ(fire.Call<int>(std::string("open"), 2), 1);
+  EXPECT_EQ(fire.Call<int>("close", 3), 2);
+  EXPECT_EQ(env.DoString("return log[1], log[2]")[1], LuaValue("close3"));
+
+  EXPECT_FALSE(env.GetFunction("EventMgr.Missing"));
+  EXPECT_FALSE(env.GetFunction("Nowhere.At.All"));
+  EXPECT_TRUE(env.GetPath("EventMgr.FireEvent.x").IsNil());  // a function is no table
+
+  env.DoString("blocked = 5");
+  EXPECT_FALSE(env.SetPath("blocked.inner", LuaValue(1)));
+  EXPECT_EQ(env.GetPath("blocked"), LuaValue(5));
+  // Assignments honour __newindex.
+  env.DoString("seen = nil; guarded = setmetatable({}, {__newindex = function(t, k, v) seen = k end})");
+  EXPECT_TRUE(env.SetPath("guarded.key", 7));
+  EXPECT_EQ(env.GetPath("seen"), LuaValue("key"));
+  EXPECT_TRUE(env.GetPath("guarded.key").IsNil());
+}
+
+TEST(LuaEnvTest, TracebackAndVersion) {
+  LuaEnv env;
+  EXPECT_EQ(env.TraceBack(), "\nstack traceback:");  // as luaL_traceback gives it
+  EXPECT_EQ(env.TraceBack(0, "here"), "here\nstack traceback:");
+  env.SetPath("probe", std::function<std::string()>([&] { return env.TraceBack(1); }));
+  std::string text = env.DoString("local function where() local s = probe(); return s end\nlocal s = where(); return s")[0].AsString();
+  EXPECT_NE(text.find("where"), std::string::npos) << text;
+  EXPECT_EQ(LuaEnv::Version(), "1");
+}
+
+TEST(LuaEnvTest, RequireConsultsLoadersInOrder) {
+  LuaEnv env;
+  std::vector<std::string> asked;
+  std::map<std::string, std::string> first = {{"a", "return 'a from first'"}};
+  std::map<std::string, std::string> second = {
+      {"a", "return 'a from second'"},
+      {"b", "return 'b from second, ' .. select(2, ...)"},
+      {"broken", "return +"},
+  };
+  auto from = [&](std::map<std::string, std::string>& files, std::string tag) {
+    return [&files, &asked, tag](std::string& name) -> std::optional<std::string> {
+      asked.push_back(tag + ":" + name);
+      if (name == "throws") throw std::runtime_error("disk on fire");
+      auto it = files.find(name);
+      if (it == files.end()) return std::nullopt;
+      name = "scripts/" + name + ".lua";  // loaders may rename what they found
+      return it->second;
+    };
+  };
+  env.AddLoader(from(first, "1"));
+  env.AddLoader(from(second, "2"));
+
+  EXPECT_EQ(env.DoString("return require 'a'")[0], LuaValue("a from first"));
+  EXPECT_EQ(env.DoString("return require 'b'")[0], LuaValue("b from second, scripts/b.lua"));
+  EXPECT_EQ(asked, (std::vector<std::string>{"1:a", "1:b", "2:b"}));
+  // require caches: no loader is asked again.
+  env.DoString("require 'a'");
+  EXPECT_EQ(asked.size(), 3u);
+
+  struct Failure {
+    const char* module;
+    const char* text;
+  };
+  const Failure failures[] = {
+      {"missing", "no script 'missing' in the environment's loaders"},
+      {"throws", "disk on fire"},
+      {"broken", "error loading module 'broken'"},
+  };
+  for (const auto& f : failures) {
+    try {
+      env.DoString(std::string("require '") + f.module + "'");
+      ADD_FAILURE() << f.module;
+    } catch (const LuaError& e) {
+      EXPECT_NE(std::string(e.what()).find(f.text), std::string::npos) << e.what();
+    }
+  }
+
+  // The host's dofile asks the same loaders; the name comes back as found.
+  std::string name = "b";
+  ASSERT_EQ(env.LoadScript(name), LUA_OK);
+  EXPECT_EQ(name, "scripts/b.lua");
+  lua_pop(env.State(), 1);
+  name = "missing";
+  EXPECT_EQ(env.LoadScript(name), -1);
+  name = "broken";
+  EXPECT_EQ(env.LoadScript(name), LUA_ERRSYNTAX);
+  lua_pop(env.State(), 1);
+}
+
+TEST(LuaEnvTest, UtilityModuleComesFromTheBindingsOwnLoader) {
+  LuaEnv env;
+  int asked = 0;
+  env.AddLoader([&](std::string&) -> std::optional<std::string> {
+    ++asked;
+    return std::nullopt;
+  });
+  auto r = env.DoString(std::string("local util = require '") + LuaEnv::kUtilModule +
+                   "'; return util.version, util.isnull(nil), util.isnull(0)");
+  EXPECT_EQ(r[0], LuaValue(1));
+  EXPECT_TRUE(r[1].ToBool());
+  EXPECT_FALSE(r[2].ToBool());
+  EXPECT_EQ(asked, 1);
+}
+
+TEST(LuaEnvTest, FileSystemSearchersAreNotConsulted) {
+  LuaEnv env;
+  try {
+    env.DoString("require 'string'");  // preloaded standard libraries still resolve
+    env.DoString("require 'io'");
+    env.DoString("require 'definitely_not_a_module'");
+    FAIL();
+  } catch (const LuaError& e) {
+    EXPECT_EQ(std::string(e.what()).find("no file"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace engine::lua

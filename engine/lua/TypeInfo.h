@@ -1,0 +1,85 @@
+#pragma once
+// The process-wide description of the C++ types exported to scripts. Every
+// environment builds its tables and metatables from these descriptions.
+#include <lua.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+namespace engine::lua {
+
+// One C++ signature of an exported function.
+class Callable {
+ public:
+  virtual ~Callable() = default;
+  // Whether the arguments on the stack fit this signature (count and kinds).
+  virtual bool Matches(lua_State* L) const = 0;
+  // Reads the arguments, calls, pushes the results and returns their count.
+  virtual int Call(lua_State* L) const = 0;
+};
+
+// The signatures of one exported name; the first that matches is called.
+struct Overloads {
+  std::string name;  // for messages: "KXW.Foo.Bar"
+  std::vector<std::unique_ptr<Callable>> list;
+};
+
+struct TypeInfo {
+  struct Base {
+    const TypeInfo* type;
+    void* (*cast)(void*);
+  };
+  struct Member {
+    std::string name;
+    Overloads* call = nullptr;
+  };
+  struct Property {
+    std::string name;
+    Overloads* get = nullptr;
+    Overloads* set = nullptr;
+  };
+  struct Constant {
+    std::string name;
+    std::function<void(lua_State*)> push;
+  };
+
+  explicit TypeInfo(std::type_index id) : id(id) {}
+  std::type_index id;
+  std::string name;  // dotted export name; empty while not exported
+  int exportOrder = -1;
+  std::vector<Base> bases;
+  std::vector<Member> methods;
+  std::vector<Member> statics;
+  std::vector<Property> properties;
+  std::vector<Property> staticProperties;
+  std::vector<Constant> constants;
+  Overloads* constructor = nullptr;
+  // Engine objects: the engine object at `object` as a pointer to this type,
+  // null when it is not one.
+  void* (*fromObject)(void* object) = nullptr;
+
+  Overloads*& MethodSlot(const std::string& memberName);
+  Overloads*& StaticSlot(const std::string& memberName);
+  Property& PropertySlot(const std::string& memberName);
+  Property& StaticPropertySlot(const std::string& memberName);
+  std::string DisplayName() const;
+};
+
+namespace detail {
+TypeInfo* InternType(std::type_index id);
+// Marks a type exported under `name`; returns it.
+TypeInfo* ExportType(std::type_index id, const std::string& name);
+std::vector<TypeInfo*> ExportedTypes();  // in export order
+TypeInfo* FindType(std::type_index id);  // null when never interned
+}  // namespace detail
+
+template <class T>
+const TypeInfo* TypeOf() {
+  static TypeInfo* info = detail::InternType(typeid(T));
+  return info;
+}
+
+}  // namespace engine::lua
