@@ -1,0 +1,167 @@
+#include "core/dispatch/ThreadMgr.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <stdexcept>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <typeinfo>
+
+#include "engine/runtime/Log.h"
+#include "engine/threads/ThreadId.h"
+
+namespace KXW {
+namespace {
+
+struct Worker {
+  std::stop_source stop;
+  std::atomic<bool> alive{true};
+};
+
+struct State {
+  std::atomic<int32_t> mainThreadId{0};
+  std::recursive_mutex queueLock;
+  std::deque<ThreadMgr::Action> mainFunList;
+  std::map<int32_t, std::shared_ptr<Worker>> threadMap;  // main thread only
+};
+
+State& S() {
+  static State* s = new State();  // lives for the process; workers may post during exit
+  return *s;
+}
+
+// The first thread that touches the dispatcher is the main thread.
+State& Touch() {
+  State& s = S();
+  int32_t expected = 0;
+  s.mainThreadId.compare_exchange_strong(expected, engine::CurrentThreadId());
+  return s;
+}
+
+}  // namespace
+
+void ThreadMgr::Init() { Touch(); }
+
+bool ThreadMgr::IsMainThread() { return Touch().mainThreadId.load() == engine::CurrentThreadId(); }
+
+int32_t ThreadMgr::MainThreadId() { return Touch().mainThreadId.load(); }
+
+void ThreadMgr::RunInMainThread(Action fun) {
+  State& s = Touch();
+  std::lock_guard lock(s.queueLock);
+  s.mainFunList.push_back(std::move(fun));
+}
+
+void ThreadMgr::FixedUpdate() {
+  State& s = Touch();
+  for (auto it = s.threadMap.begin(); it != s.threadMap.end();) {
+    if (!it->second->alive.load()) {
+      it->second->stop.request_stop();
+      it = s.threadMap.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  // Take the queue out under the lock and run outside it, so posting threads never wait for
+  // a whole drain. Loop until empty: actions queued while draining run in this drain too.
+  for (;;) {
+    std::deque<Action> batch;
+    {
+      std::lock_guard lock(s.queueLock);
+      if (s.mainFunList.empty()) return;
+      batch.swap(s.mainFunList);
+    }
+    while (!batch.empty()) {
+      Action fun = std::move(batch.front());
+      batch.pop_front();
+      if (!fun) continue;
+      try {
+        fun();
+      } catch (...) {
+        // The rest of the batch goes back in front of what was queued meanwhile.
+        std::lock_guard lock(s.queueLock);
+        for (auto it = batch.rbegin(); it != batch.rend(); ++it) s.mainFunList.push_front(std::move(*it));
+        throw;
+      }
+    }
+  }
+}
+
+int32_t ThreadMgr::OpenThread(WorkerFun threadFun, bool /*isBackground: every worker is one*/) {
+  State& s = Touch();
+  const std::string funName = threadFun ? threadFun.target_type().name() : "null";
+  try {
+    if (!threadFun) throw std::invalid_argument("no thread function");
+    auto worker = std::make_shared<Worker>();
+    std::atomic<int32_t> id{0};
+    std::mutex m;
+    std::condition_variable started;
+    std::thread t([worker, fn = std::move(threadFun), &id, &m, &started] {
+      {
+        std::lock_guard lock(m);
+        id.store(engine::CurrentThreadId());
+      }
+      started.notify_one();
+      try {
+        fn(worker->stop.get_token());
+      } catch (const std::exception& e) {
+        engine::Log::Exception(std::string("worker thread failed: ") + e.what());
+      } catch (...) {
+        engine::Log::Exception("worker thread failed");
+      }
+      worker->alive.store(false);
+    });
+    {
+      std::unique_lock lock(m);
+      started.wait(lock, [&] { return id.load() != 0; });
+    }
+    // Background: the process never waits for a worker at exit.
+    t.detach();
+    int32_t tid = id.load();
+    s.threadMap[tid] = std::move(worker);
+    return tid;
+  } catch (const std::exception& e) {
+    engine::Log::Warning(std::string("线程创建失败，error = ") + e.what() + ", fun = " + funName);
+    return 0;
+  }
+}
+
+int32_t ThreadMgr::OpenThread(std::function<void()> threadFun, bool isBackground) {
+  if (!threadFun) return OpenThread(WorkerFun{}, isBackground);
+  return OpenThread(WorkerFun([fn = std::move(threadFun)](std::stop_token) { fn(); }), isBackground);
+}
+
+void ThreadMgr::CloseThread(int32_t threadId) {
+  State& s = Touch();
+  auto it = s.threadMap.find(threadId);
+  if (it == s.threadMap.end()) return;
+  it->second->stop.request_stop();
+  s.threadMap.erase(it);
+}
+
+void ThreadMgr::CloseThreadAll() {
+  State& s = Touch();
+  for (auto& [id, worker] : s.threadMap) worker->stop.request_stop();
+  s.threadMap.clear();
+}
+
+size_t ThreadMgr::WorkerCount() { return Touch().threadMap.size(); }
+
+size_t ThreadMgr::QueuedCount() {
+  State& s = Touch();
+  std::lock_guard lock(s.queueLock);
+  return s.mainFunList.size();
+}
+
+void ThreadMgr::ResetForTests() {
+  State& s = S();
+  CloseThreadAll();
+  std::lock_guard lock(s.queueLock);
+  s.mainFunList.clear();
+  s.mainThreadId.store(0);
+}
+
+}  // namespace KXW
