@@ -1,0 +1,72 @@
+#include "engine/runtime/Engine.h"
+
+#include <thread>
+
+#include "engine/runtime/Application.h"
+#include "engine/runtime/Clock.h"
+#include "engine/runtime/Debug.h"
+#include "engine/runtime/Errors.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/Player.h"
+#include "engine/runtime/RoutineRunner.h"
+#include "engine/runtime/StartupHooks.h"
+#include "engine/runtime/Time.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneObject.h"
+
+namespace engine {
+namespace {
+
+Engine::SceneLoader& Loader() {
+  static Engine::SceneLoader loader;
+  return loader;
+}
+
+}  // namespace
+
+void Engine::SetSceneLoader(SceneLoader loader) { Loader() = std::move(loader); }
+
+Scene* Engine::LoadScene(const std::string& name, bool additive) {
+  Scene* scene = SceneManager::BeginLoading(name, {}, additive);
+  if (auto& loader = Loader()) {
+    bool ok = false;
+    try {
+      ok = loader(*scene, name);
+    } catch (const std::exception& e) {
+      LogCaughtException(e, "loading the scene " + name);
+    }
+    if (!ok) Log::Error("the scene " + name + " could not be loaded; it stays empty");
+  }
+  SceneManager::FinishLoading(scene, !additive);
+  return scene;
+}
+
+Scene* Engine::Start(const EngineOptions& options) {
+  Application::SetPersistentDataPath(options.dataDir);
+  Application::SetPackagePath(options.packageDir);
+  Application::SetDataPath(options.projectDir.empty() ? options.packageDir : options.projectDir);
+  Application::SetIsEditor(options.isEditor);
+  if (!options.version.empty()) Application::SetVersion(options.version);
+  Log::SetMainThread(std::this_thread::get_id());
+  Log::SetLevel(options.logLevel);
+  if (options.manualClock) Clock::SetManual(true);
+  StartupHooks::Run(StartupPhase::BeforeFirstScene);
+  Scene* first = LoadScene(options.firstScene, false);
+  StartupHooks::Run(StartupPhase::AfterFirstScene);
+  return first;
+}
+
+void Engine::ResetForTests() {
+  RoutineRunner::ResetForTests();
+  Behaviour::ResetForTests();
+  SceneManager::ResetForTests();
+  Object::ResetPendingDestroysForTests();
+  Debug::ResetForTests();
+  Time::ResetForTests();
+  Application::ResetForTests();
+  Player::ResetForTests();
+  StartupHooks::ResetForTests();
+  Loader() = nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,109 @@
+#include "engine/runtime/Time.h"
+
+#include <string>
+
+#include "engine/runtime/Clock.h"
+#include "engine/runtime/Log.h"
+
+namespace engine {
+namespace {
+
+struct TimeState {
+  int64_t startNs = 0;
+  int64_t lastFrameNs = 0;
+  bool started = false;
+  double time = 0;
+  double unscaledTime = 0;
+  double fixedTime = 0;
+  float delta = 0;
+  float unscaledDelta = 0;
+  float fixedDelta = 0.02f;
+  float scale = 1;
+  double levelLoadTime = 0;
+  int frameCount = 0;
+  bool inFixed = false;
+};
+
+TimeState& S() {
+  static TimeState s;
+  return s;
+}
+
+}  // namespace
+
+float Time::DeltaTime() { return S().inFixed ? S().fixedDelta : S().delta; }
+float Time::UnscaledDeltaTime() { return S().unscaledDelta; }
+float Time::FixedDeltaTime() { return S().fixedDelta; }
+
+void Time::SetFixedDeltaTime(float seconds) {
+  if (!(seconds > 0.0f)) {
+    Log::Error("the fixed time step must be above 0, not " + std::to_string(seconds));
+    return;
+  }
+  S().fixedDelta = seconds;
+}
+
+float Time::GameTime() { return static_cast<float>(GameTimeAsDouble()); }
+double Time::GameTimeAsDouble() { return S().inFixed ? S().fixedTime : S().time; }
+float Time::UnscaledTime() { return static_cast<float>(S().unscaledTime); }
+float Time::FixedTime() { return static_cast<float>(S().fixedTime); }
+
+float Time::RealtimeSinceStartup() {
+  auto& s = S();
+  if (!s.started) return 0.0f;
+  return static_cast<float>(static_cast<double>(Clock::MonotonicNs() - s.startNs) / 1e9);
+}
+
+int Time::FrameCount() { return S().frameCount; }
+float Time::TimeScale() { return S().scale; }
+
+void Time::SetTimeScale(float scale) {
+  if (!(scale >= 0.0f)) {
+    Log::Error("the time scale cannot be negative: " + std::to_string(scale));
+    return;
+  }
+  S().scale = scale;
+}
+
+float Time::TimeSinceLevelLoad() { return static_cast<float>(GameTimeAsDouble() - S().levelLoadTime); }
+void Time::MarkLevelLoaded() { S().levelLoadTime = S().time; }
+bool Time::InFixedStep() { return S().inFixed; }
+
+void Time::Start(int64_t nowNs) {
+  auto& s = S();
+  s.startNs = nowNs;
+  s.lastFrameNs = nowNs;
+  s.started = true;
+}
+
+void Time::BeginFrame(int64_t nowNs) {
+  auto& s = S();
+  if (!s.started) Start(nowNs);
+  int64_t elapsed = nowNs - s.lastFrameNs;
+  if (elapsed < 0) elapsed = 0;
+  s.lastFrameNs = nowNs;
+  double unscaled = static_cast<double>(elapsed) / 1e9;
+  s.unscaledDelta = static_cast<float>(unscaled);
+  s.unscaledTime += unscaled;
+  double scaled = unscaled * s.scale;
+  s.delta = static_cast<float>(scaled);
+  s.time += scaled;
+  ++s.frameCount;
+}
+
+bool Time::FixedStepDue() {
+  auto& s = S();
+  return s.fixedTime + s.fixedDelta <= s.time;
+}
+
+void Time::BeginFixedStep() {
+  auto& s = S();
+  s.fixedTime += s.fixedDelta;
+  s.inFixed = true;
+}
+
+void Time::EndFixedStep() { S().inFixed = false; }
+
+void Time::ResetForTests() { S() = TimeState(); }
+
+}  // namespace engine

@@ -1,0 +1,62 @@
+#include "engine/scene/Component.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+
+#include "engine/scene/SceneObject.h"
+
+namespace engine {
+
+Component::Component() = default;
+Component::Component(const Component& other) : Object(other) {}
+Component::~Component() = default;
+
+Transform* Component::GetTransform() const { return owner_ ? owner_->GetTransform() : nullptr; }
+
+const std::string& Component::Name() const { return owner_ ? owner_->Name() : Object::Name(); }
+
+void Component::SetName(std::string name) {
+  if (owner_) owner_->SetName(std::move(name));
+  else Object::SetName(std::move(name));
+}
+
+const std::string& Component::Tag() const {
+  static const std::string untagged = SceneObject::kUntagged;
+  return owner_ ? owner_->Tag() : untagged;
+}
+
+bool Component::CompareTag(std::string_view tag) const { return Tag() == tag; }
+
+std::string Component::TypeName() const {
+  const char* mangled = typeid(*this).name();
+  int status = 0;
+  char* dem = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+  std::string out = status == 0 && dem ? dem : mangled;
+  std::free(dem);
+  return out;
+}
+
+std::shared_ptr<Component> Component::Clone() const {
+  Log::Error(TypeName() + " cannot be copied; the clone goes without it");
+  return nullptr;
+}
+
+void Component::OnDestroying() {
+  SceneObject* owner = owner_;
+  if (enableCalled_) Lifecycle::Disable(this);
+  if (awoken_) Lifecycle::Call(this, "OnDestroy", [this] { OnDestroy(); });
+  // Destroyed with its object, the object drops its whole list afterwards.
+  if (owner && !owner->IsBeingDestroyed()) {
+    auto& list = owner->components_;
+    for (auto it = list.begin(); it != list.end(); ++it) {
+      if (it->get() == this) {
+        list.erase(it);
+        break;
+      }
+    }
+  }
+  owner_ = nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,107 @@
+#pragma once
+// Components live on scene objects and receive the lifecycle callbacks. Awake,
+// OnEnable, OnDisable and OnDestroy reach every component; the per-frame
+// callbacks belong to Behaviour.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/scene/Object.h"
+#include "engine/scene/Ref.h"
+
+namespace engine {
+
+class SceneObject;
+class Transform;
+
+// Originals of a cloned object tree mapped to their copies, so that copied
+// components can point their references at the copy.
+class CloneMap {
+ public:
+  void Add(const Object* original, Object* copy) { map_[original->GetInstanceID()] = copy; }
+  // The copy of o when o lies in the cloned tree, otherwise o itself.
+  template <class T>
+  T* Map(T* o) const {
+    if (!o) return o;
+    auto it = map_.find(o->GetInstanceID());
+    return it == map_.end() ? o : static_cast<T*>(it->second);
+  }
+  template <class T>
+  Ref<T> Map(const Ref<T>& r) const {
+    auto it = map_.find(r.InstanceID());
+    return it == map_.end() ? r : Ref<T>(static_cast<T*>(it->second));
+  }
+
+ private:
+  std::unordered_map<int, Object*> map_;
+};
+
+class Component : public Object {
+ public:
+  Component();
+  ~Component() override;
+
+  // The scene object it is on; null once it has been removed or destroyed.
+  SceneObject* GetSceneObject() const { return owner_; }
+  Transform* GetTransform() const;
+
+  // A component's name is its scene object's name.
+  const std::string& Name() const override;
+  void SetName(std::string name) override;
+  const std::string& Tag() const;
+  bool CompareTag(std::string_view tag) const;
+
+  template <class T>
+  T* GetComponent() const;
+  template <class T>
+  T* GetComponentInParent(bool includeInactive = false) const;
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T>
+  std::vector<T*> GetComponents() const;
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+
+  // Whether the run-time type is exactly T (not a type derived from it).
+  template <class T>
+  bool IsExactly() const {
+    return typeid(*this) == typeid(T);
+  }
+  // The run-time type's name, for messages.
+  std::string TypeName() const;
+
+  // A copy for cloning a tree: the fields, without owner or lifecycle state.
+  // Types that can be cloned override it, usually as `return CloneAs<MyType>();`.
+  virtual std::shared_ptr<Component> Clone() const;
+  // After a tree was cloned: references into the original tree are pointed at the copies.
+  virtual void RemapReferences(const CloneMap& map) { (void)map; }
+
+  // Behaviour overrides it with its enabled flag; other components count as enabled.
+  virtual bool IsEnabledSelf() const { return true; }
+
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+
+ protected:
+  Component(const Component& other);
+  template <class Self>
+  std::shared_ptr<Component> CloneAs() const {
+    return std::make_shared<Self>(static_cast<const Self&>(*this));
+  }
+  void OnDestroying() override;
+
+ private:
+  friend class SceneObject;
+  friend class Behaviour;
+  friend struct Lifecycle;
+  SceneObject* owner_ = nullptr;
+  bool awoken_ = false;
+  bool enableCalled_ = false;  // OnEnable ran and OnDisable has not since
+};
+
+}  // namespace engine

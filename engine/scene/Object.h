@@ -1,0 +1,58 @@
+#pragma once
+// The base of everything the engine owns. Objects are shared-owned: their
+// owners hold std::shared_ptr, everyone else an engine::Ref. Destroying an
+// object marks it destroyed and detaches it; the memory lives on until the
+// last holder lets go.
+#include <memory>
+#include <string>
+
+namespace engine {
+
+class Object : public std::enable_shared_from_this<Object> {
+ public:
+  explicit Object(std::string name = {});
+  virtual ~Object();
+  Object& operator=(const Object&) = delete;
+
+  // Unique for the life of the process, never reused; a key for tables.
+  int GetInstanceID() const { return id_; }
+
+  virtual const std::string& Name() const { return name_; }
+  virtual void SetName(std::string name) { name_ = std::move(name); }
+
+  bool IsDestroyed() const { return destroyed_; }
+  // Inside its own destruction (callbacks running, not yet marked destroyed).
+  bool IsBeingDestroyed() const { return destroying_; }
+  // The presence test: false for absent and for destroyed objects.
+  static bool IsAlive(const Object* o) { return o != nullptr && !o->destroyed_; }
+
+  // Deferred to the end of the current frame; with a delay, to the end of the
+  // first frame at which that much game time has passed. Destroying a
+  // destroyed or absent object does nothing.
+  static void Destroy(Object* o, float delaySeconds = 0.0f);
+  static void DestroyImmediate(Object* o);
+
+  // Runs the queued destructions whose time has come (the frame loop calls it last).
+  static void ProcessPendingDestroys(double gameTime);
+  static size_t PendingDestroyCount();
+  static void ResetPendingDestroysForTests();
+
+ protected:
+  // A copy is a new object: a new id, the same name, not destroyed.
+  Object(const Object& other);
+
+  // Runs once when the object is destroyed; subclasses run their callbacks
+  // and detach here. The object is marked destroyed after it returns.
+  virtual void OnDestroying() {}
+  // An object that must not be destroyed on its own logs why and answers true.
+  virtual bool RefusesDestroy() const { return false; }
+  void MarkDestroyed() { destroyed_ = true; }
+
+ private:
+  int id_;
+  std::string name_;
+  bool destroyed_ = false;
+  bool destroying_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,365 @@
+#include "engine/scene/SceneObject.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "engine/runtime/RoutineRunner.h"
+#include "engine/scene/ComponentFactory.h"
+#include "engine/scene/Scene.h"
+
+namespace engine {
+namespace {
+
+struct LayerName {
+  const char* name;
+  int number;
+};
+
+// Built-in layers keep their usual numbers; the project's own start at 8.
+constexpr std::array<LayerName, 12> kLayers{{
+    {"Default", 0},
+    {"UI", 5},
+    {"RenderToTexture", 8},
+    {"guide", 9},
+    {"player", 10},
+    {"monster", 11},
+    {"building", 12},
+    {"domain", 13},
+    {"subgrade", 14},
+    {"terrain", 15},
+    {"drop", 16},
+    {"camera_mountaincollider", 17},
+}};
+
+}  // namespace
+
+int Layers::NameToLayer(std::string_view name) {
+  for (const auto& l : kLayers)
+    if (name == l.name) return l.number;
+  return -1;
+}
+
+std::string Layers::LayerToName(int layer) {
+  for (const auto& l : kLayers)
+    if (l.number == layer) return l.name;
+  return {};
+}
+
+// ---- lifecycle ----
+
+void Lifecycle::Enable(Component* c) {
+  c->enableCalled_ = true;
+  if (auto* b = dynamic_cast<Behaviour*>(c)) b->Register();
+  Call(c, "OnEnable", [c] { c->OnEnable(); });
+}
+
+void Lifecycle::Disable(Component* c) {
+  c->enableCalled_ = false;
+  if (auto* b = dynamic_cast<Behaviour*>(c)) b->Unregister();
+  Call(c, "OnDisable", [c] { c->OnDisable(); });
+}
+
+namespace {
+
+bool Usable(const Component* c, const SceneObject* o) {
+  return c->GetSceneObject() == o && !c->IsDestroyed() && !c->IsBeingDestroyed();
+}
+
+}  // namespace
+
+void Lifecycle::Wake(Component* c, SceneObject* o) {
+  if (!c->awoken_) {
+    c->awoken_ = true;
+    Call(c, "Awake", [c] { c->Awake(); });
+  }
+  if (o->CanWake() && Usable(c, o) && c->IsEnabledSelf() && !c->enableCalled_) Enable(c);
+}
+
+void Lifecycle::Activate(SceneObject* o) {
+  if (!o->CanWake()) return;
+  auto components = o->components_;
+  for (const auto& c : components) {
+    if (!Usable(c.get(), o)) continue;
+    Wake(c.get(), o);
+    if (!o->CanWake()) return;  // a callback deactivated or destroyed it
+  }
+  auto children = o->transform_->children_;
+  for (const auto& child : children)
+    if (child->transform_->parent_ == o->transform_ && child->activeSelf_) Activate(child.get());
+}
+
+void Lifecycle::Deactivate(SceneObject* o) {
+  auto components = o->components_;
+  for (const auto& c : components) {
+    if (c->GetSceneObject() != o) continue;
+    if (c->enableCalled_) Disable(c.get());
+    if (auto* b = dynamic_cast<Behaviour*>(c.get())) RoutineRunner::StopAll(b);
+  }
+  auto children = o->transform_->children_;
+  for (const auto& child : children)
+    if (child->transform_->parent_ == o->transform_ && child->activeSelf_) Deactivate(child.get());
+}
+
+// ---- creation ----
+
+SceneObject::SceneObject(Private, std::string name) : Object(std::move(name)) {}
+
+SceneObject::~SceneObject() = default;
+
+std::shared_ptr<SceneObject> SceneObject::NewObject(std::string name) {
+  auto o = std::make_shared<SceneObject>(Private{}, std::move(name));
+  auto t = std::make_shared<Transform>();
+  o->Attach(t);
+  o->transform_ = t.get();
+  return o;
+}
+
+void SceneObject::Attach(std::shared_ptr<Component> component) {
+  component->owner_ = this;
+  components_.push_back(std::move(component));
+}
+
+SceneObject* SceneObject::Create(std::string name) { return CreateIn(SceneManager::ActiveScene(), std::move(name)); }
+
+SceneObject* SceneObject::CreateIn(Scene* scene, std::string name) {
+  if (!scene || !scene->IsValid()) scene = SceneManager::ActiveScene();
+  auto o = NewObject(std::move(name));
+  o->transform_->Reparent(nullptr, scene);
+  Lifecycle::Activate(o.get());
+  return o.get();
+}
+
+std::shared_ptr<SceneObject> SceneObject::CreateOutsideScenes(std::string name) { return NewObject(std::move(name)); }
+
+std::shared_ptr<SceneObject> SceneObject::CloneTree(const SceneObject& original, CloneMap& map) {
+  auto o = NewObject(original.Name());
+  map.Add(&original, o.get());
+  o->activeSelf_ = original.activeSelf_;
+  o->layer_ = original.layer_;
+  o->tag_ = original.tag_;
+  o->hideFlags = original.hideFlags;
+  const Transform* ot = original.transform_;
+  if (ot->IsExactly<Transform>()) {
+    o->transform_->localPosition_ = ot->localPosition_;
+    o->transform_->localRotation_ = ot->localRotation_;
+    o->transform_->localScale_ = ot->localScale_;
+  } else if (auto copy = std::dynamic_pointer_cast<Transform>(ot->Clone())) {
+    o->ReplaceTransform(std::move(copy), false);
+  }
+  map.Add(ot, o->transform_);
+  for (size_t i = 1; i < original.components_.size(); ++i) {
+    const auto& c = original.components_[i];
+    if (c->IsDestroyed() || c->IsBeingDestroyed()) continue;
+    if (auto copy = c->Clone()) {
+      map.Add(c.get(), copy.get());
+      o->Attach(std::move(copy));
+    }
+  }
+  for (const auto& child : ot->children_) {
+    if (child->IsDestroyed() || child->IsBeingDestroyed()) continue;
+    auto copy = CloneTree(*child, map);
+    copy->transform_->parent_ = o->transform_;
+    o->transform_->children_.push_back(std::move(copy));
+  }
+  return o;
+}
+
+SceneObject* SceneObject::PlaceClone(const SceneObject* original, Transform* parent, const Vector3* position,
+                                     const Quaternion* rotation) {
+  if (!Object::IsAlive(original)) {
+    Log::Error("Instantiate: the original is absent or destroyed");
+    return nullptr;
+  }
+  if (parent && !Object::IsAlive(parent)) {
+    Log::Error("Instantiate: the parent is destroyed");
+    return nullptr;
+  }
+  CloneMap map;
+  auto copy = CloneTree(*original, map);
+  copy->transform_->VisitDepthFirst([&](const Transform* t) {
+    for (const auto& c : t->GetSceneObject()->components_) c->RemapReferences(map);
+    return true;
+  });
+  copy->SetName(original->Name() + "(Clone)");
+  Transform* t = copy->transform_;
+  if (parent) {
+    t->Reparent(parent, nullptr);
+  } else {
+    Vector3 p = original->transform_->Position();
+    Quaternion q = original->transform_->Rotation();
+    t->Reparent(nullptr, SceneManager::ActiveScene());
+    t->SetPositionAndRotation(p, q);
+  }
+  if (position && rotation) t->SetPositionAndRotation(*position, *rotation);
+  Lifecycle::Activate(copy.get());
+  return copy.get();
+}
+
+SceneObject* SceneObject::Instantiate(const SceneObject* original, Transform* parent) {
+  return PlaceClone(original, parent, nullptr, nullptr);
+}
+
+SceneObject* SceneObject::Instantiate(const SceneObject* original, const Vector3& position, const Quaternion& rotation,
+                                      Transform* parent) {
+  return PlaceClone(original, parent, &position, &rotation);
+}
+
+// ---- components ----
+
+Component* SceneObject::AddComponent(std::shared_ptr<Component> component) {
+  if (!component) return nullptr;
+  if (IsDestroyed() || IsBeingDestroyed()) {
+    Log::Error("cannot add " + component->TypeName() + " to the destroyed object " + Name());
+    return nullptr;
+  }
+  if (component->owner_) {
+    Log::Error(component->TypeName() + " is already on the object " + component->owner_->Name());
+    return nullptr;
+  }
+  Component* c = component.get();
+  if (auto t = std::dynamic_pointer_cast<Transform>(component)) {
+    if (!transform_->IsExactly<Transform>()) {
+      Log::Error(Name() + " already has a " + transform_->TypeName());
+      return nullptr;
+    }
+    ReplaceTransform(std::move(t), true);
+  } else {
+    Attach(std::move(component));
+  }
+  if (CanWake()) Lifecycle::Wake(c, this);
+  return c->GetSceneObject() == this && !c->IsDestroyed() ? c : nullptr;
+}
+
+Component* SceneObject::AddComponent(std::string_view typeName) {
+  auto c = ComponentFactory::Make(typeName);
+  if (!c) {
+    Log::Error("AddComponent: no component type named " + std::string(typeName));
+    return nullptr;
+  }
+  return AddComponent(std::move(c));
+}
+
+void SceneObject::ReplaceTransform(std::shared_ptr<Transform> t, bool copyLocal) {
+  Transform* old = transform_;
+  if (copyLocal) {
+    t->localPosition_ = old->localPosition_;
+    t->localRotation_ = old->localRotation_;
+    t->localScale_ = old->localScale_;
+  }
+  t->parent_ = old->parent_;
+  t->children_ = std::move(old->children_);
+  old->children_.clear();
+  for (auto& child : t->children_) child->transform_->parent_ = t.get();
+  t->owner_ = this;
+  transform_ = t.get();
+  auto keep = std::move(components_[0]);
+  components_[0] = std::move(t);
+  old->owner_ = nullptr;
+  old->parent_ = nullptr;
+  Object::DestroyImmediate(old);
+}
+
+// ---- state ----
+
+bool SceneObject::ActiveInHierarchy() const {
+  for (const Transform* t = transform_; t; t = t->parent_)
+    if (!t->GetSceneObject()->activeSelf_) return false;
+  return true;
+}
+
+bool SceneObject::CanWake() const {
+  return !IsDestroyed() && scene_ && scene_->IsLoaded() && ActiveInHierarchy();
+}
+
+void SceneObject::SetActive(bool active) {
+  if (activeSelf_ == active) return;
+  bool was = CanWake();
+  activeSelf_ = active;
+  if (IsBeingDestroyed()) return;
+  bool now = CanWake();
+  if (was && !now) Lifecycle::Deactivate(this);
+  else if (!was && now) Lifecycle::Activate(this);
+}
+
+void SceneObject::SetLayer(int layer) {
+  if (layer < 0 || layer >= Layers::kCount) {
+    Log::Error("a layer lies in 0..31, not " + std::to_string(layer));
+    return;
+  }
+  layer_ = layer;
+}
+
+void SceneObject::SetSceneRecursive(Scene* scene) {
+  scene_ = scene;
+  for (auto& child : transform_->children_) child->SetSceneRecursive(scene);
+}
+
+void SceneObject::OnDestroying() {
+  // Disabled across the whole subtree first, then destroyed from the top down.
+  if (CanWake()) Lifecycle::Deactivate(this);
+  auto components = components_;
+  for (size_t i = 1; i < components.size(); ++i) Object::DestroyImmediate(components[i].get());
+  auto children = transform_->children_;
+  for (auto& child : children) Object::DestroyImmediate(child.get());
+  transform_->children_.clear();
+  if (Transform* parent = transform_->parent_) {
+    if (!parent->GetSceneObject()->IsBeingDestroyed()) {
+      auto& list = parent->children_;
+      std::erase_if(list, [this](const std::shared_ptr<SceneObject>& c) { return c.get() == this; });
+    }
+  } else if (scene_) {
+    std::erase_if(scene_->roots_, [this](const std::shared_ptr<SceneObject>& c) { return c.get() == this; });
+  }
+  transform_->parent_ = nullptr;
+  scene_ = nullptr;
+  Object::DestroyImmediate(transform_);
+  components_.clear();
+  transform_ = nullptr;
+}
+
+// ---- look-ups ----
+
+SceneObject* SceneObject::Find(std::string_view nameOrPath) {
+  if (nameOrPath.find('/') != std::string_view::npos) {
+    std::string_view path = nameOrPath;
+    if (path.front() == '/') path.remove_prefix(1);
+    auto slash = path.find('/');
+    std::string_view rootName = path.substr(0, slash);
+    std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    SceneObject* found = nullptr;
+    SceneManager::VisitRoots([&](SceneObject* root) {
+      if (!root->activeSelf_ || root->Name() != rootName) return true;
+      Transform* t = rest.empty() ? root->transform_ : root->transform_->Find(rest);
+      if (t && t->GetSceneObject()->ActiveInHierarchy()) found = t->GetSceneObject();
+      return found == nullptr;
+    });
+    return found;
+  }
+  SceneObject* found = nullptr;
+  SceneManager::VisitObjects(false, [&](SceneObject* o) {
+    if (o->Name() == nameOrPath) found = o;
+    return found == nullptr;
+  });
+  return found;
+}
+
+SceneObject* SceneObject::FindWithTag(std::string_view tag) {
+  SceneObject* found = nullptr;
+  SceneManager::VisitObjects(false, [&](SceneObject* o) {
+    if (o->tag_ == tag) found = o;
+    return found == nullptr;
+  });
+  return found;
+}
+
+std::vector<SceneObject*> SceneObject::FindAllWithTag(std::string_view tag) {
+  std::vector<SceneObject*> out;
+  SceneManager::VisitObjects(false, [&](SceneObject* o) {
+    if (o->tag_ == tag) out.push_back(o);
+    return true;
+  });
+  return out;
+}
+
+}  // namespace engine
