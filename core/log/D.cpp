@@ -7,7 +7,7 @@
 #include "core/log/KDBLogNode.h"
 #include "core/log/KDBLogger.h"
 #include "core/log/KDBOutputer.h"
-#include "core/log/LogThreadId.h"
+#include "engine/threads/ThreadId.h"
 
 using KXW::Debugger::KDBLogNodeBuilder;
 using KXW::Debugger::KDBOutputer;
@@ -17,8 +17,8 @@ namespace {
 std::mutex gShellMutex;
 D::ConsoleShell gShell;
 
-std::string Text(std::string_view msg, D::Values para) {
-  return para.empty() ? std::string(msg) : KXW::Debugger::FormatComposite(msg, para);
+std::string Text(std::string_view msg, const D::Values& para) {
+  return para.empty() ? std::string(msg) : engine::text::Format(msg, para);
 }
 
 void RunShell(std::function<void()> D::ConsoleShell::*step) {
@@ -32,29 +32,29 @@ void RunShell(std::function<void()> D::ConsoleShell::*step) {
 
 }  // namespace
 
-void D::Log(std::string_view msg, Values para) {
+void D::Log(std::string_view msg, const Values& para) {
   if (!EnableLog.load(std::memory_order_relaxed)) return;
   LogImpl(Text(msg, para), "", engine::LogType::Log, false);
 }
 
-void D::Warning(std::string_view msg, Values para) {
+void D::Warning(std::string_view msg, const Values& para) {
   if (!EnableWarning.load(std::memory_order_relaxed)) return;
   LogImpl(Text(msg, para), "", engine::LogType::Warning, false);
 }
 
-void D::Error(std::string_view msg, Values para) {
+void D::Error(std::string_view msg, const Values& para) {
   if (!EnableError.load(std::memory_order_relaxed)) return;
   LogImpl(Text(msg, para), "", engine::LogType::Error, false);
 }
 
-void D::BattleReport(std::string_view msg, Values para) {
+void D::BattleReport(std::string_view msg, const Values& para) {
   if (!EnableLog.load(std::memory_order_relaxed)) return;
   KDBLogNodeBuilder builder(Text(msg, para));
   builder.SetBattleReportLogType();
   KDBOutputer::GetInstance().Out(std::move(builder).Build());
 }
 
-void D::Assert(bool condition, std::string_view msg, Values para) {
+void D::Assert(bool condition, std::string_view msg, const Values& para) {
   if (!EnableError.load(std::memory_order_relaxed) || condition) return;
   std::string text = "Assert Failed: ";
   text += msg;
@@ -62,7 +62,7 @@ void D::Assert(bool condition, std::string_view msg, Values para) {
 }
 
 void D::LogThreadID() {
-  LogImpl("ThreadID ->" + std::to_string(KXW::Debugger::CurrentLogThreadId()), "", engine::LogType::Log, false);
+  LogImpl("ThreadID ->" + std::to_string(engine::CurrentThreadId()), "", engine::LogType::Log, false);
 }
 
 void D::SetLogLevel(int level) { engine::Log::SetLevel(level); }

@@ -2,21 +2,21 @@
 // The logging facade every subsystem (and every script) logs through. Each call
 // builds one record and hands it to the log fan-out; D also starts, steps and
 // ends the debugger.
-#include <array>
 #include <atomic>
 #include <concepts>
 #include <cstddef>
 #include <functional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
-#include "core/log/LogFormat.h"
 #include "engine/runtime/Log.h"
+#include "engine/text/Format.h"
 
 template <class T>
-concept DLogValue = std::is_arithmetic_v<std::remove_cvref_t<T>> || std::convertible_to<const T&, std::string_view>;
+concept DLogValue = std::constructible_from<engine::text::FormatArg, const T&> &&
+                    !std::same_as<std::remove_cvref_t<T>, std::vector<engine::text::FormatArg>>;
 
 class D {
  public:
@@ -26,41 +26,43 @@ class D {
   static inline std::atomic<bool> EnableError{true};    // Error, Assert
   static inline std::atomic<bool> ForceOpenLog{false};  // set by the boot sequence
 
-  using Values = std::span<const KXW::Debugger::FormatArg>;
+  using Values = std::vector<engine::text::FormatArg>;
 
   // With values, msg is a composite format ("{0}", "{1,-8}", "{{"); a bad format
-  // throws KXW::Debugger::FormatError and logs nothing. Without values msg is kept as it is.
-  static void Log(std::string_view msg, Values para = {});
-  static void Warning(std::string_view msg, Values para = {});
-  static void Error(std::string_view msg, Values para = {});
-  static void BattleReport(std::string_view msg, Values para = {});
+  // throws engine::text::FormatError and logs nothing. Without values msg is kept as it is.
+  static void Log(std::string_view msg, const Values& para = {});
+  static void Warning(std::string_view msg, const Values& para = {});
+  static void Error(std::string_view msg, const Values& para = {});
+  static void BattleReport(std::string_view msg, const Values& para = {});
   // Logs "Assert Failed: " + msg when condition is false; an empty msg attaches the call stack.
-  static void Assert(bool condition, std::string_view msg, Values para = {});
+  static void Assert(bool condition, std::string_view msg, const Values& para = {});
 
   template <DLogValue... A>
     requires(sizeof...(A) > 0)
   static void Log(std::string_view msg, const A&... para) {
-    if (EnableLog.load(std::memory_order_relaxed)) Log(msg, Values(Args(para...)));
+    if (EnableLog.load(std::memory_order_relaxed)) Log(msg, Values{engine::text::FormatArg(para)...});
   }
   template <DLogValue... A>
     requires(sizeof...(A) > 0)
   static void Warning(std::string_view msg, const A&... para) {
-    if (EnableWarning.load(std::memory_order_relaxed)) Warning(msg, Values(Args(para...)));
+    if (EnableWarning.load(std::memory_order_relaxed)) Warning(msg, Values{engine::text::FormatArg(para)...});
   }
   template <DLogValue... A>
     requires(sizeof...(A) > 0)
   static void Error(std::string_view msg, const A&... para) {
-    if (EnableError.load(std::memory_order_relaxed)) Error(msg, Values(Args(para...)));
+    if (EnableError.load(std::memory_order_relaxed)) Error(msg, Values{engine::text::FormatArg(para)...});
   }
   template <DLogValue... A>
     requires(sizeof...(A) > 0)
   static void BattleReport(std::string_view msg, const A&... para) {
-    if (EnableLog.load(std::memory_order_relaxed)) BattleReport(msg, Values(Args(para...)));
+    if (EnableLog.load(std::memory_order_relaxed)) BattleReport(msg, Values{engine::text::FormatArg(para)...});
   }
   template <DLogValue... A>
     requires(sizeof...(A) > 0)
   static void Assert(bool condition, std::string_view msg, const A&... para) {
-    if (EnableError.load(std::memory_order_relaxed) && !condition) Assert(condition, msg, Values(Args(para...)));
+    if (EnableError.load(std::memory_order_relaxed) && !condition) {
+      Assert(condition, msg, Values{engine::text::FormatArg(para)...});
+    }
   }
 
   // A message is a text: there is no null one.
@@ -91,9 +93,5 @@ class D {
   static void ResetForTests();
 
  private:
-  template <class... A>
-  static std::array<KXW::Debugger::FormatArg, sizeof...(A)> Args(const A&... para) {
-    return {KXW::Debugger::MakeFormatArg(para)...};
-  }
   static void LogImpl(std::string msg, std::string ltrace, engine::LogType type, bool needCSTrace);
 };

@@ -23,7 +23,7 @@ TEST_F(DTest, FormatsOnlyWithValuesAndRaisesOnBadFormatLoggingNothing) {
   struct Case {
     const char* name;
     std::function<void()> call;
-    std::optional<std::string> logged;  // nullopt: the call throws FormatError
+    std::optional<std::string> logged;  // nullopt: the call throws engine::text::FormatError
   };
   const Case cases[] = {
       {"one value", [] { D::Log("a {0}", 5); }, "a 5"},
@@ -46,7 +46,7 @@ TEST_F(DTest, FormatsOnlyWithValuesAndRaisesOnBadFormatLoggingNothing) {
       ASSERT_EQ(records.size(), 1u);
       EXPECT_EQ(records[0].Message, *c.logged);
     } else {
-      EXPECT_THROW(c.call(), FormatError);
+      EXPECT_THROW(c.call(), engine::text::FormatError);
       EXPECT_TRUE(TakeRecords().empty());
     }
   }
@@ -107,7 +107,7 @@ TEST_F(DTest, SwitchesGateTheirCallsAndLogThreadIdIsNeverGated) {
   auto r = TakeRecords();
   ASSERT_EQ(r.size(), 3u);
   EXPECT_EQ(r[2].Type, KDBLogType::Log);
-  EXPECT_EQ(r[2].Message, "ThreadID ->" + std::to_string(CurrentLogThreadId()));
+  EXPECT_EQ(r[2].Message, "ThreadID ->" + std::to_string(engine::CurrentThreadId()));
 }
 
 TEST_F(DTest, LogThreadIdNamesTheCallingThread) {

@@ -4,7 +4,7 @@
 
 #include "core/log/KDBLogNode.h"
 #include "core/log/KDBOutputer.h"
-#include "core/log/LogThreadId.h"
+#include "engine/threads/ThreadId.h"
 
 namespace KXW::Debugger {
 namespace {
@@ -31,7 +31,7 @@ void KDBLogger::Init() {
   RemoveHandlers();
   gMainHandler = engine::Log::AddMainThreadHandler(&KDBLogger::LogCallback);
   gAnyHandler = engine::Log::AddAnyThreadHandler(&KDBLogger::LogMultiThreadCallback);
-  mMainThreadID = CurrentLogThreadId();
+  mMainThreadID = engine::CurrentThreadId();
 }
 
 void KDBLogger::Release() {
@@ -41,13 +41,13 @@ void KDBLogger::Release() {
 }
 
 void KDBLogger::LogCallback(const std::string& message, const std::string& stackTrace, engine::LogType type) {
-  if (CurrentLogThreadId() != mMainThreadID.load(std::memory_order_relaxed)) return;
+  if (engine::CurrentThreadId() != mMainThreadID.load(std::memory_order_relaxed)) return;
   ProcessExceptionReport(message, stackTrace, type);
 }
 
 void KDBLogger::LogMultiThreadCallback(const std::string& message, const std::string& stackTrace,
                                        engine::LogType type) {
-  if (CurrentLogThreadId() == mMainThreadID.load(std::memory_order_relaxed)) return;
+  if (engine::CurrentThreadId() == mMainThreadID.load(std::memory_order_relaxed)) return;
   ProcessExceptionReport(message, stackTrace, type);
 }
 

@@ -13,7 +13,7 @@ namespace {
 struct ThreadNotingConsole : IRemoteConsoleSink {
   std::vector<std::pair<std::string, int32_t>>* seen;
   explicit ThreadNotingConsole(std::vector<std::pair<std::string, int32_t>>* s) : seen(s) {}
-  void Output(const KDBLogNode& r) override { seen->emplace_back(r.Message, CurrentLogThreadId()); }
+  void Output(const KDBLogNode& r) override { seen->emplace_back(r.Message, engine::CurrentThreadId()); }
   void Listen(int) override {}
   void Release() override {}
 };
@@ -28,11 +28,11 @@ struct KDBLoggerTest : LogFixture {
 };
 
 TEST_F(KDBLoggerTest, EachEngineMessageBecomesOneNativeRecordOnTheThreadThatLogged) {
-  EXPECT_EQ(KDBLogger::mMainThreadID, CurrentLogThreadId());
+  EXPECT_EQ(KDBLogger::mMainThreadID, engine::CurrentThreadId());
   engine::Log::Exception("main boom", "at Main()\n");
   int32_t workerId = 0;
   std::thread([&] {
-    workerId = CurrentLogThreadId();
+    workerId = engine::CurrentThreadId();
     engine::Log::Warning("worker warning");
   }).join();
 
@@ -47,7 +47,7 @@ TEST_F(KDBLoggerTest, EachEngineMessageBecomesOneNativeRecordOnTheThreadThatLogg
   EXPECT_EQ(r[1].Type, KDBLogType::Warning);
   EXPECT_TRUE(r[1].IsNative);
   ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[0].second, CurrentLogThreadId());
+  EXPECT_EQ(seen[0].second, engine::CurrentThreadId());
   EXPECT_EQ(seen[1].second, workerId);
 }
 

@@ -8,10 +8,13 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "core/log/LogPlatform.h"
 #include "core/log/SinkFailure.h"
 #include "engine/runtime/Clock.h"
+#include "engine/text/DateTime.h"
+#include "engine/threads/ThreadPool.h"
 
 namespace KXW::Debugger {
 namespace {
@@ -30,45 +33,71 @@ LogPathState& PathState() {
 }  // namespace
 
 struct KDBWriter::File {
-  int fd = -1;           // guarded by mLocker
+  int fd = -1;            // guarded by mLocker
   bool released = false;  // guarded by mLocker
   SinkFailure failure;
 
-  std::mutex queuedMutex;
-  std::condition_variable queuedDone;
-  int64_t queued = 0;
+  // Texts formatted on logging threads, waiting for a pool worker. One drain
+  // item at a time takes all that are waiting, so the logging threads do not
+  // queue one pool item per record.
+  std::mutex queueMutex;
+  std::condition_variable queueDone;
+  std::vector<std::string> waiting;
+  bool drainQueued = false;
+  int64_t unwritten = 0;
 
-  void Append(const std::string& msg) {
-    std::string failure_text;
-    {
-      std::lock_guard lock(mLocker());
-      if (fd < 0 && !released) return;  // never opened: the open failure was reported once
-      if (released) {
-        failure_text = "the log file is closed";
-      } else {
-        std::string line = msg;
-        line += '\n';
-        const char* p = line.data();
-        size_t left = line.size();
-        while (left > 0) {
-          ssize_t n = ::write(fd, p, left);
-          if (n < 0) {
-            if (errno == EINTR) continue;
-            failure_text = std::strerror(errno);
-            break;
-          }
-          p += n;
-          left -= static_cast<size_t>(n);
-        }
+  // Appends msg and a line break; returns the failure's text, empty on success. Needs mLocker.
+  std::string AppendLocked(const std::string& msg) {
+    if (released) return "the log file is closed";
+    if (fd < 0) return {};  // never opened: the open failure was reported already
+    std::string line = msg;
+    line += '\n';
+    const char* p = line.data();
+    size_t left = line.size();
+    while (left > 0) {
+      ssize_t n = ::write(fd, p, left);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return std::strerror(errno);
       }
+      p += n;
+      left -= static_cast<size_t>(n);
     }
-    if (failure_text.empty()) {
+    return {};
+  }
+
+  void Report(const std::string& msg, const std::string& failureText) {
+    if (failureText.empty()) {
       failure.Succeeded();
       return;
     }
     // The record is lost from the file; keep its text in the engine log.
     SinkFailure::ToEngineLogOnly(engine::LogType::Log, msg);
-    failure.Failed("KDBWriter: write failed: " + failure_text);
+    failure.Failed("KDBWriter: write failed: " + failureText);
+  }
+
+  void Drain() {
+    for (;;) {
+      std::vector<std::string> batch;
+      {
+        std::lock_guard lock(queueMutex);
+        if (waiting.empty()) {
+          drainQueued = false;
+          return;
+        }
+        batch.swap(waiting);
+      }
+      std::vector<std::string> failures(batch.size());
+      {
+        std::lock_guard lock(mLocker());
+        for (size_t i = 0; i < batch.size(); ++i) failures[i] = AppendLocked(batch[i]);
+      }
+      // Reported outside the writers' lock: the engine log's handlers may log again.
+      for (size_t i = 0; i < batch.size(); ++i) Report(batch[i], failures[i]);
+      std::lock_guard lock(queueMutex);
+      unwritten -= static_cast<int64_t>(batch.size());
+      if (unwritten == 0) queueDone.notify_all();
+    }
   }
 };
 
@@ -101,7 +130,7 @@ KDBWriter::KDBWriter(std::string fileName) : mFile(std::make_shared<File>()) {
     mLogFileName = fileName.empty() ? kDefaultFileName : std::move(fileName);
     std::string name = mLogFileName;
     const auto at = name.find("{0}");
-    if (at != std::string::npos) name.replace(at, 3, LogPlatform::FormatDateCompact(engine::Clock::LocalTicks()));
+    if (at != std::string::npos) name.replace(at, 3, engine::text::FormatDateTime(engine::Clock::LocalTicks(), "yyyyMMdd"));
     mLogFilePath = folder + name;
     int fd = ::open(mLogFilePath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot open " + mLogFilePath);
@@ -120,7 +149,7 @@ bool KDBWriter::IsOpen() const {
 }
 
 std::string KDBWriter::ConvertToLocalString(const KDBLogNode& record) {
-  std::string text = LogPlatform::FormatDateTimeMs(record.Time);
+  std::string text = engine::text::FormatDateTime(record.Time, "yyyy-MM-dd HH:mm:ss.fff");
   text += " [";
   text += KDBLogNode::TypeName(record.Type);
   text += "]: ";
@@ -135,22 +164,31 @@ std::string KDBWriter::ConvertToLocalString(const KDBLogNode& record) {
 
 void KDBWriter::Output(const KDBLogNode& record) {
   std::string text = ConvertToLocalString(record);
+  bool post = false;
   {
-    std::lock_guard lock(mFile->queuedMutex);
-    ++mFile->queued;
+    std::lock_guard lock(mFile->queueMutex);
+    mFile->waiting.push_back(std::move(text));
+    ++mFile->unwritten;
+    post = !mFile->drainQueued;
+    mFile->drainQueued = true;
   }
-  LogPlatform::QueueWork([file = mFile, text = std::move(text)] {
-    file->Append(text);
-    std::lock_guard lock(file->queuedMutex);
-    if (--file->queued == 0) file->queuedDone.notify_all();
-  });
+  if (!post) return;
+  // Once the pool has shut down (process exit), write here rather than lose the record.
+  if (!engine::ThreadPool::Shared().QueueUserWorkItem([file = mFile] { file->Drain(); })) mFile->Drain();
 }
 
-void KDBWriter::Write(const std::string& msg) { mFile->Append(msg); }
+void KDBWriter::Write(const std::string& msg) {
+  std::string failureText;
+  {
+    std::lock_guard lock(mLocker());
+    failureText = mFile->AppendLocked(msg);
+  }
+  mFile->Report(msg, failureText);
+}
 
 void KDBWriter::WaitForQueuedWrites() {
-  std::unique_lock lock(mFile->queuedMutex);
-  mFile->queuedDone.wait(lock, [&] { return mFile->queued == 0; });
+  std::unique_lock lock(mFile->queueMutex);
+  mFile->queueDone.wait(lock, [&] { return mFile->unwritten == 0; });
 }
 
 void KDBWriter::Release() {

@@ -19,7 +19,8 @@
 #include "core/log/KDBOutputer.h"
 #include "core/log/KDBWriter.h"
 #include "core/log/LogPlatform.h"
-#include "core/log/LogThreadId.h"
+#include "engine/text/TextError.h"
+#include "engine/threads/ThreadId.h"
 #include "engine/runtime/Clock.h"
 #include "engine/runtime/Log.h"
 
