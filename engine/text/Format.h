@@ -16,6 +16,7 @@
 
 #include "engine/text/NumberFormat.h"
 #include "engine/text/TextError.h"
+#include "engine/text/Utf.h"
 
 namespace engine::text {
 
@@ -40,12 +41,15 @@ class FormatArg {
   FormatArg(std::nullptr_t) {}
   FormatArg(bool v) : value_(v) {}
   template <std::integral T>
-    requires(!std::same_as<T, bool> && !std::same_as<T, char>)
+    requires(!std::same_as<T, bool> && !std::same_as<T, char> && !std::same_as<T, char16_t> &&
+             !std::same_as<T, char32_t>)
   FormatArg(T v) {
     if constexpr (std::is_signed_v<T>) value_ = Int{static_cast<int64_t>(v), static_cast<int>(sizeof(T) * 8)};
     else value_ = UInt{static_cast<uint64_t>(v), static_cast<int>(sizeof(T) * 8)};
   }
   FormatArg(char c) : value_(std::string(1, c)) {}
+  FormatArg(char16_t c) : value_(ToUtf8(c)) {}  // a lone surrogate prints as U+FFFD
+  FormatArg(char32_t c) : value_(ToUtf8(c)) {}
   FormatArg(double v) : value_(v) {}
   FormatArg(float v) : value_(v) {}
   FormatArg(const char* s) : value_(std::string(s ? s : "")) {}

@@ -38,6 +38,7 @@ TEST(FormatTest, PlaceholdersAlignmentAndFormatParts) {
       {"}}{{", {}, "}{"},
       {"{0}", {nullptr}, ""},
       {"{0}{1}", {'c', std::string("s")}, "cs"},
+      {"{0}{1}", {u'\u4E2D', U'\U0001F600'}, "\xE4\xB8\xAD\xF0\x9F\x98\x80"},
       {"{0:bold} {0}", {[](std::string_view f) { return "<" + std::string(f) + ">"; }}, "<bold> <>"},
       {"{0} {0:F2}", {vector3}, "(1.0, 2.5) (1.00, 2.50)"},
       {"no placeholders", {1, 2}, "no placeholders"},
