@@ -1,30 +1,25 @@
 #pragma once
 // Errors that the collections pass to the caller.
-#include <stdexcept>
+#include "engine/runtime/Errors.h"
 
 namespace engine {
 
-class CollectionError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 // Add of a key that is already present.
-class DuplicateKeyError : public CollectionError {
+class DuplicateKeyError : public ArgumentError {
  public:
-  using CollectionError::CollectionError;
+  using ArgumentError::ArgumentError;
 };
 
 // Checked lookup of a key that is absent.
-class KeyNotFoundError : public CollectionError {
+class KeyNotFoundError : public Error {
  public:
-  using CollectionError::CollectionError;
+  using Error::Error;
 };
 
 // An iterator stepped after an entry was added or the collection cleared.
-class CollectionModifiedError : public CollectionError {
+class CollectionModifiedError : public InvalidOperationError {
  public:
-  using CollectionError::CollectionError;
+  using InvalidOperationError::InvalidOperationError;
 };
 
 }  // namespace engine

@@ -16,6 +16,8 @@
 #include <optional>
 #include <vector>
 
+#include "engine/runtime/Errors.h"
+
 namespace engine {
 
 struct EventKey {
@@ -25,10 +27,6 @@ struct EventKey {
 };
 
 using EventToken = uint64_t;  // 0 is never a token
-
-namespace detail {
-void LogEventHandlerError(const std::exception* e);
-}
 
 template <class... Args>
 class Event {
@@ -70,9 +68,9 @@ class Event {
       try {
         (*e.handler)(args...);
       } catch (const std::exception& ex) {
-        detail::LogEventHandlerError(&ex);
+        LogCaughtException(ex, "event handler");
       } catch (...) {
-        detail::LogEventHandlerError(nullptr);
+        LogUnknownException("event handler");
       }
     }
   }

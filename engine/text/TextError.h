@@ -1,14 +1,13 @@
 #pragma once
 // Errors of the text module that pass to the caller: a malformed composite or
 // number format, and text that does not parse as the asked-for value.
-#include <stdexcept>
-#include <string>
+#include "engine/runtime/Errors.h"
 
 namespace engine::text {
 
-class TextError : public std::runtime_error {
+class TextError : public Error {
  public:
-  using std::runtime_error::runtime_error;
+  using Error::Error;
 };
 
 // A bad placeholder, an unbalanced brace or an invalid number/date format.
