@@ -1,0 +1,218 @@
+#include "engine/io/File.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/io/Path.h"
+#include "engine/io/TextDecoding.h"
+
+namespace engine {
+namespace fs = std::filesystem;
+namespace {
+
+[[noreturn]] void Fail(const std::string& what, const std::string& path, int err) {
+  throw IoError(what + " " + path + ": " + std::strerror(err));
+}
+
+[[noreturn]] void Fail(const std::string& what, const std::string& path, const std::error_code& ec) {
+  throw IoError(what + " " + path + ": " + ec.message());
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  // Closes and reports the result, so a failed close counts as a failed write.
+  int Close() {
+    int r = ::close(fd_);
+    fd_ = -1;
+    return r;
+  }
+
+ private:
+  int fd_;
+};
+
+// Writes all of it; returns errno on failure, 0 on success.
+int WriteFully(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+void SyncFolder(const std::string& folder) {
+  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;  // the rename stands; only its durability is less sure
+  ::fsync(fd);
+  ::close(fd);
+}
+
+std::string TempNameFor(const std::string& path) {
+  static std::atomic<uint64_t> counter{0};
+  return path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+}
+
+void WriteReplacing(const std::string& path, std::span<const uint8_t> prefix, std::span<const uint8_t> bytes) {
+  const std::string temp = TempNameFor(path);
+  Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (fd.get() < 0) Fail("cannot write", path, errno);
+  int err = WriteFully(fd.get(), reinterpret_cast<const char*>(prefix.data()), prefix.size());
+  if (!err) err = WriteFully(fd.get(), reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (!err && ::fsync(fd.get()) != 0) err = errno;
+  if (fd.Close() != 0 && !err) err = errno;
+  if (!err && ::rename(temp.c_str(), path.c_str()) != 0) err = errno;
+  if (err) {
+    ::unlink(temp.c_str());
+    Fail("cannot write", path, err);
+  }
+  SyncFolder(Path::DirectoryName(path));
+}
+
+std::vector<std::string> List(const std::string& path, bool wantFolders) {
+  std::error_code ec;
+  fs::directory_iterator it(path, ec);
+  if (ec) Fail("cannot list", path, ec);
+  std::vector<std::string> names;
+  for (const auto& entry : it) {
+    bool isFolder = entry.is_directory(ec);
+    bool isFile = !isFolder && entry.is_regular_file(ec);
+    if (wantFolders ? isFolder : isFile) names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  for (auto& n : names) n = Path::Combine(path, n);
+  return names;
+}
+
+}  // namespace
+
+bool File::Exists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+Bytes File::ReadAllBytes(const std::string& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) Fail("cannot open", path, errno);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) Fail("cannot read", path, errno);
+  if (S_ISDIR(st.st_mode)) Fail("cannot read", path, EISDIR);
+  Bytes out;
+  out.reserve(static_cast<size_t>(std::max<off_t>(st.st_size, 0)));
+  uint8_t buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail("cannot read", path, errno);
+    }
+    if (n == 0) break;
+    out.insert(out.end(), buf, buf + n);
+  }
+  return out;
+}
+
+std::string File::ReadAllText(const std::string& path) { return TextDecoding::Decode(ReadAllBytes(path)); }
+
+void File::WriteAllBytes(const std::string& path, std::span<const uint8_t> bytes) { WriteReplacing(path, {}, bytes); }
+
+void File::WriteAllText(const std::string& path, std::string_view text, bool withBom) {
+  std::span<const uint8_t> bom;
+  if (withBom) bom = TextDecoding::kUtf8Bom;
+  WriteReplacing(path, bom, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+}
+
+void File::AppendAllText(const std::string& path, std::string_view text) {
+  AppendFile file(path);
+  file.Append(text);
+  file.Close();
+}
+
+void File::Delete(const std::string& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) Fail("cannot delete", path, errno);
+}
+
+void File::Move(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) Fail("cannot move", from + " to " + to, errno);
+}
+
+int64_t File::Size(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) Fail("cannot stat", path, errno);
+  return st.st_size;
+}
+
+bool Directory::Exists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void Directory::Create(const std::string& path) {
+  std::error_code ec;
+  fs::create_directories(path, ec);
+  if (ec || !Exists(path)) Fail("cannot create folder", path, ec ? ec : std::make_error_code(std::errc::not_a_directory));
+}
+
+std::vector<std::string> Directory::GetFiles(const std::string& path) { return List(path, false); }
+
+std::vector<std::string> Directory::GetDirectories(const std::string& path) { return List(path, true); }
+
+void Directory::Delete(const std::string& path, bool recursive) {
+  std::error_code ec;
+  if (recursive) {
+    fs::remove_all(path, ec);
+  } else {
+    fs::remove(path, ec);
+  }
+  if (ec && ec != std::errc::no_such_file_or_directory) Fail("cannot delete folder", path, ec);
+}
+
+AppendFile::AppendFile(const std::string& path) : path_(path) {
+  fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd_ < 0) Fail("cannot open for appending", path, errno);
+}
+
+AppendFile::~AppendFile() { Close(); }
+
+void AppendFile::Append(std::string_view text) {
+  std::lock_guard lock(mutex_);
+  if (fd_ < 0) throw IoError("cannot append to " + path_ + ": the file is closed");
+  // O_APPEND makes each write land whole at the end; a short write (disk full)
+  // is completed by a further write, which is then the only place a split can occur.
+  int err = WriteFully(fd_, text.data(), text.size());
+  if (err) Fail("cannot append to", path_, err);
+}
+
+void AppendFile::Close() {
+  std::lock_guard lock(mutex_);
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+bool AppendFile::IsOpen() const {
+  std::lock_guard lock(mutex_);
+  return fd_ >= 0;
+}
+
+}  // namespace engine
