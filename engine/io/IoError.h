@@ -1,13 +1,14 @@
 #pragma once
-#include <stdexcept>
 #include <string>
+
+#include "engine/runtime/Errors.h"
 
 namespace engine {
 
 // A file or folder operation failed; the text names the path and the system's reason.
-class IoError : public std::runtime_error {
+class IoError : public Error {
  public:
-  using std::runtime_error::runtime_error;
+  using Error::Error;
 };
 
 // A reader ran past the end of its data.

@@ -9,6 +9,7 @@
 
 #include "engine/io/File.h"
 #include "engine/io/Path.h"
+#include "engine/runtime/Application.h"
 #include "engine/runtime/Log.h"
 
 namespace engine {
@@ -20,7 +21,8 @@ using json = nlohmann::json;
 struct State {
   std::mutex mutex;
   std::map<std::string, Value> values;
-  std::string folder;  // empty until Open
+  std::string folder;     // empty until bound
+  bool explicitly = false;  // bound by Open, not following Application
 };
 
 State& S() {
@@ -159,27 +161,7 @@ void LoadLocked(const std::string& path, std::map<std::string, Value>& out) {
   }
 }
 
-template <typename T>
-T Get(const std::string& key, T defaultValue) {
-  auto& s = S();
-  std::lock_guard lock(s.mutex);
-  auto it = s.values.find(key);
-  if (it == s.values.end()) return defaultValue;
-  if (const T* v = std::get_if<T>(&it->second)) return *v;
-  return defaultValue;
-}
-
-void Set(const std::string& key, Value v) {
-  auto& s = S();
-  std::lock_guard lock(s.mutex);
-  s.values[key] = std::move(v);
-}
-
-}  // namespace
-
-void Preferences::Open(const std::string& dataDir) {
-  auto& s = S();
-  std::lock_guard lock(s.mutex);
+void BindLocked(State& s, const std::string& dataDir) {
   std::map<std::string, Value> loaded;
   LoadLocked(FileIn(dataDir), loaded);
   if (s.folder.empty()) {
@@ -189,15 +171,51 @@ void Preferences::Open(const std::string& dataDir) {
   s.folder = dataDir;
 }
 
-bool Preferences::IsOpen() {
+// Takes the lock, binding to Application's data directory first when it changed.
+std::unique_lock<std::mutex> Lock() {
+  auto& s = S();
+  std::unique_lock lock(s.mutex);
+  if (!s.explicitly) {
+    const std::string& dataDir = Application::PersistentDataPath();
+    if (!dataDir.empty() && dataDir != s.folder) BindLocked(s, dataDir);
+  }
+  return lock;
+}
+
+template <typename T>
+T Get(const std::string& key, T defaultValue) {
+  auto& s = S();
+  auto lock = Lock();
+  auto it = s.values.find(key);
+  if (it == s.values.end()) return defaultValue;
+  if (const T* v = std::get_if<T>(&it->second)) return *v;
+  return defaultValue;
+}
+
+void Set(const std::string& key, Value v) {
+  auto& s = S();
+  auto lock = Lock();
+  s.values[key] = std::move(v);
+}
+
+}  // namespace
+
+void Preferences::Open(const std::string& dataDir) {
   auto& s = S();
   std::lock_guard lock(s.mutex);
+  BindLocked(s, dataDir);
+  s.explicitly = true;
+}
+
+bool Preferences::IsOpen() {
+  auto& s = S();
+  auto lock = Lock();
   return !s.folder.empty();
 }
 
 std::string Preferences::FilePath() {
   auto& s = S();
-  std::lock_guard lock(s.mutex);
+  auto lock = Lock();
   return s.folder.empty() ? std::string() : FileIn(s.folder);
 }
 
@@ -212,27 +230,27 @@ void Preferences::SetFloat(const std::string& key, float value) { Set(key, value
 
 bool Preferences::HasKey(const std::string& key) {
   auto& s = S();
-  std::lock_guard lock(s.mutex);
+  auto lock = Lock();
   return s.values.count(key) != 0;
 }
 
 void Preferences::DeleteKey(const std::string& key) {
   auto& s = S();
-  std::lock_guard lock(s.mutex);
+  auto lock = Lock();
   s.values.erase(key);
 }
 
 void Preferences::DeleteAll() {
   auto& s = S();
-  std::lock_guard lock(s.mutex);
+  auto lock = Lock();
   s.values.clear();
 }
 
 bool Preferences::Save() {
   auto& s = S();
-  std::lock_guard lock(s.mutex);
+  auto lock = Lock();
   if (s.folder.empty()) {
-    Log::Error("preferences not saved: no data folder was opened");
+    Log::Error("preferences not saved: no data folder is known");
     return false;
   }
   try {
@@ -253,6 +271,7 @@ void Preferences::ResetForTests() {
   std::lock_guard lock(s.mutex);
   s.values.clear();
   s.folder.clear();
+  s.explicitly = false;
 }
 
 }  // namespace engine

@@ -12,9 +12,12 @@ class Preferences {
  public:
   static constexpr const char* kFileName = "PlayerPrefs.json";
 
-  // Binds the store to <dataDir>/PlayerPrefs.json and loads it. Values set before
-  // any folder was bound are kept over the loaded ones. An unreadable file is
-  // logged, set aside as "<file>.bad" and the store starts from what it holds.
+  // The store follows Application's writable data directory: it is loaded from
+  // there at first use, and again whenever that directory changes. Open binds it
+  // to a folder of the caller's choice instead.
+  // Loading: values set before any folder was bound are kept over the loaded
+  // ones; a change of folder drops the old folder's values. An unreadable file
+  // is logged, set aside as "<file>.bad", and the store starts without it.
   static void Open(const std::string& dataDir);
   static bool IsOpen();
   static std::string FilePath();
@@ -35,7 +38,7 @@ class Preferences {
   // or the write fails (the old file then stays as it was).
   static bool Save();
 
-  // Forgets every value and the folder, without saving.
+  // Forgets every value and the folder, without saving; follows Application again.
   static void ResetForTests();
 };
 

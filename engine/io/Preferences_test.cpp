@@ -10,6 +10,7 @@
 
 #include "engine/io/File.h"
 #include "engine/io/TempFolder.h"
+#include "engine/runtime/Application.h"
 #include "engine/runtime/Log.h"
 
 namespace engine {
@@ -18,7 +19,10 @@ namespace {
 class PreferencesTest : public ::testing::Test {
  protected:
   void SetUp() override { Preferences::ResetForTests(); }
-  void TearDown() override { Preferences::ResetForTests(); }
+  void TearDown() override {
+    Preferences::ResetForTests();
+    Application::ResetForTests();
+  }
   // What a new run of the program sees: nothing in memory, then the folder opened.
   void Restart() {
     Preferences::ResetForTests();
@@ -116,6 +120,27 @@ TEST_F(PreferencesTest, ValuesSetBeforeTheFolderIsKnownOutliveTheLoad) {
   EXPECT_TRUE(Preferences::IsOpen());
   EXPECT_EQ(Preferences::GetString("player_guid"), "early");
   EXPECT_EQ(Preferences::GetString("other"), "stored");
+}
+
+TEST_F(PreferencesTest, FollowsTheApplicationDataFolder) {
+  Application::SetPersistentDataPath(tmp_.Path());
+  Preferences::SetString("player_adid", "first run");
+  ASSERT_TRUE(Preferences::Save());
+  EXPECT_EQ(Preferences::FilePath(), tmp_ / Preferences::kFileName);
+
+  Preferences::ResetForTests();  // the next run: loaded at first use
+  EXPECT_EQ(Preferences::GetString("player_adid"), "first run");
+
+  TempFolder other;
+  Application::SetPersistentDataPath(other.Path());
+  EXPECT_FALSE(Preferences::HasKey("player_adid"));  // another folder, another store
+  Preferences::SetInt("n", 1);
+  ASSERT_TRUE(Preferences::Save());
+  EXPECT_TRUE(File::Exists(other / Preferences::kFileName));
+
+  Preferences::Open(tmp_.Path());  // an explicit folder wins over the application's
+  EXPECT_EQ(Preferences::GetString("player_adid"), "first run");
+  EXPECT_FALSE(Preferences::HasKey("n"));
 }
 
 TEST_F(PreferencesTest, AnUnreadableFileIsSetAsideNotOverwritten) {

@@ -2,15 +2,15 @@
 
 #include <exception>
 #include <limits>
-#include <stdexcept>
 
 #include "engine/runtime/Clock.h"
+#include "engine/runtime/Errors.h"
 #include "engine/runtime/Log.h"
 
 namespace engine {
 
 PeriodicTimer::PeriodicTimer(std::string name, Tick tick) : tick_(std::move(tick)) {
-  if (!tick_) throw std::invalid_argument("timer " + name + " has no tick");
+  if (!tick_) throw ArgumentError("timer " + name + " has no tick");
   worker_ = std::make_unique<WorkerThread>(std::move(name), [this](std::stop_token token) { Run(token); });
 }
 
@@ -20,7 +20,7 @@ PeriodicTimer::~PeriodicTimer() {
 }
 
 void PeriodicTimer::Start(int64_t dueNs, int64_t periodNs) {
-  if (periodNs <= 0) throw std::invalid_argument("timer period must be positive");
+  if (periodNs <= 0) throw ArgumentError("timer period must be positive");
   if (dueNs < 0) dueNs = 0;
   {
     std::lock_guard lock(mutex_);
@@ -42,7 +42,7 @@ void PeriodicTimer::Stop() {
 }
 
 void PeriodicTimer::ChangePeriod(int64_t periodNs) {
-  if (periodNs <= 0) throw std::invalid_argument("timer period must be positive");
+  if (periodNs <= 0) throw ArgumentError("timer period must be positive");
   {
     std::lock_guard lock(mutex_);
     periodNs_ = periodNs;

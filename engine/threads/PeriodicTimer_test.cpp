@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/runtime/Clock.h"
+#include "engine/runtime/Errors.h"
 #include "engine/threads/ThreadId.h"
 
 namespace engine {
@@ -94,8 +95,8 @@ TEST_F(PeriodicTimerTest, StoppedTimerStaysQuietUntilStartedAgain) {
     std::lock_guard lock(log.m);
     EXPECT_EQ(log.at.size(), 2u);
   }
-  EXPECT_THROW(timer.Start(0), std::invalid_argument);
-  EXPECT_THROW(timer.ChangePeriod(-1), std::invalid_argument);
+  EXPECT_THROW(timer.Start(0), ArgumentError);
+  EXPECT_THROW(timer.ChangePeriod(-1), ArgumentError);
 }
 
 }  // namespace

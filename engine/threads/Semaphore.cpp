@@ -3,18 +3,19 @@
 #include <string>
 
 #include "engine/runtime/Clock.h"
+#include "engine/runtime/Errors.h"
 
 namespace engine {
 
 Semaphore::Semaphore(int32_t initialCount, int32_t maximumCount) : maximum_(maximumCount), count_(initialCount) {
   if (maximumCount <= 0 || initialCount < 0 || initialCount > maximumCount) {
-    throw std::invalid_argument("semaphore counts out of range: initial " + std::to_string(initialCount) +
+    throw ArgumentError("semaphore counts out of range: initial " + std::to_string(initialCount) +
                                 ", maximum " + std::to_string(maximumCount));
   }
 }
 
 int32_t Semaphore::Release(int32_t count) {
-  if (count <= 0) throw std::invalid_argument("semaphore release count must be positive");
+  if (count <= 0) throw ArgumentError("semaphore release count must be positive");
   int32_t before;
   {
     std::lock_guard lock(mutex_);

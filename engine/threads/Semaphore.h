@@ -3,19 +3,20 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
-#include <stdexcept>
+
+#include "engine/runtime/Errors.h"
 
 namespace engine {
 
 // Release would raise the count above the semaphore's maximum.
-class SemaphoreFullError : public std::runtime_error {
+class SemaphoreFullError : public Error {
  public:
-  using std::runtime_error::runtime_error;
+  using Error::Error;
 };
 
 class Semaphore {
  public:
-  // Throws std::invalid_argument unless 0 <= initialCount <= maximumCount and maximumCount > 0.
+  // Throws ArgumentError unless 0 <= initialCount <= maximumCount and maximumCount > 0.
   Semaphore(int32_t initialCount, int32_t maximumCount);
   Semaphore(const Semaphore&) = delete;
   Semaphore& operator=(const Semaphore&) = delete;

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "engine/runtime/Clock.h"
+#include "engine/runtime/Errors.h"
 
 namespace engine {
 namespace {
@@ -15,10 +16,10 @@ TEST(SemaphoreTest, RejectsCountsOutOfRange) {
     int32_t initial, maximum;
   };
   for (Case c : {Case{-1, 4}, Case{5, 4}, Case{0, 0}, Case{0, -3}}) {
-    EXPECT_THROW(Semaphore(c.initial, c.maximum), std::invalid_argument) << c.initial << "/" << c.maximum;
+    EXPECT_THROW(Semaphore(c.initial, c.maximum), ArgumentError) << c.initial << "/" << c.maximum;
   }
   Semaphore s(0, 1);
-  EXPECT_THROW(s.Release(0), std::invalid_argument);
+  EXPECT_THROW(s.Release(0), ArgumentError);
 }
 
 TEST(SemaphoreTest, ReleaseBeyondMaximumThrowsAndKeepsTheCount) {

@@ -5,16 +5,16 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
-#include <stdexcept>
 
 #include "engine/runtime/Clock.h"
+#include "engine/runtime/Errors.h"
 #include "engine/runtime/Log.h"
 #include "engine/threads/ThreadId.h"
 
 namespace engine {
 
 WorkerThread::WorkerThread(std::string name, Body body) : name_(std::move(name)), shared_(std::make_shared<Shared>()) {
-  if (!body) throw std::invalid_argument("worker thread " + name_ + " has no body");
+  if (!body) throw ArgumentError("worker thread " + name_ + " has no body");
   std::mutex m;
   std::condition_variable started;
   int32_t id = 0;

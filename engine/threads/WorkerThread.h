@@ -16,7 +16,7 @@ class WorkerThread {
   using Body = std::function<void(std::stop_token)>;
 
   // Starts the thread at once and returns when its id is known. Throws
-  // std::system_error when no thread can be created, std::invalid_argument for an empty body.
+  // std::system_error when no thread can be created, ArgumentError for an empty body.
   // An exception leaving the body is logged as an engine exception.
   WorkerThread(std::string name, Body body);
   // Requests a stop and joins.

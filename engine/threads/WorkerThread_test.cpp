@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/runtime/Clock.h"
+#include "engine/runtime/Errors.h"
 #include "engine/runtime/Log.h"
 #include "engine/threads/Semaphore.h"
 #include "engine/threads/ThreadId.h"
@@ -70,7 +71,7 @@ TEST(WorkerThreadTest, FinishedBodyIsNotAliveAndItsErrorIsLogged) {
   ASSERT_EQ(exceptions.size(), 1u);
   EXPECT_NE(exceptions[0].find("thrower"), std::string::npos);
   EXPECT_NE(exceptions[0].find("boom"), std::string::npos);
-  EXPECT_THROW(WorkerThread("empty", nullptr), std::invalid_argument);
+  EXPECT_THROW(WorkerThread("empty", nullptr), ArgumentError);
 }
 
 }  // namespace
