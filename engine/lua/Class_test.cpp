@@ -21,6 +21,7 @@ struct Widget : Shape {
   static inline double scale = 1.0;
 
   int total = 0;
+  engine::Vector3 position;
   Kind kind = Kind::Small;
   std::function<int(int)> transform;
 
@@ -62,6 +63,13 @@ void Export() {
       .Method("Apply", &Widget::Apply)
       .Method("Fail", &Widget::Fail)
       .Method("Clone", [](const Widget& w) { return w; })
+      .Method("SetPosition", [](Widget& w, engine::Vector3 p) { w.position = p; })
+      .Method("SetPosition", [](Widget& w, engine::Vector2 p) { w.position = engine::Vector3(p.x, p.y, -1); })
+      .Method("GetPosition", [](const Widget& w) { return w.position; })
+      .Method("Offset", [](const Widget& w, engine::Vector3 by, Out<engine::Vector3>& moved) {
+        *moved = w.position + by;
+        return (w.position + by).Magnitude() > 10;
+      })
       .Property("Total", &Widget::Total, &Widget::SetTotal)
       .Property("Kind", [](const Widget& w) { return w.kind; })
       .Field("transform", &Widget::transform)
@@ -134,6 +142,21 @@ TEST_F(ClassTest, OutValuesComeBackAsExtraResults) {
   // An in-out value is read from its argument (nil reads as zero).
   EXPECT_EQ(Run("return Test.Widget.New(4):Bump(10)"), LuaValue(14));
   EXPECT_EQ(Run("return Test.Widget.New(4):Bump(nil)"), LuaValue(4));
+}
+
+TEST_F(ClassTest, VectorsCrossAsSeparateNumbers) {
+  auto r = env.DoString("w = Test.Widget.New(); w:SetPosition(1, 2, 3); return w:GetPosition()");
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_EQ(r[0], LuaValue(1.0));
+  EXPECT_EQ(r[2], LuaValue(3.0));
+  r = env.DoString("w:SetPosition(4, 5); return w:GetPosition()");  // the two-number overload
+  EXPECT_EQ(r[2], LuaValue(-1.0));
+  r = env.DoString("return w:Offset(10, 0, 1)");
+  ASSERT_EQ(r.size(), 4u);
+  EXPECT_TRUE(r[0].ToBool());
+  EXPECT_EQ(r[1], LuaValue(14.0));
+  EXPECT_EQ(r[3], LuaValue(0.0));
+  EXPECT_NE(ErrorOf("w:SetPosition(1, 'a', 3)").find("no overload"), std::string::npos);
 }
 
 TEST_F(ClassTest, PropertiesFieldsStaticsConstantsAndEnums) {

@@ -608,3 +608,6 @@ T LuaValue::As() const {
 }
 
 }  // namespace engine::lua
+
+// Math values are part of every conversion set.
+#include "engine/lua/MathStack.h"  // IWYU pragma: export
