@@ -31,7 +31,9 @@ template <class T>
 class Class {
  public:
   explicit Class(const std::string& dottedName)
-      : type_(detail::ExportType(typeid(T), dottedName)) {}
+      : type_(detail::ExportType(typeid(T), dottedName)) {
+    if constexpr (ObjectPolicy<T>::kEngineObject) detail::ObjectTypeOf<T>();
+  }
 
   // `New(args...)`: a new T shared with the script.
   template <class... A>

@@ -55,6 +55,18 @@ struct ObjectPolicy {
 
 namespace detail {
 
+template <class T>
+const TypeInfo* ObjectTypeOf();
+// The description a parameter of bound type U converts to.
+template <class U>
+const TypeInfo* BoundType() {
+  if constexpr (ObjectPolicy<U>::kEngineObject) {
+    return ObjectTypeOf<U>();
+  } else {
+    return TypeOf<U>();
+  }
+}
+
 std::string Expected(lua_State* L, int index, const char* kind);
 [[noreturn]] void ThrowType(lua_State* L, int index, const char* kind);
 int GetTable(lua_State* L);  // (t, k) -> t[k], honouring metamethods
@@ -402,8 +414,10 @@ struct Stack<T*, std::enable_if_t<std::is_class_v<T>>> {
     }
     return 1;
   }
-  static bool Check(lua_State* L, int i) { return lua_isnoneornil(L, i) || detail::IsObjectOf(L, i, TypeOf<U>()); }
-  static T* Get(lua_State* L, int i) { return static_cast<T*>(detail::ToObject(L, i, TypeOf<U>())); }
+  static bool Check(lua_State* L, int i) {
+    return lua_isnoneornil(L, i) || detail::IsObjectOf(L, i, detail::BoundType<U>());
+  }
+  static T* Get(lua_State* L, int i) { return static_cast<T*>(detail::ToObject(L, i, detail::BoundType<U>())); }
 };
 
 template <class T>
@@ -414,15 +428,21 @@ struct Stack<std::shared_ptr<T>> {
       lua_pushnil(L);
       return 1;
     }
-    const TypeInfo* type = TypeOf<U>();
-    if (!detail::PushCached(L, p.get(), type, Holder::Kind::Shared)) {
-      detail::PushNewHolder<SharedHolder<T>>(L, type, p.get(), p);
+    if constexpr (ObjectPolicy<U>::kEngineObject) {
+      ObjectPolicy<U>::Push(L, const_cast<U*>(p.get()), std::const_pointer_cast<U>(p));
+    } else {
+      const TypeInfo* type = TypeOf<U>();
+      if (!detail::PushCached(L, p.get(), type, Holder::Kind::Shared)) {
+        detail::PushNewHolder<SharedHolder<T>>(L, type, p.get(), p);
+      }
     }
     return 1;
   }
-  static bool Check(lua_State* L, int i) { return lua_isnoneornil(L, i) || detail::IsObjectOf(L, i, TypeOf<U>()); }
+  static bool Check(lua_State* L, int i) {
+    return lua_isnoneornil(L, i) || detail::IsObjectOf(L, i, detail::BoundType<U>());
+  }
   static std::shared_ptr<T> Get(lua_State* L, int i) {
-    T* p = static_cast<T*>(detail::ToObject(L, i, TypeOf<U>()));
+    T* p = static_cast<T*>(detail::ToObject(L, i, detail::BoundType<U>()));
     if (!p) return nullptr;
     std::shared_ptr<void> owner = detail::ToHolder(L, i)->Shared();
     if (!owner) throw TypeError(i, "object is not shared with scripts");
@@ -610,4 +630,5 @@ T LuaValue::As() const {
 }  // namespace engine::lua
 
 // Math values are part of every conversion set.
-#include "engine/lua/MathStack.h"  // IWYU pragma: export
+#include "engine/lua/MathStack.h"    // IWYU pragma: export
+#include "engine/lua/ObjectStack.h"  // IWYU pragma: export

@@ -181,6 +181,26 @@ void Cache(lua_State* L, const void* identity) {
   lua_pop(L, 1);
 }
 
+Holder* PushCachedId(lua_State* L, lua_Integer id, const TypeInfo* type) {
+  PushCache(L);
+  if (lua_rawgeti(L, -1, id) == LUA_TUSERDATA) {
+    Holder* h = ToHolder(L, -1);
+    if (h && h->Type() == type && h->HolderKind() == Holder::Kind::Object) {
+      lua_remove(L, -2);
+      return h;
+    }
+  }
+  lua_pop(L, 2);
+  return nullptr;
+}
+
+void CacheId(lua_State* L, lua_Integer id) {
+  PushCache(L);
+  lua_pushvalue(L, -2);
+  lua_rawseti(L, -2, id);
+  lua_pop(L, 1);
+}
+
 bool IsObjectOf(lua_State* L, int index, const TypeInfo* type) {
   Holder* h = ToHolder(L, index);
   if (!h) return false;

@@ -73,6 +73,9 @@ void PushMetatable(lua_State* L, const TypeInfo* type);
 bool PushCached(lua_State* L, const void* identity, const TypeInfo* type, Holder::Kind kind);
 // Stores the userdata at the top of the stack in the identity cache.
 void Cache(lua_State* L, const void* identity);
+// The same, keyed by an engine object's instance id.
+Holder* PushCachedId(lua_State* L, lua_Integer id, const TypeInfo* type);
+void CacheId(lua_State* L, lua_Integer id);
 
 template <class H, class... A>
 void PushNewHolder(lua_State* L, const TypeInfo* type, const void* identity, A&&... args) {
