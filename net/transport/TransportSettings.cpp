@@ -1,0 +1,71 @@
+#include "net/transport/TransportSettings.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace Net {
+namespace {
+
+// The pair shipped with the build: a 1024-bit modulus, public exponent 65537.
+const char* const kBuiltInRsaPub =
+    "<RSAKeyValue><Modulus>1Mol+1S6zkiqkvUKdqxuZuOAwd9kzqkaCTzweTGLR+Rj1dDp52eM0b+aIvGzDgZAhV7lzybquDUmdq"
+    "5VTaJU3vtQkI2RRRRqOot9606BtOF6uw+t8kJhWNAPF9iKpBigYD2gcGgi2BSqkPv5adLQgXHBZLYyjw7ryZWSM+QhIfc=</Modu"
+    "lus><Exponent>AQAB</Exponent></RSAKeyValue>";
+
+const char* const kBuiltInRsaKey =
+    "<RSAKeyValue><Modulus>1Mol+1S6zkiqkvUKdqxuZuOAwd9kzqkaCTzweTGLR+Rj1dDp52eM0b+aIvGzDgZAhV7lzybquDUmdq"
+    "5VTaJU3vtQkI2RRRRqOot9606BtOF6uw+t8kJhWNAPF9iKpBigYD2gcGgi2BSqkPv5adLQgXHBZLYyjw7ryZWSM+QhIfc=</Modu"
+    "lus><Exponent>AQAB</Exponent><P>/HuuIt2qqblnZGnjxzmFRMxB9Mj7yrHVxmz+boJY1pSt4GfUg0nQ2Sj3/kI4yjz96fXw"
+    "Sh6wcmFMz0kD8eH8Ww==</P><Q>18DtO8RlhDEVl9XN+JnEDhVrUH/5+mbmOftdEMof6IRVA/fqswCdbc1SF8QoDoPFw25B/z656"
+    "VS+/LSCKeOTlQ==</Q><DP>T3hOc0L6OLnWxVBfFZIRVHpGOFoahs46z133J6l3dPMPV5bW2Qwe5Ht0s178qQtRkJaMr4fBWf8uQ"
+    "gBlcXkECQ==</DP><DQ>PosIukimfPmVntw1xxkcAlEnOMDAgFwP5UL+qX1OXqLt2ial/JnzCP96CrWsPvjn/U0bCJjwX7lXW/4f"
+    "tXDpOQ==</DQ><InverseQ>h8sYrW0qbdqAAHlSDg6ISZW/mfVsn3mo+i6JpkCF4oEyC0DQUqwFjOyEXeoygOXUrmFG52so21OZU"
+    "9q7lFmwig==</InverseQ><D>QpzVrwwjPph47XBQSj5IgWUO1aI9SISfZezxyr67v1G7/x9bWdmMt8ynT/EiAG3snNPMVUD1kZz"
+    "x4Y1JnvgGYQTutn5u27ycmJbS/+muqHUHbM3DN1dw98X5iFTXpXJtcceS/OWBvf1rRhaOMm01qE5kbnircMW5OSR1qsFiCSE=</D"
+    "></RSAKeyValue>";
+
+struct Settings {
+  std::atomic<int32_t> maxFrameLength{TransportSettings::kDefaultMaxFrameLength};
+  std::atomic<int64_t> connectTimeoutMs{TransportSettings::kDefaultConnectTimeoutMs};
+  std::mutex keyLock;
+  std::string rsaPub = kBuiltInRsaPub;
+  std::string rsaKey = kBuiltInRsaKey;
+};
+
+Settings& S() {
+  static Settings* s = new Settings();  // never destroyed: socket threads may read it during exit
+  return *s;
+}
+
+}  // namespace
+
+int32_t TransportSettings::MaxFrameLength() { return S().maxFrameLength.load(std::memory_order_relaxed); }
+void TransportSettings::SetMaxFrameLength(int32_t length) { S().maxFrameLength.store(length); }
+
+int64_t TransportSettings::ConnectTimeoutMs() { return S().connectTimeoutMs.load(std::memory_order_relaxed); }
+void TransportSettings::SetConnectTimeoutMs(int64_t ms) { S().connectTimeoutMs.store(ms); }
+
+std::string TransportSettings::DefaultRsaPub() {
+  std::lock_guard lock(S().keyLock);
+  return S().rsaPub;
+}
+
+std::string TransportSettings::DefaultRsaKey() {
+  std::lock_guard lock(S().keyLock);
+  return S().rsaKey;
+}
+
+void TransportSettings::SetDefaultRsaKeyPair(const std::string& pub, const std::string& key) {
+  std::lock_guard lock(S().keyLock);
+  S().rsaPub = pub;
+  S().rsaKey = key;
+}
+
+void TransportSettings::ResetForTests() {
+  auto& s = S();
+  s.maxFrameLength.store(kDefaultMaxFrameLength);
+  s.connectTimeoutMs.store(kDefaultConnectTimeoutMs);
+  SetDefaultRsaKeyPair(kBuiltInRsaPub, kBuiltInRsaKey);
+}
+
+}  // namespace Net

@@ -1,0 +1,64 @@
+#pragma once
+// Helpers shared by the transport's tests: captured engine-log lines, random bytes.
+#include <algorithm>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/runtime/Log.h"
+#include "net/transport/TransportError.h"
+
+namespace Net::TestUtil {
+
+// Records every engine-log line while alive.
+class LogCapture {
+ public:
+  struct Line {
+    engine::LogType type;
+    std::string message;
+  };
+  LogCapture() {
+    m_Id = engine::Log::AddAnyThreadHandler([this](const std::string& m, const std::string&, engine::LogType t) {
+      std::lock_guard lock(m_Lock);
+      m_Lines.push_back({t, m});
+    });
+  }
+  ~LogCapture() { engine::Log::RemoveHandler(m_Id); }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  std::vector<Line> Lines() const {
+    std::lock_guard lock(m_Lock);
+    return m_Lines;
+  }
+  bool Has(engine::LogType type, const std::string& text) const {
+    std::lock_guard lock(m_Lock);
+    return std::any_of(m_Lines.begin(), m_Lines.end(),
+                       [&](const Line& l) { return l.type == type && l.message == text; });
+  }
+  bool Contains(const std::string& fragment) const {
+    std::lock_guard lock(m_Lock);
+    return std::any_of(m_Lines.begin(), m_Lines.end(),
+                       [&](const Line& l) { return l.message.find(fragment) != std::string::npos; });
+  }
+
+ private:
+  mutable std::mutex m_Lock;
+  std::vector<Line> m_Lines;
+  int m_Id = 0;
+};
+
+inline Bytes RandomBytes(std::mt19937& rng, size_t n) {
+  Bytes out(n);
+  for (auto& b : out) b = static_cast<uint8_t>(rng());
+  return out;
+}
+
+inline Bytes Concat(const Bytes& a, const Bytes& b) {
+  Bytes out = a;
+  out.insert(out.end(), b.begin(), b.end());
+  return out;
+}
+
+}  // namespace Net::TestUtil
