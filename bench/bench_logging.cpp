@@ -11,6 +11,7 @@
 #include "core/log/KDBOutputer.h"
 #include "core/log/KDBWriter.h"
 #include "core/log/LogPlatform.h"
+#include "engine/runtime/Application.h"
 #include "engine/runtime/Log.h"
 
 using namespace KXW::Debugger;
@@ -23,7 +24,7 @@ struct Debugger {
     dir = std::filesystem::temp_directory_path() / ("kxw_bench_logging_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     engine::Log::SetConsoleEcho(false);
-    LogPlatform::SetWritableDataFolderForTests(dir.string());
+    engine::Application::SetPersistentDataPath(dir.string());
     KDBWriter::ResetForTests();
     KDBOutputer::ResetForTests();
     DebugFlag::SetDebugForTests(true);

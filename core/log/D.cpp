@@ -7,6 +7,7 @@
 #include "core/log/KDBLogNode.h"
 #include "core/log/KDBLogger.h"
 #include "core/log/KDBOutputer.h"
+#include "engine/runtime/Debug.h"
 #include "engine/threads/ThreadId.h"
 
 using KXW::Debugger::KDBLogNodeBuilder;
@@ -63,6 +64,15 @@ void D::Assert(bool condition, std::string_view msg, const Values& para) {
 
 void D::LogThreadID() {
   LogImpl("ThreadID ->" + std::to_string(engine::CurrentThreadId()), "", engine::LogType::Log, false);
+}
+
+void D::DrawRect(const engine::Vector3& lefttop, const engine::Vector3& leftbottom, const engine::Vector3& righttop,
+                 const engine::Vector3& rightbottom) {
+  const auto red = engine::Color::Red();
+  engine::Debug::DrawLine(lefttop, leftbottom, red);
+  engine::Debug::DrawLine(lefttop, righttop, red);
+  engine::Debug::DrawLine(righttop, rightbottom, red);
+  engine::Debug::DrawLine(rightbottom, leftbottom, red);
 }
 
 void D::SetLogLevel(int level) { engine::Log::SetLevel(level); }

@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/math/Vector3.h"
 #include "engine/runtime/Log.h"
 #include "engine/text/Format.h"
 
@@ -73,6 +74,10 @@ class D {
 
   // "ThreadID ->" and the calling thread's id, as a Log record whatever EnableLog says.
   static void LogThreadID();
+  // Four red debug lines: lefttop-leftbottom, lefttop-righttop, righttop-rightbottom,
+  // rightbottom-leftbottom. Not gated; makes no record.
+  static void DrawRect(const engine::Vector3& lefttop, const engine::Vector3& leftbottom,
+                       const engine::Vector3& righttop, const engine::Vector3& rightbottom);
   // The engine logger's filter, in the engine's type numbering.
   static void SetLogLevel(int level);
 

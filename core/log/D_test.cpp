@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/log/LogTestFixture.h"
+#include "engine/runtime/Debug.h"
 
 namespace KXW::Debugger::testing {
 namespace {
@@ -153,6 +154,24 @@ TEST_F(DTest, SetLogLevelFiltersEngineMessagesButNotTheFacade) {
   EXPECT_EQ(r[0].Message, "engine error");
   EXPECT_EQ(r[1].Message, "engine exception");
   EXPECT_EQ(r[2].Message, "facade log");
+}
+
+TEST_F(DTest, DrawRectDrawsFourRedLinesInOrderAndMakesNoRecord) {
+  engine::Debug::ResetForTests();
+  engine::Debug::SetRecording(true);
+  D::EnableLog = false;
+  const engine::Vector3 lt{0, 1, 0}, lb{0, 0, 0}, rt{1, 1, 0}, rb{1, 0, 0};
+  D::DrawRect(lt, lb, rt, rb);
+  const auto& lines = engine::Debug::Lines();
+  const std::pair<engine::Vector3, engine::Vector3> expected[] = {{lt, lb}, {lt, rt}, {rt, rb}, {rb, lb}};
+  ASSERT_EQ(lines.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(lines[i].from, expected[i].first);
+    EXPECT_EQ(lines[i].to, expected[i].second);
+    EXPECT_EQ(lines[i].color, engine::Color::Red());
+  }
+  EXPECT_TRUE(TakeRecords().empty());
+  engine::Debug::ResetForTests();
 }
 
 struct DLifecycleTest : LogFixture {};

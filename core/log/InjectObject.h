@@ -5,20 +5,16 @@
 #include <string>
 
 #include "engine/runtime/Log.h"
+#include "engine/scene/Object.h"
 
 namespace KXW::Inject {
 
-template <class T>
-concept HasTextForm = requires(const T& v) {
-  { v.ToString() } -> std::convertible_to<std::string>;
-};
-
 class InjectObject {
  public:
-  template <HasTextForm T>
+  // An engine object's text form is its name; a missing one has the empty text.
+  template <std::derived_from<engine::Object> T>
   static T* OnInstantiate(T* obj) {
-    // A missing object has the empty text form.
-    engine::Log::Info("InjectObject OnInstantiate " + (obj ? std::string(obj->ToString()) : std::string()));
+    engine::Log::Info("InjectObject OnInstantiate " + (obj ? obj->Name() : std::string()));
     return obj;
   }
 };

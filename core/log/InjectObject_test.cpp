@@ -7,9 +7,8 @@
 namespace KXW::Debugger::testing {
 namespace {
 
-struct Named {
-  std::string name;
-  std::string ToString() const { return name + " (Named)"; }
+struct Tree : engine::Object {
+  using engine::Object::Object;
 };
 
 using InjectObjectTest = LogFixture;
@@ -17,12 +16,12 @@ using InjectObjectTest = LogFixture;
 TEST_F(InjectObjectTest, NotesTheObjectInTheEngineLogAndReturnsItUnchanged) {
   EngineLines engine;
   engine.Attach();
-  Named tree{"Tree"};
+  Tree tree("Tree");
   EXPECT_EQ(KXW::Inject::InjectObject::OnInstantiate(&tree), &tree);
-  EXPECT_EQ(KXW::Inject::InjectObject::OnInstantiate<Named>(nullptr), nullptr);
+  EXPECT_EQ(KXW::Inject::InjectObject::OnInstantiate<Tree>(nullptr), nullptr);
   auto lines = engine.Snapshot();
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0].message, "InjectObject OnInstantiate Tree (Named)");
+  EXPECT_EQ(lines[0].message, "InjectObject OnInstantiate Tree");
   EXPECT_EQ(lines[0].type, engine::LogType::Log);
   EXPECT_EQ(lines[1].message, "InjectObject OnInstantiate ");
 }

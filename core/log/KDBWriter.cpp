@@ -10,8 +10,8 @@
 #include <system_error>
 #include <vector>
 
-#include "core/log/LogPlatform.h"
 #include "core/log/SinkFailure.h"
+#include "engine/runtime/Application.h"
 #include "engine/runtime/Clock.h"
 #include "engine/text/DateTime.h"
 #include "engine/threads/ThreadPool.h"
@@ -105,7 +105,7 @@ const std::string& KDBWriter::mLogPath() {
   auto& s = PathState();
   std::lock_guard lock(s.mutex);
   if (!s.fixed) {
-    s.path = LogPlatform::WritableDataFolder() + "/log/";
+    s.path = engine::Application::PersistentDataPath() + "/log/";
     s.fixed = true;
   }
   return s.path;

@@ -7,20 +7,9 @@ namespace KXW::Debugger::LogPlatform {
 namespace {
 
 std::mutex gMutex;
-std::string gFolder = ".";
 std::map<std::string, int> gPrefs;
 
 }  // namespace
-
-std::string WritableDataFolder() {
-  std::lock_guard lock(gMutex);
-  return gFolder;
-}
-
-void SetWritableDataFolderForTests(std::string folder) {
-  std::lock_guard lock(gMutex);
-  gFolder = std::move(folder);
-}
 
 int GetPreferenceInt(const std::string& key, int defaultValue) {
   std::lock_guard lock(gMutex);

@@ -19,6 +19,7 @@
 #include "core/log/KDBOutputer.h"
 #include "core/log/KDBWriter.h"
 #include "core/log/LogPlatform.h"
+#include "engine/runtime/Application.h"
 #include "engine/text/TextError.h"
 #include "engine/threads/ThreadId.h"
 #include "engine/runtime/Clock.h"
@@ -74,7 +75,7 @@ struct LogFixture : ::testing::Test {
     std::filesystem::remove_all(dataDir);
     std::filesystem::create_directories(dataDir);
     ResetLogState();
-    LogPlatform::SetWritableDataFolderForTests(dataDir.string());
+    engine::Application::SetPersistentDataPath(dataDir.string());
   }
 
   void TearDown() override {
