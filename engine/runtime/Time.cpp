@@ -1,5 +1,7 @@
 #include "engine/runtime/Time.h"
 
+#include <charconv>
+#include <cstdlib>
 #include <string>
 
 #include "engine/runtime/Clock.h"
@@ -18,6 +20,7 @@ struct TimeState {
   float delta = 0;
   float unscaledDelta = 0;
   float fixedDelta = 0.02f;
+  double fixedDeltaExact = 0.02;  // the decimal value that was set, for summing fixed time
   float scale = 1;
   double levelLoadTime = 0;
   int frameCount = 0;
@@ -28,6 +31,19 @@ TimeState& S() {
   static TimeState s;
   return s;
 }
+
+// The float's shortest decimal form read back as a double: 0.05f gives 0.05,
+// so whole numbers of fixed steps line up with frame times.
+double DecimalValue(float f) {
+  char buffer[32];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer - 1, f);
+  if (ec != std::errc()) return f;
+  *end = '\0';
+  return std::strtod(buffer, nullptr);
+}
+
+// Rounding left over from nanosecond frame times.
+constexpr double kFixedStepTolerance = 1e-9;
 
 }  // namespace
 
@@ -41,6 +57,7 @@ void Time::SetFixedDeltaTime(float seconds) {
     return;
   }
   S().fixedDelta = seconds;
+  S().fixedDeltaExact = DecimalValue(seconds);
 }
 
 float Time::GameTime() { return static_cast<float>(GameTimeAsDouble()); }
@@ -93,12 +110,12 @@ void Time::BeginFrame(int64_t nowNs) {
 
 bool Time::FixedStepDue() {
   auto& s = S();
-  return s.fixedTime + s.fixedDelta <= s.time;
+  return s.fixedTime + s.fixedDeltaExact <= s.time + kFixedStepTolerance;
 }
 
 void Time::BeginFixedStep() {
   auto& s = S();
-  s.fixedTime += s.fixedDelta;
+  s.fixedTime += s.fixedDeltaExact;
   s.inFixed = true;
 }
 
