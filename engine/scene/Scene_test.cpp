@@ -1,0 +1,220 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "engine/math/MathTesting.h"
+#include "engine/runtime/EngineTesting.h"
+#include "engine/scene/ComponentFactory.h"
+#include "engine/scene/SceneObject.h"
+
+namespace engine {
+namespace {
+
+using ::testing::ElementsAre;
+
+int gDestroyed = 0;
+int gAwakeCalls = 0;
+
+// A component with fields and a reference that a clone must point into the copy.
+class Linked : public Behaviour {
+ public:
+  int value = 0;
+  Ref<SceneObject> target;
+  Ref<SceneObject> outside;
+  bool targetWasSetAtAwake = false;
+  void Awake() override {
+    ++gAwakeCalls;
+    targetWasSetAtAwake = static_cast<bool>(target);
+  }
+  void OnDestroy() override { ++gDestroyed; }
+  std::shared_ptr<Component> Clone() const override { return CloneAs<Linked>(); }
+  void RemapReferences(const CloneMap& map) override { target = map.Map(target); }
+};
+
+class Other : public Component {};  // cannot be cloned
+
+class SceneTest : public testing::EngineTest {
+ protected:
+  SceneTest() {
+    gDestroyed = 0;
+    gAwakeCalls = 0;
+  }
+};
+
+TEST_F(SceneTest, LayerTableMapsNamesToNumbers) {
+  struct Case {
+    const char* name;
+    int number;
+  } cases[] = {{"Default", 0}, {"UI", 5}, {"RenderToTexture", 8}, {"player", 10}, {"terrain", 15},
+               {"camera_mountaincollider", 17}, {"ui", -1}, {"", -1}, {"nothing", -1}};
+  for (const auto& c : cases) EXPECT_EQ(Layers::NameToLayer(c.name), c.number) << c.name;
+  EXPECT_EQ(Layers::LayerToName(10), "player");
+  EXPECT_EQ(Layers::LayerToName(30), "");
+  auto* o = SceneObject::Create("o");
+  o->SetLayer(30);
+  o->SetLayer(32);
+  o->SetLayer(-1);
+  EXPECT_EQ(o->Layer(), 30);
+  EXPECT_EQ(CountLogged(LogType::Error), 2u);
+}
+
+TEST_F(SceneTest, FindSeesActiveObjectsOnly) {
+  auto* root = SceneObject::Create("root");
+  auto* mid = SceneObject::Create("mid");
+  mid->GetTransform()->SetParent(root->GetTransform());
+  auto* leaf = SceneObject::Create("leaf");
+  leaf->GetTransform()->SetParent(mid->GetTransform());
+  leaf->SetTag("MainCamera");
+  auto* hidden = SceneObject::Create("hidden");
+  hidden->SetActive(false);
+  SceneObject::Create("twin");
+  auto* twin2 = SceneObject::Create("twin");
+  twin2->SetTag("MainCamera");
+
+  EXPECT_EQ(SceneObject::Find("leaf"), leaf);
+  EXPECT_EQ(SceneObject::Find("root/mid/leaf"), leaf);
+  EXPECT_EQ(SceneObject::Find("/root/mid"), mid);
+  EXPECT_EQ(SceneObject::Find("mid/leaf"), nullptr);  // a path starts at a root
+  EXPECT_EQ(SceneObject::Find("hidden"), nullptr);
+  EXPECT_THAT(SceneObject::FindAllWithTag("MainCamera"), ElementsAre(leaf, twin2));
+  mid->SetActive(false);
+  EXPECT_EQ(SceneObject::Find("leaf"), nullptr);
+  EXPECT_EQ(SceneObject::Find("root/mid/leaf"), nullptr);
+  EXPECT_EQ(SceneObject::FindWithTag("MainCamera"), twin2);
+  EXPECT_EQ(root->GetTransform()->Find("mid/leaf")->GetSceneObject(), leaf);  // the transform's find sees them
+}
+
+TEST_F(SceneTest, ComponentLookUpsHonourActivity) {
+  auto* root = SceneObject::Create("root");
+  auto* a = root->AddComponent<Linked>();
+  auto* child = SceneObject::Create("child");
+  child->GetTransform()->SetParent(root->GetTransform());
+  auto* b = child->AddComponent<Linked>();
+  auto* off = SceneObject::Create("off");
+  off->GetTransform()->SetParent(child->GetTransform());
+  off->SetActive(false);
+  auto* c = off->AddComponent<Linked>();
+
+  EXPECT_EQ(child->GetComponentInParent<Linked>(), b);
+  EXPECT_EQ(off->GetComponentInParent<Linked>(), b);  // skips its own inactive object
+  EXPECT_EQ(off->GetComponentInParent<Linked>(true), c);
+  EXPECT_THAT(root->GetComponentsInChildren<Linked>(), ElementsAre(a, b));
+  EXPECT_THAT(root->GetComponentsInChildren<Linked>(true), ElementsAre(a, b, c));
+  EXPECT_EQ(off->GetComponentInChildren<Linked>(), nullptr);
+  EXPECT_EQ(off->GetComponentInChildren<Linked>(true), c);
+  EXPECT_THAT(off->GetComponentsInParent<Linked>(true), ElementsAre(c, b, a));
+  EXPECT_EQ(b->GetComponent<Transform>(), child->GetTransform());
+  EXPECT_TRUE(b->IsExactly<Linked>());
+  EXPECT_FALSE(b->IsExactly<Behaviour>());
+  EXPECT_EQ(root->Components().size(), 2u);
+  EXPECT_EQ(SceneObject::FindFirstOfType<Linked>(), a);
+}
+
+TEST_F(SceneTest, ComponentsByTypeName) {
+  ComponentFactory::Register<Linked>("Test.Linked");
+  auto* o = SceneObject::Create("o");
+  Component* c = o->AddComponent("Test.Linked");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(o->GetComponent<Linked>(), c);
+  EXPECT_EQ(gAwakeCalls, 1);
+  EXPECT_EQ(o->AddComponent("Test.Missing"), nullptr);
+  EXPECT_TRUE(WasLogged(LogType::Error, "Test.Missing"));
+  ComponentFactory::Unregister("Test.Linked");
+  EXPECT_FALSE(ComponentFactory::Has("Test.Linked"));
+}
+
+TEST_F(SceneTest, InstantiateCopiesTheTreeAndWakesItWhenComplete) {
+  auto* original = SceneObject::Create("Unit");
+  original->GetTransform()->SetPosition({1, 2, 3});
+  original->SetLayer(12);
+  original->SetTag("enemy");
+  auto* link = original->AddComponent<Linked>();
+  link->value = 42;
+  original->AddComponent<Other>();
+  auto* child = SceneObject::Create("Hand");
+  child->GetTransform()->SetParent(original->GetTransform(), false);
+  child->GetTransform()->SetLocalPosition({0, 1, 0});
+  child->SetActive(false);
+  auto* outsider = SceneObject::Create("outsider");
+  link->target = child;
+  link->outside = outsider;
+  gAwakeCalls = 0;
+
+  SceneObject* copy = SceneObject::Instantiate(original);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->Name(), "Unit(Clone)");
+  EXPECT_EQ(copy->Layer(), 12);
+  EXPECT_EQ(copy->Tag(), "enemy");
+  mathtest::ExpectNear(copy->GetTransform()->Position(), {1, 2, 3});
+  auto* copied = copy->GetComponent<Linked>();
+  ASSERT_NE(copied, nullptr);
+  EXPECT_NE(copied, link);
+  EXPECT_EQ(copied->value, 42);
+  EXPECT_EQ(copy->GetComponent<Other>(), nullptr);  // not copyable: left out, logged
+  EXPECT_TRUE(WasLogged(LogType::Error, "cannot be copied"));
+  Transform* hand = copy->GetTransform()->Find("Hand");
+  ASSERT_NE(hand, nullptr);
+  EXPECT_EQ(hand->GetSceneObject()->Name(), "Hand");
+  EXPECT_FALSE(hand->GetSceneObject()->ActiveSelf());
+  EXPECT_EQ(copied->target.Get(), hand->GetSceneObject());  // into the copy
+  EXPECT_EQ(copied->outside.Get(), outsider);                 // outside the tree: unchanged
+  EXPECT_EQ(gAwakeCalls, 1);
+  EXPECT_TRUE(copied->targetWasSetAtAwake);
+
+  auto* parent = SceneObject::Create("parent");
+  parent->GetTransform()->SetPosition({100, 0, 0});
+  SceneObject* under = SceneObject::Instantiate(original, parent->GetTransform());
+  mathtest::ExpectNear(under->GetTransform()->LocalPosition(), {1, 2, 3});
+  SceneObject* placed = SceneObject::Instantiate(original, Vector3{5, 5, 5}, Quaternion::Euler(0, 90, 0));
+  mathtest::ExpectNear(placed->GetTransform()->Position(), {5, 5, 5});
+  mathtest::ExpectNear(placed->GetTransform()->Forward(), {1, 0, 0});
+
+  auto tmpl = SceneObject::CreateOutsideScenes("Template");
+  tmpl->AddComponent<Linked>();
+  EXPECT_EQ(gAwakeCalls, 3);  // the template itself never wakes
+  SceneObject* fromTemplate = SceneObject::Instantiate(tmpl.get());
+  EXPECT_EQ(fromTemplate->GetScene(), SceneManager::ActiveScene());
+  EXPECT_EQ(gAwakeCalls, 4);
+}
+
+TEST_F(SceneTest, ScenesLoadUnloadAndKeepAliveObjects) {
+  Scene* first = SceneManager::ActiveScene();
+  EXPECT_EQ(first->Name(), "Untitled");
+  auto* kept = SceneObject::Create("kept");
+  kept->AddComponent<Linked>();
+  auto* keptChild = SceneObject::Create("keptChild");
+  keptChild->GetTransform()->SetParent(kept->GetTransform());
+  SceneManager::DontDestroyOnLoad(keptChild->GetComponent<Transform>());  // the root goes
+  SceneObject::Create("lost")->AddComponent<Linked>();
+  EXPECT_EQ(kept->GetScene(), SceneManager::KeepAliveScene());
+
+  Scene* level = SceneManager::BeginLoading("Level", "Assets/Scene/Level.unity", false);
+  EXPECT_FALSE(first->IsValid());
+  EXPECT_EQ(gDestroyed, 1);  // "lost" went with its scene
+  auto* inLevel = SceneObject::CreateIn(level, "inLevel");
+  inLevel->AddComponent<Linked>();
+  EXPECT_EQ(gAwakeCalls, 2);  // waits for the load to finish
+  SceneManager::FinishLoading(level, true);
+  EXPECT_EQ(gAwakeCalls, 3);
+  EXPECT_EQ(SceneManager::ActiveScene(), level);
+  EXPECT_EQ(SceneManager::GetSceneByPath("Assets/Scene/Level.unity"), level);
+  EXPECT_EQ(SceneObject::Find("kept"), kept);
+
+  Scene* extra = SceneManager::CreateScene("Extra");
+  EXPECT_EQ(SceneManager::CreateScene("Extra"), nullptr);
+  EXPECT_THAT(SceneManager::LoadedScenes(), ElementsAre(level, extra));
+  EXPECT_TRUE(SceneManager::MoveToScene(inLevel, extra));
+  EXPECT_EQ(inLevel->GetScene(), extra);
+  EXPECT_FALSE(SceneManager::MoveToScene(keptChild, extra));  // not a root
+  EXPECT_TRUE(SceneManager::SetActiveScene(extra));
+  EXPECT_FALSE(SceneManager::SetActiveScene(first));
+  EXPECT_TRUE(SceneManager::UnloadScene(extra));
+  EXPECT_FALSE(SceneManager::UnloadScene(extra));
+  EXPECT_EQ(gDestroyed, 2);
+  EXPECT_EQ(SceneManager::ActiveScene(), level);
+  EXPECT_EQ(extra->Name(), "Extra");  // the handle stays readable
+  EXPECT_FALSE(extra->IsLoaded());
+  EXPECT_EQ(SceneManager::SceneCount(), 1u);
+}
+
+}  // namespace
+}  // namespace engine
