@@ -1,0 +1,65 @@
+#include "app/Runner.h"
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "engine/runtime/Engine.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/Player.h"
+
+namespace app {
+
+std::optional<PackageInfo> ReadPackageInfo(const std::string& packageDir, std::string& error) {
+  const std::filesystem::path file = std::filesystem::path(packageDir) / "package.json";
+  std::ifstream in(file);
+  if (!in) {
+    error = "cannot read " + file.string();
+    return std::nullopt;
+  }
+  nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) {
+    error = file.string() + " is not a JSON object";
+    return std::nullopt;
+  }
+  PackageInfo info;
+  auto scene = doc.find("firstScene");
+  if (scene == doc.end() || !scene->is_string() || scene->get<std::string>().empty()) {
+    error = file.string() + " names no \"firstScene\"";
+    return std::nullopt;
+  }
+  info.firstScene = scene->get<std::string>();
+  if (auto v = doc.find("version"); v != doc.end() && v->is_string()) info.version = v->get<std::string>();
+  return info;
+}
+
+int Run(const RunnerOptions& options) {
+  std::error_code ec;
+  std::filesystem::create_directories(options.dataDir, ec);
+  if (ec) {
+    engine::Log::Error("kxw: cannot create the data folder " + options.dataDir + ": " + ec.message());
+    return 1;
+  }
+  std::string error;
+  auto package = ReadPackageInfo(options.packageDir, error);
+  if (!package) {
+    engine::Log::Error("kxw: " + error);
+    return 1;
+  }
+  engine::EngineOptions engineOptions;
+  engineOptions.packageDir = std::filesystem::absolute(options.packageDir).lexically_normal().string();
+  engineOptions.dataDir = std::filesystem::absolute(options.dataDir).lexically_normal().string();
+  engineOptions.version = package->version;
+  engineOptions.firstScene = package->firstScene;
+  engineOptions.logLevel = options.logLevel;
+  engineOptions.manualClock = options.frameLimit >= 0 && !options.realTime;
+  engine::Engine::Start(engineOptions);
+  engine::Log::Info("kxw: package " + engineOptions.packageDir + ", data " + engineOptions.dataDir +
+                    ", first scene " + package->firstScene);
+  engine::Player player;
+  long frames = player.Run(options.frameLimit, !engineOptions.manualClock, options.frameRate);
+  engine::Log::Info("kxw: " + std::to_string(frames) + " frames");
+  return 0;
+}
+
+}  // namespace app

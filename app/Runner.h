@@ -1,0 +1,25 @@
+#pragma once
+// The runner's bring-up: the package description, the engine, the first
+// scene and the frames. main() parses the options and calls Run.
+#include <optional>
+#include <string>
+
+#include "app/RunnerOptions.h"
+
+namespace app {
+
+// What the runner reads from the package's "package.json".
+struct PackageInfo {
+  std::string firstScene;
+  std::string version;  // empty when the package names none
+};
+
+// Reads <packageDir>/package.json; on failure gives nothing and sets error.
+std::optional<PackageInfo> ReadPackageInfo(const std::string& packageDir, std::string& error);
+
+// Brings the engine up from the options and runs frames until the scripts
+// quit or the frame limit is reached. A frame limit without --real-time runs
+// on a stepped clock, as fast as it goes. Returns the process exit code.
+int Run(const RunnerOptions& options);
+
+}  // namespace app

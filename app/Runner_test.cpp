@@ -1,0 +1,90 @@
+#include "app/Runner.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/runtime/Application.h"
+#include "engine/runtime/EngineTesting.h"
+#include "engine/runtime/StartupHooks.h"
+#include "engine/runtime/Time.h"
+#include "engine/scene/Scene.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RunnerTest : public engine::testing::EngineTest {
+ protected:
+  RunnerTest() {
+    root = fs::temp_directory_path() / ("kxw_runner_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root);
+    fs::create_directories(root / "package");
+  }
+  ~RunnerTest() override { fs::remove_all(root); }
+
+  void WritePackage(const std::string& text) { std::ofstream(root / "package" / "package.json") << text; }
+  RunnerOptions Options(long frames) {
+    RunnerOptions o;
+    o.packageDir = (root / "package").string();
+    o.dataDir = (root / "data").string();
+    o.frameLimit = frames;
+    return o;
+  }
+
+  fs::path root;
+};
+
+TEST_F(RunnerTest, RunsTheFirstSceneForTheFrameLimitOnASteppedClock) {
+  WritePackage(R"({"firstScene": "Boot", "version": "2.3.4"})");
+  int before = 0, after = 0;
+  std::string sceneAtHook;
+  engine::StartupHook early(engine::StartupPhase::BeforeFirstScene, "early", [&] { ++before; });
+  engine::StartupHook late(engine::StartupPhase::AfterFirstScene, "late", [&] {
+    ++after;
+    sceneAtHook = engine::SceneManager::ActiveScene()->Name();
+  });
+
+  EXPECT_EQ(app::Run(Options(300)), 0);
+  EXPECT_EQ(engine::Time::FrameCount(), 300);
+  EXPECT_NEAR(engine::Time::GameTime(), 10.0f, 1e-4f);  // 300 frames at 30 per second, no wall time
+  EXPECT_EQ(before, 1);
+  EXPECT_EQ(after, 1);
+  EXPECT_EQ(sceneAtHook, "Boot");
+  EXPECT_TRUE(fs::is_directory(root / "data"));
+  EXPECT_EQ(engine::Application::PersistentDataPath(), (root / "data").string());
+  EXPECT_EQ(engine::Application::PackagePath(), (root / "package").string());
+  EXPECT_EQ(engine::Application::Version(), "2.3.4");
+  engine::StartupHooks::Unregister(early.id);
+  engine::StartupHooks::Unregister(late.id);
+}
+
+TEST_F(RunnerTest, BadPackageDescriptionsFailWithAClearError) {
+  struct Case {
+    const char* text;  // null: no file
+    const char* error;
+  } cases[] = {
+      {nullptr, "cannot read"},
+      {"{not json", "not a JSON object"},
+      {"[1, 2]", "not a JSON object"},
+      {R"({"version": "1"})", "names no \"firstScene\""},
+      {R"({"firstScene": ""})", "names no \"firstScene\""},
+      {R"({"firstScene": 3})", "names no \"firstScene\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text ? c.text : "(none)");
+    fs::remove(root / "package" / "package.json");
+    if (c.text) WritePackage(c.text);
+    std::string error;
+    EXPECT_FALSE(ReadPackageInfo((root / "package").string(), error));
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    EXPECT_EQ(app::Run(Options(1)), 1);
+    EXPECT_TRUE(WasLogged(engine::LogType::Error, c.error));
+  }
+}
+
+}  // namespace
+}  // namespace app
