@@ -10,7 +10,6 @@
 #include "core/log/DebugFlag.h"
 #include "core/log/KDBOutputer.h"
 #include "core/log/KDBWriter.h"
-#include "core/log/LogPlatform.h"
 #include "engine/runtime/Application.h"
 #include "engine/runtime/Log.h"
 

@@ -1,12 +1,12 @@
 #include "core/log/KDBOutputToEngineLog.h"
 
-#include "core/log/LogPlatform.h"
+#include "engine/io/Preferences.h"
 #include "engine/runtime/Log.h"
 
 namespace KXW::Debugger {
 
 KDBOutputToEngineLog::KDBOutputToEngineLog() {
-  mSwitch = LogPlatform::GetPreferenceInt(kPreferenceKey, 0) == 1;
+  mSwitch = engine::Preferences::GetInt(kPreferenceKey, 0) == 1;
 }
 
 void KDBOutputToEngineLog::Output(const KDBLogNode& record) {

@@ -11,6 +11,7 @@
 #include "core/log/KDBOutputToEngineLog.h"
 #include "core/log/KDBOutputToReportTxt.h"
 #include "core/log/LogTestFixture.h"
+#include "engine/io/Preferences.h"
 
 namespace KXW::Debugger::testing {
 namespace {
@@ -59,7 +60,7 @@ TEST_F(KDBOutputerTest, ReportWriterIsMadeOnceWhenManyThreadsReportFirst) {
 }
 
 TEST_F(KDBOutputerTest, EngineLogCopyGoesOutOnceAndComesBackAsANativeRecord) {
-  LogPlatform::SetPreferenceIntForTests(KDBOutputToEngineLog::kPreferenceKey, 1);
+  engine::Preferences::SetInt(KDBOutputToEngineLog::kPreferenceKey, 1);
   EngineLines engine;
   engine.Attach();
   StartDebugger();
@@ -78,7 +79,7 @@ TEST_F(KDBOutputerTest, EngineLogCopyGoesOutOnceAndComesBackAsANativeRecord) {
             "2024-05-01 09:30:12.045 [Warning]: low memory\n\n\n\n"
             "2024-05-01 09:30:12.045 [Warning]: low memory\n\n\n\n"
             "2024-05-01 09:30:12.045 [BattleReport]: not copied\n\n\n\n");
-  LogPlatform::SetPreferenceIntForTests(KDBOutputToEngineLog::kPreferenceKey, 0);
+  engine::Preferences::SetInt(KDBOutputToEngineLog::kPreferenceKey, 0);
 }
 
 TEST_F(KDBOutputerTest, EngineLogCopyMapsTypesAndStaysOffUnlessThePreferenceIsOne) {
@@ -95,7 +96,7 @@ TEST_F(KDBOutputerTest, EngineLogCopyMapsTypesAndStaysOffUnlessThePreferenceIsOn
   EngineLines engine;
   engine.Attach();
   for (int pref : {2, 1}) {
-    LogPlatform::SetPreferenceIntForTests(KDBOutputToEngineLog::kPreferenceKey, pref);
+    engine::Preferences::SetInt(KDBOutputToEngineLog::kPreferenceKey, pref);
     KDBOutputToEngineLog sink;
     for (const auto& c : cases) {
       KDBLogNode r;
@@ -116,7 +117,7 @@ TEST_F(KDBOutputerTest, EngineLogCopyMapsTypesAndStaysOffUnlessThePreferenceIsOn
     EXPECT_EQ(lines[i].type, expected[i]);
     EXPECT_EQ(lines[i].message, "m\nlua");
   }
-  LogPlatform::SetPreferenceIntForTests(KDBOutputToEngineLog::kPreferenceKey, 0);
+  engine::Preferences::SetInt(KDBOutputToEngineLog::kPreferenceKey, 0);
 }
 
 struct ThrowingConsole : IRemoteConsoleSink {

@@ -1,16 +1,10 @@
 #include "core/log/KDBWriter.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <condition_variable>
-#include <cstring>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "core/log/SinkFailure.h"
+#include "engine/io/File.h"
 #include "engine/runtime/Application.h"
 #include "engine/runtime/Clock.h"
 #include "engine/text/DateTime.h"
@@ -33,8 +27,8 @@ LogPathState& PathState() {
 }  // namespace
 
 struct KDBWriter::File {
-  int fd = -1;            // guarded by mLocker
-  bool released = false;  // guarded by mLocker
+  std::unique_ptr<engine::AppendFile> file;  // guarded by mLocker
+  bool released = false;                     // guarded by mLocker
   SinkFailure failure;
 
   // Texts formatted on logging threads, waiting for a pool worker. One drain
@@ -49,19 +43,13 @@ struct KDBWriter::File {
   // Appends msg and a line break; returns the failure's text, empty on success. Needs mLocker.
   std::string AppendLocked(const std::string& msg) {
     if (released) return "the log file is closed";
-    if (fd < 0) return {};  // never opened: the open failure was reported already
-    std::string line = msg;
-    line += '\n';
-    const char* p = line.data();
-    size_t left = line.size();
-    while (left > 0) {
-      ssize_t n = ::write(fd, p, left);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return std::strerror(errno);
-      }
-      p += n;
-      left -= static_cast<size_t>(n);
+    if (!file) return {};  // never opened: the open failure was reported already
+    try {
+      std::string line = msg;
+      line += '\n';
+      file->Append(line);
+    } catch (const std::exception& e) {
+      return e.what();
     }
     return {};
   }
@@ -126,16 +114,15 @@ void KDBWriter::ResetForTests() {
 KDBWriter::KDBWriter(std::string fileName) : mFile(std::make_shared<File>()) {
   try {
     const std::string& folder = mLogPath();
-    std::filesystem::create_directories(folder);
+    engine::Directory::Create(folder);
     mLogFileName = fileName.empty() ? kDefaultFileName : std::move(fileName);
     std::string name = mLogFileName;
     const auto at = name.find("{0}");
     if (at != std::string::npos) name.replace(at, 3, engine::text::FormatDateTime(engine::Clock::LocalTicks(), "yyyyMMdd"));
     mLogFilePath = folder + name;
-    int fd = ::open(mLogFilePath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot open " + mLogFilePath);
+    auto file = std::make_unique<engine::AppendFile>(mLogFilePath);
     std::lock_guard lock(mLocker());
-    mFile->fd = fd;
+    mFile->file = std::move(file);
   } catch (const std::exception& e) {
     SinkFailure::ToEngineLogOnly(engine::LogType::Error, std::string("KDBWriter: ") + e.what());
   }
@@ -145,7 +132,7 @@ KDBWriter::~KDBWriter() { Release(); }
 
 bool KDBWriter::IsOpen() const {
   std::lock_guard lock(mLocker());
-  return mFile->fd >= 0;
+  return mFile->file && mFile->file->IsOpen();
 }
 
 std::string KDBWriter::ConvertToLocalString(const KDBLogNode& record) {
@@ -194,9 +181,9 @@ void KDBWriter::WaitForQueuedWrites() {
 void KDBWriter::Release() {
   WaitForQueuedWrites();
   std::lock_guard lock(mLocker());
-  if (mFile->fd >= 0) {
-    ::close(mFile->fd);
-    mFile->fd = -1;
+  if (mFile->file) {
+    mFile->file->Close();
+    mFile->file.reset();
     mFile->released = true;
   }
 }

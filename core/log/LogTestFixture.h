@@ -10,15 +10,14 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "core/log/D.h"
 #include "core/log/DebugFlag.h"
 #include "core/log/KDBEditorShellLocal.h"
 #include "core/log/KDBLogger.h"
 #include "core/log/KDBOutputer.h"
 #include "core/log/KDBWriter.h"
-#include "core/log/LogPlatform.h"
+#include "engine/io/Preferences.h"
+#include "engine/io/TempFolder.h"
 #include "engine/runtime/Application.h"
 #include "engine/text/TextError.h"
 #include "engine/threads/ThreadId.h"
@@ -59,21 +58,19 @@ struct EngineLines {
 };
 
 struct LogFixture : ::testing::Test {
+  std::unique_ptr<engine::TempFolder> temp;
   std::filesystem::path dataDir;
 
   void SetUp() override {
     engine::Log::ResetForTests();
     engine::Log::SetConsoleEcho(false);
     engine::Clock::ResetForTests();
+    engine::Preferences::ResetForTests();
     engine::Clock::SetManual(true);
     engine::Clock::SetLocalOffsetMinutes(kOffsetMinutes);
     SetLocalNow(kMay1Local);
-    auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dataDir = std::filesystem::temp_directory_path() /
-              ("kxw_log_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" +
-               std::to_string(::getpid()));
-    std::filesystem::remove_all(dataDir);
-    std::filesystem::create_directories(dataDir);
+    temp = std::make_unique<engine::TempFolder>("kxw-log");
+    dataDir = temp->Path();
     ResetLogState();
     engine::Application::SetPersistentDataPath(dataDir.string());
   }
@@ -83,7 +80,8 @@ struct LogFixture : ::testing::Test {
     ResetLogState();
     engine::Log::ResetForTests();
     engine::Clock::ResetForTests();
-    std::filesystem::remove_all(dataDir);
+    engine::Preferences::ResetForTests();
+    temp.reset();
   }
 
   static void ResetLogState() {
