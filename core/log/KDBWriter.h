@@ -27,7 +27,7 @@ class KDBWriter {
   void Write(const std::string& msg);
   // Lets the writes already queued finish, then closes the file; later writes fail.
   void Release();
-  // Waits until every write queued before the call has run.
+  // Waits until no queued write is left (for quit and tests).
   void WaitForQueuedWrites();
 
   bool IsOpen() const;
