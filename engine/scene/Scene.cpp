@@ -33,12 +33,12 @@ std::vector<SceneObject*> Scene::RootObjects() const {
 
 Scene* SceneManager::ActiveScene() {
   auto& s = S();
-  if (!s.active) {
-    for (auto& scene : s.scenes)
-      if (scene->loaded_) return s.active = scene.get();
-    return CreateScene("Untitled");
-  }
-  return s.active;
+  if (s.active) return s.active;
+  for (auto& scene : s.scenes)
+    if (scene->loaded_) return s.active = scene.get();
+  // While the only scene is loading (a single load), new objects join it.
+  if (!s.scenes.empty()) return s.scenes.front().get();
+  return CreateScene("Untitled");
 }
 
 bool SceneManager::SetActiveScene(Scene* scene) {

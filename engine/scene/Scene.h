@@ -46,8 +46,8 @@ class SceneManager {
  public:
   static constexpr const char* kKeepAliveSceneName = "DontDestroyOnLoad";
 
-  // The scene new objects go to. When no scene is loaded an empty one named
-  // "Untitled" is made.
+  // The scene new objects go to. While a single load runs it is the loading
+  // scene; when there is no scene at all an empty one named "Untitled" is made.
   static Scene* ActiveScene();
   // Only a loaded scene can become active.
   static bool SetActiveScene(Scene* scene);

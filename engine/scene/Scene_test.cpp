@@ -192,6 +192,7 @@ TEST_F(SceneTest, ScenesLoadUnloadAndKeepAliveObjects) {
   EXPECT_EQ(gDestroyed, 1);  // "lost" went with its scene
   auto* inLevel = SceneObject::CreateIn(level, "inLevel");
   inLevel->AddComponent<Linked>();
+  EXPECT_EQ(SceneObject::Create("loaderMade")->GetScene(), level);  // the loading scene takes new objects
   EXPECT_EQ(gAwakeCalls, 2);  // waits for the load to finish
   SceneManager::FinishLoading(level, true);
   EXPECT_EQ(gAwakeCalls, 3);
