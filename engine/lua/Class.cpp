@@ -1,8 +1,46 @@
 #include "engine/lua/Class.h"
 
 #include <cstring>
+#include <mutex>
+#include <vector>
 
-namespace engine::lua::detail {
+namespace engine::lua {
+
+namespace {
+struct ExportList {
+  std::mutex mutex;
+  std::vector<ExportFunction> pending;
+  std::vector<ExportFunction> done;
+};
+ExportList& Exports() {
+  static ExportList list;
+  return list;
+}
+}  // namespace
+
+void AddExports(ExportFunction exports) {
+  std::lock_guard<std::mutex> lock(Exports().mutex);
+  auto& list = Exports();
+  for (ExportFunction f : list.done) {
+    if (f == exports) return;
+  }
+  for (ExportFunction f : list.pending) {
+    if (f == exports) return;
+  }
+  list.pending.push_back(exports);
+}
+
+namespace detail {
+
+void RunExports() {
+  std::vector<ExportFunction> run;
+  {
+    std::lock_guard<std::mutex> lock(Exports().mutex);
+    run.swap(Exports().pending);
+    Exports().done.insert(Exports().done.end(), run.begin(), run.end());
+  }
+  for (ExportFunction f : run) f();
+}
 
 namespace {
 
@@ -100,4 +138,5 @@ bool BuildTypeTable(lua_State* L, const TypeInfo* type) {
   return true;
 }
 
-}  // namespace engine::lua::detail
+}  // namespace detail
+}  // namespace engine::lua

@@ -15,11 +15,19 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/lua/EventBinding.h"
 #include "engine/lua/Function.h"
 
 namespace engine::lua {
 
+// An area's export function (its Class<...> declarations). Each added
+// function runs once per process, before the next environment is built.
+using ExportFunction = void (*)();
+void AddExports(ExportFunction exports);
+
 namespace detail {
+// Runs the export functions not yet run.
+void RunExports();
 // Adds a signature to the set in `slot`, creating the set on first use.
 void AddOverload(Overloads*& slot, const std::string& name, std::unique_ptr<Callable> callable);
 // Fills the type's table at its dotted path; false when the path is taken by
@@ -117,6 +125,33 @@ class Class {
   Class& Constant(const std::string& name, V value) {
     type_->constants.push_back({name, [value](lua_State* L) { Stack<Bare<V>>::Push(L, value); }});
     return *this;
+  }
+
+  // A multicast event member: scripts use `obj.name:Add(fn)`, `:Remove(fn)`,
+  // `:RemoveAll()` and `:Count()`.
+  template <class C, class... A>
+  Class& Event(const std::string& name, ::engine::Event<A...> C::*member) {
+    static_assert(std::is_base_of_v<C, T>);
+    detail::DescribeBoundEvent();
+    return Property(name, [member](lua_State* L, T& self) -> std::shared_ptr<BoundEvent> {
+      (void)self;
+      LuaRef owner(L, 1);
+      return std::make_shared<EventBinding<A...>>([owner, member]() -> ::engine::Event<A...>* {
+        lua_State* S = owner.MainState();
+        detail::StackGuard guard(S);
+        owner.Push(S);
+        T* p = Stack<T*>::Get(S, lua_gettop(S));
+        return p ? &(p->*member) : nullptr;
+      });
+    });
+  }
+  // A static event.
+  template <class... A>
+  Class& StaticEvent(const std::string& name, ::engine::Event<A...>* event) {
+    detail::DescribeBoundEvent();
+    return StaticProperty(name, [event]() -> std::shared_ptr<BoundEvent> {
+      return std::make_shared<EventBinding<A...>>([event] { return event; });
+    });
   }
 
   // Instances also offer B's members, and convert to B.

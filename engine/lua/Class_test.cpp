@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/lua/LuaEnv.h"
+#include "engine/runtime/Log.h"
 
 namespace bindtest {
 
@@ -24,6 +25,8 @@ struct Widget : Shape {
   engine::Vector3 position;
   Kind kind = Kind::Small;
   std::function<int(int)> transform;
+  engine::Event<int, std::string> changed;
+  engine::Event<int> listeners;
 
   Widget() { ++alive, ++created; }
   explicit Widget(int start) : total(start) { ++alive, ++created; }
@@ -47,6 +50,9 @@ struct Widget : Shape {
 };
 
 void Export() {
+  static bool done = false;
+  if (done) return;
+  done = true;
   using engine::lua::Class;
   using engine::lua::Out;
   using engine::lua::InOut;
@@ -73,6 +79,9 @@ void Export() {
       .Property("Total", &Widget::Total, &Widget::SetTotal)
       .Property("Kind", [](const Widget& w) { return w.kind; })
       .Field("transform", &Widget::transform)
+      .Event("changed", &Widget::changed)
+      .Method("AddListener", [](Widget& w, const engine::lua::Handler<void(int)>& h) { w.listeners.Add(h.key, h.fn); })
+      .Method("RemoveListener", [](Widget& w, const engine::lua::Handler<void(int)>& h) { return w.listeners.Remove(h.key); })
       .Static("Twice", &Widget::Twice)
       .Static("Alive", [] { return Widget::alive; })
       .StaticField("scale", &Widget::scale)
@@ -197,6 +206,62 @@ TEST_F(ClassTest, ScriptFunctionsBecomeTypedCallbacks) {
   EXPECT_NE(ErrorOf("w:Fail()").find("widget refused"), std::string::npos);
   env.DoString("w.transform = nil");
   EXPECT_FALSE(w->transform);
+}
+
+TEST_F(ClassTest, EventHandlersAreAddedAndRemovedByFunctionIdentity) {
+  auto shared = std::make_shared<bindtest::Widget>();
+  bindtest::Widget& owned = *shared;
+  Stack<std::shared_ptr<bindtest::Widget>>::Push(env.State(), shared);
+  lua_setglobal(env.State(), "w");
+  env.DoString(R"(
+    log = {}
+    function f(n, s) log[#log + 1] = 'f' .. n .. s end
+    function g(n) log[#log + 1] = 'g' .. n end
+    w.changed:Add(f)
+    w.changed:Add(g)
+    w.changed:Add(f)
+  )");
+  EXPECT_EQ(owned.changed.Count(), 3);
+  owned.changed.Invoke(1, "a");
+  // A different function with the same body is not f.
+  EXPECT_EQ(Run("return w.changed:Remove(function(n, s) log[#log + 1] = 'f' .. n .. s end)"), LuaValue(false));
+  EXPECT_EQ(Run("return w.changed:Remove(f)"), LuaValue(true));  // the most recent f
+  owned.changed.Invoke(2, "b");
+  EXPECT_EQ(Run("return table.concat(log, ' ')"), LuaValue("f1a g1 f1a f2b g2"));
+  EXPECT_EQ(Run("w.changed:RemoveAll(); return w.changed:Count()"), LuaValue(0));
+
+  // C++ listener APIs get the function's identity with the callback.
+  env.DoString("w:AddListener(g); w:AddListener(g)");
+  owned.listeners.Invoke(7);
+  EXPECT_EQ(Run("return w:RemoveListener(g), w:RemoveListener(f)"), LuaValue(true));
+  EXPECT_EQ(owned.listeners.Count(), 1);
+  EXPECT_EQ(Run("return log[#log]"), LuaValue("g7"));
+
+  // A handler that raises is logged by the event and the others still run.
+  std::vector<std::string> logged;
+  Log::SetConsoleEcho(false);
+  Log::AddAnyThreadHandler([&](const std::string& m, const std::string&, LogType) { logged.push_back(m); });
+  env.DoString("log = {}; w.changed:Add(function() error('bad handler') end); w.changed:Add(g)");
+  owned.changed.Invoke(3, "c");
+  Log::ResetForTests();
+  EXPECT_EQ(Run("return log[1]"), LuaValue("g3"));
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_NE(logged[0].find("bad handler"), std::string::npos);
+}
+
+TEST(ClassEnvTest, ClosingAnEnvironmentRemovesItsHandlers) {
+  bindtest::Export();
+  bindtest::Widget owned;
+  {
+    LuaEnv env;
+    Stack<bindtest::Widget*>::Push(env.State(), &owned);
+    lua_setglobal(env.State(), "w");
+    env.DoString("w.changed:Add(function() end); w.changed:Add(print)");
+    owned.changed.Add([](int, std::string) {});
+    EXPECT_EQ(owned.changed.Count(), 3);
+  }
+  EXPECT_EQ(owned.changed.Count(), 1);  // the C++ handler stays
+  owned.changed.Invoke(1, "after");
 }
 
 TEST_F(ClassTest, ObjectsKeepIdentityAndLifetime) {

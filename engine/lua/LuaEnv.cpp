@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine/lua/EngineExports.h"
+#include "engine/lua/EventBinding.h"
 #include "engine/runtime/Log.h"
 
 namespace engine::lua {
@@ -131,6 +133,8 @@ int Searcher(lua_State* L) {
 }  // namespace
 
 LuaEnv::LuaEnv() {
+  ExportEngineTypes();
+  detail::RunExports();
   core_ = std::make_shared<detail::EnvCore>();
   L_ = luaL_newstate();
   if (!L_) throw std::bad_alloc();
@@ -145,6 +149,8 @@ LuaEnv::LuaEnv() {
 }
 
 LuaEnv::~LuaEnv() {
+  detail::CloseEventRegistrations(core_.get());
+  Tick();
   {
     std::lock_guard<std::mutex> lock(core_->mutex);
     core_->L = nullptr;

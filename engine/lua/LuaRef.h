@@ -18,8 +18,17 @@
 namespace engine::lua {
 
 class LuaEnv;
+class BoundEvent;
 
 namespace detail {
+
+// A handler that a script added to a C++ event.
+struct EventRegistration {
+  const void* event;
+  std::uintptr_t function;
+  std::uint64_t token;
+  std::shared_ptr<BoundEvent> binding;
+};
 
 // What outlives the environment for the references that still point at it.
 struct EnvCore : std::enable_shared_from_this<EnvCore> {
@@ -28,6 +37,7 @@ struct EnvCore : std::enable_shared_from_this<EnvCore> {
   std::thread::id mainThread;
   std::mutex mutex;
   std::vector<int> pending;  // released references waiting for Tick
+  std::vector<EventRegistration> events;  // main thread only
 
   void Release(int ref);  // any thread
   size_t Drain();         // main thread: frees the queued references
