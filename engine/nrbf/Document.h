@@ -5,18 +5,19 @@
 // it, so a stream whose references form cycles cannot leak.
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "engine/runtime/Errors.h"
+
 namespace engine::nrbf {
 
 // A malformed stream, or a value read as the wrong kind.
-class FormatError : public std::runtime_error {
+class FormatError : public Error {
  public:
-  using std::runtime_error::runtime_error;
+  using Error::Error;
 };
 
 enum class PrimitiveType : uint8_t {
