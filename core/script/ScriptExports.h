@@ -1,0 +1,9 @@
+#pragma once
+
+namespace KXW {
+
+// Exports the framework core's script-facing types (D, the dispatcher, the
+// audio facade, LuaHelper and the engine waits); once per process.
+void ExportCoreScriptTypes();
+
+}  // namespace KXW
