@@ -40,12 +40,14 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/runtime/Errors.h"
+
 namespace engine::prefab {
 
 // A description that cannot be read: what is wrong and where.
-class DescriptionError : public std::runtime_error {
+class DescriptionError : public Error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit DescriptionError(const std::string& message) : Error(message, {}) {}
 };
 
 struct TransformDescription {
