@@ -4,6 +4,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/prefab/Prefab.h"
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/Player.h"
@@ -53,6 +54,7 @@ int Run(const RunnerOptions& options) {
   engineOptions.firstScene = package->firstScene;
   engineOptions.logLevel = options.logLevel;
   engineOptions.manualClock = options.frameLimit >= 0 && !options.realTime;
+  engine::prefab::InstallSceneLoader();
   engine::Engine::Start(engineOptions);
   engine::Log::Info("kxw: package " + engineOptions.packageDir + ", data " + engineOptions.dataDir +
                     ", first scene " + package->firstScene);

@@ -19,9 +19,19 @@ namespace engine::lua {
 
 namespace {
 
-std::string Dotted(std::string name) {
-  for (size_t at = name.find("::"); at != std::string::npos; at = name.find("::", at + 1)) name.replace(at, 2, ".");
-  return name;
+// "KXW::Map::Layer" -> "KXW.Map.Layer".
+std::string Dotted(const std::string& name) {
+  std::string out;
+  out.reserve(name.size());
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == ':' && i + 1 < name.size() && name[i + 1] == ':') {
+      out += '.';
+      ++i;
+    } else {
+      out += name[i];
+    }
+  }
+  return out;
 }
 
 const TypeInfo* ExportedByName(std::string_view name) {
