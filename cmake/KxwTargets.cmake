@@ -1,5 +1,14 @@
 set(KXW_WARNINGS -Wall -Wextra)
 
+# clang 14 cannot emit edge counters for coroutines under AddressSanitizer;
+# sources with coroutines keep comparison tracing only in fuzz builds.
+function(kxw_coroutine_sources)
+  if(KXW_BUILD_FUZZ)
+    set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTIES
+                                COMPILE_OPTIONS -fno-sanitize-coverage=inline-8bit-counters)
+  endif()
+endfunction()
+
 # kxw_add_test(<name> <sources...>): one GoogleTest program, registered with CTest.
 function(kxw_add_test name)
   if(NOT KXW_BUILD_TESTS)
@@ -28,7 +37,6 @@ endfunction()
 # kxw_add_fuzz(<name> <sources...>): one libFuzzer target (clang, KXW_BUILD_FUZZ=ON).
 function(kxw_add_fuzz name)
   add_executable(${name} ${ARGN})
-  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE kxw kxw_engine)
 endfunction()

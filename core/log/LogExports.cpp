@@ -58,9 +58,10 @@ void ExportLog() {
   std::call_once(once, [] {
     using engine::lua::Class;
     Class<D> d("D");
-    for (auto [name, sw] : {std::pair{"EnableLog", &D::EnableLog}, std::pair{"EnableWarning", &D::EnableWarning},
-                            std::pair{"EnableError", &D::EnableError}, std::pair{"ForceOpenLog", &D::ForceOpenLog}}) {
-      d.StaticProperty(name, [sw] { return sw->load(); }, [sw](bool v) { *sw = v; });
+    for (auto entry : {std::pair{"EnableLog", &D::EnableLog}, std::pair{"EnableWarning", &D::EnableWarning},
+                       std::pair{"EnableError", &D::EnableError}, std::pair{"ForceOpenLog", &D::ForceOpenLog}}) {
+      auto* sw = entry.second;
+      d.StaticProperty(entry.first, [sw] { return sw->load(); }, [sw](bool v) { *sw = v; });
     }
     // One signature each: the binder hands a single signature the whole
     // argument list, which the variadic calls read themselves.

@@ -2,6 +2,7 @@
 // C++ callables as Lua functions: argument reading by signature, results and
 // out-values pushed back, overload sets, and the trampoline that turns C++
 // exceptions into Lua errors only after every C++ frame has unwound.
+#include <array>
 #include <lua.hpp>
 
 #include <functional>
@@ -169,7 +170,7 @@ class Bound final : public Callable {
   int Call(lua_State* L) const override { return CallWith(L, std::index_sequence_for<A...>{}); }
 
  private:
-  static constexpr int kSlots[] = {Param<A>::kSlots..., 0};
+  static constexpr std::array<int, sizeof...(A) + 1> kSlots{Param<A>::kSlots..., 0};
   static constexpr int Offset(size_t k) {
     int o = 1;
     for (size_t i = 0; i < k; ++i) o += kSlots[i];
