@@ -55,6 +55,7 @@ int Run(const RunnerOptions& options) {
   engineOptions.logLevel = options.logLevel;
   engineOptions.manualClock = options.frameLimit >= 0 && !options.realTime;
   engine::prefab::InstallSceneLoader();
+  if (!options.launchLink.empty()) engineOptions.launchData = options.launchLink;
   engine::Engine::Start(engineOptions);
   engine::Log::Info("kxw: package " + engineOptions.packageDir + ", data " + engineOptions.dataDir +
                     ", first scene " + package->firstScene);

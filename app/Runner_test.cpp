@@ -4,9 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "engine/runtime/Application.h"
 #include "engine/runtime/EngineTesting.h"
+#include "engine/runtime/LaunchIntent.h"
 #include "engine/runtime/StartupHooks.h"
 #include "engine/runtime/Time.h"
 #include "engine/scene/Scene.h"
@@ -42,18 +44,25 @@ TEST_F(RunnerTest, RunsTheFirstSceneForTheFrameLimitOnASteppedClock) {
   WritePackage(R"({"firstScene": "Boot", "version": "2.3.4"})");
   int before = 0, after = 0;
   std::string sceneAtHook;
-  engine::StartupHook early(engine::StartupPhase::BeforeFirstScene, "early", [&] { ++before; });
+  std::optional<std::string> linkAtHook;
+  engine::StartupHook early(engine::StartupPhase::BeforeFirstScene, "early", [&] {
+    ++before;
+    linkAtHook = engine::LaunchIntent::Data();
+  });
   engine::StartupHook late(engine::StartupPhase::AfterFirstScene, "late", [&] {
     ++after;
     sceneAtHook = engine::SceneManager::ActiveScene()->Name();
   });
 
-  EXPECT_EQ(app::Run(Options(300)), 0);
+  RunnerOptions options = Options(300);
+  options.launchLink = "kxw://start?env=dev&open_log=true";
+  EXPECT_EQ(app::Run(options), 0);
   EXPECT_EQ(engine::Time::FrameCount(), 300);
   EXPECT_NEAR(engine::Time::GameTime(), 10.0f, 1e-4f);  // 300 frames at 30 per second, no wall time
   EXPECT_EQ(before, 1);
   EXPECT_EQ(after, 1);
   EXPECT_EQ(sceneAtHook, "Boot");
+  EXPECT_EQ(linkAtHook, "kxw://start?env=dev&open_log=true");  // there for the earliest hook
   EXPECT_TRUE(fs::is_directory(root / "data"));
   EXPECT_EQ(engine::Application::PersistentDataPath(), (root / "data").string());
   EXPECT_EQ(engine::Application::PackagePath(), (root / "package").string());

@@ -6,6 +6,7 @@
 #include "engine/runtime/Clock.h"
 #include "engine/runtime/Debug.h"
 #include "engine/runtime/Errors.h"
+#include "engine/runtime/LaunchIntent.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/Player.h"
 #include "engine/runtime/RoutineRunner.h"
@@ -50,6 +51,7 @@ Scene* Engine::Start(const EngineOptions& options) {
   Log::SetMainThread(std::this_thread::get_id());
   Log::SetLevel(options.logLevel);
   if (options.manualClock) Clock::SetManual(true);
+  if (options.launchData) LaunchIntent::SetData(options.launchData);
   StartupHooks::Run(StartupPhase::BeforeFirstScene);
   Scene* first = LoadScene(options.firstScene, false);
   StartupHooks::Run(StartupPhase::AfterFirstScene);
@@ -66,6 +68,7 @@ void Engine::ResetForTests() {
   Application::ResetForTests();
   Player::ResetForTests();
   StartupHooks::ResetForTests();
+  LaunchIntent::ResetForTests();
   Loader() = nullptr;
 }
 

@@ -2,6 +2,7 @@
 // Brings the engine up the way the runner does, and resets every
 // process-wide engine state for tests.
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace engine {
@@ -17,6 +18,7 @@ struct EngineOptions {
   int logLevel = 3;
   bool manualClock = true;  // stepped frames: the engine clock moves only when advanced
   bool isEditor = false;
+  std::optional<std::string> launchData;  // the launching link's data text; nothing: left as it is
 };
 
 class Engine {

@@ -1,0 +1,5 @@
+#pragma once
+
+// Exports the application identity and the build channel to scripts; once per
+// process, before environments are built.
+void ExportIdentity();
