@@ -1,0 +1,373 @@
+#include "engine/net/WebRequest.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "engine/io/File.h"
+#include "engine/io/TempFolder.h"
+#include "engine/net/Reachability.h"
+#include "engine/runtime/Application.h"
+#include "engine/runtime/EngineTesting.h"
+#include "engine/runtime/Routine.h"
+#include "engine/runtime/RoutineRunner.h"
+#include "engine/scene/SceneObject.h"
+
+namespace engine {
+namespace {
+
+// A loopback HTTP server on a port the OS chooses. "/stall" holds its answer
+// until released, so a client sees a connection that never answers.
+class TestServer {
+ public:
+  TestServer() {
+    server_.Get("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
+    server_.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 404;
+      res.set_content("nope", "text/plain");
+    });
+    server_.Get("/moved", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/ok"); });
+    server_.Get("/big", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(std::string(300'000, 'x'), "application/octet-stream");
+    });
+    server_.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
+      std::string out = "type=" + req.get_header_value("Content-Type") + "\n";
+      out += "token=" + req.get_header_value("X-Token") + "\n";
+      for (const auto& [k, v] : req.params) out += "param " + k + "=" + v + "\n";
+      out += "body=" + req.body;
+      res.set_content(out, "text/plain");
+    });
+    server_.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
+      std::unique_lock lock(m_);
+      ++arrived_;
+      cv_.notify_all();
+      cv_.wait(lock, [this] { return released_; });
+      res.set_content("late", "text/plain");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // A stop before the loop runs would be missed by it.
+    while (!server_.is_running()) std::this_thread::yield();
+  }
+  ~TestServer() {
+    Release();
+    server_.stop();
+    thread_.join();
+  }
+  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  // Blocks until n requests have reached "/stall".
+  void WaitForStalled(int n) {
+    std::unique_lock lock(m_);
+    cv_.wait(lock, [&] { return arrived_ >= n; });
+  }
+  void Release() {
+    std::lock_guard lock(m_);
+    released_ = true;
+    cv_.notify_all();
+  }
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+  std::mutex m_;
+  std::condition_variable cv_;
+  int arrived_ = 0;
+  bool released_ = false;
+};
+
+// A port that is bound but does not listen: connecting to it is refused.
+class RefusingPort {
+ public:
+  RefusingPort() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+  }
+  ~RefusingPort() { ::close(fd_); }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+class WebRequestTest : public testing::EngineTest {
+ protected:
+  ~WebRequestTest() override {
+    WebRequests::ResetForTests();
+    Reachability::ResetForTests();
+  }
+  // Advances requests, waiting for network activity rather than for time.
+  static void PumpUntilDone(WebRequest& r) {
+    for (int i = 0; i < 3000 && !r.IsDone(); ++i) WebRequests::Update(10);
+    ASSERT_TRUE(r.IsDone()) << r.Url() << " did not finish";
+  }
+  // Lets curl reach the stalled server and settle there.
+  static void PumpUntilStalled(TestServer& server, int n) {
+    std::atomic<bool> there{false};
+    std::thread waiter([&] {
+      server.WaitForStalled(n);
+      there = true;
+    });
+    for (int i = 0; i < 3000 && !there; ++i) WebRequests::Update(10);
+    waiter.join();
+  }
+  TestServer server;
+};
+
+TEST_F(WebRequestTest, OutcomesOfGet) {
+  RefusingPort refusing;
+  struct Case {
+    std::string url;
+    WebRequestResult result;
+    long code;
+    std::string body;
+    std::string error;  // empty: none; otherwise a part of it
+  };
+  const Case cases[] = {
+      {server.Url("/ok"), WebRequestResult::Success, 200, "hello", ""},
+      {server.Url("/moved"), WebRequestResult::Success, 200, "hello", ""},
+      {server.Url("/missing"), WebRequestResult::ProtocolError, 404, "nope", "HTTP/1.1 404 Not Found"},
+      {refusing.Url(), WebRequestResult::ConnectionError, 0, "", "connect"},
+      {"ftp://127.0.0.1/x", WebRequestResult::ConnectionError, 0, "", "unsupported address"},
+      {"http://127.0.0.1:notaport/", WebRequestResult::ConnectionError, 0, "", "URL"},
+  };
+  for (const Case& c : cases) {
+    auto r = WebRequest::Get(c.url);
+    EXPECT_EQ(r->Result(), WebRequestResult::InProgress);
+    r->Send();
+    PumpUntilDone(*r);
+    EXPECT_EQ(r->Result(), c.result) << c.url << ": " << r->Error();
+    EXPECT_EQ(r->IsNetworkError(), c.result == WebRequestResult::ConnectionError) << c.url;
+    EXPECT_EQ(r->IsHttpError(), c.result == WebRequestResult::ProtocolError) << c.url;
+    EXPECT_EQ(r->ResponseCode(), c.code) << c.url;
+    EXPECT_EQ(r->Text(), c.body) << c.url;
+    if (c.error.empty()) {
+      EXPECT_EQ(r->Error(), "") << c.url;
+    } else {
+      EXPECT_NE(r->Error().find(c.error), std::string::npos) << c.url << ": " << r->Error();
+    }
+  }
+  EXPECT_EQ(WebRequests::ActiveCount(), 0u);
+}
+
+TEST_F(WebRequestTest, BodyBytesAndProgress) {
+  auto r = WebRequest::Get(server.Url("/big"));
+  EXPECT_EQ(r->Progress(), 0.0f);
+  r->Send();
+  PumpUntilDone(*r);
+  ASSERT_EQ(r->Result(), WebRequestResult::Success);
+  EXPECT_EQ(r->DownloadedBytes(), 300'000u);
+  EXPECT_EQ(r->Data().size(), 300'000u);
+  EXPECT_EQ(r->Data()[299'999], 'x');
+  EXPECT_EQ(r->Progress(), 1.0f);
+  EXPECT_EQ(r->DownloadProgress(), 1.0f);
+}
+
+TEST_F(WebRequestTest, PostFormSendsEscapedFields) {
+  auto r = WebRequest::PostForm(server.Url("/echo"), {{"name", "a b&c=d"}, {"city", "北京"}, {"empty", ""}});
+  r->Send();
+  PumpUntilDone(*r);
+  ASSERT_EQ(r->Result(), WebRequestResult::Success) << r->Error();
+  const std::string t = r->Text();
+  EXPECT_NE(t.find("type=application/x-www-form-urlencoded\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("param name=a b&c=d\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("param city=北京\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("body=name=a+b%26c%3Dd&city=%E5%8C%97%E4%BA%AC&empty="), std::string::npos) << t;
+
+  struct Case {
+    std::string in, out;
+  };
+  for (const Case& c : {Case{"", ""}, Case{"AZaz09*-._", "AZaz09*-._"}, Case{"a b", "a+b"},
+                        Case{"~!/?#", "%7E%21%2F%3F%23"}, Case{"\n\xFF", "%0A%FF"}}) {
+    EXPECT_EQ(WebRequest::EscapeFormText(c.in), c.out) << c.in;
+  }
+}
+
+TEST_F(WebRequestTest, PostTextWithContentTypeAndHeaders) {
+  const std::string json = R"({"event":"login","ok":true})";
+  auto r = WebRequest::Post(server.Url("/echo"), json, "application/json");
+  r->SetRequestHeader("X-Token", "t-123");
+  r->SetRequestHeader("x-token", "t-456");  // names match without regard to case
+  EXPECT_THROW(r->SetRequestHeader("X-Evil", "a\r\nInjected: 1"), ArgumentError);
+  EXPECT_THROW(r->SetRequestHeader("Bad:Name", "v"), ArgumentError);
+  r->Send();
+  EXPECT_THROW(r->SetRequestHeader("X-Late", "v"), InvalidOperationError);
+  PumpUntilDone(*r);
+  ASSERT_EQ(r->Result(), WebRequestResult::Success) << r->Error();
+  EXPECT_EQ(r->Text(), "type=application/json\ntoken=t-456\nbody=" + json);
+}
+
+TEST_F(WebRequestTest, StalledAnswerTimesOutOnTheSteppedClock) {
+  auto r = WebRequest::Get(server.Url("/stall"));
+  r->SetTimeout(5);
+  r->Send();
+  PumpUntilStalled(server, 1);
+  WebRequests::Update();
+  EXPECT_FALSE(r->IsDone());
+  Clock::AdvanceSeconds(4.9);
+  WebRequests::Update();
+  EXPECT_FALSE(r->IsDone());
+  Clock::AdvanceSeconds(0.2);
+  WebRequests::Update();
+  ASSERT_TRUE(r->IsDone());
+  EXPECT_EQ(r->Result(), WebRequestResult::ConnectionError);
+  EXPECT_EQ(r->Error(), "Request timeout");
+  EXPECT_EQ(WebRequests::ActiveCount(), 0u);
+
+  // Without a time-out it waits for as long as the clock runs.
+  auto patient = WebRequest::Get(server.Url("/stall"));
+  patient->Send();
+  PumpUntilStalled(server, 2);
+  Clock::AdvanceSeconds(3600);
+  WebRequests::Update();
+  EXPECT_FALSE(patient->IsDone());
+  server.Release();
+  PumpUntilDone(*patient);
+  EXPECT_EQ(patient->Text(), "late");
+}
+
+TEST_F(WebRequestTest, BlockingWaitEndsByItselfAtItsTimeout) {
+  auto ok = WebRequest::Get(server.Url("/ok"));
+  EXPECT_TRUE(ok->SendAndWait(15));  // no frame and no clock step needed
+  EXPECT_EQ(ok->Text(), "hello");
+
+  auto stalled = WebRequest::Get(server.Url("/stall"));
+  bool result = true;
+  std::thread waiter([&] { result = stalled->SendAndWait(3); });
+  server.WaitForStalled(1);
+  Clock::AdvanceSeconds(3);
+  waiter.join();
+  EXPECT_FALSE(result);
+  EXPECT_EQ(stalled->Error(), "Request timeout");
+
+  // A request already in flight with the others is driven to its end as well.
+  auto inFlight = WebRequest::Get(server.Url("/missing"));
+  inFlight->Send();
+  EXPECT_FALSE(inFlight->SendAndWait(15));
+  EXPECT_EQ(inFlight->ResponseCode(), 404);
+}
+
+TEST_F(WebRequestTest, AbortAndDropInFlight) {
+  auto aborted = WebRequest::Get(server.Url("/stall"));
+  aborted->Send();
+  auto dropped = WebRequest::Get(server.Url("/stall"));
+  dropped->Send();
+  PumpUntilStalled(server, 2);
+  EXPECT_EQ(WebRequests::ActiveCount(), 2u);
+  aborted->Abort();
+  EXPECT_TRUE(aborted->IsDone());
+  EXPECT_EQ(aborted->Error(), "Request aborted");
+  dropped.reset();  // a routine that stops releases its request
+  EXPECT_EQ(WebRequests::ActiveCount(), 0u);
+  WebRequests::Update();
+}
+
+TEST_F(WebRequestTest, FilesInsideThePackageAndDataFoldersOnly) {
+  TempFolder tmp;
+  Directory::Create(tmp / "pkg/AssetBundles");
+  Directory::Create(tmp / "data");
+  Directory::Create(tmp / "other");
+  File::WriteAllBytes(tmp / "pkg/AssetBundles/AssetBundles_size", Bytes{1, 2, 0, 3});
+  File::WriteAllText(tmp / "data/AssetBundles_size_abc", "cached");
+  File::WriteAllText(tmp / "other/secret", "secret");
+  Application::SetPackagePath(tmp / "pkg");
+  Application::SetPersistentDataPath(tmp / "data");
+
+  struct Case {
+    std::string url;
+    bool ok;
+    std::string body;
+  };
+  const Case cases[] = {
+      {tmp / "pkg/AssetBundles/AssetBundles_size", true, std::string("\x01\x02\x00\x03", 4)},
+      {"file://" + tmp / "data/AssetBundles_size_abc", true, "cached"},
+      {"file://" + tmp / "pkg/AssetBundles/AssetBundles_size", true, std::string("\x01\x02\x00\x03", 4)},
+      {"file://" + tmp / "other/secret", false, ""},
+      {"file://" + tmp / "data/../other/secret", false, ""},
+      {tmp / "pkg/AssetBundles/missing", false, ""},
+      {tmp / "data", false, ""},
+  };
+  for (const Case& c : cases) {
+    auto r = WebRequest::Get(c.url);
+    r->Send();  // files are read at once
+    ASSERT_TRUE(r->IsDone()) << c.url;
+    EXPECT_EQ(r->Result(), c.ok ? WebRequestResult::Success : WebRequestResult::ConnectionError) << c.url;
+    EXPECT_EQ(r->Text(), c.body) << c.url;
+    EXPECT_EQ(r->Error().empty(), c.ok) << c.url << ": " << r->Error();
+    EXPECT_EQ(r->ResponseCode(), c.ok ? 200 : 0) << c.url;
+  }
+  auto blocking = WebRequest::Get("file://" + tmp / "data/AssetBundles_size_abc");
+  EXPECT_TRUE(blocking->SendAndWait(1));
+  EXPECT_EQ(blocking->Text(), "cached");
+}
+
+class Fetcher : public Behaviour {
+ public:
+  static Routine Fetch(std::string url, std::string* out) {
+    auto r = WebRequest::Get(std::move(url));
+    r->SetTimeout(5);
+    r->Send();
+    co_yield r;
+    *out = r->IsNetworkError() ? "error: " + r->Error() : r->Text();
+  }
+};
+
+TEST_F(WebRequestTest, RoutinesWaitOnRequestsThatAdvanceWithTheFrames) {
+  Fetcher* host = SceneObject::Create("host")->AddComponent<Fetcher>();
+  std::string ok, late;
+  auto h1 = host->StartCoroutine(Fetcher::Fetch(server.Url("/ok"), &ok));
+  auto h2 = host->StartCoroutine(Fetcher::Fetch(server.Url("/stall"), &late));
+  // Frames on a stopped clock: only network progress can end the first routine.
+  for (int i = 0; i < 100000 && !h1->IsDone(); ++i) {
+    player.Frame();
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(ok, "hello");
+  EXPECT_FALSE(h2->IsDone());
+  player.StepFrames(6, 1.0);  // six seconds of frames
+  EXPECT_TRUE(h2->IsDone());
+  EXPECT_EQ(late, "error: Request timeout");
+}
+
+TEST_F(WebRequestTest, TheStartedEngineAdvancesRequestsEveryFrame) {
+  TempFolder tmp;
+  EngineOptions options;
+  options.packageDir = tmp.Path();
+  options.dataDir = tmp.Path();
+  Engine::Start(options);
+  auto r = WebRequest::Get(server.Url("/ok"));
+  r->Send();  // nobody waits on it and nobody calls Update
+  for (int i = 0; i < 100000 && !r->IsDone(); ++i) {
+    player.Frame();
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(r->Text(), "hello");
+}
+
+TEST_F(WebRequestTest, ReachabilityIsWhatTheRunnerSets) {
+  EXPECT_EQ(Reachability::Current(), NetworkReachability::ReachableViaLocalAreaNetwork);
+  for (auto r : {NetworkReachability::NotReachable, NetworkReachability::ReachableViaCarrierDataNetwork,
+                 NetworkReachability::ReachableViaLocalAreaNetwork}) {
+    Reachability::Set(r);
+    EXPECT_EQ(Reachability::Current(), r);
+  }
+  EXPECT_EQ(static_cast<int>(NetworkReachability::ReachableViaCarrierDataNetwork), 1);
+}
+
+}  // namespace
+}  // namespace engine
