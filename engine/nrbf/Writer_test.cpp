@@ -114,6 +114,60 @@ TEST(NrbfWriterTest, ReadsTheHandWrittenSample) {
   EXPECT_EQ(Write(doc.Root()), golden);
 }
 
+// A log record as the debug console sends it: a local date-time, an enum
+// value, a message (UTF-8, Chinese included), a nested class and a flag.
+constexpr const char* kNode = "KXW.Debugger.KDBLogNode";
+constexpr const char* kNodeType = "KXW.Debugger.KDBLogNode+KDBLogType";
+constexpr const char* kTraces = "KXW.Debugger.KDBLogNode+StackTraces";
+constexpr int64_t kLogTicks = 638'400'000'000'000'000;
+constexpr const char* kLogMessage = "资源加载失败: ui.ab";
+
+std::vector<uint8_t> GoldenLogRecord() {
+  StreamBytes s;
+  s.Header(1);
+  s.U8(12).I32(2).Str(kFramework);
+  s.U8(5).I32(1).Str(kNode).I32(5)
+      .Str("<Time>k__BackingField").Str("<Type>k__BackingField").Str("<Message>k__BackingField")
+      .Str("<StackTrace>k__BackingField").Str("<IsNative>k__BackingField")
+      .U8(0).U8(4).U8(1).U8(4).U8(0)                                 // Primitive, Class, String, Class, Primitive
+      .U8(13).Str(kNodeType).I32(2).Str(kTraces).I32(2).U8(1)        // DateTime, two classes of library 2, Boolean
+      .I32(2);
+  s.I64(static_cast<int64_t>(static_cast<uint64_t>(kLogTicks) | (uint64_t{2} << 62)));  // kind Local
+  s.U8(5).I32(-3).Str(kNodeType).I32(1).Str("value__").U8(0).U8(8).I32(2)  // the enum, inline
+      .I32(1);
+  s.U8(6).I32(4).Str(kLogMessage);
+  s.U8(9).I32(5);                                                    // the stack traces, later
+  s.U8(0);                                                           // not native
+  s.U8(5).I32(5).Str(kTraces).I32(2).Str("HostStackTrace").Str("LuaStackTrace").U8(1).U8(1).I32(2);
+  s.U8(6).I32(6).Str("at Boot.Start()");
+  s.U8(10);                                                          // no Lua trace
+  s.End();
+  return s.bytes;
+}
+
+TEST(NrbfWriterTest, WritesALogRecordAsTheFormatLaysItOut) {
+  Document doc;
+  ClassObject* node = doc.NewClass(kNode, kFramework);
+  ClassObject* traces = doc.NewClass(kTraces, kFramework);
+  traces->Add("HostStackTrace", "at Boot.Start()").Add("LuaStackTrace", MemberType::String(), nullptr);
+  node->Add("<Time>k__BackingField", DateTime{kLogTicks, DateTimeKind::Local});
+  node->Add("<Type>k__BackingField", doc.NewEnum(kNodeType, kFramework, 1));
+  node->Add("<Message>k__BackingField", kLogMessage);
+  node->Add("<StackTrace>k__BackingField", traces);
+  node->Add("<IsNative>k__BackingField", false);
+  EXPECT_EQ(Write(node), GoldenLogRecord());
+
+  Document back = Read(GoldenLogRecord());
+  const ClassObject& r = back.Root().AsClass();
+  EXPECT_EQ(r.Get("<Time>k__BackingField").AsDateTime(), (DateTime{kLogTicks, DateTimeKind::Local}));
+  EXPECT_EQ(r.Get("<Type>k__BackingField").AsClass().Get("value__").AsInt32(), 1);
+  EXPECT_EQ(r.Get("<Message>k__BackingField").AsString(), kLogMessage);
+  const ClassObject& t = r.Get("<StackTrace>k__BackingField").AsClass();
+  EXPECT_EQ(t.Get("HostStackTrace").AsString(), "at Boot.Start()");
+  EXPECT_TRUE(t.Get("LuaStackTrace").IsNull());
+  EXPECT_FALSE(r.Get("<IsNative>k__BackingField").AsBool());
+}
+
 TEST(NrbfWriterTest, PrimitivesAndDatesRoundTrip) {
   const DateTime dates[] = {{0, DateTimeKind::Unspecified},
                             {637'000'000'000'000'000, DateTimeKind::Utc},

@@ -1,0 +1,184 @@
+#include "boot/bundles/BundleDatas.h"
+
+#include "boot/bundles/Helper.h"
+#include "engine/nrbf/GenericDictionary.h"
+#include "engine/nrbf/Reader.h"
+#include "engine/nrbf/TypeBinder.h"
+#include "engine/nrbf/Writer.h"
+#include "engine/runtime/Log.h"
+#include "net/transport/ZLib.h"
+
+namespace AB {
+
+namespace nrbf = engine::nrbf;
+
+namespace {
+
+constexpr const char* kBundleDatas = "AB.BundleDatas";
+constexpr const char* kBundleData = "AB.BundleData";
+constexpr const char* kBundleName = "AB.BundleName";
+
+// ---- reading ----
+
+const nrbf::Value* MemberValue(const nrbf::ClassObject& c, std::string_view name) {
+  const nrbf::Member* m = c.Find(name);
+  return m ? &m->value : nullptr;
+}
+
+std::string TextOf(const nrbf::ClassObject& c, std::string_view name) {
+  const nrbf::Value* v = MemberValue(c, name);
+  const std::string* s = v ? v->AsStringOrNull() : nullptr;
+  return s ? *s : std::string();
+}
+
+bool BoolOf(const nrbf::ClassObject& c, std::string_view name) {
+  const nrbf::Value* v = MemberValue(c, name);
+  return v && !v->IsNull() && v->AsBool();
+}
+
+BundleData ReadBundleData(const nrbf::ClassObject& c, const nrbf::TypeBinder&) {
+  BundleData d;
+  d.bundleHash = TextOf(c, "bundleHash");
+  d.bundleInPack = BoolOf(c, "bundleInPack");
+  d.bundleName = TextOf(c, "bundleName");
+  if (const nrbf::Value* deps = MemberValue(c, "bundleDependencies"); deps && !deps->IsNull())
+    d.bundleDependencies = deps->AsStringArray();
+  if (const nrbf::Value* size = MemberValue(c, "bundleSize"); size && !size->IsNull()) d.bundleSize = size->AsInt64();
+  return d;
+}
+
+BundleName ReadBundleName(const nrbf::ClassObject& c, const nrbf::TypeBinder&) {
+  BundleName n;
+  n.atlasSprite = BoolOf(c, "atlasSprite");
+  n.bundleName = TextOf(c, "bundleName");
+  n.atlasName = TextOf(c, "atlasName");
+  n.spriteName = TextOf(c, "spriteName");
+  return n;
+}
+
+template <class V>
+void ReadMap(const nrbf::ClassObject& root, std::string_view member, const nrbf::TypeBinder& binder,
+             engine::Dictionary<std::string, V>& into) {
+  const nrbf::Value* v = MemberValue(root, member);
+  if (!v || v->IsNull()) return;
+  for (const auto& [key, value] : nrbf::ReadDictionary(v->AsClass())) {
+    if (!into.TryAdd(key.AsString(), binder.Read<V>(value)))
+      throw CatalogueError("catalogue: " + std::string(member) + " holds the key \"" + key.AsString() + "\" twice");
+  }
+}
+
+BundleDatas ReadBundleDatas(const nrbf::ClassObject& c, const nrbf::TypeBinder& binder) {
+  BundleDatas d;
+  ReadMap(c, "Datas", binder, d.Datas);
+  ReadMap(c, "Names", binder, d.Names);
+  return d;
+}
+
+const nrbf::TypeBinder& Binder() {
+  static const nrbf::TypeBinder binder = [] {
+    nrbf::TypeBinder b;
+    b.Bind<BundleDatas>(kBundleDatas, ReadBundleDatas);
+    b.Bind<BundleData>(kBundleData, ReadBundleData);
+    b.Bind<BundleName>(kBundleName, ReadBundleName);
+    return b;
+  }();
+  return binder;
+}
+
+// Drops what could steer a file path: bundle names are file names, asset and
+// atlas paths relative paths inside the content.
+void DropUnsafeEntries(BundleDatas& d) {
+  std::vector<std::string> bad;
+  for (auto& [key, data] : d.Datas) {
+    if (!Helper::IsSafeBundleName(key) || !Helper::IsSafeBundleName(data.bundleName)) {
+      engine::Log::Error("catalogue: bundle entry \"" + key + "\" (" + data.bundleName + ") is not a plain file name; dropped");
+      bad.push_back(key);
+      continue;
+    }
+    if (!data.bundleDependencies) continue;
+    std::vector<std::string>& deps = *data.bundleDependencies;
+    std::erase_if(deps, [&](const std::string& dep) {
+      if (Helper::IsSafeBundleName(dep)) return false;
+      engine::Log::Error("catalogue: dependency \"" + dep + "\" of " + key + " is not a plain file name; dropped");
+      return true;
+    });
+  }
+  for (const std::string& key : bad) d.Datas.Remove(key);
+  bad.clear();
+  for (const auto& [path, name] : d.Names) {
+    bool ok = Helper::IsSafeAssetPath(path) && Helper::IsSafeBundleName(name.bundleName) &&
+              (name.atlasName.empty() || Helper::IsSafeAssetPath(name.atlasName));
+    if (!ok) {
+      engine::Log::Error("catalogue: asset entry \"" + path + "\" names an unsafe bundle or atlas path; dropped");
+      bad.push_back(path);
+    }
+  }
+  for (const std::string& key : bad) d.Names.Remove(key);
+}
+
+// ---- writing ----
+
+nrbf::Value TextOrNull(const std::string& s) { return s.empty() ? nrbf::Value() : nrbf::Value(s); }
+
+nrbf::Value WriteBundleData(nrbf::Document& doc, const BundleData& d) {
+  nrbf::ClassObject* c = doc.NewClass(kBundleData, BundleDatas::kLibrary);
+  c->Add("bundleHash", nrbf::MemberType::String(), d.bundleHash);
+  c->Add("bundleInPack", d.bundleInPack);
+  c->Add("bundleName", nrbf::MemberType::String(), d.bundleName);
+  nrbf::Value deps;
+  if (d.bundleDependencies) deps = doc.NewStringArray(*d.bundleDependencies);
+  c->Add("bundleDependencies", nrbf::MemberType::StringArray(), deps);
+  c->Add("bundleSize", d.bundleSize);
+  return c;
+}
+
+nrbf::Value WriteBundleName(nrbf::Document& doc, const BundleName& n) {
+  nrbf::ClassObject* c = doc.NewClass(kBundleName, BundleDatas::kLibrary);
+  c->Add("atlasSprite", n.atlasSprite);
+  c->Add("bundleName", nrbf::MemberType::String(), TextOrNull(n.bundleName));
+  c->Add("atlasName", nrbf::MemberType::String(), TextOrNull(n.atlasName));
+  c->Add("spriteName", nrbf::MemberType::String(), TextOrNull(n.spriteName));
+  return c;
+}
+
+template <class V, class F>
+nrbf::ClassObject* WriteMap(nrbf::Document& doc, const engine::Dictionary<std::string, V>& map, const char* valueClass,
+                            nrbf::ClassObject* comparer, F write) {
+  std::vector<std::pair<nrbf::Value, nrbf::Value>> pairs;
+  pairs.reserve(map.Count());
+  for (const auto& [key, value] : map) pairs.emplace_back(key, write(doc, value));
+  return nrbf::NewDictionary(doc, nrbf::MemberType::String(), nrbf::MemberType::ClassType(valueClass, BundleDatas::kLibrary),
+                             std::move(pairs), comparer);
+}
+
+}  // namespace
+
+BundleDatas BundleDatas::Deserialize(std::span<const uint8_t> bytes) {
+  BundleDatas d;
+  try {
+    Net::Bytes stream = Crypto::ZLib::UnZip(bytes.data(), bytes.size());
+    nrbf::Document doc = nrbf::Read(stream);
+    d = Binder().Read<BundleDatas>(doc.Root());
+  } catch (const CatalogueError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw CatalogueError(std::string("catalogue: ") + e.what());
+  }
+  DropUnsafeEntries(d);
+  return d;
+}
+
+std::vector<uint8_t> BundleDatas::Serialize(const BundleDatas& record) {
+  nrbf::Document doc;
+  nrbf::ClassObject* root = doc.NewClass(kBundleDatas, kLibrary);
+  // One default comparer, as both maps share the key type's.
+  nrbf::ClassObject* comparer = nrbf::NewDefaultComparer(doc, nrbf::MemberType::String());
+  nrbf::ClassObject* datas = WriteMap(doc, record.Datas, kBundleData, comparer, WriteBundleData);
+  nrbf::ClassObject* names = WriteMap(doc, record.Names, kBundleName, comparer, WriteBundleName);
+  root->Add("Datas", nrbf::MemberType::ClassType(datas->typeName), datas);
+  root->Add("Names", nrbf::MemberType::ClassType(names->typeName), names);
+  std::vector<uint8_t> stream = nrbf::Write(root);
+  return Crypto::ZLib::Zip(stream, 0, -1);
+}
+
+}  // namespace AB
