@@ -17,7 +17,7 @@ class PeriodicTimer {
   using Tick = std::function<void()>;
 
   PeriodicTimer(std::string name, Tick tick);
-  // Stops and joins the worker; a tick in progress finishes first.
+  // Stops and joins the worker; a tick in progress finishes first. Not from a tick.
   ~PeriodicTimer();
   PeriodicTimer(const PeriodicTimer&) = delete;
   PeriodicTimer& operator=(const PeriodicTimer&) = delete;

@@ -25,8 +25,9 @@ int32_t Semaphore::Release(int32_t count) {
     }
     before = count_;
     count_ += count;
+    // Under the lock: a waiter may destroy the semaphore as soon as it has its count.
+    cv_.notify_all();
   }
-  cv_.notify_all();
   Clock::NotifyWaiters();  // timed waiters sleep on the clock
   return before;
 }

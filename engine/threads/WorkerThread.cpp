@@ -43,6 +43,8 @@ WorkerThread::WorkerThread(std::string name, Body body) : name_(std::move(name))
 
 WorkerThread::~WorkerThread() {
   RequestStop();
+  // Destroyed by its own body (a timer dropped from its tick): it cannot wait for itself.
+  if (thread_.joinable() && thread_.get_id() == std::this_thread::get_id()) thread_.detach();
   Join();
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
@@ -53,6 +54,19 @@ TEST(WorkerThreadTest, SleepEndsWithTheSteppedClock) {
   EXPECT_FALSE(stopped.load());
   worker.Join();
   Clock::ResetForTests();
+}
+
+TEST(WorkerThreadTest, BodyMayDropItsOwnWorker) {
+  std::unique_ptr<WorkerThread> worker;
+  Semaphore go(0, 1), done(0, 1);
+  worker = std::make_unique<WorkerThread>("self-drop", [&](std::stop_token) {
+    go.Wait();
+    worker.reset();  // no self-join, no terminate
+    done.Release();
+  });
+  go.Release();
+  done.Wait();
+  EXPECT_EQ(worker, nullptr);
 }
 
 TEST(WorkerThreadTest, FinishedBodyIsNotAliveAndItsErrorIsLogged) {
