@@ -101,10 +101,11 @@ int32_t ThreadMgr::OpenThread(WorkerFun threadFun, bool /*isBackground: every wo
     std::condition_variable started;
     std::thread t([worker, fn = std::move(threadFun), &id, &m, &started] {
       {
+        // Notify under the lock: the opener may return (and drop `started`) as soon as it sees the id.
         std::lock_guard lock(m);
         id.store(engine::CurrentThreadId());
+        started.notify_one();
       }
-      started.notify_one();
       try {
         fn(worker->stop.get_token());
       } catch (const std::exception& e) {
