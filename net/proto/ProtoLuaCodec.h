@@ -1,12 +1,66 @@
 #pragma once
-// The codec between Lua tables and protocol-buffer bodies, walking the
-// descriptors built from the protocol texts.
+// The codec between Lua tables and protocol-buffer bodies. It walks the
+// descriptors built from the protocol texts over libprotobuf's wire reader and
+// writer, building or reading the tables directly on the Lua stack; there are
+// no generated classes and no reflection.
+//
+// Lua errors are longjmps, and any allocation inside the Lua API may run a
+// finalizer or a metamethod that raises one or calls the codec again. So
+// every walk runs inside lua_pcall on a pooled working set, with no C++ object
+// that needs its destructor on the way, and errors are raised only after the
+// working set is back in its pool.
+#include <lua.hpp>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
 namespace Google::Protobuf {
+
+// A failure of a C++ caller's decode or encode, with the text a script would get.
+class ProtoCodecError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 class ProtoLuaCodec {
  public:
-  // Every decoded message and map table gets "_mt" with its message's name.
+  // Every decoded message table and map table gets "_mt" with its message's
+  // name (a map table the entry message's). Off at start.
   static inline bool IsOutputMT = false;
+
+  // Messages nest at most this many levels below the top one, in both
+  // directions; deeper bodies and tables (or a table that contains itself)
+  // fail with a clear error.
+  static constexpr int kDefaultMaxDepth = 64;
+  static inline int MaxDepth = kDefaultMaxDepth;
+
+  // The texts' direction tags.
+  static constexpr std::string_view kDecodeTag = "[Proto->Lua] ";
+  static constexpr std::string_view kEncodeTag = "[Lua->Proto] ";
+
+  // Reads the message record at `index` (its 32-bit id and body bytes). The
+  // bytes must stay valid while the values it leaves on the stack remain
+  // there. The default reads the fields "MsgID" and "Buff" (a string) of a
+  // table or userdata, honouring metamethods; the connector installs a
+  // reader for its own record type. False when `index` holds no record.
+  using RecordReader = bool (*)(lua_State* L, int index, uint32_t& id, const char*& data, size_t& size);
+  static void SetRecordReader(RecordReader reader);
+  static bool ReadRecordFields(lua_State* L, int index, uint32_t& id, const char*& data, size_t& size);
+
+  // Script functions. DecodeToLua(record) returns the id and the table;
+  // EncodeFromLua(id, table) returns length, id and body; EncodeFromLuaRaw(id,
+  // table) the body alone. Failures raise script errors.
+  static int DecodeToLua(lua_State* L);
+  static int EncodeFromLua(lua_State* L);
+  static int EncodeFromLuaRaw(lua_State* L);
+
+  // C++ forms: the decoded table is pushed onto L; encodes read the table at
+  // `tableIndex`. Failures throw ProtoCodecError.
+  static void DecodeToLua(lua_State* L, uint32_t id, std::string_view body);
+  static std::string EncodeFromLua(lua_State* L, uint32_t id, int tableIndex);
+  static std::string EncodeFromLuaRaw(lua_State* L, uint32_t id, int tableIndex);
 };
 
 }  // namespace Google::Protobuf

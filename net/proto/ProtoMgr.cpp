@@ -127,11 +127,30 @@ void ProtoMgr::LogProto() {
   D::Log("[proto]\n{0}", ListCollection(Names().Ordered(), 0, [](const ProtoStructBase* d) { return d->ToString(); }));
 }
 
+int ProtoMgr::DecodeToLua(lua_State* L) { return ProtoLuaCodec::DecodeToLua(L); }
+int ProtoMgr::EncodeFromLua(lua_State* L) { return ProtoLuaCodec::EncodeFromLua(L); }
+int ProtoMgr::EncodeFromLuaRaw(lua_State* L) { return ProtoLuaCodec::EncodeFromLuaRaw(L); }
+
+void ProtoMgr::RegisterCodecFunctions(lua_State* L, int helperTableIndex) {
+  const int t = lua_absindex(L, helperTableIndex);
+  const std::pair<const char*, lua_CFunction> functions[] = {
+      {"DecodeToLua", &ProtoMgr::DecodeToLua},
+      {"EncodeFromLua", &ProtoMgr::EncodeFromLua},
+      {"EncodeFromLuaRaw", &ProtoMgr::EncodeFromLuaRaw},
+  };
+  for (const auto& [name, f] : functions) {
+    lua_pushstring(L, name);
+    lua_pushcfunction(L, f);
+    lua_rawset(L, t);
+  }
+}
+
 void ProtoMgr::ResetForTests() {
   Names().Clear();
   Ids().Clear();
   ProtoParser::ResetForTests();
   ProtoLuaCodec::IsOutputMT = false;
+  ProtoLuaCodec::MaxDepth = ProtoLuaCodec::kDefaultMaxDepth;
 }
 
 }  // namespace Google::Protobuf

@@ -38,6 +38,14 @@ class ProtoMgr final : public IProtoMgr {
   static void LogDef();
   static void LogProto();
 
+  // The codec's script functions, which the script host puts in "helper".
+  static int DecodeToLua(lua_State* L);
+  static int EncodeFromLua(lua_State* L);
+  static int EncodeFromLuaRaw(lua_State* L);
+  // Sets "DecodeToLua", "EncodeFromLua" and "EncodeFromLuaRaw" in the table at
+  // `helperTableIndex`, with raw sets and in this order.
+  static void RegisterCodecFunctions(lua_State* L, int helperTableIndex);
+
   // Forgets every descriptor, id and loaded text.
   static void ResetForTests();
 };

@@ -1,0 +1,159 @@
+#include "net/proto/ProtoLuaCodec.h"
+
+#include <memory>
+#include <vector>
+
+#include "net/proto/ProtoLuaCodecContext.h"
+
+namespace Google::Protobuf {
+
+namespace detail {
+
+namespace {
+std::vector<std::unique_ptr<CodecContext>>& FreeContexts() {
+  static std::vector<std::unique_ptr<CodecContext>> free;
+  return free;
+}
+}  // namespace
+
+CodecContext* CodecPool::Take() {
+  auto& free = FreeContexts();
+  if (free.empty()) return new CodecContext();
+  CodecContext* c = free.back().release();
+  free.pop_back();
+  return c;
+}
+
+void CodecPool::Give(CodecContext* c) {
+  c->input.reset();
+  c->error.clear();
+  c->used = 0;
+  FreeContexts().emplace_back(c);
+}
+
+}  // namespace detail
+
+namespace {
+
+ProtoLuaCodec::RecordReader gRecordReader = &ProtoLuaCodec::ReadRecordFields;
+
+// Runs `body` under lua_pcall with a pooled context prepared by `prepare`
+// and the values from `firstArg` on as extra arguments. Leaves one value: the
+// result, or the error value when the status is not LUA_OK.
+template <class Prepare>
+int RunProtected(lua_State* L, lua_CFunction body, Prepare prepare, int extraArg = 0) {
+  if (!lua_checkstack(L, 4)) {
+    lua_pushlstring(L, "Lua stack overflow", 18);
+    return LUA_ERRRUN;
+  }
+  detail::CodecContext* c = detail::CodecPool::Take();
+  prepare(*c);
+  lua_pushcfunction(L, body);
+  lua_pushlightuserdata(L, c);
+  int nargs = 1;
+  if (extraArg) {
+    lua_pushvalue(L, extraArg);
+    ++nargs;
+  }
+  int status = lua_pcall(L, nargs, 1, 0);
+  detail::CodecPool::Give(c);
+  return status;
+}
+
+int RunDecode(lua_State* L, uint32_t id, const char* data, size_t size) {
+  return RunProtected(L, &detail::DecodeProtected, [&](detail::CodecContext& c) {
+    c.id = id;
+    c.data = reinterpret_cast<const uint8_t*>(data);
+    // Larger bodies than the reader can address fail as truncated.
+    c.size = size > static_cast<size_t>(INT32_MAX) ? -1 : static_cast<int>(size);
+  });
+}
+
+int RunEncode(lua_State* L, uint32_t id, int tableIndex, bool withHeader, bool withTrace) {
+  tableIndex = lua_absindex(L, tableIndex);
+  return RunProtected(
+      L, &detail::EncodeProtected,
+      [&](detail::CodecContext& c) {
+        c.id = id;
+        c.withHeader = withHeader;
+        c.withTrace = withTrace;
+      },
+      tableIndex);
+}
+
+int EncodeScript(lua_State* L, bool withHeader) {
+  const auto id = static_cast<uint32_t>(luaL_checkinteger(L, 1));
+  lua_settop(L, 2);
+  if (RunEncode(L, id, 2, withHeader, withHeader) != LUA_OK) return lua_error(L);
+  return 1;
+}
+
+// Pops the error value of a failed run as text.
+std::string PopErrorText(lua_State* L) {
+  size_t n = 0;
+  const char* s = lua_tolstring(L, -1, &n);
+  std::string text = s ? std::string(s, n) : std::string("error object is not a string");
+  lua_pop(L, 1);
+  return text;
+}
+
+}  // namespace
+
+void ProtoLuaCodec::SetRecordReader(RecordReader reader) {
+  gRecordReader = reader ? reader : &ProtoLuaCodec::ReadRecordFields;
+}
+
+bool ProtoLuaCodec::ReadRecordFields(lua_State* L, int index, uint32_t& id, const char*& data, size_t& size) {
+  index = lua_absindex(L, index);
+  int kind = lua_type(L, index);
+  if (kind != LUA_TTABLE && kind != LUA_TUSERDATA) return false;
+  lua_getfield(L, index, "MsgID");
+  int isInteger = 0;
+  lua_Integer value = lua_tointegerx(L, -1, &isInteger);
+  lua_pop(L, 1);
+  if (!isInteger) return false;
+  lua_getfield(L, index, "Buff");  // stays on the stack: it holds the bytes
+  if (lua_type(L, -1) != LUA_TSTRING) return false;
+  id = static_cast<uint32_t>(value);
+  data = lua_tolstring(L, -1, &size);
+  return true;
+}
+
+int ProtoLuaCodec::DecodeToLua(lua_State* L) {
+  uint32_t id = 0;
+  const char* data = nullptr;
+  size_t size = 0;
+  if (!gRecordReader(L, 1, id, data, size))
+    return luaL_error(L, "%sDecodeToLua needs a message record with MsgID and Buff", kDecodeTag.data());
+  lua_pushinteger(L, id);
+  if (RunDecode(L, id, data, size) != LUA_OK) return lua_error(L);
+  return 2;
+}
+
+int ProtoLuaCodec::EncodeFromLua(lua_State* L) { return EncodeScript(L, true); }
+int ProtoLuaCodec::EncodeFromLuaRaw(lua_State* L) { return EncodeScript(L, false); }
+
+namespace {
+std::string EncodeToString(lua_State* L, uint32_t id, int tableIndex, bool withHeader) {
+  if (RunEncode(L, id, tableIndex, withHeader, false) != LUA_OK) throw ProtoCodecError(PopErrorText(L));
+  size_t n = 0;
+  const char* s = lua_tolstring(L, -1, &n);
+  std::string out(s, n);
+  lua_pop(L, 1);
+  return out;
+}
+}  // namespace
+
+std::string ProtoLuaCodec::EncodeFromLua(lua_State* L, uint32_t id, int tableIndex) {
+  return EncodeToString(L, id, tableIndex, true);
+}
+
+std::string ProtoLuaCodec::EncodeFromLuaRaw(lua_State* L, uint32_t id, int tableIndex) {
+  return EncodeToString(L, id, tableIndex, false);
+}
+
+void ProtoLuaCodec::DecodeToLua(lua_State* L, uint32_t id, std::string_view body) {
+  if (RunDecode(L, id, body.data(), body.size()) != LUA_OK) throw ProtoCodecError(PopErrorText(L));
+}
+
+}  // namespace Google::Protobuf

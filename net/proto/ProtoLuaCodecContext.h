@@ -1,0 +1,100 @@
+#pragma once
+// The codec's pooled working set and the two walkers that use it. Internal to
+// net/proto.
+#include <google/protobuf/io/coded_stream.h>
+#include <lua.hpp>
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/log/D.h"
+#include "net/proto/ProtoDescriptor.h"
+
+namespace Google::Protobuf::detail {
+
+// Per message being decoded: for each field (by its FieldMap position) 0 when
+// not met, -1 when a single value was stored, else the stack slot of its list
+// or map table, and the elements appended to that list.
+struct DecodeFrame {
+  std::vector<int32_t> slot;
+  std::vector<lua_Integer> count;
+
+  void Reset(size_t fields) {
+    slot.assign(fields, 0);
+    count.assign(fields, 0);
+  }
+};
+
+// One call's working set. Taken from the pool for a call and given back
+// before any error is raised, so a re-entrant call (a metamethod or a
+// finalizer that calls the codec) gets a set of its own.
+struct CodecContext {
+  std::string error;
+  bool withTrace = false;
+
+  // decode
+  uint32_t id = 0;
+  const uint8_t* data = nullptr;
+  int size = 0;
+  std::optional<google::protobuf::io::CodedInputStream> input;
+  std::deque<DecodeFrame> frames;  // by depth; a deque keeps outer frames in place
+
+  // encode
+  bool withHeader = false;
+  std::vector<uint8_t> out;
+  size_t used = 0;
+  std::vector<const void*> path;  // tables of the messages being encoded, by depth
+
+  DecodeFrame& Frame(int depth, size_t fields) {
+    while (frames.size() <= static_cast<size_t>(depth)) frames.emplace_back();
+    DecodeFrame& f = frames[static_cast<size_t>(depth)];
+    f.Reset(fields);
+    return f;
+  }
+};
+
+class CodecPool {
+ public:
+  static CodecContext* Take();
+  static void Give(CodecContext* c);
+};
+
+// A warning of one direction: its tag, then the text.
+template <class... A>
+void CodecWarning(std::string_view tag, std::string_view format, const A&... values) {
+  std::string text(tag);
+  text += format;
+  if constexpr (sizeof...(A) == 0) {
+    D::Warning(text);
+  } else {
+    D::Warning(text, values...);
+  }
+}
+
+// Runs a walk under lua_pcall and raises its failure as the Lua error, once
+// nothing with a destructor is left on the way. Only logging can throw a C++
+// exception here, and none may unwind through Lua's frames.
+template <class Walk>
+int FinishWalk(lua_State* L, CodecContext& c, std::string_view tag, Walk walk) {
+  bool ok;
+  try {
+    ok = walk();
+  } catch (const std::exception& e) {
+    c.error.assign(tag).append(e.what());
+    ok = false;
+  }
+  if (ok) return 1;
+  if (c.withTrace) luaL_traceback(L, L, c.error.c_str(), 1);
+  else lua_pushlstring(L, c.error.data(), c.error.size());
+  return lua_error(L);
+}
+
+// lua_CFunctions run under lua_pcall with the context as light userdata at 1.
+// Decode pushes the table; encode reads the table at 2 and pushes the bytes.
+int DecodeProtected(lua_State* L);
+int EncodeProtected(lua_State* L);
+
+}  // namespace Google::Protobuf::detail

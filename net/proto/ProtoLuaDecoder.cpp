@@ -1,0 +1,444 @@
+// The reading half of the codec: one pass over the body, front to back,
+// building the table in place on the Lua stack.
+//
+// Nothing in this file may hold an object with a destructor across a Lua API
+// call: a Lua error would jump over it. Texts are built in the context.
+#include <google/protobuf/wire_format_lite.h>
+
+#include <bit>
+#include <cstring>
+
+#include "core/log/D.h"
+#include "engine/runtime/Log.h"
+#include "net/proto/ProtoLuaCodec.h"
+#include "net/proto/ProtoLuaCodecContext.h"
+#include "net/proto/ProtoMgr.h"
+
+namespace Google::Protobuf::detail {
+
+namespace {
+
+using google::protobuf::internal::WireFormatLite;
+
+constexpr const char* kTruncated = "the body ended in the middle of a field (truncated, or a length in it is too large)";
+constexpr const char* kMalformedVarint = "malformed varint (longer than 10 bytes)";
+
+bool IsLengthDelimitedType(FieldType t) {
+  return t == FieldType::FT_String || t == FieldType::FT_Bytes || t == FieldType::FT_Message;
+}
+
+template <class... A>
+void Warn(std::string_view format, const A&... values) {
+  CodecWarning(ProtoLuaCodec::kDecodeTag, format, values...);
+}
+
+class Decoder {
+ public:
+  Decoder(lua_State* L, CodecContext& c) : L(L), c(c), in(*c.input) {}
+
+  bool Run() {
+    const ProtoMessage* m = ProtoMgr::GetProtoMessage(c.id);
+    if (!m) return Fail("未定义的消息编号, MsgID = " + std::to_string(c.id));
+    if (c.size < 0) return WireFail(kTruncated);
+    in.PushLimit(c.size);  // so BytesUntilLimit() holds at the top too
+    lua_createtable(L, 0, static_cast<int>(m->FieldMap.size()) + 1);
+    return Message(*m, 0);
+  }
+
+ private:
+  bool Fail(std::string text) {
+    c.error.assign(ProtoLuaCodec::kDecodeTag);
+    c.error += text;
+    return false;
+  }
+  bool WireFail(std::string_view why) { return Fail("buffer 解析异常,\ne = " + std::string(why)); }
+  // A value read failed: either the body ran out or a varint never ended.
+  bool ReadFail() { return WireFail(in.BytesUntilLimit() == 0 ? kTruncated : kMalformedVarint); }
+
+  // ReadTag gave 0 without a legitimate end: look at the bytes it started at.
+  bool TagFail(int pos) {
+    const int end = in.CurrentPosition() + in.BytesUntilLimit();
+    for (int i = 0; i < 10; ++i) {
+      if (pos + i >= end) return WireFail(kTruncated);
+      if (!(c.data[pos + i] & 0x80)) return WireFail("invalid tag (zero)");
+    }
+    return WireFail(kMalformedVarint);
+  }
+
+  bool SkipFail(uint32_t tag) {
+    switch (static_cast<int>(WireFormatLite::GetTagWireType(tag))) {
+      case WireFormatLite::WIRETYPE_END_GROUP:
+        return WireFail("end-group tag " + std::to_string(tag) + " without a start-group");
+      case WireFormatLite::WIRETYPE_START_GROUP:
+        return WireFail("group " + std::to_string(tag) + " without its end-group tag, or nested too deeply");
+      case 6:
+      case 7:
+        return WireFail("invalid wire type in tag " + std::to_string(tag));
+      default:
+        return ReadFail();
+    }
+  }
+
+  bool Skip(uint32_t tag) { return WireFormatLite::SkipField(&in, tag) || SkipFail(tag); }
+
+  bool ReadLength(uint32_t& len) {
+    if (!in.ReadVarint32(&len)) return ReadFail();
+    if (len > static_cast<uint32_t>(in.BytesUntilLimit())) return WireFail(kTruncated);
+    return true;
+  }
+
+  // The list (or map) table of a repeated field, made at its first occurrence
+  // and kept on the stack for the rest of the message.
+  int ListSlot(const ProtoField& fd, int t, DecodeFrame& f, int arrayHint) {
+    int32_t& slot = f.slot[static_cast<size_t>(fd.Index)];
+    if (slot > 0) return slot;
+    NewListTable(fd, arrayHint);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, t, fd.Name.c_str());
+    slot = lua_gettop(L);
+    return slot;
+  }
+
+  void NewListTable(const ProtoField& fd, int arrayHint) {
+    if (fd.Label == LabelType::LT_Map) {
+      lua_createtable(L, 0, 0);
+      if (ProtoLuaCodec::IsOutputMT && fd.UserDefined) {
+        lua_pushstring(L, fd.UserDefined->Name.c_str());
+        lua_setfield(L, -2, "_mt");
+      }
+    } else {
+      lua_createtable(L, arrayHint, 0);
+    }
+  }
+
+  // Values in a packed run of `len` bytes, for sizing its list once.
+  int PackedCount(FieldType t, uint32_t len) const {
+    auto wire = ProtoDescriptor::FieldWire(t);
+    if (wire == WireFormatLite::WIRETYPE_FIXED32) return static_cast<int>(len / 4);
+    if (wire == WireFormatLite::WIRETYPE_FIXED64) return static_cast<int>(len / 8);
+    const uint8_t* p = c.data + in.CurrentPosition();
+    int n = 0;
+    for (uint32_t i = 0; i < len; ++i) n += p[i] < 0x80;
+    return n;
+  }
+
+  bool PushDefault(FieldType t) {
+    switch (t) {
+      case FieldType::FT_Double:
+      case FieldType::FT_Float:
+      case FieldType::FT_Int32ToF:
+        lua_pushnumber(L, 0.0);
+        return true;
+      case FieldType::FT_Bool:
+        lua_pushboolean(L, 0);
+        return true;
+      case FieldType::FT_String:
+        lua_pushlstring(L, "", 0);
+        return true;
+      case FieldType::FT_Bytes:
+        lua_createtable(L, 1, 0);
+        lua_pushinteger(L, 0);
+        lua_rawseti(L, -2, 1);
+        return true;
+      case FieldType::FT_Group:
+        return Fail("DecodeGroup 已废弃");
+      case FieldType::FT_Message:
+      case FieldType::FT_Unknown:
+        lua_pushnil(L);
+        return true;
+      default:
+        lua_pushinteger(L, 0);
+        return true;
+    }
+  }
+
+  // Bytes become a table of little-endian 64-bit words, always ending with
+  // the word of the n mod 8 remaining bytes.
+  void PushWords(const uint8_t* p, uint32_t n) {
+    const uint32_t words = n / 8 + 1;
+    lua_createtable(L, static_cast<int>(words), 0);
+    for (uint32_t k = 0; k < words; ++k) {
+      uint64_t w = 0;
+      const uint32_t base = k * 8;
+      const uint32_t take = base + 8 <= n ? 8 : n - base;
+      for (uint32_t b = 0; b < take; ++b) w |= static_cast<uint64_t>(p[base + b]) << (8 * b);
+      lua_pushinteger(L, static_cast<lua_Integer>(w));
+      lua_rawseti(L, -2, static_cast<lua_Integer>(k + 1));
+    }
+  }
+
+  // Reads one value of the field's type and pushes it.
+  bool Value(const ProtoField& fd, int depth) {
+    uint32_t v32;
+    uint64_t v64;
+    switch (fd.Type) {
+      case FieldType::FT_Double:
+        if (!in.ReadLittleEndian64(&v64)) return ReadFail();
+        lua_pushnumber(L, std::bit_cast<double>(v64));
+        return true;
+      case FieldType::FT_Float:
+        if (!in.ReadLittleEndian32(&v32)) return ReadFail();
+        lua_pushnumber(L, std::bit_cast<float>(v32));
+        return true;
+      case FieldType::FT_Int32:
+      case FieldType::FT_Enum:
+        if (!in.ReadVarint32(&v32)) return ReadFail();
+        lua_pushinteger(L, static_cast<int32_t>(v32));
+        return true;
+      case FieldType::FT_Uint32:
+        if (!in.ReadVarint32(&v32)) return ReadFail();
+        lua_pushinteger(L, v32);
+        return true;
+      case FieldType::FT_Sint32:
+        if (!in.ReadVarint32(&v32)) return ReadFail();
+        lua_pushinteger(L, WireFormatLite::ZigZagDecode32(v32));
+        return true;
+      case FieldType::FT_Fixed32:
+      case FieldType::FT_Sfixed32:
+        if (!in.ReadLittleEndian32(&v32)) return ReadFail();
+        lua_pushinteger(L, static_cast<int32_t>(v32));
+        return true;
+      case FieldType::FT_Int64:
+      case FieldType::FT_Uint64:
+        if (!in.ReadVarint64(&v64)) return ReadFail();
+        lua_pushinteger(L, static_cast<lua_Integer>(v64));
+        return true;
+      case FieldType::FT_Sint64:
+        if (!in.ReadVarint64(&v64)) return ReadFail();
+        lua_pushinteger(L, WireFormatLite::ZigZagDecode64(v64));
+        return true;
+      case FieldType::FT_FixeD64:
+      case FieldType::FT_Sfixed64:
+        if (!in.ReadLittleEndian64(&v64)) return ReadFail();
+        lua_pushinteger(L, static_cast<lua_Integer>(v64));
+        return true;
+      case FieldType::FT_Bool:
+        if (!in.ReadVarint32(&v32)) return ReadFail();
+        lua_pushboolean(L, v32 != 0);
+        return true;
+      case FieldType::FT_Int32ToF:
+        if (!in.ReadVarint32(&v32)) return ReadFail();
+        lua_pushnumber(L, static_cast<double>(static_cast<float>(static_cast<int32_t>(v32)) * 0.001f));
+        return true;
+      case FieldType::FT_String:
+      case FieldType::FT_Bytes: {
+        if (!ReadLength(v32)) return false;
+        const uint8_t* p = c.data + in.CurrentPosition();
+        if (fd.Type == FieldType::FT_String) lua_pushlstring(L, reinterpret_cast<const char*>(p), v32);
+        else PushWords(p, v32);
+        in.Skip(static_cast<int>(v32));
+        return true;
+      }
+      case FieldType::FT_Message:
+        return Nested(fd, depth);
+      case FieldType::FT_Group:
+        return Fail("DecodeGroup 已废弃");
+      default:
+        return Fail("field " + fd.Name + " has no resolved type");
+    }
+  }
+
+  bool Nested(const ProtoField& fd, int depth) {
+    const ProtoMessage* sub = fd.UserDefined ? fd.UserDefined->AsMessage() : nullptr;
+    if (!sub) return Fail("错误的嵌套msg模板, name = " + (fd.UserDefined ? fd.UserDefined->Name : fd.Name));
+    uint32_t len;
+    if (!ReadLength(len)) return false;
+    auto limit = in.PushLimit(static_cast<int>(len));
+    lua_createtable(L, 0, static_cast<int>(sub->FieldMap.size()) + 1);
+    if (!Message(*sub, depth + 1)) return false;
+    if (in.BytesUntilLimit() != 0) return WireFail(kTruncated);
+    in.PopLimit(limit);
+    return true;
+  }
+
+  bool Packed(const ProtoField& fd, int t, DecodeFrame& f, int depth) {
+    uint32_t len;
+    if (!ReadLength(len)) return false;
+    const bool first = f.slot[static_cast<size_t>(fd.Index)] == 0;
+    const int slot = ListSlot(fd, t, f, first ? PackedCount(fd.Type, len) : 0);
+    if (len == 0) return true;
+    lua_Integer& count = f.count[static_cast<size_t>(fd.Index)];
+    auto limit = in.PushLimit(static_cast<int>(len));
+    while (in.BytesUntilLimit() > 0) {
+      if (!Value(fd, depth)) return false;
+      lua_rawseti(L, slot, ++count);
+    }
+    in.PopLimit(limit);
+    return true;
+  }
+
+  bool MapEntry(const ProtoField& fd, uint32_t tag, int t, DecodeFrame& f, int depth) {
+    const int slot = ListSlot(fd, t, f, 0);
+    if (fd.Type != FieldType::FT_Message) {
+      Warn("map字段解析异常, fieldName = {0}, fieldType = {1} (expect FT_Message)", fd.Name, FieldTypeName(fd.Type));
+      return Skip(tag);
+    }
+    const ProtoMessage* e = fd.UserDefined ? fd.UserDefined->AsMessage() : nullptr;
+    if (!e) {
+      Warn("错误的嵌套msg模板, name = " + (fd.UserDefined ? fd.UserDefined->Name : fd.Name));
+      return Skip(tag);
+    }
+    uint32_t len;
+    if (!ReadLength(len)) return false;
+    auto limit = in.PushLimit(static_cast<int>(len));
+
+    const char* strKey = nullptr;
+    uint32_t strKeyLen = 0;
+    int64_t key64 = -1;
+    int32_t key32 = -1;
+    bool hasValue = false;
+    for (;;) {
+      const int pos = in.CurrentPosition();
+      const uint32_t kvTag = in.ReadTagNoLastTag();
+      if (kvTag == 0) {
+        if (!in.ConsumedEntireMessage()) return TagFail(pos);
+        break;
+      }
+      const ProtoField* kv = e->FieldMap.Find(kvTag);
+      if (!kv) {
+        Warn("map 内嵌字段模板或字段wire错误, msg = {0}, field_tag = {1}\n1. 请检测 Proto 协议是否更新\n2.连接的服务器是否正确",
+             e->Name, kvTag);
+        if (!Skip(kvTag)) return false;
+      } else if (kv->Label != LabelType::LT_Single) {
+        Warn("map 内嵌字段 label 只支持 single, LabelType = {0}", LabelTypeName(kv->Label));
+        if (!Skip(kvTag)) return false;
+      } else if (kv->ID == 2) {
+        if (hasValue) lua_pop(L, 1);
+        if (!Value(*kv, depth)) return false;
+        hasValue = true;
+      } else if (kv->ID == 1) {
+        if (!Key(*kv, kvTag, strKey, strKeyLen, key64, key32)) return false;
+      } else {
+        Warn("map 解析异常，数据只能有k、v, kvTag = {0}", kvTag);
+        if (!Skip(kvTag)) return false;
+      }
+    }
+    if (in.BytesUntilLimit() != 0) return WireFail(kTruncated);
+    in.PopLimit(limit);
+
+    if (!hasValue) {
+      const ProtoField* vf = e->FieldByNumber(2);
+      if (!PushDefault(vf ? vf->Type : FieldType::FT_Message)) return false;
+    }
+    if (strKeyLen == 0 && key64 == -1) lua_pushinteger(L, key32);
+    else if (strKeyLen == 0) lua_pushinteger(L, key64);
+    else lua_pushlstring(L, strKey, strKeyLen);
+    lua_insert(L, -2);
+    lua_rawset(L, slot);
+    return true;
+  }
+
+  bool Key(const ProtoField& kf, uint32_t tag, const char*& strKey, uint32_t& strKeyLen, int64_t& key64,
+           int32_t& key32) {
+    uint32_t v32;
+    uint64_t v64;
+    switch (kf.Type) {
+      case FieldType::FT_String:
+        if (!ReadLength(v32)) return false;
+        strKey = reinterpret_cast<const char*>(c.data + in.CurrentPosition());
+        strKeyLen = v32;
+        in.Skip(static_cast<int>(v32));
+        return true;
+      case FieldType::FT_Int64:
+        if (!in.ReadVarint64(&v64)) return ReadFail();
+        key64 = static_cast<int64_t>(v64);
+        return true;
+      case FieldType::FT_Int32:
+      case FieldType::FT_Enum:
+        if (!in.ReadVarint32(&v32)) return ReadFail();
+        key32 = static_cast<int32_t>(v32);
+        return true;
+      case FieldType::FT_Sint32:
+        if (!in.ReadVarint32(&v32)) return ReadFail();
+        key32 = WireFormatLite::ZigZagDecode32(v32);
+        return true;
+      default:
+        Warn("不支持的map.key字段类型，FieldType = {0}", FieldTypeName(kf.Type));
+        key32 = -1;
+        return Skip(tag);
+    }
+  }
+
+  bool Message(const ProtoMessage& m, int depth) {
+    if (depth > ProtoLuaCodec::MaxDepth)
+      return WireFail("message nesting is deeper than " + std::to_string(ProtoLuaCodec::MaxDepth) + " levels");
+    const size_t fields = m.FieldMap.size();
+    if (!lua_checkstack(L, static_cast<int>(fields) + 8)) return Fail("Lua stack overflow");
+    const int t = lua_gettop(L);
+    DecodeFrame& f = c.Frame(depth, fields);
+    if (ProtoLuaCodec::IsOutputMT) {
+      lua_pushstring(L, m.Name.c_str());
+      lua_setfield(L, t, "_mt");
+    }
+
+    for (;;) {
+      const int pos = in.CurrentPosition();
+      const uint32_t tag = in.ReadTagNoLastTag();
+      if (tag == 0) {
+        if (!in.ConsumedEntireMessage()) return TagFail(pos);
+        break;
+      }
+      const ProtoField* fd = m.FieldMap.Find(tag);
+      if (!fd) {
+        Warn("字段模板或字段wire错误, msg = {0}, field_tag = {1}\n1. 请检测 Proto 协议是否更新\n2.连接的服务器是否正确", m.Name,
+             tag);
+        if (!Skip(tag)) return false;
+        continue;
+      }
+      int32_t& state = f.slot[static_cast<size_t>(fd->Index)];
+      switch (fd->Label) {
+        case LabelType::LT_Map:
+          if (!MapEntry(*fd, tag, t, f, depth)) return false;
+          break;
+        case LabelType::LT_Repeated:
+          if (IsLengthDelimitedType(fd->Type)) {
+            const int slot = ListSlot(*fd, t, f, 0);
+            if (!Value(*fd, depth)) return false;
+            lua_rawseti(L, slot, ++f.count[static_cast<size_t>(fd->Index)]);
+          } else if (!Packed(*fd, t, f, depth)) {
+            return false;
+          }
+          break;
+        default:
+          if (!Value(*fd, depth)) return false;
+          lua_setfield(L, t, fd->Name.c_str());
+          if (state == 0) state = -1;
+          break;
+      }
+    }
+
+    for (const ProtoField* fd : m.FieldMap.Ordered()) {
+      if (f.slot[static_cast<size_t>(fd->Index)] != 0) continue;
+      if (fd->Label == LabelType::LT_Repeated || fd->Label == LabelType::LT_Map) {
+        NewListTable(*fd, 0);
+      } else if (fd->Type == FieldType::FT_Message) {
+        continue;
+      } else if (!PushDefault(fd->Type)) {
+        return false;
+      }
+      lua_setfield(L, t, fd->Name.c_str());
+    }
+    if (m.IsPosition) {
+      lua_pushnumber(L, 0.0);
+      lua_setfield(L, t, ProtoDescriptor::kPositionExtraField);
+    }
+    lua_settop(L, t);
+    return true;
+  }
+
+  lua_State* L;
+  CodecContext& c;
+  google::protobuf::io::CodedInputStream& in;
+};
+
+}  // namespace
+
+int DecodeProtected(lua_State* L) {
+  auto* c = static_cast<CodecContext*>(lua_touserdata(L, 1));
+  c->input.emplace(c->data, c->size < 0 ? 0 : c->size);
+  c->input->SetRecursionLimit(ProtoLuaCodec::MaxDepth);
+  c->withTrace = false;
+  return FinishWalk(L, *c, ProtoLuaCodec::kDecodeTag, [&] { return Decoder(L, *c).Run(); });
+}
+
+}  // namespace Google::Protobuf::detail
