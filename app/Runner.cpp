@@ -4,7 +4,15 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "app/ScriptPump.h"
+#include "core/dispatch/ThreadMgr.h"
+#include "core/log/D.h"
+#include "core/routine/CoroutineMgr.h"
+#include "core/script/LuaMgr.h"
+#include "engine/io/Preferences.h"
 #include "engine/prefab/Prefab.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/threads/ThreadPool.h"
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/Player.h"
@@ -34,6 +42,15 @@ std::optional<PackageInfo> ReadPackageInfo(const std::string& packageDir, std::s
   return info;
 }
 
+// Starts the script host with the package's root script, when it has one.
+void StartScripts(const RunnerOptions&) {
+  try {
+    LuaMgr::Init();
+  } catch (const std::exception& e) {
+    engine::Log::Exception(std::string("kxw: the root script failed: ") + e.what());
+  }
+}
+
 int Run(const RunnerOptions& options) {
   std::error_code ec;
   std::filesystem::create_directories(options.dataDir, ec);
@@ -56,12 +73,24 @@ int Run(const RunnerOptions& options) {
   engineOptions.manualClock = options.frameLimit >= 0 && !options.realTime;
   engine::prefab::InstallSceneLoader();
   if (!options.launchLink.empty()) engineOptions.launchData = options.launchLink;
+  // The dispatcher's main thread is this one, before any socket thread can touch it.
+  KXW::ThreadMgr::Init();
+  RegisterRoutineComponents();
   engine::Engine::Start(engineOptions);
+  D::Init();
+  engine::SceneObject* runnerObject = engine::SceneObject::Create("KXWRunner");
+  engine::SceneManager::DontDestroyOnLoad(runnerObject);
+  runnerObject->AddComponent<CoroutineMgr>();
+  runnerObject->AddComponent<ScriptPump>();
+  StartScripts(options);
   engine::Log::Info("kxw: package " + engineOptions.packageDir + ", data " + engineOptions.dataDir +
                     ", first scene " + package->firstScene);
   engine::Player player;
   long frames = player.Run(options.frameLimit, !engineOptions.manualClock, options.frameRate);
   engine::Log::Info("kxw: " + std::to_string(frames) + " frames");
+  D::Release();
+  engine::Preferences::Save();
+  engine::ThreadPool::Shared().WaitIdle();
   return 0;
 }
 

@@ -32,8 +32,9 @@ struct BehaviourState {
 };
 
 BehaviourState& S() {
-  static BehaviourState s;
-  return s;
+  // Never destroyed: components kept alive until exit unregister during static destruction.
+  static BehaviourState* s = new BehaviourState();
+  return *s;
 }
 
 }  // namespace
