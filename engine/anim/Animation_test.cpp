@@ -1,0 +1,79 @@
+#include "engine/anim/Animation.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/anim/Animator.h"
+#include "engine/prefab/Prefab.h"
+#include "engine/runtime/EngineTesting.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneObject.h"
+
+namespace engine {
+namespace {
+
+class AnimationTest : public testing::EngineTest {
+ protected:
+  AnimationTest() {
+    RegisterAnimationTypes();
+    SceneManager::FinishLoading(SceneManager::BeginLoading("Main", {}, false), true);
+  }
+};
+
+TEST_F(AnimationTest, ClipStatesPlayOneAtATimeAndRecordEveryCall) {
+  auto* a = SceneObject::Create("fx")->AddComponent<Animation>();
+  a->AddClip("idle");
+  a->AddClip("hit_clip", "hit");
+  EXPECT_EQ(a->ClipNames(), (std::vector<std::string>{"idle", "hit_clip"}));
+
+  EXPECT_TRUE(a->Play("idle"));
+  EXPECT_TRUE(a->IsPlaying("idle"));
+  a->GetState("idle")->time = 0.4f;
+  EXPECT_TRUE(a->Play("hit"));
+  EXPECT_FALSE(a->IsPlaying("idle"));
+  EXPECT_TRUE(a->IsPlaying("hit"));
+  EXPECT_FALSE(a->Play("hit_clip"));  // states go by state name
+  EXPECT_TRUE(a->IsPlaying("hit"));
+  a->Stop("hit");
+  EXPECT_FALSE(a->IsPlaying());
+  a->Play("idle");
+  a->Stop();
+  EXPECT_FALSE(a->IsPlaying());
+  EXPECT_EQ(a->GetState("idle")->time, 0.0f);  // stopping rewinds
+  EXPECT_EQ(a->Calls(), (std::vector<std::string>{"Play:idle", "Play:hit", "Play:hit_clip", "Stop:hit", "Play:idle",
+                                                  "Stop"}));
+}
+
+TEST_F(AnimationTest, ControllersRecordPlaysAndKnowTheirStates) {
+  auto* an = SceneObject::Create("unit")->AddComponent<Animator>();
+  an->Play("anything");
+  EXPECT_EQ(an->CurrentState(), "anything");  // no controller data: every name is a state
+  an->states = {"idle", "run"};
+  an->Play("run", 0, 0.0f);
+  an->Play("fly");
+  an->Play("idle", 2);
+  EXPECT_EQ(an->CurrentState(0), "run");
+  EXPECT_EQ(an->CurrentState(2), "idle");
+  EXPECT_EQ(an->CurrentState(1), "");
+  EXPECT_EQ(an->CurrentState(7), "");
+  ASSERT_EQ(an->Calls().size(), 4u);
+  EXPECT_EQ(an->Calls()[1], (Animator::PlayCall{"run", 0, 0.0f}));
+  EXPECT_EQ(an->Calls()[2].state, "fly");
+  EXPECT_EQ(an->Calls()[2].normalizedTime, Animator::kNoTime);
+}
+
+TEST_F(AnimationTest, DescriptionsCarryClipsAndStates) {
+  auto d = prefab::SceneDescription::Parse(R"({"objects": [{"name": "A", "components": [
+      {"type": "engine.Animation", "enabled": false, "fields": {"clips": ["open", "close"]}},
+      {"type": "engine.Animator", "fields": {"states": ["idle"]}}]}]})");
+  SceneObject* o = prefab::Builder::Build(d).front();
+  auto* a = o->GetComponent<Animation>();
+  ASSERT_NE(a, nullptr);
+  EXPECT_FALSE(a->Enabled());
+  EXPECT_EQ(a->ClipNames(), (std::vector<std::string>{"open", "close"}));
+  EXPECT_EQ(o->GetComponent<Animator>()->states, (std::vector<std::string>{"idle"}));
+  auto back = prefab::Describe({o});
+  EXPECT_EQ(back.objects[0].components[0].fields["clips"], nlohmann::ordered_json::parse(R"(["open","close"])"));
+}
+
+}  // namespace
+}  // namespace engine

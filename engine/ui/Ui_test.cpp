@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include "engine/prefab/Prefab.h"
+#include "engine/runtime/EngineTesting.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Font.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+
+namespace engine {
+namespace {
+
+class UiTest : public testing::EngineTest {
+ protected:
+  UiTest() {
+    RegisterUiTypes();
+    SceneManager::FinishLoading(SceneManager::BeginLoading("Main", {}, false), true);
+  }
+};
+
+TEST_F(UiTest, GlyphsAnswerOnlyOnceRequestedAtTheirSizeAndStyle) {
+  auto font = Font::GetBuiltin();
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(font, Font::GetBuiltin("Arial.ttf"));
+  EXPECT_EQ(Font::GetBuiltin("Comic.ttf"), nullptr);
+  EXPECT_FALSE(font->GetCharacterInfo(U'W', 20));
+  font->RequestCharactersInTexture("Wi 中", 20);
+  auto w = font->GetCharacterInfo(U'W', 20);
+  auto i = font->GetCharacterInfo(U'i', 20);
+  ASSERT_TRUE(w && i);
+  EXPECT_GT(w->advance, i->advance);  // proportional
+  EXPECT_GT(i->advance, 0);
+  EXPECT_FALSE(font->GetCharacterInfo(U'W', 40));
+  EXPECT_FALSE(font->GetCharacterInfo(U'W', 20, FontStyle::Bold));
+  font->RequestCharactersInTexture("W", 40);
+  EXPECT_NEAR(font->GetCharacterInfo(U'W', 40)->advance, 2 * w->advance, 1);
+  font->RequestCharactersInTexture("W", 20, FontStyle::Bold);
+  EXPECT_GE(font->GetCharacterInfo(U'W', 20, FontStyle::Bold)->advance, w->advance);
+  font->RequestCharactersInTexture("x", 0);
+  EXPECT_FALSE(font->GetCharacterInfo(U'x', 0));
+
+  auto mono = Font::FromFile(std::string(Font::kSystemFontFolder) + "DejaVuSansMono.ttf");
+  EXPECT_EQ(mono->Name(), "DejaVuSansMono.ttf");
+  mono->RequestCharactersInTexture("iW", 16, FontStyle::Italic);
+  EXPECT_EQ(mono->GetCharacterInfo(U'i', 16, FontStyle::Italic)->advance,
+            mono->GetCharacterInfo(U'W', 16, FontStyle::Italic)->advance);
+  EXPECT_THROW(Font::FromFile("/nonexistent/font.ttf"), FontError);
+}
+
+TEST_F(UiTest, RectTransformsReplaceThePlainTransformAndSpanTheirAnchors) {
+  SceneObject* canvas = SceneObject::Create("Canvas");
+  canvas->GetTransform()->SetLocalScale({2, 2, 2});
+  auto* root = canvas->AddComponent<RectTransform>();
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(canvas->GetTransform(), root);
+  EXPECT_EQ(root->LocalScale(), Vector3(2, 2, 2));  // the local values stay
+  root->sizeDelta = {800, 600};
+  SceneObject* panel = SceneObject::Create("Panel");
+  panel->GetTransform()->SetParent(root, false);
+  auto* rt = panel->AddComponent<RectTransform>();
+  EXPECT_EQ(rt->Parent(), root);
+  rt->anchorMin = {0, 0};
+  rt->anchorMax = {1, 0.5f};
+  rt->sizeDelta = {-20, 10};
+  rt->pivot = {0, 1};
+  EXPECT_EQ(rt->GetRect(), Rect(0, -310, 780, 310));
+  EXPECT_EQ(root->GetRect(), Rect(-400, -300, 800, 600));
+
+  auto* text = panel->AddComponent<Text>();
+  EXPECT_EQ(text->GetRectTransform(), rt);
+  auto* plain = SceneObject::Create("plain")->AddComponent<Image>();
+  EXPECT_EQ(plain->GetRectTransform(), nullptr);
+}
+
+TEST_F(UiTest, CanvasGroupsMultiplyUpToOneThatIgnoresItsParents) {
+  SceneObject* a = SceneObject::Create("a");
+  SceneObject* b = SceneObject::Create("b");
+  SceneObject* c = SceneObject::Create("c");
+  b->GetTransform()->SetParent(a->GetTransform());
+  c->GetTransform()->SetParent(b->GetTransform());
+  a->AddComponent<CanvasGroup>()->alpha = 0.5f;
+  auto* gb = b->AddComponent<CanvasGroup>();
+  gb->alpha = 0.5f;
+  EXPECT_FLOAT_EQ(CanvasGroup::EffectiveAlpha(c), 0.25f);
+  gb->ignoreParentGroups = true;
+  EXPECT_FLOAT_EQ(CanvasGroup::EffectiveAlpha(c), 0.5f);
+  gb->SetEnabled(false);
+  EXPECT_FLOAT_EQ(CanvasGroup::EffectiveAlpha(c), 0.5f);
+  EXPECT_FLOAT_EQ(CanvasGroup::EffectiveAlpha(nullptr), 1.0f);
+}
+
+TEST_F(UiTest, DescriptionsCarryTextsRectsAndGroups) {
+  auto d = prefab::SceneDescription::Parse(R"({"objects": [{"name": "Label", "components": [
+      {"type": "engine.RectTransform", "fields": {"sizeDelta": [300, 40], "anchoredPosition": [5, 6]}},
+      {"type": "engine.CanvasGroup", "fields": {"alpha": 0.5}},
+      {"type": "engine.Text", "fields": {"text": "战报", "fontSize": 22, "fontStyle": 1, "font": "Arial.ttf"}}]}]})");
+  SceneObject* o = prefab::Builder::Build(d).front();
+  auto* rt = dynamic_cast<RectTransform*>(o->GetTransform());
+  ASSERT_NE(rt, nullptr);
+  EXPECT_EQ(rt->sizeDelta, Vector2(300, 40));
+  EXPECT_EQ(o->GetComponent<CanvasGroup>()->alpha, 0.5f);
+  auto* t = o->GetComponent<Text>();
+  EXPECT_EQ(t->text, "战报");
+  EXPECT_EQ(t->fontSize, 22);
+  EXPECT_EQ(t->fontStyle, FontStyle::Bold);
+  EXPECT_EQ(t->font, Font::GetBuiltin());
+}
+
+}  // namespace
+}  // namespace engine
