@@ -230,6 +230,15 @@ inline std::string Hex(std::string_view bytes) {
   return out;
 }
 
+// A float as Dump shows it: shortest exact form, always with a point.
+inline std::string NumberText(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  std::string text = buf;
+  if (text.find_first_of(".eni") == std::string::npos) text += ".0";
+  return text;
+}
+
 // A Lua value as canonical text: keys sorted (integers first), integers and
 // floats told apart ("1" and "1.0"), strings quoted.
 inline std::string Dump(lua_State* L, int index) {
@@ -244,10 +253,7 @@ inline std::string Dump(lua_State* L, int index) {
       if (lua_isinteger(L, index)) {
         std::snprintf(buf, sizeof buf, "%" PRId64, static_cast<int64_t>(lua_tointeger(L, index)));
       } else {
-        std::snprintf(buf, sizeof buf, "%.17g", lua_tonumber(L, index));
-        std::string text = buf;
-        if (text.find_first_of(".eni") == std::string::npos) text += ".0";
-        return text;
+        return NumberText(lua_tonumber(L, index));
       }
       return buf;
     case LUA_TSTRING: {
