@@ -51,8 +51,6 @@ void LocalizationMgr::SetLanguageID(int32_t value) {
 
 void LocalizationMgr::SetLocalizationLanguage(const std::string& language) {
   engine::Preferences::SetString(LL_PLAYERPREFS_KEY, language);
-  // The choice must outlive the run.
-  if (engine::Preferences::IsOpen()) engine::Preferences::Save();
   SetLanguageID(IndexOf(language));
 }
 

@@ -116,7 +116,8 @@ TEST_F(LocalizationMgrTest, ChoosingALanguageStoresItAndTellsListeners) {
   EXPECT_EQ(heard, (std::vector<std::pair<std::string, int>>{{"1:de", 2}, {"2:de", 2}}));
   EXPECT_EQ(Mgr::Get("LC_HELLO", ""), "Hallo");
 
-  // Remembered across runs.
+  // Remembered across runs (the runner saves the preferences at quit).
+  ASSERT_TRUE(engine::Preferences::Save());
   engine::Preferences::ResetForTests();
   engine::Preferences::Open(data.Path());
   Mgr::ResetForTests();

@@ -1,10 +1,10 @@
 #include "core/tables/CsvReader.h"
 
+#include "core/common/Common.h"
 #include "core/log/D.h"
 #include "core/tables/TextLines.h"
 #include "core/tables/TextSource.h"
 #include "engine/text/StringUtil.h"
-#include "engine/text/Utf.h"
 
 namespace KXW {
 namespace {
@@ -64,14 +64,15 @@ CsvReader::CsvReader(const std::string& cvsPath) {
 bool CsvReader::Parse(const std::string& cvsPath) {
   auto text = TextSource::LoadText(cvsPath);
   if (!text) return false;
-  return ParseText(*text);
+  return Parse(*Common::String2Stream(*text));
 }
 
-bool CsvReader::ParseText(std::string_view text) {
-  const std::string clean = engine::text::SanitizeUtf8(text);
+bool CsvReader::Parse(Stream& streamData) {
+  const auto clean = ReadStreamText(streamData);
+  if (!clean) return false;
   bool titled = false;
   int lineCount = 0;
-  for (std::string_view line : SplitLines(clean)) {
+  for (std::string_view line : SplitLines(*clean)) {
     ++lineCount;
     if (StartsWith(line, m_FullCommentSymbol)) break;
     if (line.empty() || StartsWith(line, m_LineCommentSymbol) || StartsWith(line, m_TypeSymbol)) continue;

@@ -8,6 +8,8 @@
 
 namespace KXW {
 
+class Stream;
+
 class CsvReader {
  public:
   static constexpr std::string_view m_FullCommentSymbol = "##";
@@ -26,8 +28,9 @@ class CsvReader {
 
   // False when the asset cannot be read.
   bool Parse(const std::string& cvsPath);
-  // The lines of a whole text; true once its end or a "##" line is reached.
-  bool ParseText(std::string_view text);
+  // True once the end of the text or a "##" line is reached; false when the
+  // stream cannot be read.
+  bool Parse(Stream& streamData);
   // The title row: split at every ',' with no quote handling, empty titles kept.
   void ParseTitles(std::string_view line);
   // The cells of one data line (the line number is not used).

@@ -7,6 +7,7 @@
 
 #include <random>
 
+#include "core/common/Common.h"
 #include "core/tables/TableTesting.h"
 #include "engine/runtime/EngineTesting.h"
 #include "engine/text/StringUtil.h"
@@ -119,6 +120,19 @@ TEST_F(CsvReaderTest, TableWithCommentsTypesAndEnd) {
   EXPECT_EQ(reader.GetTitleIndex(""), 1);
   EXPECT_EQ(reader.GetTitleIndex("Name"), -1);
   EXPECT_TRUE(records.Take().empty());
+}
+
+TEST_F(CsvReaderTest, StreamsDecodeByTheirByteOrderMark) {
+  CsvReader reader("");
+  const std::string utf8 = "\xEF\xBB\xBFid,name\n1,\xC3\xA9\n";
+  EXPECT_TRUE(reader.Parse(*Common::String2Stream(utf8)));
+  const std::vector<uint8_t> utf16 = {0xFF, 0xFE, 'k', 0, '\n', 0, 'v', 0};
+  MemoryStream stream(utf16, false);
+  EXPECT_TRUE(reader.Parse(stream));
+  EXPECT_EQ(reader.Titles, (Cells{"id", "name", "k"})) << "each parse reads its own title row, appending";
+  EXPECT_EQ(reader.Data, (std::vector<Cells>{{"1", "\u00e9"}, {"v"}}));
+  stream.Close();
+  EXPECT_FALSE(reader.Parse(stream));
 }
 
 TEST_F(CsvReaderTest, EndLineRightAfterTheTitles) {

@@ -1,5 +1,11 @@
 #include "core/tables/TextLines.h"
 
+#include <cstdint>
+
+#include "core/common/Stream.h"
+#include "engine/io/TextDecoding.h"
+#include "engine/text/Utf.h"
+
 namespace KXW {
 
 std::vector<std::string_view> SplitLines(std::string_view text) {
@@ -13,6 +19,14 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
   }
   if (start < text.size()) lines.push_back(text.substr(start));
   return lines;
+}
+
+std::optional<std::string> ReadStreamText(Stream& stream) {
+  if (!stream.CanRead()) return std::nullopt;
+  std::vector<uint8_t> bytes;
+  uint8_t buffer[4096];
+  while (size_t n = stream.Read(buffer)) bytes.insert(bytes.end(), buffer, buffer + n);
+  return engine::text::SanitizeUtf8(engine::TextDecoding::Decode(bytes));
 }
 
 }  // namespace KXW

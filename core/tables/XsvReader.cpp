@@ -3,6 +3,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "core/common/Common.h"
 #include "core/tables/TextLines.h"
 #include "engine/io/File.h"
 #include "engine/io/Path.h"
@@ -10,7 +11,6 @@
 #include "engine/runtime/Log.h"
 #include "engine/text/Parse.h"
 #include "engine/text/StringUtil.h"
-#include "engine/text/Utf.h"
 
 namespace {
 
@@ -51,14 +51,18 @@ XsvReader::Table XsvReader::Parse(const std::string& path) {
     Titles.clear();
     return {};
   }
-  return ParseText(text);
+  return Parse(*KXW::Common::String2Stream(text));
 }
 
-XsvReader::Table XsvReader::ParseText(std::string_view text) {
+XsvReader::Table XsvReader::Parse(KXW::Stream& streamData) {
   Titles.clear();
   Table ret;
-  const std::string clean = engine::text::SanitizeUtf8(text);
-  const auto lines = KXW::SplitLines(clean);
+  const auto clean = KXW::ReadStreamText(streamData);
+  if (!clean) {
+    engine::Log::Warning("XsvReader: [" + mPath + "] the stream cannot be read");
+    return ret;
+  }
+  const auto lines = KXW::SplitLines(*clean);
   try {
     if (lines.empty()) return ret;
     ParseTitles(lines[0]);

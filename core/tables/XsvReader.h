@@ -11,6 +11,10 @@
 
 #include "engine/collections/Dictionary.h"
 
+namespace KXW {
+class Stream;
+}
+
 class XsvReader {
  public:
   // A cell's value: text, 32-bit integer, 32-bit float, or what JSON gives
@@ -32,7 +36,7 @@ class XsvReader {
   // be opened gives an empty table; an error in the table ends the parse and
   // keeps the rows read before it.
   static Table Parse(const std::string& path);
-  static Table ParseText(std::string_view text);
+  static Table Parse(KXW::Stream& streamData);
 
   // Throw on a malformed header or row (the parse logs and stops).
   static void ParseTitles(std::string_view line);

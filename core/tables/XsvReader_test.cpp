@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/common/Common.h"
 #include "engine/io/File.h"
 #include "engine/io/TempFolder.h"
 #include "engine/runtime/Application.h"
@@ -18,6 +19,8 @@ struct XsvReaderTest : engine::testing::EngineTest {
   }
 };
 
+XsvReader::Table ParseText(std::string_view text) { return XsvReader::Parse(*KXW::Common::String2Stream(text)); }
+
 std::vector<Value> Keys(const XsvReader::Table& t) {
   std::vector<Value> keys;
   for (const auto& [k, row] : t) keys.push_back(k);
@@ -25,7 +28,7 @@ std::vector<Value> Keys(const XsvReader::Table& t) {
 }
 
 TEST_F(XsvReaderTest, TypedRowsKeyedByTheirFirstCell) {
-  auto t = XsvReader::ParseText(
+  auto t = ParseText(
       "INT_id\tSTR_name\tFLT_scale\tARR_list\tMAP_map\tINT_max_level\tODD_word\n"
       "7\tsword\t1.5\t[1,\"a\"]\t{\"k\":2}\t -3 \t12\r\n"
       "8\tshield\n"
@@ -52,7 +55,7 @@ TEST_F(XsvReaderTest, TypedRowsKeyedByTheirFirstCell) {
 }
 
 TEST_F(XsvReaderTest, TextKeys) {
-  auto t = XsvReader::ParseText("STR_code\tINT_n\nab\t1\ncd\t2\n");
+  auto t = ParseText("STR_code\tINT_n\nab\t1\ncd\t2\n");
   ASSERT_EQ(Keys(t), (std::vector<Value>{"ab", "cd"}));
   EXPECT_EQ(*t.Find(Value("cd"))->Find("n"), 2);
 }
@@ -78,7 +81,7 @@ TEST_F(XsvReaderTest, AnErrorEndsTheParseAndKeepsEarlierRows) {
   for (const auto& c : cases) {
     logged.clear();
     XsvReader::mPath = "t.xsv";
-    auto t = XsvReader::ParseText(c.text);
+    auto t = ParseText(c.text);
     EXPECT_EQ(Keys(t), c.keys) << c.name;
     EXPECT_TRUE(WasLogged(engine::LogType::Error, c.logged)) << c.name;
   }
@@ -86,7 +89,7 @@ TEST_F(XsvReaderTest, AnErrorEndsTheParseAndKeepsEarlierRows) {
 
 TEST_F(XsvReaderTest, CellErrorLogsItsCauseFirst) {
   XsvReader::mPath = "p";
-  XsvReader::ParseText("INT_id\tFLT_f\n1\tx\n");
+  ParseText("INT_id\tFLT_f\n1\tx\n");
   ASSERT_EQ(CountLogged(engine::LogType::Error), 2u);
   EXPECT_TRUE(WasLogged(engine::LogType::Error, "[p] f: \"x\" parse error"));
 }
@@ -103,6 +106,13 @@ TEST_F(XsvReaderTest, FileUnderTheDataFolder) {
   EXPECT_EQ(XsvReader::Parse("missing.txt").Count(), 0);
   EXPECT_TRUE(WasLogged(engine::LogType::Warning, "missing.txt"));
   EXPECT_TRUE(XsvReader::Titles.empty()) << "the headers of the table that was not read are not kept";
+}
+
+TEST_F(XsvReaderTest, ClosedStreamGivesAnEmptyTable) {
+  auto stream = KXW::Common::String2Stream("INT_id\n1\n");
+  stream->Close();
+  EXPECT_EQ(XsvReader::Parse(*stream).Count(), 0);
+  EXPECT_EQ(CountLogged(engine::LogType::Warning), 1u);
 }
 
 TEST_F(XsvReaderTest, FieldParsers) {
