@@ -1,6 +1,7 @@
 #include "core/audio/SDKWwiseMgr.h"
 
 #include "core/log/D.h"
+#include "engine/patch/PatchRegistry.h"
 
 namespace KXW {
 
@@ -18,7 +19,8 @@ void SDKWwiseMgr::Init(bool debugMode, const std::string&, const std::string&, c
   if (mgr) mgr->Init(WwiseABPath, debugMode);
 }
 
-void SDKWwiseMgr::InitData() {}
+// Empty in this build: it exists for a patch to give it a body.
+void SDKWwiseMgr::InitData() { engine::patch::PatchRegistry::Run("KXW.SDKWwiseMgr.InitData"); }
 
 void SDKWwiseMgr::RegisterGameObj(const GameObj& go, const std::string& name) { FORWARD(RegisterGameObj(go, name), ) }
 void SDKWwiseMgr::UnregisterGameObj(const GameObj& go) { FORWARD(UnregisterGameObj(go), ) }

@@ -4,6 +4,7 @@
 
 #include "core/log/D.h"
 #include "core/script/ScriptExports.h"
+#include "engine/patch/PatchRegistry.h"
 #include "engine/runtime/StartupHooks.h"
 
 namespace {
@@ -104,6 +105,7 @@ void LuaHost::DoInit(const std::string& luaEntry) {
     _luaRenderingUpdateFunc = {};
     _luaFixedUpdateFunc = {};
     _luaLateUpdateFunc = {};
+    engine::patch::PatchRegistry::DropReplacements(sEnv.get());
     sEnv.reset();
   }
   KXW::ExportCoreScriptTypes();
@@ -112,6 +114,8 @@ void LuaHost::DoInit(const std::string& luaEntry) {
   OpenHelper(sEnv->State());
   sEnv->AddLoader([](std::string& name) { return LuaLoader(name); });
   sEnv->DoString(TabMaxN, "chunk");
+  // Patches loaded at boot run here, so the root script already sees them.
+  engine::patch::PatchRegistry::ApplyTo(*sEnv);
   OnLuaInitCompleted(luaEntry);
 }
 
@@ -192,6 +196,7 @@ std::string LuaHost::DoTraceBack() {
 
 void LuaHost::ResetForTests() {
   if (sEnv) EnvClosing().Invoke();
+  engine::patch::PatchRegistry::DropReplacements(sEnv.get());
   sEnv.reset();
   if (LuaMgrBase::Mgr() == Instance().get()) LuaMgrBase::SetMgr(nullptr);
   Instance().reset();

@@ -5,7 +5,9 @@
 #include <map>
 
 #include "core/routine/CoroutineMgr.h"
+#include "core/audio/SDKWwiseMgr.h"
 #include "core/script/IdMultiplexer.h"
+#include "engine/patch/PatchRegistry.h"
 #include "engine/runtime/EngineTesting.h"
 #include "engine/scene/SceneObject.h"
 
@@ -57,6 +59,26 @@ TEST_F(LuaHostTest, RootScriptNamesAndMainOnce) {
   LuaMgr::Init("Boot.lua");
   EXPECT_EQ(asked.back(), "Assets/LuaCode/Boot.lua") << "no second extension";
   EXPECT_EQ(LuaMgr::DoString("return mains")[0].AsInteger(), 1) << "each Init builds a fresh environment";
+}
+
+TEST_F(LuaHostTest, PatchesLoadedBeforeTheHostRunBeforeTheRootScriptAndReplaceAnEmptyOperation) {
+  engine::patch::PatchRegistry::ResetForTests();
+  engine::patch::PatchRegistry::Load(
+      std::string_view("patched = true hotfix.Register('KXW.SDKWwiseMgr.InitData', function() inits = (inits or 0) + 1 end)"),
+      "Game");
+  Root("LuaRoot.lua", "rootSawPatch = patched function main() end");
+  LuaHost::CheckInstance();
+  LuaMgr::Init("");
+  EXPECT_TRUE(LuaMgr::DoString("return rootSawPatch")[0].ToBool());
+  KXW::SDKWwiseMgr::Init(false, "", "", "");
+  EXPECT_EQ(LuaMgr::DoString("return inits")[0].AsInteger(), 1);
+
+  LuaMgr::Init("");
+  KXW::SDKWwiseMgr::Init(false, "", "", "");
+  EXPECT_EQ(LuaMgr::DoString("return inits")[0].AsInteger(), 1) << "the replacement lives in the new environment";
+  LuaHost::ResetForTests();
+  EXPECT_FALSE(engine::patch::PatchRegistry::Has("KXW.SDKWwiseMgr.InitData"));
+  engine::patch::PatchRegistry::ResetForTests();
 }
 
 TEST_F(LuaHostTest, PumpsCallCachedGlobalsAndTickWithoutThem) {
