@@ -1,0 +1,100 @@
+#include "net/connector/NetExports.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/lua/Class.h"
+#include "net/connector/NetHttp.h"
+#include "net/connector/NetMgr.h"
+#include "net/connector/NetMsgMgr.h"
+#include "net/connector/NetUtils.h"
+
+namespace KXW {
+namespace {
+
+// Scripts hold bytes as strings.
+Net::Bytes ToBytes(const std::string& s) { return Net::Bytes(s.begin(), s.end()); }
+std::string ToText(const Net::Bytes& b) { return std::string(b.begin(), b.end()); }
+
+using ScriptListener = std::function<void(std::shared_ptr<NetMsgData>)>;
+using ScriptError = std::function<void(std::string)>;
+
+NetHttp::ErrorCallback ToErrorCallback(ScriptError cb) {
+  if (!cb) return nullptr;
+  return [cb = std::move(cb)](const std::string& e) { cb(e); };
+}
+
+}  // namespace
+
+void ExportNetConnector() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    engine::lua::Class<NetMsgData>("KXW.NetMsgData")
+        .Constant("BuffLengthSize", NetMsgData::BuffLengthSize)
+        .Constant("MsgIDSize", NetMsgData::MsgIDSize)
+        .Constant("HeadSize", NetMsgData::HeadSize)
+        .Property("MsgID", [](const NetMsgData& d) { return d.MsgID; })
+        .Property("Buff", [](const NetMsgData& d) { return ToText(d.Buff); })
+        .Method("ToString", [](const NetMsgData& d) { return d.ToString(); })
+        .Static("MakeByte",
+                [](uint32_t msgID, const std::string& raw) { return ToText(NetMsgData::MakeByte(msgID, ToBytes(raw))); })
+        .Static("FromByte", [](const std::string& bytes) {
+          return std::make_shared<NetMsgData>(NetMsgData::FromByte(ToBytes(bytes)));
+        });
+
+    engine::lua::Class<NetMsgMgr>("KXW.NetMsgMgr")
+        .Static("Init", &NetMsgMgr::Init)
+        .Static("AddMsg", [](std::shared_ptr<NetMsgData> d) { if (d) NetMsgMgr::AddMsg(*d); })
+        .Static("FixedUpdate", &NetMsgMgr::FixedUpdate)
+        .Static("AddListener",
+                [](const std::string& name, ScriptListener fn) {
+                  NetMsgMgr::AddListener(name, [fn = std::move(fn)](const NetMsgData& d) {
+                    if (fn) fn(std::make_shared<NetMsgData>(d));
+                  });
+                })
+        .Static("RemoveListener", &NetMsgMgr::RemoveListener)
+        .StaticProperty(
+            "DebugMsg", [] { return NetMsgMgr::DebugMsg.load(); }, [](bool v) { NetMsgMgr::DebugMsg = v; });
+
+    engine::lua::Class<NetMgr>("KXW.NetMgr")
+        .Static("Init", &NetMgr::Init)
+        .Static("FixedUpdate", &NetMgr::FixedUpdate);
+
+    engine::lua::Class<NetHttp>("KXW.NetHttp")
+        .Static("Post",
+                [](const std::string& url, const NetHttp::Fields& fields, ScriptError cb) {
+                  NetHttp::Post(url, fields, ToErrorCallback(std::move(cb)));
+                })
+        .Static("Post",
+                [](const std::string& url, const std::string& json, const NetHttp::Fields& headers, ScriptError cb) {
+                  NetHttp::Post(url, json, headers, ToErrorCallback(std::move(cb)));
+                })
+        .StaticProperty(
+            "Timeout", [] { return NetHttp::Timeout.load(); }, [](double v) { NetHttp::Timeout = v; });
+
+    engine::lua::Class<NetUtils>("KXW.NetUtils")
+        .Static("ByteArray2String",
+                [](std::optional<std::string> data, int toBase) {
+                  if (!data) return NetUtils::ByteArray2String(nullptr, toBase);
+                  const Net::Bytes b = ToBytes(*data);
+                  return NetUtils::ByteArray2String(&b, toBase);
+                })
+        .Static("String2ByteArray",
+                [](const std::string& str, int fromBase) { return ToText(NetUtils::String2ByteArray(str, fromBase)); })
+        .Static("ParseIpAddressV6",
+                [](const std::string& address) -> std::optional<std::string> {
+                  auto a = NetUtils::ParseIpAddressV6(address);
+                  if (!a) return std::nullopt;
+                  return a->to_string();
+                })
+        .Static("GetMacAddress", &NetUtils::GetMacAddress)
+        .Static("GetIPAddress", &NetUtils::GetIPAddress)
+        .Static("GetMd5", &NetUtils::GetMd5);
+  });
+}
+
+}  // namespace KXW

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace KXW {
+
+// The game link's script types: NetMgr, NetMsgData, NetMsgMgr, NetHttp, NetUtils.
+void ExportNetConnector();
+
+}  // namespace KXW
