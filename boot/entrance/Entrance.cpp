@@ -6,9 +6,11 @@
 #include <nlohmann/json.hpp>
 
 #include "boot/entrance/EntranceAnswer.h"
+#include "boot/entrance/EntranceExports.h"
 #include "boot/entrance/ResVersion.h"
 #include "boot/identity/AppInfo.h"
 #include "core/log/DebugFlag.h"
+#include "core/script/LuaHost.h"
 #include "engine/io/File.h"
 #include "engine/io/Preferences.h"
 #include "engine/runtime/Application.h"
@@ -35,6 +37,8 @@ const engine::StartupHook gCreateEntrance(engine::StartupPhase::AfterFirstScene,
                                           &Entrance::CheckInstance);
 const engine::StartupHook gEntranceReader(engine::StartupPhase::BeforeFirstScene, "Entrance values for DebugFlag",
                                           [] { DebugFlag::SetEntranceReader(&Entrance::GetEntranceInfo); });
+// Scripts see the client in every environment the host builds.
+[[maybe_unused]] const bool gExported = (LuaHost::AddExporter(&ExportEntrance), true);
 
 std::mutex gCdnMutex;
 std::function<bool()> gUseLocalCDN;

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "boot/entrance/EntranceExports.h"
 #include "boot/entrance/EntranceTesting.h"
 #include "core/log/DebugFlag.h"
 #include "core/routine/CoroutineMgr.h"
-#include "core/script/ScriptExports.h"
+#include "core/script/LuaHost.h"
+#include "core/script/LuaMgr.h"
 #include "engine/lua/LuaEnv.h"
 #include "engine/runtime/Clock.h"
 #include "engine/runtime/Engine.h"
@@ -166,12 +166,21 @@ TEST_F(EntranceReqTest, TheDebugSwitchesReadTheEntranceValues) {
 }
 
 TEST_F(EntranceReqTest, ScriptsRequestAndListenThroughTheExportedClient) {
-  ExportCoreScriptTypes();
-  ExportEntrance();
   engine::SceneObject::Create("mgr")->AddComponent<CoroutineMgr>();
   player.Frame();
   server.Set("/entrance", {200, R"({"gate_addr":"from-script"})"});
-  engine::lua::LuaEnv env;
+  // The host's environment: every exported type of the program is there.
+  LuaHost::ResetForTests();
+  LuaHost::SetScriptSource([](const std::string& path) -> std::optional<std::string> {
+    if (path == "Assets/LuaCode/LuaRoot.lua") return "function main() end";
+    return std::nullopt;
+  });
+  LuaHost::CheckInstance();
+  LuaMgr::Init();
+  auto& env = *LuaHost::Env();
+  EXPECT_TRUE(env.DoString("return AppInfo.GameID == 'v7' and KXW.DevelopTools.E == KXW.DevelopTools.Env.Gold")
+                  .at(0)
+                  .ToBool());
   env.DoString(R"(
     local E = KXW.Entrance
     heard = {}
@@ -206,6 +215,7 @@ TEST_F(EntranceReqTest, ScriptsRequestAndListenThroughTheExportedClient) {
   EXPECT_FALSE(r[7].ToBool());
   EXPECT_NE(r[8].AsString().find("neither"), std::string::npos) << r[8].AsString();
   CoroutineMgr::ResetForTests();
+  LuaHost::ResetForTests();
 }
 
 // The stored answer stands in for a failed request while it is young enough.

@@ -1,6 +1,8 @@
 #include "boot/identity/AppInfo.h"
 
 #include "boot/identity/AppInfos.h"
+#include "boot/identity/IdentityExports.h"
+#include "core/script/LuaHost.h"
 #include "engine/runtime/StartupHooks.h"
 
 namespace {
@@ -8,6 +10,8 @@ namespace {
 // Beside the getters, so that every program that reads the identity also registers it.
 const engine::StartupHook gRegisterAppInfos(engine::StartupPhase::BeforeFirstScene, "AppInfos.CheckInstance",
                                             &AppInfos::CheckInstance);
+// Scripts read the identity in every environment the host builds.
+[[maybe_unused]] const bool gExported = (LuaHost::AddExporter(&ExportIdentity), true);
 
 template <class Getter>
 std::string Read(Getter getter) {
