@@ -4,8 +4,10 @@
 
 #include "core/audio/AudioExports.h"
 #include "core/dispatch/DispatchExports.h"
+#include "core/l10n/LocalizationExports.h"
 #include "core/log/LogExports.h"
 #include "core/script/LuaHelper.h"
+#include "core/words/WordsExports.h"
 #include "engine/lua/Class.h"
 
 namespace KXW {
@@ -14,6 +16,8 @@ void ExportCoreScriptTypes() {
   KXW::Debugger::ExportLog();
   ExportDispatch();
   ExportAudio();
+  Localization::ExportLocalization();
+  ExportWords();
   static std::once_flag once;
   std::call_once(once, [] {
     using engine::lua::Class;
