@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
+#include "boot/identity/AnalyticsSettings.h"
+
 #include "boot/identity/AppInfos.h"
 #include "boot/identity/IdentityExports.h"
 #include "boot/identity/KXWBuildChannel.h"
@@ -123,6 +127,24 @@ TEST_F(AppInfoTest, ScriptsReadTheIdentityAndTheChannel) {
   EXPECT_EQ(r[3].AsString(), "GoldKeyAbc");
   EXPECT_EQ(r[4].AsString(), KXWBuildChannel::Channel());
   EXPECT_EQ(r[5].AsInteger(), 2);
+}
+
+TEST_F(AppInfoTest, BuiltInSettingsHaveTheFormsTheServicesExpect) {
+  const std::regex key("[A-Za-z]{10}"), appToken("[a-z0-9]{12}"), info("[0-9]{10}"), event("[a-z0-9]{6}");
+  for (Type t : {Type::Gold, Type::Beta, Type::Dev}) {
+    EXPECT_TRUE(std::regex_match(AppInfosSettings::ClientKey(t), key));
+    const std::string url = AppInfosSettings::EntranceUrl(t);
+    EXPECT_EQ(url.rfind("https://", 0), 0u) << url;
+    EXPECT_EQ(url.substr(url.size() - 9), "/entrance");
+  }
+  EXPECT_NE(AppInfosSettings::AzoUrl().find(":10443/config"), std::string::npos);
+  EXPECT_TRUE(std::regex_match(AnalyticsSettings::AdjustAppToken(), appToken));
+  auto secret = AnalyticsSettings::AdjustAppSecret();
+  ASSERT_EQ(secret.size(), 5u);
+  for (size_t i = 1; i < 5; ++i) EXPECT_TRUE(std::regex_match(secret[i], info)) << secret[i];
+  auto events = AnalyticsSettings::BootEventTokens();
+  ASSERT_EQ(events.size(), 20u);
+  for (const auto& e : events) EXPECT_TRUE(std::regex_match(e, event)) << e;
 }
 
 }  // namespace
