@@ -1,0 +1,122 @@
+#include "boot/scenes/GameSceneMgr.h"
+
+#include <gtest/gtest.h>
+
+#include "boot/scenes/SceneLoader.h"
+#include "core/routine/CoroutineMgr.h"
+#include "engine/runtime/EngineTesting.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneObject.h"
+
+namespace {
+
+using KXW::GameSceneMgr;
+using KXW::SceneLoader;
+
+struct GameSceneMgrTest : engine::testing::EngineTest {
+  std::vector<std::string> events;
+  void SetUp() override {
+    CoroutineMgr::ResetForTests();
+    GameSceneMgr::ResetForTests();
+    SceneLoader::ResetForTests();
+    auto* host = engine::SceneObject::Create("CoroutineMgr");
+    host->AddComponent<CoroutineMgr>();
+    engine::SceneManager::DontDestroyOnLoad(host);
+    player.Frame();
+    for (const char* n : {"Main", "City", "Battle"}) SceneLoader::Register(n, {});
+    GameSceneMgr::Init();
+    Listen(*GameSceneMgr::onSceneStartLoading, "start");
+    Listen(*GameSceneMgr::onSceneLoading, "loading");
+    Listen(*GameSceneMgr::onSceneLoaded, "loaded");
+    Listen(*GameSceneMgr::onSceneUnloading, "unloading");
+    Listen(*GameSceneMgr::onSceneUnloaded, "unloaded");
+  }
+  void TearDown() override {
+    CoroutineMgr::ResetForTests();
+    GameSceneMgr::ResetForTests();
+    SceneLoader::ResetForTests();
+  }
+  void Listen(KXW::SceneLoadingEvent& e, std::string what) {
+    e.Add([this, what](const std::string& a, const std::string& b, float p) {
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "%.2f", p);
+      events.push_back(what + " " + a + " " + b + " " + buf);
+    });
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) player.Frame();
+  }
+};
+
+TEST_F(GameSceneMgrTest, AsyncSingleLoadRaisesEventsInOrderAndRefusesMeanwhile) {
+  EXPECT_TRUE(GameSceneMgr::LoadScene("Main", true, "Assets/Scene/Main.unity"));
+  EXPECT_TRUE(GameSceneMgr::IsLoading());
+  EXPECT_FALSE(GameSceneMgr::LoadAdditiveSceneSync("City", ""));
+  Frames(6);
+  EXPECT_FALSE(GameSceneMgr::IsLoading());
+  EXPECT_EQ(GameSceneMgr::CurrentLevelScene(), "Main");
+  EXPECT_EQ(engine::SceneManager::ActiveScene()->Name(), "Main");
+  std::vector<std::string> want = {"start  Main 0.00", "loading  Main 0.33", "loading  Main 0.67", "loaded Main Main 1.00"};
+  EXPECT_EQ(events, want);
+
+  events.clear();
+  EXPECT_TRUE(GameSceneMgr::LoadScene("Main", true, ""));
+  EXPECT_EQ(events, std::vector<std::string>{"loaded Main Main 1.00"});
+}
+
+TEST_F(GameSceneMgrTest, SyncSingleLoadHasNoLoadingEventAndEndsAFrameLater) {
+  GameSceneMgr::LoadScene("Main", false, "");
+  EXPECT_EQ(events, std::vector<std::string>{"start  Main 0.00"});
+  Frames(1);
+  EXPECT_EQ(events.back(), "loaded Main Main 1.00");
+}
+
+TEST_F(GameSceneMgrTest, FailedLoadsClearTheLoadingFlag) {
+  struct Case {
+    const char* name;
+    const char* path;
+  } cases[] = {{"", ""}, {"Missing", "Assets/Scene/Missing.unity"}, {"Missing", "bundles/missing.ab"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.path);
+    GameSceneMgr::LoadScene(c.name, true, c.path);
+    Frames(2);
+    EXPECT_FALSE(GameSceneMgr::IsLoading());
+  }
+  EXPECT_TRUE(GameSceneMgr::LoadScene("City", true, ""));
+  Frames(6);
+  EXPECT_EQ(GameSceneMgr::CurrentLevelScene(), "City");
+}
+
+TEST_F(GameSceneMgrTest, AdditiveLoadsAndUnloads) {
+  GameSceneMgr::LoadScene("Main", false, "");
+  Frames(2);
+  events.clear();
+  EXPECT_TRUE(GameSceneMgr::LoadAdditiveSceneSync("City", "bundles/city.ab"));
+  EXPECT_EQ(events, std::vector<std::string>{"loaded City City 1.00"});
+  EXPECT_EQ(engine::SceneManager::ActiveScene()->Name(), "Main") << "activation waits a frame";
+  Frames(1);
+  EXPECT_EQ(engine::SceneManager::ActiveScene()->Name(), "City");
+
+  events.clear();
+  EXPECT_TRUE(GameSceneMgr::LoadAdditiveSceneAsync("Battle", "bundles/battle.ab"));
+  Frames(6);
+  std::vector<std::string> want = {"start Battle Battle 0.00", "loading Battle Battle 0.33", "loading Battle Battle 0.67",
+                                   "loaded Battle Battle 1.00"};
+  EXPECT_EQ(events, want);
+  EXPECT_EQ(engine::SceneManager::ActiveScene()->Name(), "Battle");
+
+  events.clear();
+  GameSceneMgr::UnloadAdditiveSceneAsync("Battle");
+  Frames(4);
+  want = {"unloading Battle Battle 0.33", "unloading Battle Battle 0.67", "unloaded Battle Battle 1.00"};
+  EXPECT_EQ(events, want);
+  events.clear();
+  GameSceneMgr::UnloadAdditiveSceneSync("City");
+  GameSceneMgr::UnloadAdditiveSceneAsync("NotLoaded");
+  Frames(2);
+  EXPECT_EQ(events, std::vector<std::string>{"unloaded City City 1.00"});
+  EXPECT_EQ(SceneLoader::LightmapClears(), 2);
+  EXPECT_EQ(engine::SceneManager::GetSceneByName("City"), nullptr);
+}
+
+}  // namespace
