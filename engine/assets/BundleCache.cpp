@@ -1,0 +1,51 @@
+#include "engine/assets/BundleCache.h"
+
+#include "engine/io/File.h"
+#include "engine/io/Path.h"
+#include "engine/runtime/Application.h"
+#include "engine/text/StringUtil.h"
+
+namespace engine {
+
+std::string BundleCache::CachePath() { return Path::Combine(Application::PersistentDataPath(), kFolderName); }
+
+std::string BundleCache::BundleNameOf(std::string_view url, const Hash128& hash) {
+  url = url.substr(0, url.find_first_of("?#"));
+  size_t slash = url.find_last_of("/\\");
+  std::string name(slash == std::string_view::npos ? url : url.substr(slash + 1));
+  if (hash.IsValid()) {
+    std::string suffix = "_" + hash.ToString();
+    if (name.size() > suffix.size() &&
+        text::EqualsIgnoreCaseAscii(std::string_view(name).substr(name.size() - suffix.size()), suffix))
+      name.resize(name.size() - suffix.size());
+  }
+  return name;
+}
+
+std::string BundleCache::CachedFile(std::string_view name, const Hash128& hash) {
+  if (!hash.IsValid() || !Path::IsPlainFileName(name)) return {};
+  return Path::Combine(Path::Combine(CachePath(), name), hash.ToString());
+}
+
+bool BundleCache::IsVersionCached(std::string_view name, const Hash128& hash) {
+  std::string file = CachedFile(name, hash);
+  return !file.empty() && File::Exists(file);
+}
+
+void BundleCache::Store(std::string_view name, const Hash128& hash, std::span<const uint8_t> bytes) {
+  std::string file = CachedFile(name, hash);
+  if (file.empty()) throw IoError("bundle cache: " + std::string(name) + " cannot be cached");
+  Directory::Create(Path::DirectoryName(file));
+  File::WriteAllBytes(file, bytes);
+}
+
+bool BundleCache::ClearCachedVersion(std::string_view name, const Hash128& hash) {
+  if (!IsVersionCached(name, hash)) return false;
+  std::string file = CachedFile(name, hash);
+  File::Delete(file);
+  std::string folder = Path::DirectoryName(file);
+  if (Directory::GetFiles(folder).empty() && Directory::GetDirectories(folder).empty()) Directory::Delete(folder);
+  return true;
+}
+
+}  // namespace engine

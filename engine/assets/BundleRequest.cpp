@@ -1,0 +1,118 @@
+#include "engine/assets/BundleRequest.h"
+
+#include "engine/assets/BundleCache.h"
+#include "engine/io/File.h"
+#include "engine/runtime/Log.h"
+
+namespace engine {
+
+std::shared_ptr<BundleRequest> BundleRequest::Get(std::string url, Hash128 hash, uint32_t) {
+  return std::shared_ptr<BundleRequest>(new BundleRequest(std::move(url), hash));
+}
+
+BundleRequest::BundleRequest(std::string url, Hash128 hash)
+    : url_(std::move(url)), hash_(hash), name_(BundleCache::BundleNameOf(url_, hash_)) {}
+
+BundleRequest::~BundleRequest() {
+  if (web_ && !web_->IsDone()) web_->Abort();
+}
+
+void BundleRequest::Prepare() {
+  if (sent_) return;
+  sent_ = true;
+  if (BundleCache::IsVersionCached(name_, hash_)) {
+    fromCache_ = true;  // read at the first poll
+    return;
+  }
+  web_ = WebRequest::Get(url_);
+  web_->SetTimeout(timeout_);
+}
+
+void BundleRequest::Send() {
+  if (sent_) return;
+  Prepare();
+  if (web_) web_->Send();
+}
+
+bool BundleRequest::SendAndWait(double timeoutSeconds) {
+  Prepare();
+  if (!IsDone()) {
+    if (fromCache_) {
+      ReadCache();
+    } else {
+      web_->SendAndWait(timeoutSeconds);
+      FinishTransfer();
+    }
+  }
+  return result_ == WebRequestResult::Success;
+}
+
+void BundleRequest::Abort() {
+  if (web_ && !web_->IsDone()) web_->Abort();
+  Poll();
+}
+
+void BundleRequest::Poll() {
+  if (IsDone() || !sent_) return;
+  if (fromCache_) return ReadCache();
+  web_->Poll();
+  if (web_->IsDone()) FinishTransfer();
+}
+
+float BundleRequest::DownloadProgress() const {
+  if (IsDone()) return 1.0f;
+  return web_ ? web_->DownloadProgress() : 0.0f;
+}
+
+void BundleRequest::ReadCache() {
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = File::ReadAllBytes(BundleCache::CachedFile(name_, hash_));
+  } catch (const std::exception& e) {
+    return Fail(WebRequestResult::ConnectionError, std::string("cached bundle unreadable: ") + e.what());
+  }
+  responseCode_ = 200;
+  Accept(std::move(bytes), false);
+}
+
+void BundleRequest::FinishTransfer() {
+  if (IsDone()) return;
+  responseCode_ = web_->ResponseCode();
+  if (web_->Result() != WebRequestResult::Success) return Fail(web_->Result(), web_->Error());
+  std::vector<uint8_t> bytes = web_->Data();
+  web_.reset();
+  Accept(std::move(bytes), true);
+}
+
+void BundleRequest::Accept(std::vector<uint8_t> bytes, bool store) {
+  if (hash_.IsValid()) {
+    Hash128 got = Hash128::Compute(bytes);
+    if (got != hash_) {
+      Log::Error("bundle " + url_ + " discarded: its content hash is " + got.ToString() + ", not " + hash_.ToString());
+      return Fail(WebRequestResult::ConnectionError,
+                  "content hash " + got.ToString() + " does not match the version " + hash_.ToString());
+    }
+  }
+  std::string error;
+  bundle_ = AssetBundle::LoadFromMemory(bytes, name_, &error);
+  if (!bundle_) return Fail(WebRequestResult::ConnectionError, "not a bundle: " + error);
+  if (store && hash_.IsValid()) {
+    try {
+      BundleCache::Store(name_, hash_, bytes);
+    } catch (const std::exception& e) {
+      Log::Warning(std::string("bundle cache: ") + e.what());  // served all the same, fetched again next time
+    }
+  }
+  data_ = std::move(bytes);
+  result_ = WebRequestResult::Success;
+  Complete();
+}
+
+void BundleRequest::Fail(WebRequestResult result, std::string error) {
+  web_.reset();
+  result_ = result;
+  error_ = std::move(error);
+  Complete();
+}
+
+}  // namespace engine
