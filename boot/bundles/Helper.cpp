@@ -3,7 +3,7 @@
 #include <array>
 
 #include "boot/bundles/Assets.h"
-#include "boot/bundles/EntranceValues.h"
+#include "boot/entrance/Entrance.h"
 #include "boot/resources/ResourceMgr.h"
 #include "engine/assets/TemplateAsset.h"
 #include "engine/io/Path.h"
@@ -55,10 +55,10 @@ std::string Helper::GetInternalPath(std::string_view name) {
 std::string Helper::GetDataPath(std::string_view name) {
   temPath.clear();
   if (ResourceMgr::UseLocalCDN) {
-    std::string cdn = EntranceValue("cdn_url");
+    std::string cdn = KXW::Entrance::GetEntranceInfo("cdn_url");
     temPath.append(cdn);
     if (!EndsWith(cdn, "/")) temPath.append("/");
-    temPath.append(EntranceValue("res_version")).append("/Android/").append(BundleSaveName).append("/").append(name);
+    temPath.append(KXW::Entrance::GetEntranceInfo("res_version")).append("/Android/").append(BundleSaveName).append("/").append(name);
     return temPath;
   }
   const std::string& base = Assets::AssetPath;

@@ -1,0 +1,200 @@
+#include "boot/bundles/Bundles.h"
+
+#include <regex>
+
+#include "boot/bundles/Helper.h"
+#include "boot/entrance/Entrance.h"
+#include "engine/assets/AssetBundleManifest.h"
+#include "engine/assets/BundleRequest.h"
+#include "engine/net/WebRequest.h"
+#include "engine/runtime/Log.h"
+#include "engine/text/StringUtil.h"
+
+namespace AB {
+
+using engine::text::ToLowerAscii;
+
+// ---- catalogue ----
+
+void Bundles::AddCatalogue(const BundleDatas& catalogue) {
+  for (const auto& [name, data] : catalogue.Datas) s_BundleDatas.Set(name, data);
+  for (const auto& [path, entry] : catalogue.Names) {
+    std::string key = ToLowerAscii(path);
+    if (s_BundleNames.ContainsKey(key)) {
+      engine::Log::Error(key + " AB.BundleName AB.BundleName");
+      continue;
+    }
+    s_BundleNames.Add(key, entry);
+    std::string atlas;
+    if (!Helper::ConvertToAtlasName(key, atlas)) continue;
+    std::string atlasKey = ToLowerAscii(atlas);
+    if (const std::string* stored = s_AtlasNames.Find(atlasKey)) {
+      engine::Log::Error(atlasKey + " - " + key + " : " + *stored);
+      continue;
+    }
+    s_AtlasNames.Add(atlasKey, key);
+  }
+}
+
+void Bundles::MarkPackageBundles(const engine::AssetBundleManifest& manifest) {
+  for (auto& [name, data] : s_BundleDatas) {
+    // A stored flag the package contradicts is cleared: an outdated package
+    // bundle must never stand in for a changed version.
+    engine::Hash128 held = manifest.GetAssetBundleHash(name);
+    data.bundleInPack = held.IsValid() && held == data.bundleHash128();
+  }
+}
+
+engine::Routine Bundles::Initialize(bool fromServer, bool cached) {
+  s_BundleDatas.Clear();
+  s_BundleNames.Clear();
+  s_AtlasNames.Clear();  // a new catalogue brings its own atlases
+  for (const std::string& location : KXW::Entrance::GetAssetBundles_size(fromServer, cached)) {
+    engine::Log::Info("try init AMF from: " + location);
+    auto request = engine::WebRequest::Get(location);
+    request->SetTimeout(kCatalogueTimeoutSeconds);
+    request->Send();
+    co_await request;
+    bool loaded = false;
+    if (request->Result() == engine::WebRequestResult::Success) {
+      try {
+        AddCatalogue(BundleDatas::Deserialize(request->Data()));
+        loaded = true;
+      } catch (const CatalogueError& e) {
+        engine::Log::Error(location + ": " + e.what());
+      }
+    }
+    if (!loaded) {
+      s_BundleDatas.Clear();
+      s_BundleNames.Clear();
+      continue;
+    }
+    if (location.starts_with("http")) KXW::Entrance::SaveAssetBundleInfo(request->Data());
+    break;
+  }
+
+  std::string manifestPath = Helper::GetInternalPath(Helper::BundleSaveName);
+  engine::Log::Info("try init AssetBundleManifest from: " + manifestPath);
+  auto manifestRequest = engine::BundleRequest::Get(manifestPath);
+  manifestRequest->Send();
+  co_await manifestRequest;
+  auto bundle = manifestRequest->GetAssetBundle();
+  if (!bundle) {
+    engine::Log::Warning("Bundles AssetBundleManifest error: " + manifestRequest->Error());
+    co_return;
+  }
+  auto manifest = bundle->LoadAsset<engine::AssetBundleManifest>(kManifestAssetName);
+  bundle->Unload(false);
+  if (!manifest) {
+    engine::Log::Warning(std::string("Bundles AssetBundleManifest error: ") + manifestPath + " holds no " +
+                         kManifestAssetName);
+    co_return;
+  }
+  MarkPackageBundles(*manifest);
+}
+
+const BundleName* Bundles::GetBundleName(std::string_view assetPath) {
+  std::string key = Helper::FixTextAssetExt(assetPath);
+  return s_BundleNames.Find(ToLowerAscii(key));
+}
+
+std::string Bundles::GetAtlasPath(std::string_view atlasName) {
+  const std::string* path = s_AtlasNames.Find(ToLowerAscii(atlasName));
+  return path ? *path : std::string();
+}
+
+bool Bundles::IsInternal(std::string_view bundleName) {
+  const BundleData* d = s_BundleDatas.Find(std::string(bundleName));
+  return d && d->bundleInPack;
+}
+
+engine::Hash128 Bundles::GetHash128(std::string_view bundleName) {
+  const BundleData* d = s_BundleDatas.Find(std::string(bundleName));
+  return d ? d->bundleHash128() : engine::Hash128();
+}
+
+const std::vector<std::string>* Bundles::GetBundleDependencies(std::string_view bundleName) {
+  const BundleData* d = s_BundleDatas.Find(std::string(bundleName));
+  return d && d->bundleDependencies ? &*d->bundleDependencies : nullptr;
+}
+
+// ---- loading ----
+
+std::shared_ptr<Bundle> Bundles::Load(const std::string& name, bool root) { return LoadInternal(name, false, root); }
+
+std::shared_ptr<Bundle> Bundles::LoadAsync(const std::string& name, bool root) { return LoadInternal(name, true, root); }
+
+std::shared_ptr<Bundle> Bundles::LoadInternal(const std::string& name, bool overFrames, bool root) {
+  if (root) CyclicDependsLoadedBundleName.clear();
+  CyclicDependsLoadedBundleName.push_back(name);
+  std::shared_ptr<Bundle> bundle;
+  for (const auto& b : bundles) {
+    if (b->name == name) {
+      bundle = b;
+      break;
+    }
+  }
+  if (!bundle) {
+    if (IsInternal(name)) {
+      bundle = overFrames ? std::shared_ptr<Bundle>(std::make_shared<BundleInternalAsync>(name))
+                          : std::make_shared<BundleInternal>(name);
+    } else {
+      bundle = overFrames ? std::shared_ptr<Bundle>(std::make_shared<BundleAsync>(name)) : std::make_shared<Bundle>(name);
+    }
+    bundle->Initialize();
+    bundles.push_back(bundle);
+  }
+  bundle->Load();
+  return bundle;
+}
+
+bool Bundles::IsLoaded(std::string_view name) {
+  for (const auto& b : bundles)
+    if (b->name == name) return true;
+  return false;
+}
+
+void Bundles::Update() {
+  for (size_t i = 0; i < bundles.size();) {
+    std::shared_ptr<Bundle> b = bundles[i];
+    if (b->isDone() && b->references < 1) {
+      b->Dispose(false);
+      bundles.erase(bundles.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
+}
+
+void Bundles::DisposeBundles(const std::string& pattern, bool unloadObjects) {
+  if (pattern.empty()) return;
+  std::regex re;
+  try {
+    re = std::regex(pattern);
+  } catch (const std::regex_error& e) {
+    engine::Log::Error("DisposeBundles: bad pattern " + pattern + ": " + e.what());
+    return;
+  }
+  for (size_t i = 0; i < bundles.size();) {
+    std::shared_ptr<Bundle> b = bundles[i];
+    if (std::regex_search(b->name, re)) {
+      b->Dispose(unloadObjects);
+      bundles.erase(bundles.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
+}
+
+void Bundles::ResetForTests() {
+  for (const auto& b : bundles) b->Dispose(false);
+  bundles.clear();
+  CyclicDependsLoadedBundleName.clear();
+  s_BundleDatas.Clear();
+  s_BundleNames.Clear();
+  s_AtlasNames.Clear();
+  s_ChangedBundles.Clear();
+  s_ExpiredBundles.clear();
+}
+
+}  // namespace AB

@@ -1,0 +1,85 @@
+#pragma once
+// The bundle layer's static side. The catalogue: which bundle holds each
+// asset, each bundle's version, dependencies and whether the package holds
+// it, loaded by Initialize from the first location that answers. The loader:
+// bundles by name with their dependencies and reference counts. Main thread only.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "boot/bundles/Bundle.h"
+#include "boot/bundles/BundleDatas.h"
+#include "engine/assets/AssetBundleManifest.h"
+#include "engine/assets/Hash128.h"
+#include "engine/collections/Dictionary.h"
+#include "engine/runtime/Routine.h"
+
+namespace AB {
+
+// Enumerations of the layer that its operations do not read.
+enum class AssetType { LocalAsset = 0, LocalBundle = 1, RemoteBundle = 2 };
+enum class LocationType { InPack = 1, InCache = 2, InNetwork = 4, OnlyNetwork = 8 };
+
+class Bundles {
+ public:
+  // A catalogue location that does not answer within this time is given up.
+  static constexpr double kCatalogueTimeoutSeconds = 15;
+  static constexpr const char* kManifestAssetName = "AssetBundleManifest";
+
+  // ---- catalogue ----
+
+  // bundle name (as stored) -> entry
+  static inline engine::Dictionary<std::string, BundleData> s_BundleDatas;
+  // lower-cased asset path -> entry
+  static inline engine::Dictionary<std::string, BundleName> s_BundleNames;
+  // lower-cased atlas name -> lower-cased asset path of the atlas
+  static inline engine::Dictionary<std::string, std::string> s_AtlasNames;
+  // The changed and expired lists of an update.
+  static inline engine::Dictionary<std::string, BundleData> s_ChangedBundles;
+  static inline std::vector<BundleData> s_ExpiredBundles;
+
+  // Loads the catalogue from the locations of the entrance client, then marks
+  // the bundles whose version the package holds.
+  static engine::Routine Initialize(bool fromServer, bool cached);
+
+  // The entry of an asset path: the text-asset extension completed, then
+  // lower-cased. Null when the catalogue lacks it; valid until the next Initialize.
+  static const BundleName* GetBundleName(std::string_view assetPath);
+  // The lower-cased path of the atlas with that name; empty when unknown.
+  static std::string GetAtlasPath(std::string_view atlasName);
+  // The catalogue has the name (exact case) and the package holds its version.
+  static bool IsInternal(std::string_view bundleName);
+  // The zero hash for a name the catalogue lacks.
+  static engine::Hash128 GetHash128(std::string_view bundleName);
+  // Null when the catalogue lacks the name or the entry has none.
+  static const std::vector<std::string>* GetBundleDependencies(std::string_view bundleName);
+
+  // ---- loading ----
+
+  // Loaded bundles not yet disposed, dependencies before their dependants.
+  static inline std::vector<std::shared_ptr<Bundle>> bundles;
+  // Names visited by the current root load.
+  static inline std::vector<std::string> CyclicDependsLoadedBundleName;
+
+  static std::shared_ptr<Bundle> Load(const std::string& name, bool root);
+  static std::shared_ptr<Bundle> LoadAsync(const std::string& name, bool root);
+  // Finds the loaded bundle or creates and starts it, and counts a reference. Never null.
+  static std::shared_ptr<Bundle> LoadInternal(const std::string& name, bool overFrames, bool root);
+  static void Unload(Bundle& bundle) { bundle.Unload(); }
+  // Disposes and forgets every done bundle without references.
+  static void Update();
+  // Disposes and forgets every bundle whose name matches the regular expression.
+  static void DisposeBundles(const std::string& pattern, bool unloadObjects);
+
+  // Whether a bundle of that name has finished its start.
+  static bool IsLoaded(std::string_view name);
+
+  static void ResetForTests();
+
+ private:
+  static void AddCatalogue(const BundleDatas& catalogue);
+  static void MarkPackageBundles(const engine::AssetBundleManifest& manifest);
+};
+
+}  // namespace AB
