@@ -91,10 +91,10 @@ TEST_F(ThreadMgrTest, FailingActionEndsDrainAndKeepsTheRestInOrder) {
 
 TEST_F(ThreadMgrTest, WorkersRegisterUntilFinishedOrClosed) {
   ThreadMgr::Init();
-  std::atomic<bool> release{false};
+  // Workers are detached: they may outlive the test, so they capture nothing by reference.
   int32_t quick = ThreadMgr::OpenThread(std::function<void()>([] {}), false);
-  int32_t waiting = ThreadMgr::OpenThread([&](std::stop_token st) {
-    while (!st.stop_requested() && !release.load()) std::this_thread::yield();
+  int32_t waiting = ThreadMgr::OpenThread([](std::stop_token st) {
+    while (!st.stop_requested()) std::this_thread::yield();
   });
   EXPECT_GT(quick, 0);
   EXPECT_GT(waiting, 0);
