@@ -196,7 +196,6 @@ std::string LuaHost::DoTraceBack() {
 
 void LuaHost::ResetForTests() {
   if (sEnv) EnvClosing().Invoke();
-  EnvClosing().RemoveAll();
   engine::patch::PatchRegistry::DropReplacements(sEnv.get());
   sEnv.reset();
   if (LuaMgrBase::Mgr() == Instance().get()) LuaMgrBase::SetMgr(nullptr);

@@ -175,11 +175,12 @@ TEST_F(LuaHostTest, SecondInitClosesTheOldEnvironmentFirst) {
   Root("LuaRoot.lua", "function main() end");
   LuaHost::CheckInstance();
   LuaMgr::Init();
-  int closing = 0;
-  LuaHost::EnvClosing().Add([&] { ++closing; });
+  auto closing = std::make_shared<int>(0);
+  auto token = LuaHost::EnvClosing().Add([closing] { ++*closing; });
   engine::lua::LuaFunction old = Env().GetFunction("main");
   LuaMgr::Init();
-  EXPECT_EQ(closing, 1);
+  EXPECT_EQ(*closing, 1);
+  LuaHost::EnvClosing().Remove(token);
   EXPECT_THROW(old.Call<void>(), LuaError) << "a callback of the old environment is closed, not alive";
 }
 
