@@ -1,5 +1,7 @@
 #include "net/transport/AsyncSocket.h"
 
+#include <openssl/crypto.h>
+
 #include <algorithm>
 
 #include "engine/runtime/Log.h"
@@ -10,18 +12,22 @@ namespace {
 class Service {
  public:
   Service() : m_Guard(asio::make_work_guard(m_Context)) {
+    // OpenSSL's exit-time cleanup must come after these threads have ended, or
+    // their per-thread state is never freed: set it up (and its at-exit hook) first.
+    OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr);
     const unsigned n = std::clamp(std::thread::hardware_concurrency() / 4, 2u, 4u);
     for (unsigned i = 0; i < n; ++i) {
       m_Threads.emplace_back([this] {
         for (;;) {
           try {
             m_Context.run();
-            return;
+            break;
           } catch (const std::exception& e) {
             // Completions catch their own errors; this only keeps the thread alive.
             engine::Log::Exception(std::string("Socket thread: ") + e.what());
           }
         }
+        OPENSSL_thread_stop();
       });
     }
   }

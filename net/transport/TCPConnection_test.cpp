@@ -1,0 +1,263 @@
+#include "net/transport/TCPConnection.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "net/transport/SocketTestUtil.h"
+#include "net/transport/TCPClient.h"
+#include "net/transport/TCPServer.h"
+#include "net/transport/TransportTestUtil.h"
+
+namespace {
+
+using Net::Bytes;
+using Net::Common::BufferManager;
+using Net::Common::RecvContext;
+using Net::Tcp::Common::TCPConnection;
+using Net::TestUtil::RecordingHandler;
+
+using Frame = std::pair<int, int>;  // offset, size
+
+// Receives the stream into the context in the given piece sizes, splitting after each.
+std::vector<Bytes> Split(RecvContext& e, const Bytes& stream, const std::vector<size_t>& pieces, int maxLength,
+                         TCPConnection::SplitResult* last = nullptr) {
+  std::vector<Bytes> frames;
+  size_t pos = 0;
+  for (size_t piece : pieces) {
+    const size_t n = std::min({piece, static_cast<size_t>(e.Count), stream.size() - pos});
+    std::memcpy(e.Buffer.data() + e.Offset, stream.data() + pos, n);
+    pos += n;
+    int32_t bad = 0;
+    const auto r = TCPConnection::SplitPack(
+        e, static_cast<int>(n), 5, maxLength,
+        [&](const Bytes& b, int offset, int size) { frames.emplace_back(b.begin() + offset, b.begin() + offset + size); },
+        bad);
+    if (last) *last = r;
+    if (r != TCPConnection::SplitResult::Ok) break;
+  }
+  return frames;
+}
+
+Bytes FrameOf(int32_t length, uint8_t fill) {
+  Bytes f = Helper::NetHelper::ToBytes(length);
+  f.resize(4 + static_cast<size_t>(std::max(length, 0)), fill);
+  return f;
+}
+
+// The first n bytes of a frame of the given length.
+Bytes FrameStart(int32_t length, size_t n) {
+  const Bytes f = FrameOf(length, 3);
+  return Bytes(f.begin(), f.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+TEST(SplitPack, DeliversWholeFramesInOrderThroughAnySplit) {
+  std::mt19937 rng(4);
+  std::vector<Bytes> bodies;
+  Bytes stream;
+  for (int i = 0; i < 200; ++i) {
+    const int len = 5 + static_cast<int>(rng() % (i % 17 == 0 ? 20'000 : 300));
+    Bytes f = FrameOf(len, 0);
+    for (size_t k = 4; k < f.size(); ++k) f[k] = static_cast<uint8_t>(rng());
+    bodies.emplace_back(f.begin() + 4, f.end());
+    stream.insert(stream.end(), f.begin(), f.end());
+  }
+  for (int round = 0; round < 20; ++round) {
+    std::vector<size_t> pieces;
+    for (size_t total = 0; total < stream.size();) {
+      pieces.push_back(1 + rng() % (round % 2 ? 7 : 6000));
+      total += pieces.back();
+    }
+    pieces.resize(pieces.size() + 10'000, 4096);  // drain whatever a small window left
+    RecvContext e;
+    BufferManager::Alloc(e);
+    EXPECT_EQ(Split(e, stream, pieces, 1 << 24), bodies) << "round " << round;
+  }
+}
+
+TEST(SplitPack, BufferGrowthAndHeldBytes) {
+  struct Case {
+    const char* name;
+    Bytes stream;
+    size_t frames;
+    size_t bufferSize;
+    int held;
+  };
+  const Case cases[] = {
+      {"two frames in one receive", Net::TestUtil::Concat(FrameOf(5, 1), FrameOf(6, 2)), 2, 4096, 0},
+      {"a length field alone stays held", Helper::NetHelper::ToBytes(0), 0, 4096, 4},
+      {"4092 fits the buffer", FrameStart(4092, 100), 0, 4096, 100},
+      {"8188 grows it to 16384", FrameStart(8188, 100), 0, 16384, 100},
+      {"4093 grows it to 8192", FrameStart(4093, 100), 0, 8192, 100},
+  };
+  for (const auto& c : cases) {
+    RecvContext e;
+    BufferManager::Alloc(e);
+    const auto frames = Split(e, c.stream, {c.stream.size()}, 1 << 24);
+    EXPECT_EQ(frames.size(), c.frames) << c.name;
+    EXPECT_EQ(e.Buffer.size(), c.bufferSize) << c.name;
+    EXPECT_EQ(e.Offset, c.held) << c.name;
+    EXPECT_EQ(e.Count, static_cast<int>(c.bufferSize) - c.held) << c.name;
+  }
+  // A frame split inside its length field arrives once, after its last piece.
+  RecvContext e;
+  BufferManager::Alloc(e);
+  EXPECT_EQ(Split(e, FrameOf(10, 7), {2, 5, 7}, 1 << 24), std::vector<Bytes>{Bytes(10, 7)});
+}
+
+TEST(SplitPack, RefusesLengthsOutOfBoundsBeforeBuffering) {
+  for (int32_t bad : {4, 0, -1, INT32_MIN, 1025, INT32_MAX}) {
+    RecvContext e;
+    BufferManager::Alloc(e);
+    TCPConnection::SplitResult r;
+    Bytes stream = Net::TestUtil::Concat(FrameOf(5, 1), Helper::NetHelper::ToBytes(bad));
+    stream.push_back(0);
+    const auto frames = Split(e, stream, {stream.size()}, 1024, &r);
+    EXPECT_EQ(r, TCPConnection::SplitResult::BadLength) << bad;
+    EXPECT_EQ(frames.size(), 1u) << "frames before the bad one still arrive";
+    EXPECT_EQ(e.Buffer.size(), 4096u) << "nothing was allocated for it";
+  }
+}
+
+// The server-side handler: sends every message back.
+class EchoHandler : public RecordingHandler {
+ public:
+  EchoHandler() {
+    OnMessage([this](const Bytes& m) {
+      if (auto c = Connection()) c->Send(m);
+    });
+  }
+  // Every handler the server made, in order.
+  static std::vector<std::shared_ptr<EchoHandler>> All() {
+    std::lock_guard lock(s_Lock);
+    return s_All;
+  }
+  static void Reset() {
+    std::lock_guard lock(s_Lock);
+    s_All.clear();
+  }
+  static std::shared_ptr<Net::Common::IConnection> Make(const Net::Tcp::Server::TCPServerHandler::MakeConn& make) {
+    auto h = std::make_shared<EchoHandler>();
+    {
+      std::lock_guard lock(s_Lock);
+      s_All.push_back(h);
+    }
+    return make(h);
+  }
+
+ private:
+  static inline std::mutex s_Lock;
+  static inline std::vector<std::shared_ptr<EchoHandler>> s_All;
+};
+
+std::shared_ptr<Net::Tcp::Server::TCPServer> StartEchoServer() {
+  EchoHandler::Reset();
+  auto registry = std::make_shared<Net::Tcp::Server::TCPServerHandler>();
+  registry->SetHandleConnFunc(EchoHandler::Make);
+  auto server = std::make_shared<Net::Tcp::Server::TCPServer>(registry, asio::ip::make_address("127.0.0.1"), 0, "");
+  server->Start();
+  return server;
+}
+
+TEST(ClientServer, ThousandsOfFramesBothWaysInOrder) {
+  auto server = StartEchoServer();
+  auto handler = std::make_shared<RecordingHandler>();
+  auto client = Net::Tcp::Client::TCPClient::Create(handler);
+  client->Connect("127.0.0.1", server->EndPoint().port(), "");
+  ASSERT_TRUE(handler->WaitEvent("connected"));
+  EXPECT_EQ(handler->Events(), (std::vector<std::string>{"init", "connected"}));
+
+  std::mt19937 rng(8);
+  std::vector<Bytes> sent;
+  for (int i = 0; i < 3000; ++i) {
+    const size_t len = i % 97 == 0 ? 20'000 + rng() % 30'000 : rng() % 3000;
+    sent.push_back(Net::TestUtil::RandomBytes(rng, len));
+  }
+  auto conn = handler->Connection();
+  ASSERT_TRUE(conn);
+  // Two senders at once: frames stay whole and each thread's order is kept.
+  std::thread other([&] {
+    for (size_t i = 1; i < sent.size(); i += 2) conn->Send(sent[i]);
+  });
+  for (size_t i = 0; i < sent.size(); i += 2) conn->Send(sent[i]);
+  other.join();
+  ASSERT_TRUE(handler->WaitMessages(sent.size()));
+
+  const auto servers = EchoHandler::All();
+  ASSERT_EQ(servers.size(), 1u);
+  const auto received = servers[0]->Messages();
+  EXPECT_EQ(handler->Messages(), received) << "the echo comes back in the order the server got it";
+  std::vector<Bytes> evens, odds;
+  for (const Bytes& m : received) {
+    const auto it = std::find(sent.begin(), sent.end(), m);
+    ASSERT_NE(it, sent.end());
+    ((it - sent.begin()) % 2 ? odds : evens).push_back(m);
+  }
+  std::vector<Bytes> wantEvens, wantOdds;
+  for (size_t i = 0; i < sent.size(); ++i) (i % 2 ? wantOdds : wantEvens).push_back(sent[i]);
+  EXPECT_EQ(evens, wantEvens);
+  EXPECT_EQ(odds, wantOdds);
+  server->Stop();
+}
+
+TEST(ClientServer, StopClosesBothSidesAndEachHandlerHearsItOnce) {
+  auto server = StartEchoServer();
+  auto h1 = std::make_shared<RecordingHandler>(), h2 = std::make_shared<RecordingHandler>();
+  auto c1 = Net::Tcp::Client::TCPClient::Create(h1), c2 = Net::Tcp::Client::TCPClient::Create(h2);
+  c1->Connect("127.0.0.1", server->EndPoint().port(), "");
+  c2->Connect("127.0.0.1", server->EndPoint().port(), "");
+  ASSERT_TRUE(h1->WaitEvent("connected") && h2->WaitEvent("connected"));
+  auto registry = std::static_pointer_cast<Net::Tcp::Server::TCPServerHandler>(server->Handler());
+  // The server side may still be finishing its half; wait until both are recorded.
+  for (int i = 0; i < 2; ++i) {
+    h1->Connection()->Send({1});
+    h2->Connection()->Send({2});
+  }
+  ASSERT_TRUE(h1->WaitMessages(2) && h2->WaitMessages(2));
+  EXPECT_EQ(registry->Count(), 2u);
+
+  server->Stop();
+  EXPECT_FALSE(server->Running());
+  EXPECT_EQ(registry->Count(), 0u);
+  for (const auto& s : EchoHandler::All()) {
+    EXPECT_EQ(s->Events(), (std::vector<std::string>{"init", "connected", "disconnected", "close"}));
+  }
+  ASSERT_TRUE(h1->WaitEvent("close") && h2->WaitEvent("close"));
+  for (auto& h : {h1, h2}) {
+    EXPECT_EQ(h->Events(), (std::vector<std::string>{"init", "connected", "disconnected", "close"}));
+  }
+  EXPECT_FALSE(c1->Running());
+  server->Stop();
+  c1->Close();
+  EXPECT_EQ(h1->Count("close"), 1u);
+}
+
+TEST(ClientServer, AConnectionClosedByItsPeerLeavesTheRegistry) {
+  auto server = StartEchoServer();
+  auto h = std::make_shared<RecordingHandler>();
+  auto c = Net::Tcp::Client::TCPClient::Create(h);
+  c->Connect("127.0.0.1", server->EndPoint().port(), "");
+  ASSERT_TRUE(h->WaitEvent("connected"));
+  h->Connection()->Send({1});
+  ASSERT_TRUE(h->WaitMessages(1));
+  auto registry = std::static_pointer_cast<Net::Tcp::Server::TCPServerHandler>(server->Handler());
+  ASSERT_EQ(registry->Count(), 1u);
+  auto serverSide = EchoHandler::All().at(0);
+
+  auto conn = h->Connection();
+  c->Close();
+  ASSERT_TRUE(serverSide->WaitEvent("close"));
+  EXPECT_EQ(h->Events(), (std::vector<std::string>{"init", "connected", "disconnected", "close"}));
+  EXPECT_EQ(registry->Count(), 0u);
+  server->Stop();
+  EXPECT_EQ(serverSide->Count("close"), 1u) << "Stop does not close it again";
+
+  // Sending on the closed connection writes nothing, is logged and changes nothing.
+  Net::TestUtil::LogCapture log;
+  conn->Send({1});
+  EXPECT_TRUE(log.Has(engine::LogType::Exception, "Send failed: the connection is closed"));
+  EXPECT_EQ(h->Count("close"), 1u);
+  EXPECT_EQ(serverSide->Messages().size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,297 @@
+#include "net/transport/TCPServer.h"
+
+#include <gtest/gtest.h>
+
+#include "net/transport/SocketTestUtil.h"
+#include "net/transport/TCPClient.h"
+#include "net/transport/TransportTestUtil.h"
+
+namespace {
+
+using Net::Bytes;
+using Net::TestUtil::CPackStream;
+using Net::TestUtil::LogCapture;
+using Net::TestUtil::RawSocket;
+using Net::TestUtil::RecordingHandler;
+using Net::Tcp::Server::TCPServer;
+using Net::Tcp::Server::TCPServerHandler;
+
+// Server-side handlers, kept so the test can look at them after their connection closed.
+class Peer : public RecordingHandler {
+ public:
+  static std::vector<std::shared_ptr<Peer>> All() {
+    std::lock_guard lock(s_Lock);
+    return s_All;
+  }
+  static std::shared_ptr<Net::Common::IConnection> Make(const TCPServerHandler::MakeConn& make) {
+    auto h = std::make_shared<Peer>();
+    {
+      std::lock_guard lock(s_Lock);
+      s_All.push_back(h);
+    }
+    s_Cv.notify_all();
+    return make(h);
+  }
+  // The n-th handler the server made (from 0), once it exists.
+  static std::shared_ptr<Peer> Wait(size_t n) {
+    std::unique_lock lock(s_Lock);
+    if (!s_Cv.wait_for(lock, Net::TestUtil::kEventLimit, [&] { return s_All.size() > n; })) return nullptr;
+    return s_All[n];
+  }
+  static void Reset() {
+    std::lock_guard lock(s_Lock);
+    s_All.clear();
+  }
+
+ private:
+  static inline std::mutex s_Lock;
+  static inline std::condition_variable s_Cv;
+  static inline std::vector<std::shared_ptr<Peer>> s_All;
+};
+
+class TCPServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Peer::Reset();
+    registry = std::make_shared<TCPServerHandler>();
+    registry->SetHandleConnFunc(Peer::Make);
+    server = std::make_shared<TCPServer>(registry, asio::ip::make_address("127.0.0.1"), 0, "");
+    server->Start();
+  }
+  void TearDown() override {
+    server->Stop();
+    Net::TransportSettings::ResetForTests();
+  }
+  uint16_t Port() const { return server->EndPoint().port(); }
+
+  // A raw peer that has finished the exchange, and its stream.
+  std::pair<RawSocket, std::unique_ptr<CPackStream>> ExchangedPeer() {
+    RawSocket s = RawSocket::Connect(Port());
+    auto key = Net::TestUtil::ClientExchange(s);
+    EXPECT_TRUE(key.has_value());
+    return {std::move(s), std::make_unique<CPackStream>(key.value_or(Bytes(16)))};
+  }
+
+  // The server still serves a well-behaved client end to end.
+  void ExpectStillServing() {
+    const size_t before = Peer::All().size();
+    auto h = std::make_shared<RecordingHandler>();
+    auto client = Net::Tcp::Client::TCPClient::Create(h);
+    client->Connect("127.0.0.1", Port(), "");
+    ASSERT_TRUE(h->WaitEvent("connected"));
+    h->Connection()->Send({7, 7});
+    auto serverSide = Peer::Wait(before);
+    ASSERT_TRUE(serverSide && serverSide->WaitMessages(1));
+    EXPECT_EQ(serverSide->Messages().back(), (Bytes{7, 7}));
+  }
+
+  std::shared_ptr<TCPServerHandler> registry;
+  std::shared_ptr<TCPServer> server;
+};
+
+TEST_F(TCPServerTest, SplitFramesArriveWholeAndIndicesWrapOnTheWire) {
+  auto [sock, stream] = ExchangedPeer();
+  auto serverSide = Peer::Wait(0);
+  ASSERT_TRUE(serverSide && serverSide->WaitEvent("connected"));
+
+  std::mt19937 rng(6);
+  std::vector<Bytes> sent;
+  Bytes wire;
+  for (int i = 0; i < 400; ++i) {
+    sent.push_back(Net::TestUtil::RandomBytes(rng, i % 50 == 0 ? 9000 : rng() % 200));
+    const Bytes frame = stream->Encode(sent.back());
+    wire.insert(wire.end(), frame.begin(), frame.end());
+  }
+  for (size_t pos = 0; pos < wire.size();) {
+    const size_t n = std::min<size_t>(wire.size() - pos, 1 + rng() % 700);
+    ASSERT_TRUE(sock.Send(wire.data() + pos, n));
+    pos += n;
+  }
+  ASSERT_TRUE(serverSide->WaitMessages(sent.size()));
+  EXPECT_EQ(serverSide->Messages(), sent);
+
+  // The server's frames carry indices 0..30 and then 0 again.
+  auto conn = serverSide->Connection();
+  for (int i = 0; i < 33; ++i) conn->Send({static_cast<uint8_t>(i)});
+  for (int i = 0; i < 33; ++i) {
+    auto frame = stream->Read(sock);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->first, 0x40 | (i % 31));
+    EXPECT_EQ(frame->second, Bytes{static_cast<uint8_t>(i)});
+  }
+}
+
+TEST_F(TCPServerTest, HostilePeersLoseTheirConnectionAndNothingElse) {
+  const int32_t maxLength = 1 << 16;
+  Net::TransportSettings::SetMaxFrameLength(maxLength);
+  struct Case {
+    const char* name;
+    bool exchangeFirst;
+    std::function<void(RawSocket&, CPackStream*)> act;
+    const char* logged;  // a fragment of the line the server writes
+  };
+  auto lengthOnly = [](int32_t length) {
+    return [length](RawSocket& s, CPackStream*) {
+      Bytes b = Helper::NetHelper::ToBytes(length);
+      b.push_back(0x40);
+      s.Send(b);
+    };
+  };
+  const Case cases[] = {
+      {"oversized frame", true, lengthOnly(maxLength + 1), "Recv error len 65537"},
+      {"negative frame length", true, lengthOnly(-8), "Recv error len -8"},
+      {"frame shorter than its head", true, lengthOnly(3), "Recv error len 3"},
+      {"wrong sequence index", true,
+       [](RawSocket& s, CPackStream* st) {
+         st->sendIdx = 4;
+         s.Send(st->Encode({1}));
+       },
+       "Recv error idx 4   lidx0"},
+      {"bad CRC", true,
+       [](RawSocket& s, CPackStream* st) {
+         Bytes f = st->Encode({1, 2});
+         f[4] |= 0x20;
+         s.Send(f);
+       },
+       "Recv error crc32"},
+      {"corrupt compressed payload", true,
+       [](RawSocket& s, CPackStream*) {
+         Bytes f = Helper::NetHelper::ToBytes(5 + 6);
+         f.insert(f.end(), {0x80, 0, 0, 0, 0, 0, 0, 0, 0x10, 0xF0, 0x01});
+         s.Send(f);
+       },
+       "ZLib.UnZip"},
+      {"truncated frame, then gone", true,
+       [](RawSocket& s, CPackStream* st) {
+         Bytes f = st->Encode(Bytes(100, 1));
+         f.resize(50);
+         s.Send(f);
+         s.Close();
+       },
+       nullptr},
+      {"exchange block too long", false, lengthOnly(5000), "Aes Key IV block len error 5000"},
+      {"exchange block length negative", false, lengthOnly(-1), "Aes Key IV block len error -1"},
+      {"exchange block that is no cipher text", false,
+       [](RawSocket& s, CPackStream*) { s.Send(Net::TestUtil::Concat(Helper::NetHelper::ToBytes(128), Bytes(128, 3))); },
+       "Rsa Decrypt Error "},
+      {"exchange key of 15 bytes", false,
+       [](RawSocket& s, CPackStream*) {
+         Bytes cipher;
+         Crypto::Rsa::Encrypt(Net::TransportSettings::DefaultRsaPub(), Bytes(15, 1), cipher);
+         s.Send(Net::TestUtil::Concat(Helper::NetHelper::ToBytes(128), cipher));
+       },
+       "Aes Key IV len error 15"},
+      {"truncated exchange, then gone", false,
+       [](RawSocket& s, CPackStream*) {
+         s.Send(Net::TestUtil::Concat(Helper::NetHelper::ToBytes(128), Bytes(60, 3)));
+         s.Close();
+       },
+       nullptr},
+      {"gone inside the length field", false,
+       [](RawSocket& s, CPackStream*) {
+         s.Send(Bytes{128, 0});
+         s.Close();
+       },
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    const size_t peersBefore = Peer::All().size();
+    RawSocket sock;
+    std::unique_ptr<CPackStream> stream;
+    if (c.exchangeFirst) {
+      std::tie(sock, stream) = ExchangedPeer();
+    } else {
+      sock = RawSocket::Connect(Port());
+    }
+    c.act(sock, stream.get());
+    if (sock.Valid()) {
+      EXPECT_TRUE(sock.WaitClosed()) << "the server must close the connection";
+    }
+    if (c.exchangeFirst) {
+      auto serverSide = Peer::Wait(peersBefore);
+      ASSERT_TRUE(serverSide && serverSide->WaitEvent("close"));
+      EXPECT_EQ(serverSide->Events(), (std::vector<std::string>{"init", "connected", "disconnected", "close"}));
+      EXPECT_TRUE(serverSide->Messages().empty());
+    } else {
+      EXPECT_EQ(Peer::All().size(), peersBefore) << "no connection for a failed exchange";
+    }
+    if (c.logged) {
+      EXPECT_TRUE(log.Contains(c.logged));  // logged before the socket closes
+    }
+    EXPECT_EQ(registry->Count(), 0u);
+  }
+  ExpectStillServing();
+}
+
+TEST_F(TCPServerTest, AThrowingHandlerClosesOnlyItsOwnConnection) {
+  auto [good, goodStream] = ExchangedPeer();
+  auto [bad, badStream] = ExchangedPeer();
+  ASSERT_TRUE(Peer::Wait(1) && Peer::Wait(1)->WaitEvent("connected"));
+  auto peers = Peer::All();
+  peers[1]->OnMessage([](const Bytes&) { throw std::runtime_error("handler broke"); });
+
+  LogCapture log;
+  bad.Send(badStream->Encode({1}));
+  EXPECT_TRUE(bad.WaitClosed());
+  ASSERT_TRUE(peers[1]->WaitEvent("close"));
+  EXPECT_TRUE(log.Contains("handler broke"));
+
+  good.Send(goodStream->Encode({2}));
+  ASSERT_TRUE(peers[0]->WaitMessages(1));
+  EXPECT_EQ(registry->Count(), 1u);
+}
+
+TEST_F(TCPServerTest, TwoPeersGetTheirOwnHandlersAndSessionKeys) {
+  RawSocket a = RawSocket::Connect(Port()), b = RawSocket::Connect(Port());
+  auto ka = Net::TestUtil::ClientExchange(a), kb = Net::TestUtil::ClientExchange(b);
+  ASSERT_TRUE(ka && kb);
+  EXPECT_NE(*ka, *kb);
+  ASSERT_TRUE(Peer::Wait(1));
+  auto peers = Peer::All();
+  ASSERT_EQ(peers.size(), 2u);
+  EXPECT_NE(peers[0], peers[1]);
+}
+
+TEST_F(TCPServerTest, StartStopAndTheirFailures) {
+  const auto endpoint = server->EndPoint();
+  EXPECT_NE(endpoint.port(), 0) << "the OS-chosen port is known after Start";
+  EXPECT_EQ(server->CCCFlag(), 224);
+  server->Start(16, 0x20);  // running: changes nothing
+  EXPECT_EQ(server->CCCFlag(), 224);
+  EXPECT_EQ(server->EndPoint(), endpoint);
+
+  // A second server on the same port cannot bind and stays stopped.
+  auto other = std::make_shared<TCPServer>(std::make_shared<TCPServerHandler>(), asio::ip::make_address("127.0.0.1"),
+                                           endpoint.port(), "");
+  EXPECT_THROW(other->Start(), std::system_error);
+  EXPECT_FALSE(other->Running());
+
+  server->Stop();
+  EXPECT_FALSE(server->Running());
+  EXPECT_THROW(server->Start(), std::system_error) << "a stopped server's socket is closed";
+  EXPECT_FALSE(server->Running());
+}
+
+TEST_F(TCPServerTest, KeyTexts) {
+  try {
+    TCPServer::Create<RecordingHandler>(0, Net::TransportSettings::DefaultRsaPub());
+    ADD_FAILURE() << "a public key is not a private key";
+  } catch (const Net::TransportError& e) {
+    EXPECT_STREQ(e.what(), "RasKey error ");
+  }
+  EXPECT_THROW(TCPServer::Create<RecordingHandler>(0, "<RSAKeyValue>"), Net::TransportError);
+
+  // Create with an empty key uses the default pair: a client with the default public key gets through.
+  auto created = TCPServer::Create<RecordingHandler>(0, "");
+  created->Start();
+  auto h = std::make_shared<RecordingHandler>();
+  auto client = Net::Tcp::Client::TCPClient::Create(h);
+  client->Connect("127.0.0.1", created->EndPoint().port(), "");
+  EXPECT_TRUE(h->WaitEvent("connected"));
+  created->Stop();
+  EXPECT_TRUE(h->WaitEvent("close"));
+}
+
+}  // namespace
