@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/runtime/Errors.h"
 #include "engine/runtime/Log.h"
 
 namespace Net::Tcp::Common {
@@ -24,7 +25,7 @@ class Service {
             break;
           } catch (const std::exception& e) {
             // Completions catch their own errors; this only keeps the thread alive.
-            engine::Log::Exception(std::string("Socket thread: ") + e.what());
+            engine::LogCaughtException(e, "transport socket thread");
           }
         }
         OPENSSL_thread_stop();

@@ -18,6 +18,16 @@ class Aes {
   int BlockSize() const { return kBlockSizeBits; }
 };
 
+// The vector code behind the keystream: chosen at start-up as the widest the
+// processor has; tests select each in turn.
+class CounterModeKernel {
+ public:
+  enum class Kind { Portable, Avx2, Avx512 };
+  static bool Supported(Kind kind);
+  static Kind Best();
+  static void Select(Kind kind);
+};
+
 class CounterModeCryptoTransform {
  public:
   // Throws Net::ArgumentError naming the first missing argument, or when the
@@ -41,7 +51,9 @@ class CounterModeCryptoTransform {
   void Dispose() {}
 
  private:
-  void NextBlocks(size_t blocks);
+  // Writes the next `blocks` counter values to dst and encrypts them there.
+  void NextBlocks(uint8_t* dst, size_t blocks);
+  void Reserve(size_t blocks);
 
   const Aes* _symmetricAlgorithm;
   EVP_CIPHER_CTX* _counterEncryptor = nullptr;
@@ -49,8 +61,8 @@ class CounterModeCryptoTransform {
   uint64_t m_CounterLo = 0;
   uint8_t _xorMask[16] = {};  // keystream bytes not yet used: _xorMask[m_MaskPos..16)
   size_t m_MaskPos = 16;
-  std::unique_ptr<uint8_t[]> m_Scratch;  // counter blocks, encrypted in place
-  size_t m_ScratchBlocks = 0;
+  std::unique_ptr<uint8_t[]> m_Scratch;  // keystream blocks when the output cannot hold them
+  size_t m_Capacity = 0;                 // blocks in m_Scratch
 };
 
 }  // namespace Crypto

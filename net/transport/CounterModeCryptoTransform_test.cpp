@@ -38,33 +38,53 @@ Bytes OpenSslEcb(const Bytes& key, const Bytes& block) {
 
 Bytes Filled(uint8_t v, size_t n = 16) { return Bytes(n, v); }
 
-TEST(CounterMode, MatchesOpenSslCtrOverRandomSplitsAndCounterCarries) {
+class CounterModeKernels : public ::testing::TestWithParam<Crypto::CounterModeKernel::Kind> {
+ protected:
+  void SetUp() override {
+    if (!Crypto::CounterModeKernel::Supported(GetParam())) GTEST_SKIP() << "not on this processor";
+    Crypto::CounterModeKernel::Select(GetParam());
+  }
+  void TearDown() override { Crypto::CounterModeKernel::Select(Crypto::CounterModeKernel::Best()); }
+};
+
+TEST_P(CounterModeKernels, MatchOpenSslCtrOverRandomSplitsAndCounterCarries) {
   std::mt19937 rng(11);
   Bytes endsInFF = Net::TestUtil::RandomBytes(rng, 16);
   endsInFF[15] = 0xFF;
+  Bytes lowWordWraps = Net::TestUtil::RandomBytes(rng, 16);
+  std::fill(lowWordWraps.begin() + 12, lowWordWraps.end(), 0xFF);
+  lowWordWraps[15] = 0xF0;
   Bytes lowHalfFF = Net::TestUtil::RandomBytes(rng, 16);
   std::fill(lowHalfFF.begin() + 8, lowHalfFF.end(), 0xFF);
-  const Bytes counters[] = {Net::TestUtil::RandomBytes(rng, 16), endsInFF, lowHalfFF, Filled(0xFF), Filled(0x00)};
+  const Bytes counters[] = {Net::TestUtil::RandomBytes(rng, 16), endsInFF, lowWordWraps, lowHalfFF, Filled(0xFF),
+                            Filled(0x00)};
   const Bytes data = Net::TestUtil::RandomBytes(rng, 300'000);
   for (size_t keySize : {16u, 24u, 32u}) {
     for (const Bytes& counter : counters) {
-      const Bytes key = Net::TestUtil::RandomBytes(rng, keySize);
-      const Bytes expected = OpenSslCtr(key, counter, data);
-      Crypto::Aes aes;
-      CounterModeCryptoTransform ctr(&aes, &key, &counter);
-      Bytes got(data.size());
-      size_t pos = 0;
-      while (pos < data.size()) {
-        // Pieces from empty to beyond one keystream chunk.
-        const size_t piece = std::min<size_t>(data.size() - pos, rng() % 3 == 0 ? rng() % 70'000 : rng() % 40);
-        EXPECT_EQ(ctr.TransformBlock(data, static_cast<int>(pos), static_cast<int>(piece), got, static_cast<int>(pos)),
-                  static_cast<int>(piece));
-        pos += piece;
+      for (bool inPlace : {false, true}) {
+        const Bytes key = Net::TestUtil::RandomBytes(rng, keySize);
+        const Bytes expected = OpenSslCtr(key, counter, data);
+        Crypto::Aes aes;
+        CounterModeCryptoTransform ctr(&aes, &key, &counter);
+        Bytes got = inPlace ? data : Bytes(data.size());
+        size_t pos = 0;
+        while (pos < data.size()) {
+          // Pieces from empty to beyond one scratch chunk.
+          const size_t piece = std::min<size_t>(data.size() - pos, rng() % 3 == 0 ? rng() % 70'000 : rng() % 40);
+          const int at = static_cast<int>(pos), n = static_cast<int>(piece);
+          EXPECT_EQ(inPlace ? ctr.TransformBlock(got, at, n, got, at) : ctr.TransformBlock(data, at, n, got, at), n);
+          pos += piece;
+        }
+        EXPECT_EQ(got, expected) << "key size " << keySize << (inPlace ? ", in place" : "");
       }
-      EXPECT_EQ(got, expected) << "key size " << keySize;
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Each, CounterModeKernels,
+                         ::testing::Values(Crypto::CounterModeKernel::Kind::Portable,
+                                           Crypto::CounterModeKernel::Kind::Avx2,
+                                           Crypto::CounterModeKernel::Kind::Avx512));
 
 TEST(CounterMode, KeystreamBlocksAreEcbOfTheCounterAndItsIncrements) {
   const Bytes key(16, 0x2B);

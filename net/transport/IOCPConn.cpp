@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/Log.h"
+#include "engine/runtime/Errors.h"
 
 namespace Net::Tcp::Common {
 
@@ -57,7 +57,7 @@ void IOCPConn::Start(std::shared_ptr<IIOCP> iOCP) {
   try {
     iOCP->IOCPInitialize(*e);
   } catch (const std::exception& ex) {
-    engine::Log::Exception(std::string("Receive start failed: ") + ex.what());
+    engine::LogCaughtException(ex, "IOCPConn.Start");
     Close(std::move(e));
     return;
   }
@@ -97,7 +97,7 @@ void IOCPConn::ProcessReceive(std::shared_ptr<RecvContext> e) {
     }
   } catch (const std::exception& ex) {
     // A bad frame or a failing handler ends this connection only.
-    engine::Log::Exception(std::string("Receive failed: ") + ex.what());
+    engine::LogCaughtException(ex, "IOCPConn.ProcessReceive");
     Close(std::move(e));
   }
 }
@@ -113,7 +113,7 @@ void IOCPConn::Close(std::shared_ptr<RecvContext> e) {
   try {
     owner->IOCPClose();
   } catch (const std::exception& ex) {
-    engine::Log::Exception(std::string("Receiver close failed: ") + ex.what());
+    engine::LogCaughtException(ex, "IOCPConn.Close");
   }
 }
 

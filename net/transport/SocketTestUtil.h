@@ -39,14 +39,22 @@ class RecordingHandler : public Common::IHandlerMessage {
   }
   void HandleConnected(bool v) override { Record(v ? "connected" : "failed"); }
   void Handle(const Bytes& message) override {
-    if (m_OnMessage) m_OnMessage(message);
+    std::function<void(const Bytes&)> onMessage;
+    {
+      std::lock_guard lock(m_Lock);
+      onMessage = m_OnMessage;
+    }
+    if (onMessage) onMessage(message);
     Record("", [&] { m_Messages.push_back(message); });
   }
   void HandleDisconnected() override { Record("disconnected", [&] { m_Connection.reset(); }); }
   void HandleClose() override { Record("close"); }
 
   // Runs on the socket thread before the message is recorded.
-  void OnMessage(std::function<void(const Bytes&)> fn) { m_OnMessage = std::move(fn); }
+  void OnMessage(std::function<void(const Bytes&)> fn) {
+    std::lock_guard lock(m_Lock);
+    m_OnMessage = std::move(fn);
+  }
 
   std::vector<std::string> Events() const {
     std::lock_guard lock(m_Lock);
@@ -91,6 +99,42 @@ class RecordingHandler : public Common::IHandlerMessage {
   std::vector<Bytes> m_Messages;
   std::shared_ptr<Common::IConnection> m_Connection;
   std::function<void(const Bytes&)> m_OnMessage;
+};
+
+// The server-side handlers a registry made, kept so a test can look at them
+// after their connection closed. Install Make with SetHandleConnFunc.
+template <class T>
+class MadeHandlers {
+ public:
+  using MakeConn = std::function<std::shared_ptr<Common::IConnection>(std::shared_ptr<Common::IHandlerMessage>)>;
+  static std::shared_ptr<Common::IConnection> Make(const MakeConn& make) {
+    auto h = std::make_shared<T>();
+    {
+      std::lock_guard lock(s_Lock);
+      s_All.push_back(h);
+    }
+    s_Cv.notify_all();
+    return make(h);
+  }
+  static std::vector<std::shared_ptr<T>> All() {
+    std::lock_guard lock(s_Lock);
+    return s_All;
+  }
+  // The n-th handler made (from 0), once it exists.
+  static std::shared_ptr<T> Wait(size_t n) {
+    std::unique_lock lock(s_Lock);
+    if (!s_Cv.wait_for(lock, kEventLimit, [&] { return s_All.size() > n; })) return nullptr;
+    return s_All[n];
+  }
+  static void Reset() {
+    std::lock_guard lock(s_Lock);
+    s_All.clear();
+  }
+
+ private:
+  static inline std::mutex s_Lock;
+  static inline std::condition_variable s_Cv;
+  static inline std::vector<std::shared_ptr<T>> s_All;
 };
 
 // A blocking loopback socket driven by the test thread.
@@ -189,13 +233,17 @@ class RawListener {
   }
   ~RawListener() { ::close(m_Fd); }
   uint16_t Port() const { return m_Port; }
-  RawSocket Accept() {
+  RawSocket Accept() { return AcceptWithin(kEventLimitMs); }
+  // A connection already waiting, or none.
+  RawSocket TryAccept() { return AcceptWithin(0); }
+
+ private:
+  RawSocket AcceptWithin(int ms) {
     pollfd p{m_Fd, POLLIN, 0};
-    if (::poll(&p, 1, kEventLimitMs) != 1) return RawSocket();
+    if (::poll(&p, 1, ms) != 1) return RawSocket();
     return RawSocket(::accept(m_Fd, nullptr, nullptr));
   }
 
- private:
   int m_Fd = -1;
   uint16_t m_Port = 0;
 };

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/runtime/Clock.h"
+#include "engine/runtime/Errors.h"
 #include "engine/runtime/Log.h"
 #include "engine/threads/PeriodicTimer.h"
 #include "net/transport/AesKeyIV.h"
@@ -39,7 +40,7 @@ void Guarded(const char* what, const std::function<void()>& fn) {
   try {
     fn();
   } catch (const std::exception& e) {
-    engine::Log::Exception(std::string(what) + " failed: " + e.what());
+    engine::LogCaughtException(e, what);
   }
 }
 
@@ -79,7 +80,7 @@ class ConnectWatch {
       }
       if (m_Entries.empty()) m_Timer.Stop();
     }
-    for (auto& fn : due) Guarded("Connect time-out", fn);
+    for (auto& fn : due) Guarded("TCPClient connect time-out", fn);
   }
 
   std::mutex m_Lock;
@@ -205,7 +206,7 @@ std::shared_ptr<engine::Semaphore> TCPClient::Connect(const std::vector<asio::ip
         s->Close();
         return;
       }
-      Guarded("NetClient ConnectCallback", [&] { self->ConnectCallback(run, s, ec); });
+      Guarded("TCPClient.ConnectCallback", [&] { self->ConnectCallback(run, s, ec); });
     });
   }
   return semaphore;
@@ -246,7 +247,7 @@ void TCPClient::ConnectCallback(const std::shared_ptr<ConnectRun>& run, const So
   try {
     OnConnected(run, s);
   } catch (const std::exception& e) {
-    engine::Log::Exception(std::string("NetClient key exchange failed: ") + e.what());
+    engine::LogCaughtException(e, "TCPClient.OnConnected");
     FailConnect(run);
   }
 }
@@ -363,8 +364,8 @@ void TCPClient::FailConnect(const std::shared_ptr<ConnectRun>& run) {
 void TCPClient::ReportFailure() {
   Close();
   if (!m_Handler) return;
-  Guarded("HandleConnected", [&] { m_Handler->HandleConnected(false); });
-  Guarded("HandleClose", [&] { m_Handler->HandleClose(); });
+  Guarded("IHandlerMessage.HandleConnected", [&] { m_Handler->HandleConnected(false); });
+  Guarded("IHandlerMessage.HandleClose", [&] { m_Handler->HandleClose(); });
 }
 
 void TCPClient::Close() {

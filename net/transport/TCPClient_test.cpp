@@ -92,12 +92,23 @@ TEST_F(TCPClientTest, RefusedAndAddresslessConnectsAreFailedConnects) {
   EXPECT_TRUE(log.Has(engine::LogType::Log, "NetClient connect failed 127.0.0.1:" + std::to_string(closed)));
   EXPECT_EQ(semaphore->CurrentCount(), 1000) << "released by the close only";
 
-  auto h = std::make_shared<RecordingHandler>();
+  // No address at all: told like any failure, on a socket thread, not inside Connect.
+  struct ThreadNoting : RecordingHandler {
+    void HandleConnected(bool v) override {
+      std::lock_guard lock(threadLock);
+      thread = std::this_thread::get_id();
+      RecordingHandler::HandleConnected(v);
+    }
+    std::mutex threadLock;
+    std::thread::id thread;
+  };
+  auto h = std::make_shared<ThreadNoting>();
   auto cl = TCPClient::Create(h);
   cl->Connect(std::vector<asio::ip::address>{}, 1, "", 224);
-  EXPECT_TRUE(h->Events().empty()) << "told after Connect returned, not inside it";
   ASSERT_TRUE(h->WaitEvent("close"));
   EXPECT_EQ(h->Events(), kFailed);
+  std::lock_guard lock(h->threadLock);
+  EXPECT_NE(h->thread, std::this_thread::get_id());
 }
 
 TEST_F(TCPClientTest, AConnectThatNeverFinishesTimesOutOnTheEngineClock) {
@@ -160,14 +171,25 @@ TEST_F(TCPClientTest, TheFirstAddressThatAnswersWins) {
   // Two attempts that both succeed: one key exchange, the other socket closed.
   auto h = std::make_shared<RecordingHandler>();
   auto cl = TCPClient::Create(h);
+  // (The second attempt only starts when the first has not already won.)
   cl->Connect({asio::ip::make_address("127.0.0.1"), asio::ip::make_address("127.0.0.1")}, listener.Port(), "", 224);
-  RawSocket a = listener.Accept(), b = listener.Accept();
-  auto ka = Net::TestUtil::ReadMessageOne(a);
-  auto kb = Net::TestUtil::ReadMessageOne(b);
-  EXPECT_TRUE(ka.has_value() != kb.has_value()) << "exactly one exchange";
-  (ka ? a : b).Send(AesKeyIV::MakeAesKeyIVAes(ka ? *ka : *kb, AesKeyIV::GenKeyIV()));
+  RawSocket winner = listener.Accept();
+  auto kc2 = Net::TestUtil::ReadMessageOne(winner);
+  const bool firstWon = kc2.has_value();
+  if (!firstWon) {  // the first accepted was the loser, closed without a word
+    winner = listener.Accept();
+    kc2 = Net::TestUtil::ReadMessageOne(winner);
+    ASSERT_TRUE(kc2);
+  }
+  winner.Send(AesKeyIV::MakeAesKeyIVAes(*kc2, AesKeyIV::GenKeyIV()));
   ASSERT_TRUE(h->WaitEvent("connected"));
   EXPECT_EQ(h->Events(), kConnected);
+  if (firstWon) {
+    RawSocket loser = listener.TryAccept();
+    if (loser.Valid()) {
+      EXPECT_FALSE(Net::TestUtil::ReadMessageOne(loser)) << "only one key exchange runs";
+    }
+  }
 }
 
 TEST_F(TCPClientTest, ASupersededConnectIsNotReported) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/runtime/Errors.h"
 #include "engine/runtime/Log.h"
 #include "net/transport/NetHelper.h"
 #include "net/transport/TransportSettings.h"
@@ -58,7 +59,7 @@ void TCPConnection::Initialize() {
       handler->HandleConnected(true);
     }
   } catch (const std::exception& e) {
-    engine::Log::Exception(std::string("Connection handler failed: ") + e.what());
+    engine::LogCaughtException(e, "TCPConnection.Initialize");
     Close();
     return;
   }
@@ -86,14 +87,14 @@ void TCPConnection::Close() {
     try {
       fn();
     } catch (const std::exception& e) {
-      engine::Log::Exception(std::string(what) + " failed: " + e.what());
+      engine::LogCaughtException(e, what);
     }
   };
-  if (close) guarded("Connection close callback", [&] { close(weak_from_this().lock()); });
+  if (close) guarded("TCPConnection close callback", [&] { close(weak_from_this().lock()); });
   // A handler that never heard HandleInitialize hears nothing of the close either.
   if (handler && wasInitialized) {
-    guarded("HandleDisconnected", [&] { handler->HandleDisconnected(); });
-    guarded("HandleClose", [&] { handler->HandleClose(); });
+    guarded("IHandlerMessage.HandleDisconnected", [&] { handler->HandleDisconnected(); });
+    guarded("IHandlerMessage.HandleClose", [&] { handler->HandleClose(); });
   }
 }
 
@@ -101,7 +102,7 @@ void TCPConnection::Send(const Bytes& buffer) {
   try {
     std::lock_guard lock(m_SendLock);
     auto sock = Socket();
-    if (!sock || !m_Running) throw TransportError("the connection is closed");
+    if (!sock || !m_Running) throw TransportError("Send on a closed connection");
     Bytes frame = m_Pack->Encode(buffer, m_AesEncryptor, m_SendIdx, m_CCCFlag);
     m_SendIdx = (m_SendIdx + 1) % kIndexModulus;
     m_WriteQueue.push_back(std::move(frame));
@@ -110,7 +111,7 @@ void TCPConnection::Send(const Bytes& buffer) {
       StartWriteLocked(sock);
     }
   } catch (const std::exception& e) {
-    engine::Log::Exception(std::string("Send failed: ") + e.what());
+    engine::LogCaughtException(e, "TCPConnection.Send");
     Close();
   }
 }
@@ -144,7 +145,7 @@ void TCPConnection::OnWritten(const asio::error_code& ec) {
     }
     StartWriteLocked(sock);
   } catch (const std::exception& e) {
-    engine::Log::Exception(std::string("Send failed: ") + e.what());
+    engine::LogCaughtException(e, "TCPConnection.OnWritten");
     Close();
   }
 }

@@ -127,33 +127,13 @@ class EchoHandler : public RecordingHandler {
       if (auto c = Connection()) c->Send(m);
     });
   }
-  // Every handler the server made, in order.
-  static std::vector<std::shared_ptr<EchoHandler>> All() {
-    std::lock_guard lock(s_Lock);
-    return s_All;
-  }
-  static void Reset() {
-    std::lock_guard lock(s_Lock);
-    s_All.clear();
-  }
-  static std::shared_ptr<Net::Common::IConnection> Make(const Net::Tcp::Server::TCPServerHandler::MakeConn& make) {
-    auto h = std::make_shared<EchoHandler>();
-    {
-      std::lock_guard lock(s_Lock);
-      s_All.push_back(h);
-    }
-    return make(h);
-  }
-
- private:
-  static inline std::mutex s_Lock;
-  static inline std::vector<std::shared_ptr<EchoHandler>> s_All;
 };
+using Echoes = Net::TestUtil::MadeHandlers<EchoHandler>;
 
 std::shared_ptr<Net::Tcp::Server::TCPServer> StartEchoServer() {
-  EchoHandler::Reset();
+  Echoes::Reset();
   auto registry = std::make_shared<Net::Tcp::Server::TCPServerHandler>();
-  registry->SetHandleConnFunc(EchoHandler::Make);
+  registry->SetHandleConnFunc(Echoes::Make);
   auto server = std::make_shared<Net::Tcp::Server::TCPServer>(registry, asio::ip::make_address("127.0.0.1"), 0, "");
   server->Start();
   return server;
@@ -183,7 +163,7 @@ TEST(ClientServer, ThousandsOfFramesBothWaysInOrder) {
   other.join();
   ASSERT_TRUE(handler->WaitMessages(sent.size()));
 
-  const auto servers = EchoHandler::All();
+  const auto servers = Echoes::All();
   ASSERT_EQ(servers.size(), 1u);
   const auto received = servers[0]->Messages();
   EXPECT_EQ(handler->Messages(), received) << "the echo comes back in the order the server got it";
@@ -219,7 +199,7 @@ TEST(ClientServer, StopClosesBothSidesAndEachHandlerHearsItOnce) {
   server->Stop();
   EXPECT_FALSE(server->Running());
   EXPECT_EQ(registry->Count(), 0u);
-  for (const auto& s : EchoHandler::All()) {
+  for (const auto& s : Echoes::All()) {
     EXPECT_EQ(s->Events(), (std::vector<std::string>{"init", "connected", "disconnected", "close"}));
   }
   ASSERT_TRUE(h1->WaitEvent("close") && h2->WaitEvent("close"));
@@ -242,7 +222,7 @@ TEST(ClientServer, AConnectionClosedByItsPeerLeavesTheRegistry) {
   ASSERT_TRUE(h->WaitMessages(1));
   auto registry = std::static_pointer_cast<Net::Tcp::Server::TCPServerHandler>(server->Handler());
   ASSERT_EQ(registry->Count(), 1u);
-  auto serverSide = EchoHandler::All().at(0);
+  auto serverSide = Echoes::All().at(0);
 
   auto conn = h->Connection();
   c->Close();
@@ -255,7 +235,7 @@ TEST(ClientServer, AConnectionClosedByItsPeerLeavesTheRegistry) {
   // Sending on the closed connection writes nothing, is logged and changes nothing.
   Net::TestUtil::LogCapture log;
   conn->Send({1});
-  EXPECT_TRUE(log.Has(engine::LogType::Exception, "Send failed: the connection is closed"));
+  EXPECT_TRUE(log.Has(engine::LogType::Exception, "Send on a closed connection"));
   EXPECT_EQ(h->Count("close"), 1u);
   EXPECT_EQ(serverSide->Messages().size(), 1u);
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/runtime/Errors.h"
 #include "engine/runtime/Log.h"
 #include "net/transport/AesKeyIVRsa.h"
 #include "net/transport/CPack.h"
@@ -171,7 +172,7 @@ void TCPServer::ProcessAccept(const std::weak_ptr<TCPServer>& weak, const asio::
       Common::AesKeyIVRsa::Start(sock, self->m_Handler, weak, self->m_RsaKey, self->CCCFlag());
     }
   } catch (const std::exception& e) {
-    engine::Log::Exception(std::string("NetServer ProcessAccept failed: ") + e.what());
+    engine::LogCaughtException(e, "TCPServer.ProcessAccept");
   }
   std::lock_guard lock(self->m_Lock);
   if (self->m_Running) self->BeginAcceptLocked();

@@ -16,38 +16,7 @@ using Net::TestUtil::RecordingHandler;
 using Net::Tcp::Server::TCPServer;
 using Net::Tcp::Server::TCPServerHandler;
 
-// Server-side handlers, kept so the test can look at them after their connection closed.
-class Peer : public RecordingHandler {
- public:
-  static std::vector<std::shared_ptr<Peer>> All() {
-    std::lock_guard lock(s_Lock);
-    return s_All;
-  }
-  static std::shared_ptr<Net::Common::IConnection> Make(const TCPServerHandler::MakeConn& make) {
-    auto h = std::make_shared<Peer>();
-    {
-      std::lock_guard lock(s_Lock);
-      s_All.push_back(h);
-    }
-    s_Cv.notify_all();
-    return make(h);
-  }
-  // The n-th handler the server made (from 0), once it exists.
-  static std::shared_ptr<Peer> Wait(size_t n) {
-    std::unique_lock lock(s_Lock);
-    if (!s_Cv.wait_for(lock, Net::TestUtil::kEventLimit, [&] { return s_All.size() > n; })) return nullptr;
-    return s_All[n];
-  }
-  static void Reset() {
-    std::lock_guard lock(s_Lock);
-    s_All.clear();
-  }
-
- private:
-  static inline std::mutex s_Lock;
-  static inline std::condition_variable s_Cv;
-  static inline std::vector<std::shared_ptr<Peer>> s_All;
-};
+using Peer = Net::TestUtil::MadeHandlers<RecordingHandler>;
 
 class TCPServerTest : public ::testing::Test {
  protected:

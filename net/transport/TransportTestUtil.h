@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the transport's tests: captured engine-log lines, random bytes.
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -11,41 +12,45 @@
 
 namespace Net::TestUtil {
 
-// Records every engine-log line while alive.
+// Records every engine-log line while alive. The lines live in shared state,
+// since a socket thread may still be inside the handler when it is removed.
 class LogCapture {
  public:
   struct Line {
     engine::LogType type;
     std::string message;
   };
-  LogCapture() {
-    m_Id = engine::Log::AddAnyThreadHandler([this](const std::string& m, const std::string&, engine::LogType t) {
-      std::lock_guard lock(m_Lock);
-      m_Lines.push_back({t, m});
-    });
+  LogCapture() : m_State(std::make_shared<State>()) {
+    m_Id = engine::Log::AddAnyThreadHandler(
+        [state = m_State](const std::string& m, const std::string&, engine::LogType t) {
+          std::lock_guard lock(state->lock);
+          state->lines.push_back({t, m});
+        });
   }
   ~LogCapture() { engine::Log::RemoveHandler(m_Id); }
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
 
   std::vector<Line> Lines() const {
-    std::lock_guard lock(m_Lock);
-    return m_Lines;
+    std::lock_guard lock(m_State->lock);
+    return m_State->lines;
   }
   bool Has(engine::LogType type, const std::string& text) const {
-    std::lock_guard lock(m_Lock);
-    return std::any_of(m_Lines.begin(), m_Lines.end(),
-                       [&](const Line& l) { return l.type == type && l.message == text; });
+    const auto lines = Lines();
+    return std::any_of(lines.begin(), lines.end(), [&](const Line& l) { return l.type == type && l.message == text; });
   }
   bool Contains(const std::string& fragment) const {
-    std::lock_guard lock(m_Lock);
-    return std::any_of(m_Lines.begin(), m_Lines.end(),
+    const auto lines = Lines();
+    return std::any_of(lines.begin(), lines.end(),
                        [&](const Line& l) { return l.message.find(fragment) != std::string::npos; });
   }
 
  private:
-  mutable std::mutex m_Lock;
-  std::vector<Line> m_Lines;
+  struct State {
+    std::mutex lock;
+    std::vector<Line> lines;
+  };
+  std::shared_ptr<State> m_State;
   int m_Id = 0;
 };
 
