@@ -35,7 +35,7 @@ void RegisterRenderTypes() {
       .Field("farClipPlane", &Camera::farClipPlane)
       .Field("depth", &Camera::depth)
       .Field("rect", &Camera::rect);
-  prefab::ComponentType<Renderer>(Renderer::kTypeName);
+  prefab::ComponentType<Renderer> renderer(Renderer::kTypeName);
   prefab::ComponentType<SpriteRenderer>(SpriteRenderer::kTypeName).Field("color", &SpriteRenderer::color);
 }
 
