@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/lua/LuaEnv.h"
+
 #include "engine/anim/Animator.h"
 #include "engine/prefab/Prefab.h"
 #include "engine/runtime/EngineTesting.h"
@@ -73,6 +75,27 @@ TEST_F(AnimationTest, DescriptionsCarryClipsAndStates) {
   EXPECT_EQ(o->GetComponent<Animator>()->states, (std::vector<std::string>{"idle"}));
   auto back = prefab::Describe({o});
   EXPECT_EQ(back.objects[0].components[0].fields["clips"], nlohmann::ordered_json::parse(R"(["open","close"])"));
+}
+
+TEST_F(AnimationTest, ScriptsPlayClipsAndStates) {
+  ExportAnimationTypes();
+  lua::LuaEnv env;
+  auto* o = SceneObject::Create("unit");
+  o->AddComponent<Animation>()->AddClip("wave");
+  o->AddComponent<Animator>();
+  auto r = env.DoString(R"(
+    local o = engine.SceneObject.Find("unit")
+    local a = o:GetComponent("engine.Animation")
+    local an = o:GetComponent("engine.Animator")
+    local played = a:Play("wave")
+    an:Play("attack", 1)
+    return played, a:IsPlaying("wave"), a.isPlaying, an:CurrentState(1)
+  )");
+  ASSERT_EQ(r.size(), 4u);
+  EXPECT_EQ(r[0], lua::LuaValue(true));
+  EXPECT_EQ(r[1], lua::LuaValue(true));
+  EXPECT_EQ(r[2], lua::LuaValue(true));
+  EXPECT_EQ(r[3], lua::LuaValue("attack"));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/lua/LuaEnv.h"
+
 #include <cmath>
 
 #include "engine/math/Mathf.h"
@@ -121,6 +123,28 @@ TEST_F(CameraTest, DescriptionsCarryCameraSettings) {
   EXPECT_EQ(c->orthographicSize, 12);
   EXPECT_EQ(c->rect, Rect(0, 0, 0.5f, 1));
   EXPECT_EQ(c->fieldOfView, 60);
+}
+
+TEST_F(CameraTest, ScriptsConvertThroughCameras) {
+  ExportRenderTypes();
+  lua::LuaEnv env;
+  auto r = env.DoString(R"(
+    local o = engine.SceneObject.New("cam")
+    local c = o:AddComponent("engine.Camera")
+    c.orthographic = true
+    c.orthographicSize = 3
+    local sx, sy, sz = c:WorldToScreenPoint(0, 3, 5)
+    local ox, oy, oz, dx, dy, dz = c:ScreenPointToRay(400, 300, 0)
+    return engine.Screen.width, c.pixelHeight, sx, sy, sz, oz, dz
+  )");
+  ASSERT_EQ(r.size(), 7u);
+  EXPECT_EQ(r[0], lua::LuaValue(800));
+  EXPECT_EQ(r[1], lua::LuaValue(600));
+  EXPECT_NEAR(r[2].AsNumber(), 400, 1e-3);
+  EXPECT_NEAR(r[3].AsNumber(), 600, 1e-3);
+  EXPECT_NEAR(r[4].AsNumber(), 5, 1e-4);
+  EXPECT_NEAR(r[5].AsNumber(), 0.3, 1e-4);
+  EXPECT_NEAR(r[6].AsNumber(), 1, 1e-6);
 }
 
 }  // namespace

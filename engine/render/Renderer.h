@@ -43,4 +43,7 @@ class SpriteRenderer : public Renderer {
 // Registers the camera and renderer types and their described fields.
 void RegisterRenderTypes();
 
+// Exports Camera, Screen and the renderers to scripts; once per process.
+void ExportRenderTypes();
+
 }  // namespace engine

@@ -43,4 +43,7 @@ class Text : public Graphic {
 // Registers the UI component types and their described fields.
 void RegisterUiTypes();
 
+// Exports the rect transform, canvas group and graphics to scripts; once per process.
+void ExportUiTypes();
+
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/lua/LuaEnv.h"
+
 #include "engine/prefab/Prefab.h"
 #include "engine/runtime/EngineTesting.h"
 #include "engine/scene/Scene.h"
@@ -106,6 +108,33 @@ TEST_F(UiTest, DescriptionsCarryTextsRectsAndGroups) {
   EXPECT_EQ(t->fontSize, 22);
   EXPECT_EQ(t->fontStyle, FontStyle::Bold);
   EXPECT_EQ(t->font, Font::GetBuiltin());
+}
+
+TEST_F(UiTest, ScriptsSetRectsTextsAndGroups) {
+  ExportUiTypes();
+  lua::LuaEnv env;
+  auto r = env.DoString(R"(
+    local o = engine.SceneObject.New("label")
+    local rt = o:AddComponent("engine.RectTransform")
+    rt:SetSizeDelta(300, 40)
+    local t = o:AddComponent("engine.Text")
+    t.text = "hi"
+    t.fontSize = 30
+    t:SetColor(1, 0, 0, 1)
+    local g = o:AddComponent("engine.CanvasGroup")
+    g.alpha = 0.25
+    local w, h = rt:GetSizeDelta()
+    return w, h, o.Transform == rt, t.text, g.alpha
+  )");
+  ASSERT_EQ(r.size(), 5u);
+  EXPECT_EQ(r[0].AsNumber(), 300);
+  EXPECT_EQ(r[1].AsNumber(), 40);
+  EXPECT_EQ(r[2], lua::LuaValue(true));
+  EXPECT_EQ(r[3], lua::LuaValue("hi"));
+  EXPECT_EQ(r[4].AsNumber(), 0.25);
+  auto* text = SceneObject::Find("label")->GetComponent<Text>();
+  EXPECT_EQ(text->fontSize, 30);
+  EXPECT_EQ(text->color, Color::Red());
 }
 
 }  // namespace
