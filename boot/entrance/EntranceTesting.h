@@ -21,10 +21,12 @@
 #include "engine/runtime/Application.h"
 #include "engine/runtime/EngineTesting.h"
 #include "engine/runtime/RoutineRunner.h"
+#include "tests/fixtures/LoopbackHttpServer.h"
 
 namespace KXW::testing {
 
-class TestServer {
+// Answers by path, recording every request target; an answer may stall.
+class TestServer : public testing_fixtures::LoopbackHttpServer {
  public:
   struct Answer {
     int status = 200;
@@ -33,21 +35,10 @@ class TestServer {
   };
 
   TestServer() {
-    server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { Serve(req, res); });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::yield();
+    Server().Get(".*", [this](const httplib::Request& req, httplib::Response& res) { Serve(req, res); });
+    Start();
   }
-  ~TestServer() {
-    Release();
-    server_.stop();
-    thread_.join();
-  }
-  TestServer(const TestServer&) = delete;
-  TestServer& operator=(const TestServer&) = delete;
 
-  int Port() const { return port_; }
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
   void Set(const std::string& path, Answer answer) {
     std::lock_guard lock(m_);
     answers_[path] = std::move(answer);
@@ -57,44 +48,28 @@ class TestServer {
     std::lock_guard lock(m_);
     return targets_;
   }
-  void WaitForStalled(int n) {
-    std::unique_lock lock(m_);
-    cv_.wait(lock, [&] { return stalled_ >= n; });
-  }
-  void Release() {
-    std::lock_guard lock(m_);
-    released_ = true;
-    cv_.notify_all();
-  }
 
  private:
   void Serve(const httplib::Request& req, httplib::Response& res) {
-    std::unique_lock lock(m_);
-    targets_.push_back(req.target);
-    auto it = answers_.find(req.path);
-    if (it == answers_.end()) {
-      res.status = 404;
-      return;
+    Answer a;
+    {
+      std::lock_guard lock(m_);
+      targets_.push_back(req.target);
+      auto it = answers_.find(req.path);
+      if (it == answers_.end()) {
+        res.status = 404;
+        return;
+      }
+      a = it->second;
     }
-    Answer a = it->second;
-    if (a.stall) {
-      ++stalled_;
-      cv_.notify_all();
-      cv_.wait(lock, [this] { return released_; });
-    }
+    if (a.stall) Stall();
     res.status = a.status;
     if (!a.body.empty()) res.set_content(a.body, "application/json");
   }
 
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
   std::mutex m_;
-  std::condition_variable cv_;
   std::map<std::string, Answer> answers_;
   std::vector<std::string> targets_;
-  int stalled_ = 0;
-  bool released_ = false;
 };
 
 class EntranceTest : public engine::testing::EngineTest {

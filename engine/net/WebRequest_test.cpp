@@ -18,70 +18,41 @@
 #include "engine/runtime/Application.h"
 #include "engine/runtime/EngineTesting.h"
 #include "engine/runtime/Routine.h"
+#include "tests/fixtures/LoopbackHttpServer.h"
 #include "engine/runtime/RoutineRunner.h"
 #include "engine/scene/SceneObject.h"
 
 namespace engine {
 namespace {
 
-// A loopback HTTP server on a port the OS chooses. "/stall" holds its answer
-// until released, so a client sees a connection that never answers.
-class TestServer {
+// The loopback server of these tests. "/stall" holds its answer until
+// released, so a client sees a connection that never answers.
+class TestServer : public testing_fixtures::LoopbackHttpServer {
  public:
   TestServer() {
-    server_.Get("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
-    server_.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+    auto& server = Server();
+    server.Get("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
+    server.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
       res.status = 404;
       res.set_content("nope", "text/plain");
     });
-    server_.Get("/moved", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/ok"); });
-    server_.Get("/big", [](const httplib::Request&, httplib::Response& res) {
+    server.Get("/moved", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/ok"); });
+    server.Get("/big", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(std::string(300'000, 'x'), "application/octet-stream");
     });
-    server_.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
+    server.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
       std::string out = "type=" + req.get_header_value("Content-Type") + "\n";
       out += "token=" + req.get_header_value("X-Token") + "\n";
       for (const auto& [k, v] : req.params) out += "param " + k + "=" + v + "\n";
       out += "body=" + req.body;
       res.set_content(out, "text/plain");
     });
-    server_.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
-      std::unique_lock lock(m_);
-      ++arrived_;
-      cv_.notify_all();
-      cv_.wait(lock, [this] { return released_; });
+    server.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
+      Stall();
       res.set_content("late", "text/plain");
     });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    // A stop before the loop runs would be missed by it.
-    while (!server_.is_running()) std::this_thread::yield();
+    Start();
   }
-  ~TestServer() {
-    Release();
-    server_.stop();
-    thread_.join();
-  }
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-  // Blocks until n requests have reached "/stall".
-  void WaitForStalled(int n) {
-    std::unique_lock lock(m_);
-    cv_.wait(lock, [&] { return arrived_ >= n; });
-  }
-  void Release() {
-    std::lock_guard lock(m_);
-    released_ = true;
-    cv_.notify_all();
-  }
-
- private:
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
-  std::mutex m_;
-  std::condition_variable cv_;
-  int arrived_ = 0;
-  bool released_ = false;
 };
 
 // A port that is bound but does not listen: connecting to it is refused.
