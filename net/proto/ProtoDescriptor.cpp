@@ -145,6 +145,26 @@ uint32_t ProtoDescriptor::GetWireType(FieldType t) {
   return wire.value_or(0);
 }
 
+namespace {
+struct KeyNumbers {
+  std::unordered_map<std::string, int32_t> byName;
+  std::vector<const std::string*> names{nullptr};
+};
+KeyNumbers& Keys() {
+  static KeyNumbers k;
+  return k;
+}
+}  // namespace
+
+int32_t ProtoDescriptor::KeyIndex(const std::string& key) {
+  KeyNumbers& k = Keys();
+  auto [it, added] = k.byName.emplace(key, static_cast<int32_t>(k.names.size()));
+  if (added) k.names.push_back(&it->first);
+  return it->second;
+}
+
+const std::string& ProtoDescriptor::KeyName(int32_t index) { return *Keys().names.at(static_cast<size_t>(index)); }
+
 bool ProtoDescriptor::TryParseFieldType(std::string_view word, FieldType& out) {
   for (const auto& w : kTypeWords) {
     if (w.word == word) {

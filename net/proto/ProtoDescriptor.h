@@ -85,6 +85,8 @@ class ProtoField {
   ProtoMessage* MapEntry = nullptr;
   // Position in BindMsg's FieldMap; the codec keeps per-field state by it.
   int32_t Index = -1;
+  // The codec's number for Name (see ProtoDescriptor::KeyIndex).
+  int32_t KeyIndex = 0;
 };
 
 // Tag to field, in insertion order: the codec writes fields and fills
@@ -183,6 +185,12 @@ class ProtoDescriptor {
   static constexpr std::string_view kCoord = "Coord";
   static constexpr const char* kPositionExtraField = "y";
   static bool IsPositionMessage(std::string_view name) { return name == kCoord || name == kBuildingVirtualPosition; }
+
+  // A number from 1 for every distinct table key the codec uses (field
+  // names, "_mt", "y"), stable for the process: each Lua state keeps the
+  // key strings in an array by this number and pushes them without hashing.
+  static int32_t KeyIndex(const std::string& key);
+  static const std::string& KeyName(int32_t index);
 };
 
 // A descriptor's text as the diagnostic dumps list it.

@@ -31,6 +31,17 @@ void CodecPool::Give(CodecContext* c) {
   FreeContexts().emplace_back(c);
 }
 
+int PushKeyTable(lua_State* L) {
+  static const char anchor = 0;
+  if (lua_rawgetp(L, LUA_REGISTRYINDEX, &anchor) != LUA_TTABLE) {
+    lua_pop(L, 1);
+    lua_createtable(L, 64, 0);
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &anchor);
+  }
+  return lua_gettop(L);
+}
+
 }  // namespace detail
 
 namespace {

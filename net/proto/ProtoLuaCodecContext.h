@@ -62,6 +62,29 @@ class CodecPool {
   static void Give(CodecContext* c);
 };
 
+// The table keys as Lua strings, by key number (ProtoDescriptor::KeyIndex),
+// kept in the registry of each Lua state: pushing a key is an array read
+// instead of a hash of its text. Pushes the array and returns its index.
+int PushKeyTable(lua_State* L);
+
+inline void PushKey(lua_State* L, int keys, int32_t index) {
+  if (lua_rawgeti(L, keys, index) == LUA_TSTRING) return;
+  lua_pop(L, 1);
+  const std::string& name = ProtoDescriptor::KeyName(index);
+  lua_pushlstring(L, name.data(), name.size());
+  lua_pushvalue(L, -1);
+  lua_rawseti(L, keys, index);
+}
+
+inline int32_t TypeTagKey() {
+  static const int32_t k = ProtoDescriptor::KeyIndex("_mt");
+  return k;
+}
+inline int32_t PositionExtraKey() {
+  static const int32_t k = ProtoDescriptor::KeyIndex(ProtoDescriptor::kPositionExtraField);
+  return k;
+}
+
 // A warning of one direction: its tag, then the text.
 template <class... A>
 void CodecWarning(std::string_view tag, std::string_view format, const A&... values) {

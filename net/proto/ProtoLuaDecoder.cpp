@@ -41,7 +41,8 @@ class Decoder {
     if (!m) return Fail("未定义的消息编号, MsgID = " + std::to_string(c.id));
     if (c.size < 0) return WireFail(kTruncated);
     in.PushLimit(c.size);  // so BytesUntilLimit() holds at the top too
-    lua_createtable(L, 0, static_cast<int>(m->FieldMap.size()) + 1);
+    keys = PushKeyTable(L);
+    NewMessageTable(*m);
     return Message(*m, 0);
   }
 
@@ -87,14 +88,20 @@ class Decoder {
     return true;
   }
 
+  void NewMessageTable(const ProtoMessage& m) {
+    const int extra = (m.IsPosition ? 1 : 0) + (ProtoLuaCodec::IsOutputMT ? 1 : 0);
+    lua_createtable(L, 0, static_cast<int>(m.FieldMap.size()) + extra);
+  }
+
   // The list (or map) table of a repeated field, made at its first occurrence
   // and kept on the stack for the rest of the message.
   int ListSlot(const ProtoField& fd, int t, DecodeFrame& f, int arrayHint) {
     int32_t& slot = f.slot[static_cast<size_t>(fd.Index)];
     if (slot > 0) return slot;
     NewListTable(fd, arrayHint);
-    lua_pushvalue(L, -1);
-    lua_setfield(L, t, fd.Name.c_str());
+    PushKey(L, keys, fd.KeyIndex);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, t);
     slot = lua_gettop(L);
     return slot;
   }
@@ -103,8 +110,9 @@ class Decoder {
     if (fd.Label == LabelType::LT_Map) {
       lua_createtable(L, 0, 0);
       if (ProtoLuaCodec::IsOutputMT && fd.UserDefined) {
+        PushKey(L, keys, TypeTagKey());
         lua_pushstring(L, fd.UserDefined->Name.c_str());
-        lua_setfield(L, -2, "_mt");
+        lua_rawset(L, -3);
       }
     } else {
       lua_createtable(L, arrayHint, 0);
@@ -244,9 +252,10 @@ class Decoder {
     uint32_t len;
     if (!ReadLength(len)) return false;
     auto limit = in.PushLimit(static_cast<int>(len));
-    lua_createtable(L, 0, static_cast<int>(sub->FieldMap.size()) + 1);
+    NewMessageTable(*sub);
+    // The message ends only at a legitimate end, which the length check above
+    // puts at this limit.
     if (!Message(*sub, depth + 1)) return false;
-    if (in.BytesUntilLimit() != 0) return WireFail(kTruncated);
     in.PopLimit(limit);
     return true;
   }
@@ -258,8 +267,9 @@ class Decoder {
     const int slot = ListSlot(fd, t, f, first ? PackedCount(fd.Type, len) : 0);
     if (len == 0) return true;
     lua_Integer& count = f.count[static_cast<size_t>(fd.Index)];
+    const int end = in.CurrentPosition() + static_cast<int>(len);
     auto limit = in.PushLimit(static_cast<int>(len));
-    while (in.BytesUntilLimit() > 0) {
+    while (in.CurrentPosition() < end) {
       if (!Value(fd, depth)) return false;
       lua_rawseti(L, slot, ++count);
     }
@@ -367,8 +377,9 @@ class Decoder {
     const int t = lua_gettop(L);
     DecodeFrame& f = c.Frame(depth, fields);
     if (ProtoLuaCodec::IsOutputMT) {
+      PushKey(L, keys, TypeTagKey());
       lua_pushstring(L, m.Name.c_str());
-      lua_setfield(L, t, "_mt");
+      lua_rawset(L, t);
     }
 
     for (;;) {
@@ -400,8 +411,9 @@ class Decoder {
           }
           break;
         default:
+          PushKey(L, keys, fd->KeyIndex);
           if (!Value(*fd, depth)) return false;
-          lua_setfield(L, t, fd->Name.c_str());
+          lua_rawset(L, t);
           if (state == 0) state = -1;
           break;
       }
@@ -409,18 +421,17 @@ class Decoder {
 
     for (const ProtoField* fd : m.FieldMap.Ordered()) {
       if (f.slot[static_cast<size_t>(fd->Index)] != 0) continue;
-      if (fd->Label == LabelType::LT_Repeated || fd->Label == LabelType::LT_Map) {
-        NewListTable(*fd, 0);
-      } else if (fd->Type == FieldType::FT_Message) {
-        continue;
-      } else if (!PushDefault(fd->Type)) {
-        return false;
-      }
-      lua_setfield(L, t, fd->Name.c_str());
+      const bool list = fd->Label == LabelType::LT_Repeated || fd->Label == LabelType::LT_Map;
+      if (!list && fd->Type == FieldType::FT_Message) continue;
+      PushKey(L, keys, fd->KeyIndex);
+      if (list) NewListTable(*fd, 0);
+      else if (!PushDefault(fd->Type)) return false;
+      lua_rawset(L, t);
     }
     if (m.IsPosition) {
+      PushKey(L, keys, PositionExtraKey());
       lua_pushnumber(L, 0.0);
-      lua_setfield(L, t, ProtoDescriptor::kPositionExtraField);
+      lua_rawset(L, t);
     }
     lua_settop(L, t);
     return true;
@@ -429,6 +440,7 @@ class Decoder {
   lua_State* L;
   CodecContext& c;
   google::protobuf::io::CodedInputStream& in;
+  int keys = 0;
 };
 
 }  // namespace

@@ -82,6 +82,7 @@ class Encoder {
     if (c.path.size() < static_cast<size_t>(ProtoLuaCodec::MaxDepth) + 2)
       c.path.resize(static_cast<size_t>(ProtoLuaCodec::MaxDepth) + 2);
     c.path[0] = lua_topointer(L, 2);
+    keys = PushKeyTable(L);
     if (!Message(*m, 2, 0)) return false;
     if (c.withHeader) Out::WriteLittleEndian32ToArray(static_cast<uint32_t>(c.used - 4), c.out.data());
     return true;
@@ -146,8 +147,12 @@ class Encoder {
     }
   }
 
-  bool Number(int v, FieldType t) {
-    if (lua_isnumber(L, v)) return true;
+  // The integer of a number or numeric string (0 for one with no integer
+  // value); false, with the type's engine error line, for anything else.
+  bool Integer(int v, FieldType t, lua_Integer& out) {
+    int isInteger = 0;
+    out = lua_tointegerx(L, v, &isInteger);
+    if (isInteger || lua_isnumber(L, v)) return true;
     if (const char* line = IntegerErrorLine(t)) {
       std::string text(ProtoLuaCodec::kEncodeTag);
       text += line;
@@ -199,8 +204,8 @@ class Encoder {
       default:
         break;
     }
-    if (!Number(v, t)) return Result::NotAccepted;
-    const lua_Integer i = lua_tointegerx(L, v, nullptr);
+    lua_Integer i;
+    if (!Integer(v, t, i)) return Result::NotAccepted;
     switch (t) {
       case FieldType::FT_Int32:
       case FieldType::FT_Int32ToF:
@@ -347,7 +352,8 @@ class Encoder {
   bool Message(const ProtoMessage& m, int t, int depth) {
     if (!lua_checkstack(L, 8)) return Fail("Lua stack overflow");
     for (const ProtoField* fd : m.FieldMap.Ordered()) {
-      lua_getfield(L, t, fd->Name.c_str());
+      PushKey(L, keys, fd->KeyIndex);
+      lua_gettable(L, t);
       const int v = lua_gettop(L);
       bool ok = true;
       switch (fd->Label) {
@@ -369,6 +375,7 @@ class Encoder {
 
   lua_State* L;
   CodecContext& c;
+  int keys = 0;
 };
 
 }  // namespace

@@ -517,6 +517,7 @@ bool ProtoParser::BuildTag() {
       }
       f.Tag = tag;
       f.Index = static_cast<int32_t>(owner.FieldMap.size()) - 1;
+      f.KeyIndex = ProtoDescriptor::KeyIndex(f.Name);
     }
   }
   list.Clear();

@@ -1,0 +1,201 @@
+// The table codec against DynamicMessage on the same bodies: a game-sized
+// message (about 60 bytes, mixed fields), a list of a thousand records and a
+// packed list of a thousand integers. Ours builds or walks the Lua tables as
+// well; DynamicMessage's figures are its wire work alone, into and out of a
+// message object that is reused.
+#include <benchmark/benchmark.h>
+#include <google/protobuf/compiler/parser.h>
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/descriptor.pb.h>
+#include <google/protobuf/dynamic_message.h>
+#include <google/protobuf/io/tokenizer.h>
+#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
+#include <lua.hpp>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "net/proto/ProtoLuaCodec.h"
+#include "net/proto/ProtoMgr.h"
+#include "net/proto/ProtoParser.h"
+
+namespace {
+
+namespace gp = google::protobuf;
+using Google::Protobuf::ProtoLuaCodec;
+using Google::Protobuf::ProtoMgr;
+using Google::Protobuf::ProtoParser;
+
+constexpr const char* kText = R"(syntax = "proto3";
+package bench;
+enum Quality {
+  Q_NONE = 0;
+  Q_RARE = 2;
+}
+message Coord {
+  int32 X = 1;
+  int32 Z = 2;
+}
+message MarchReq {
+  int64 troopId = 1;
+  Coord target = 2;
+  int32 speed = 3;
+  uint32 flags = 4;
+  repeated int32 heroIds = 5;
+  string note = 6;
+  bool urgent = 7;
+  double eta = 8;
+}
+message Item {
+  int64 uid = 1;
+  int32 cfgId = 2;
+  uint32 count = 3;
+  Quality quality = 4;
+  string name = 5;
+}
+message ItemList {
+  repeated Item items = 1;
+}
+message Packed {
+  repeated int32 values = 1;
+}
+)";
+
+// The game-sized message and the two large ones, as scripts build them.
+constexpr const char* kTables = R"(
+game = {troopId = 880011223344, target = {x = 512250, z = -128500}, speed = 320, flags = 4097,
+        heroIds = {1001, 1002, 2017, 3050, 12}, note = "march to capital", urgent = true, eta = 12.75}
+items = {items = {}}
+for i = 1, 1000 do
+  items.items[i] = {uid = 7000000000 + i, cfgId = 10000 + i % 500, count = i * 3, quality = 2,
+                    name = "item" .. i}
+end
+packed = {values = {}}
+for i = 1, 1000 do packed.values[i] = (i * 7919) % 100000 - 50000 end
+)";
+
+struct World {
+  lua_State* L = nullptr;
+  gp::DescriptorPool pool;
+  std::unique_ptr<gp::DynamicMessageFactory> factory;
+
+  World() {
+    ProtoParser::SetTextLoader([](const std::string&) { return std::optional<std::string>(kText); });
+    ProtoMgr().Init("bench", "", {"bench.proto"});
+
+    gp::io::ArrayInputStream input(kText, static_cast<int>(std::char_traits<char>::length(kText)));
+    gp::io::Tokenizer tokenizer(&input, nullptr);
+    gp::FileDescriptorProto file;
+    file.set_name("bench.proto");
+    gp::compiler::Parser parser;
+    if (!parser.Parse(&tokenizer, &file) || !pool.BuildFile(file)) throw std::runtime_error("libprotoc parse failed");
+    factory = std::make_unique<gp::DynamicMessageFactory>(&pool);
+
+    L = luaL_newstate();
+    luaL_openlibs(L);
+    if (luaL_dostring(L, kTables) != LUA_OK) throw std::runtime_error(lua_tostring(L, -1));
+  }
+  ~World() { lua_close(L); }
+
+  static World& Get() {
+    static World w;
+    return w;
+  }
+};
+
+struct Case {
+  const char* message;
+  const char* table;
+};
+const Case kCases[] = {{"MarchReq", "game"}, {"ItemList", "items"}, {"Packed", "packed"}};
+
+// The body our encoder writes for the case's table.
+std::string Body(const Case& c) {
+  lua_State* L = World::Get().L;
+  lua_getglobal(L, c.table);
+  std::string body = ProtoLuaCodec::EncodeFromLuaRaw(L, ProtoMgr::BKDRHash(c.message), -1);
+  lua_pop(L, 1);
+  return body;
+}
+
+std::unique_ptr<gp::Message> NewMessage(const Case& c) {
+  World& w = World::Get();
+  const gp::Descriptor* d = w.pool.FindMessageTypeByName(std::string("bench.") + c.message);
+  return std::unique_ptr<gp::Message>(w.factory->GetPrototype(d)->New());
+}
+
+void Finish(benchmark::State& state, size_t bytes) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+  state.counters["body_bytes"] = static_cast<double>(bytes);
+}
+
+void BM_TableEncode(benchmark::State& state) {
+  const Case& c = kCases[state.range(0)];
+  lua_State* L = World::Get().L;
+  const auto id = static_cast<lua_Integer>(ProtoMgr::BKDRHash(c.message));
+  lua_getglobal(L, c.table);
+  const int table = lua_gettop(L);
+  size_t bytes = 0;
+  for (auto _ : state) {
+    lua_pushcfunction(L, &ProtoMgr::EncodeFromLuaRaw);
+    lua_pushinteger(L, id);
+    lua_pushvalue(L, table);
+    lua_call(L, 2, 1);
+    bytes = lua_rawlen(L, -1);
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+  state.SetLabel(c.message);
+  Finish(state, bytes);
+}
+
+void BM_TableDecode(benchmark::State& state) {
+  const Case& c = kCases[state.range(0)];
+  lua_State* L = World::Get().L;
+  const std::string body = Body(c);
+  const uint32_t id = ProtoMgr::BKDRHash(c.message);
+  for (auto _ : state) {
+    ProtoLuaCodec::DecodeToLua(L, id, body);
+    lua_pop(L, 1);
+  }
+  state.SetLabel(c.message);
+  Finish(state, body.size());
+}
+
+void BM_DynamicMessageParse(benchmark::State& state) {
+  const Case& c = kCases[state.range(0)];
+  const std::string body = Body(c);
+  auto m = NewMessage(c);
+  for (auto _ : state) {
+    if (!m->ParseFromString(body)) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(m.get());
+  }
+  state.SetLabel(c.message);
+  Finish(state, body.size());
+}
+
+void BM_DynamicMessageSerialize(benchmark::State& state) {
+  const Case& c = kCases[state.range(0)];
+  const std::string body = Body(c);
+  auto m = NewMessage(c);
+  m->ParseFromString(body);
+  std::string out;
+  out.reserve(body.size() * 2);
+  for (auto _ : state) {
+    out.clear();
+    m->AppendToString(&out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetLabel(c.message);
+  Finish(state, out.size());
+}
+
+BENCHMARK(BM_TableEncode)->DenseRange(0, 2);
+BENCHMARK(BM_DynamicMessageSerialize)->DenseRange(0, 2);
+BENCHMARK(BM_TableDecode)->DenseRange(0, 2);
+BENCHMARK(BM_DynamicMessageParse)->DenseRange(0, 2);
+
+}  // namespace
+
+BENCHMARK_MAIN();
