@@ -1,6 +1,6 @@
 #include "net/proto/IProtoMgr.h"
 
-#include <unordered_map>
+#include "engine/patch/PatchRegistry.h"
 
 namespace {
 
@@ -9,13 +9,8 @@ std::unique_ptr<IProtoMgr>& Slot() {
   return mgr;
 }
 
-std::unordered_map<std::string, lua_CFunction>& Replacements() {
-  static std::unordered_map<std::string, lua_CFunction> r;
-  return r;
-}
-
-int RunReplaceable(const char* operationId, lua_State* L) {
-  if (lua_CFunction f = KXW::ProtoPatchSeam::FindReplacement(operationId)) return f(L);
+int RunReplaceable(const char* operationId) {
+  engine::patch::PatchRegistry::Run(operationId);
   return 0;
 }
 
@@ -47,20 +42,8 @@ void ProtoMgr::SetDecodeMT(bool isOutputMT) {
   if (IProto* m = Mgr()) m->SetDecodeMT(isOutputMT);
 }
 
-int ProtoMgr::DecodeToLua(lua_State* L) { return RunReplaceable(ProtoPatchSeam::kDecodeToLua, L); }
-int ProtoMgr::EncodeFromLua(lua_State* L) { return RunReplaceable(ProtoPatchSeam::kEncodeFromLua, L); }
-int ProtoMgr::EncodeFromLuaRaw(lua_State* L) { return RunReplaceable(ProtoPatchSeam::kEncodeFromLuaRaw, L); }
-
-namespace ProtoPatchSeam {
-void SetReplacement(const std::string& operationId, lua_CFunction replacement) {
-  if (replacement) Replacements()[operationId] = replacement;
-  else Replacements().erase(operationId);
-}
-lua_CFunction FindReplacement(const std::string& operationId) {
-  auto it = Replacements().find(operationId);
-  return it == Replacements().end() ? nullptr : it->second;
-}
-void ResetForTests() { Replacements().clear(); }
-}  // namespace ProtoPatchSeam
+int ProtoMgr::DecodeToLua(lua_State*) { return RunReplaceable("KXW.ProtoMgr.DecodeToLua"); }
+int ProtoMgr::EncodeFromLua(lua_State*) { return RunReplaceable("KXW.ProtoMgr.EncodeFromLua"); }
+int ProtoMgr::EncodeFromLuaRaw(lua_State*) { return RunReplaceable("KXW.ProtoMgr.EncodeFromLuaRaw"); }
 
 }  // namespace KXW

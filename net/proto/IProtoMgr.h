@@ -45,24 +45,14 @@ class ProtoMgr {
   static std::optional<ProtoEnumDef> GetEnumDef();
   static void SetDecodeMT(bool isOutputMT);
 
-  // Empty in this build: they exist to be replaced by a patch, which runs
-  // instead when one is registered (see ProtoPatchSeam). The working
-  // functions of these names are Google::Protobuf::ProtoMgr's.
+  // Empty in this build: they exist to be replaced, and a replacement
+  // registered with the patch registry under "KXW.ProtoMgr." and the name
+  // runs instead. The working functions of these names are
+  // Google::Protobuf::ProtoMgr's.
   static int DecodeToLua(lua_State* L);
   static int EncodeFromLua(lua_State* L);
   static int EncodeFromLuaRaw(lua_State* L);
 };
 
-// Stand-in for the hot-patch registry of replaceable operations, until the
-// engine's patch facility takes over: a replacement registered under an
-// operation id runs instead of the operation's (empty) body.
-namespace ProtoPatchSeam {
-inline constexpr const char* kDecodeToLua = "KXW.ProtoMgr.DecodeToLua";
-inline constexpr const char* kEncodeFromLua = "KXW.ProtoMgr.EncodeFromLua";
-inline constexpr const char* kEncodeFromLuaRaw = "KXW.ProtoMgr.EncodeFromLuaRaw";
-void SetReplacement(const std::string& operationId, lua_CFunction replacement);
-lua_CFunction FindReplacement(const std::string& operationId);
-void ResetForTests();
-}  // namespace ProtoPatchSeam
 
 }  // namespace KXW

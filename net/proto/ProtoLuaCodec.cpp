@@ -3,6 +3,9 @@
 #include <memory>
 #include <vector>
 
+#include "engine/lua/TypeInfo.h"
+#include "engine/lua/Userdata.h"
+#include "net/connector/NetMsgData.h"
 #include "net/proto/ProtoLuaCodecContext.h"
 
 namespace Google::Protobuf {
@@ -46,7 +49,23 @@ int PushKeyTable(lua_State* L) {
 
 namespace {
 
-ProtoLuaCodec::RecordReader gRecordReader = &ProtoLuaCodec::ReadRecordFields;
+// The connector's exported record, read in place; anything else by its fields.
+bool ReadRecord(lua_State* L, int index, uint32_t& id, const char*& data, size_t& size) {
+  if (engine::lua::Holder* h = engine::lua::detail::ToHolder(L, index)) {
+    void* p = h->Get();
+    if (p) p = engine::lua::detail::CastTo(p, h->Type(), engine::lua::TypeOf<KXW::NetMsgData>());
+    if (p) {
+      const auto* record = static_cast<const KXW::NetMsgData*>(p);
+      id = record->MsgID;
+      data = reinterpret_cast<const char*>(record->Buff.data());
+      size = record->Buff.size();
+      return true;
+    }
+  }
+  return ProtoLuaCodec::ReadRecordFields(L, index, id, data, size);
+}
+
+ProtoLuaCodec::RecordReader gRecordReader = &ReadRecord;
 
 // Runs `body` under lua_pcall with a pooled context prepared by `prepare`
 // and the values from `firstArg` on as extra arguments. Leaves one value: the
@@ -111,7 +130,7 @@ std::string PopErrorText(lua_State* L) {
 }  // namespace
 
 void ProtoLuaCodec::SetRecordReader(RecordReader reader) {
-  gRecordReader = reader ? reader : &ProtoLuaCodec::ReadRecordFields;
+  gRecordReader = reader ? reader : &ReadRecord;
 }
 
 bool ProtoLuaCodec::ReadRecordFields(lua_State* L, int index, uint32_t& id, const char*& data, size_t& size) {

@@ -42,9 +42,9 @@ class ProtoLuaCodec {
 
   // Reads the message record at `index` (its 32-bit id and body bytes). The
   // bytes must stay valid while the values it leaves on the stack remain
-  // there. The default reads the fields "MsgID" and "Buff" (a string) of a
-  // table or userdata, honouring metamethods; the connector installs a
-  // reader for its own record type. False when `index` holds no record.
+  // there. The default reads a KXW.NetMsgData in place, and anything else by
+  // its fields "MsgID" and "Buff" (a string), honouring metamethods (see
+  // ReadRecordFields). False when `index` holds no record.
   using RecordReader = bool (*)(lua_State* L, int index, uint32_t& id, const char*& data, size_t& size);
   static void SetRecordReader(RecordReader reader);
   static bool ReadRecordFields(lua_State* L, int index, uint32_t& id, const char*& data, size_t& size);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <functional>
 
+#include "engine/lua/LuaEnv.h"
+#include "net/connector/NetExports.h"
 #include "net/proto/ProtoLuaCodec.h"
 #include "net/proto/ProtoTestSupport.h"
 
@@ -324,6 +326,27 @@ TEST_F(ProtoLuaDecoderTest, ScriptFunctionReturnsIdAndTableOrRaisesWithNoResults
   EXPECT_EQ(GlobalDump("results"),
             "{1=false,2=\"[Proto->Lua] DecodeToLua needs a message record with MsgID and Buff\",n=2}");
   EXPECT_EQ(lua_gettop(L), 0);
+}
+
+// The connector's exported record, as listeners receive it.
+TEST_F(ProtoLuaDecoderTest, ConnectorRecordsDecodeInPlace) {
+  KXW::ExportNetConnector();
+  engine::lua::LuaEnv env;
+  lua_State* S = env.State();
+  lua_newtable(S);
+  ProtoMgr::RegisterCodecFunctions(S, -1);
+  lua_setglobal(S, "helper");
+  const uint32_t id = Id("Sub");
+  std::string framed(reinterpret_cast<const char*>(&id), 4);
+  framed += Wire().V(1, 6).S(2, "rec").bytes;
+  env.Globals().Set("framed", framed);
+  auto r = env.DoString("local d = KXW.NetMsgData.FromByte(framed) local i, t = helper.DecodeToLua(d) return i, t.x, t.name");
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_EQ(r[0].AsInteger(), id);
+  EXPECT_EQ(r[1].AsInteger(), 6);
+  EXPECT_EQ(r[2].AsString(), "rec");
+  // Another exported type is no record.
+  EXPECT_THROW(env.DoString("helper.DecodeToLua(KXW.NetHttp)"), engine::lua::LuaError);
 }
 
 // A record type of the connector's own: the reader is replaceable.

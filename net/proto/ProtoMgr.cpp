@@ -3,6 +3,8 @@
 #include <unordered_map>
 
 #include "core/log/D.h"
+#include "core/script/LuaHost.h"
+#include "engine/runtime/StartupHooks.h"
 #include "engine/text/StringUtil.h"
 #include "engine/text/Utf.h"
 #include "net/proto/ProtoLuaCodec.h"
@@ -31,6 +33,17 @@ IdTable& Ids() {
   static IdTable t;
   return t;
 }
+
+const engine::StartupHook gRegisterProtoMgr(engine::StartupPhase::AfterFirstScene, "Google.Protobuf.ProtoMgr.CheckInstance",
+                                             &ProtoMgr::CheckInstance);
+
+// The script host puts these in "helper" after its own "dofile", in this order.
+const bool gHelperFunctions = [] {
+  LuaHost::RegisterHelperFunction("DecodeToLua", &ProtoMgr::DecodeToLua);
+  LuaHost::RegisterHelperFunction("EncodeFromLua", &ProtoMgr::EncodeFromLua);
+  LuaHost::RegisterHelperFunction("EncodeFromLuaRaw", &ProtoMgr::EncodeFromLuaRaw);
+  return true;
+}();
 
 }  // namespace
 

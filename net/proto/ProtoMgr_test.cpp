@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/script/LuaHost.h"
+#include "engine/lua/LuaEnv.h"
+#include "engine/patch/PatchRegistry.h"
+#include "engine/runtime/StartupHooks.h"
 #include "engine/text/StringUtil.h"
 #include "net/proto/ProtoTestSupport.h"
 
@@ -138,21 +142,37 @@ TEST_F(ProtoMgrTest, FacadeSkipsEveryCallUntilTheHookRegistersTheManager) {
 }
 
 TEST_F(ProtoMgrTest, FacadeCodecEntriesAreEmptyUntilAPatchReplacesThem) {
-  lua_State* L = luaL_newstate();
+  engine::patch::PatchRegistry::ResetForTests();
+  engine::lua::LuaEnv env;
+  lua_State* L = env.State();
   for (lua_CFunction f : {&KXW::ProtoMgr::DecodeToLua, &KXW::ProtoMgr::EncodeFromLua, &KXW::ProtoMgr::EncodeFromLuaRaw}) {
-    lua_settop(L, 0);
     EXPECT_EQ(f(L), 0);
     EXPECT_EQ(lua_gettop(L), 0);
   }
-  KXW::ProtoPatchSeam::SetReplacement(KXW::ProtoPatchSeam::kEncodeFromLuaRaw, [](lua_State* s) {
-    lua_pushstring(s, "patched");
-    return 1;
-  });
-  EXPECT_EQ(KXW::ProtoMgr::EncodeFromLuaRaw(L), 1);
-  EXPECT_STREQ(lua_tostring(L, -1), "patched");
+  engine::patch::PatchRegistry::Load(
+      std::string_view("hotfix.Register('KXW.ProtoMgr.EncodeFromLuaRaw', function() patched = (patched or 0) + 1 end)"),
+      "Game");
+  engine::patch::PatchRegistry::ApplyTo(env);
+  EXPECT_EQ(KXW::ProtoMgr::EncodeFromLuaRaw(L), 0);
   EXPECT_EQ(KXW::ProtoMgr::EncodeFromLua(L), 0);
-  KXW::ProtoPatchSeam::ResetForTests();
-  lua_close(L);
+  EXPECT_EQ(env.DoString("return patched")[0].AsInteger(), 1);
+  engine::patch::PatchRegistry::DropReplacements(&env);
+  engine::patch::PatchRegistry::ResetForTests();
+}
+
+TEST_F(ProtoMgrTest, StartupHookRegistersTheManagerAndTheHostGetsTheCodecFunctions) {
+  engine::StartupHooks::ResetForTests();
+  engine::StartupHooks::Run(engine::StartupPhase::AfterFirstScene);
+  EXPECT_NE(dynamic_cast<ProtoMgr*>(IProtoMgr::Mgr()), nullptr);
+
+  LuaHost::SetScriptSource([](const std::string&) -> std::optional<std::string> { return "function main() end"; });
+  LuaMgr::Init("");
+  auto kinds = LuaMgr::DoString("return type(helper.dofile), type(helper.DecodeToLua), type(helper.EncodeFromLua), "
+                                "type(helper.EncodeFromLuaRaw)");
+  ASSERT_EQ(kinds.size(), 4u);
+  for (const auto& k : kinds) EXPECT_EQ(k.AsString(), "function");
+  LuaHost::ResetForTests();
+  engine::StartupHooks::ResetForTests();
 }
 
 TEST_F(ProtoMgrTest, DumpsListIdsAndDescriptors) {
