@@ -3,6 +3,7 @@
 #include "boot/bundles/Bundles.h"
 #include "boot/bundles/Helper.h"
 #include "engine/runtime/Clock.h"
+#include "engine/render/Renderer.h"
 #include "engine/runtime/Log.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
@@ -96,6 +97,27 @@ engine::Routine Assets::UnloadUnusedAssets() {
   AsyncOperationUnloadUnusedAssets = op;
   co_await op;
   AsyncOperationUnloadUnusedAssets.reset();
+}
+
+void Assets::LoadImage(engine::Image* image, const std::string& path) {
+  engine::Ref<engine::Image> target(image);
+  LoadAsset(path, [target](const std::shared_ptr<Asset>& handle) {
+    engine::Image* shown = target.Get();
+    if (!handle->asset || !shown) return;
+    std::shared_ptr<engine::Sprite> sprite;
+    if (auto texture = std::dynamic_pointer_cast<engine::Texture2D>(handle->asset)) {
+      sprite = engine::Sprite::FromTexture(texture);
+    } else if (auto s = std::dynamic_pointer_cast<engine::Sprite>(handle->asset)) {
+      sprite = s;
+    } else if (auto* o = dynamic_cast<engine::SceneObject*>(handle->asset.get())) {
+      if (auto* r = o->GetComponent<engine::SpriteRenderer>()) sprite = r->sprite;
+      else if (auto* i = o->GetComponent<engine::Image>()) sprite = i->sprite;
+    } else {
+      return;
+    }
+    shown->sprite = sprite;
+    shown->SetEnabled(true);
+  }, true);
 }
 
 void Assets::OnDestroy() { assets.Clear(); }

@@ -11,6 +11,7 @@
 #include "engine/collections/Dictionary.h"
 #include "engine/runtime/Routine.h"
 #include "engine/scene/Behaviour.h"
+#include "engine/ui/Graphic.h"
 
 namespace AB {
 
@@ -50,6 +51,9 @@ class Assets : public engine::Behaviour {
   static void Unload(const std::string& path);
   // The engine's unload of unused assets, one at a time.
   static engine::Routine UnloadUnusedAssets();
+  // Loads path over frames and shows it on the image when it is a texture, a
+  // sprite, or an object with a sprite renderer or an image; then enables it.
+  static void LoadImage(engine::Image* image, const std::string& path);
 
   void OnDestroy() override;
   static void ResetForTests();

@@ -4,6 +4,7 @@
 
 #include "boot/bundles/Bundles.h"
 #include "boot/bundles/Helper.h"
+#include "boot/resources/ResourceMgr.h"
 #include "engine/assets/TemplateAsset.h"
 #include "engine/runtime/Log.h"
 #include "engine/text/StringUtil.h"
@@ -19,6 +20,17 @@ double gBlockingTimeout = Bundle::kDefaultBlockingTimeoutSeconds;
 bool Visited(const std::string& name) {
   const auto& v = Bundles::CyclicDependsLoadedBundleName;
   return std::find(v.begin(), v.end(), name) != v.end();
+}
+
+// Where a bundle comes from: the package for a version it holds; otherwise
+// the content-delivery network, which serves each version as
+// "<name>_<hash>" (the versioned local layout keeps plain names).
+std::string SourceOf(const std::string& name) {
+  if (Bundles::IsInternal(name)) return Helper::GetInternalPath(name);
+  std::string address = Helper::GetDataPath(ToLowerAscii(name));
+  engine::Hash128 hash = Bundles::GetHash128(name);
+  if (hash.IsValid() && !ResourceMgr::UseLocalCDN) address += "_" + hash.ToString();
+  return address;
 }
 
 bool EndsWith(std::string_view s, std::string_view suffix) {
@@ -47,7 +59,7 @@ void Bundle::LoadDependencies(bool overFrames) {
 }
 
 void Bundle::Initialize() {
-  std::string path = Bundles::IsInternal(name) ? Helper::GetInternalPath(name) : Helper::GetDataPath(ToLowerAscii(name));
+  std::string path = SourceOf(name);
   engine::Log::Info("Bundle Initialize path: " + path);
   auto request = engine::BundleRequest::Get(path, Bundles::GetHash128(name), 0);
   // The transfer runs inside the wait, bounded: no frame is needed to finish it.
@@ -129,7 +141,7 @@ std::shared_ptr<engine::AssetBundle> AsyncBundle::assetBundle() {
 }
 
 void BundleAsync::Initialize() {
-  std::string path = Bundles::IsInternal(name) ? Helper::GetInternalPath(name) : Helper::GetDataPath(ToLowerAscii(name));
+  std::string path = SourceOf(name);
   engine::Log::Info("BundleAsync Initialize path: " + path);
   if (path.empty()) {
     error_ = name + " LoadFromFileAsync falied.";

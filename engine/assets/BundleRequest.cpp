@@ -3,6 +3,7 @@
 #include "engine/assets/BundleCache.h"
 #include "engine/io/File.h"
 #include "engine/runtime/Log.h"
+#include "engine/runtime/Time.h"
 
 namespace engine {
 
@@ -20,8 +21,9 @@ BundleRequest::~BundleRequest() {
 void BundleRequest::Prepare() {
   if (sent_) return;
   sent_ = true;
+  sendFrame_ = Time::FrameCount();
   if (BundleCache::IsVersionCached(name_, hash_)) {
-    fromCache_ = true;  // read at the first poll
+    fromCache_ = true;  // read at the first poll of a later frame
     return;
   }
   web_ = WebRequest::Get(url_);
@@ -54,7 +56,10 @@ void BundleRequest::Abort() {
 
 void BundleRequest::Poll() {
   if (IsDone() || !sent_) return;
-  if (fromCache_) return ReadCache();
+  if (fromCache_) {
+    if (Time::FrameCount() > sendFrame_) ReadCache();
+    return;
+  }
   web_->Poll();
   if (web_->IsDone()) FinishTransfer();
 }

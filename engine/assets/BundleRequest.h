@@ -5,7 +5,8 @@
 // and, for a version, accepted only when the MD5 of its bytes is that hash;
 // then it is stored in the cache. Without a version nothing is cached. The
 // request advances when polled (routines waiting on it poll it every frame);
-// SendAndWait performs it on the spot with a time-out.
+// SendAndWait performs it on the spot with a time-out. Sent, a cached
+// version is read at the first poll of a later frame.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -67,6 +68,7 @@ class BundleRequest : public AsyncOperation {
   std::string name_;
   double timeout_ = 0;
   bool sent_ = false;
+  int sendFrame_ = 0;
   bool fromCache_ = false;
   std::shared_ptr<WebRequest> web_;
   WebRequestResult result_ = WebRequestResult::InProgress;
