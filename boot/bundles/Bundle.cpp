@@ -29,7 +29,7 @@ std::string SourceOf(const std::string& name) {
   if (Bundles::IsInternal(name)) return Helper::GetInternalPath(name);
   std::string address = Helper::GetDataPath(ToLowerAscii(name));
   engine::Hash128 hash = Bundles::GetHash128(name);
-  if (hash.IsValid() && !ResourceMgr::UseLocalCDN) address += "_" + hash.ToString();
+  if (hash.IsValid() && !ResourceMgr::UseLocalCDN) address.append("_").append(hash.ToString());
   return address;
 }
 
