@@ -8,6 +8,7 @@
 #include "engine/patch/PatchRegistry.h"
 #include "engine/runtime/StartupHooks.h"
 #include "engine/text/StringUtil.h"
+#include "net/proto/ProtoExports.h"
 #include "net/proto/ProtoTestSupport.h"
 
 namespace Google::Protobuf::testing {
@@ -193,6 +194,28 @@ TEST_F(ProtoMgrTest, DumpsListIdsAndDescriptors) {
                           std::to_string(ProtoMgr::BKDRHash("B")) +
                           ",\n    FieldMap = \n    [\n    ]\n],\n"
                           "ProtoEnum E =\n[\n    0 = Z,\n    1 = O,\n],\n");
+}
+
+}  // namespace
+}  // namespace Google::Protobuf::testing
+
+namespace Google::Protobuf::testing {
+namespace {
+
+TEST_F(ProtoMgrTest, ScriptsInitAndReadTheTablesThroughTheFacade) {
+  KXW::ExportProto();
+  files["p/a.proto"] = "message A {\n  int32 x = 1;\n}\nenum E {\n  E_NONE = 0;\n  E_ONE = 1;\n}\n";
+  engine::lua::LuaEnv env;
+  EXPECT_TRUE(env.DoString("return KXW.ProtoMgr.GetMsgidDef()")[0].IsNil()) << "skipped without a manager";
+  ProtoMgr::CheckInstance();
+  auto r = env.DoString(R"(
+    KXW.ProtoMgr.Init("p", "", {"a.proto"})
+    local ids, enums = KXW.ProtoMgr.GetMsgidDef(), KXW.ProtoMgr.GetEnumDef()
+    return ids.A, enums.E.E_ONE
+  )");
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0].AsInteger(), ProtoMgr::BKDRHash("A"));
+  EXPECT_EQ(r[1].AsInteger(), 1);
 }
 
 }  // namespace
