@@ -1,12 +1,14 @@
 #pragma once
 // The asset layer's one component: the handle cache by lower-cased path, the
 // content-delivery base of remote bundles, and the routines of the layer.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "boot/bundles/Asset.h"
+#include "boot/bundles/BundleDatas.h"
 #include "engine/assets/Resources.h"
 #include "engine/collections/Dictionary.h"
 #include "engine/runtime/Routine.h"
@@ -54,6 +56,24 @@ class Assets : public engine::Behaviour {
   // Loads path over frames and shows it on the image when it is a texture, a
   // sprite, or an object with a sprite renderer or an image; then enables it.
   static void LoadImage(engine::Image* image, const std::string& path);
+
+  // ---- update (boot/update/) ----
+
+  // (done, total) in bytes.
+  using UpgradeCallback = std::function<void(int64_t done, int64_t total)>;
+  // (bundle name, progress 0..1, finished)
+  using ObtainReport = std::function<void(const std::string& bundleName, float progress, bool finished)>;
+  static constexpr int kMaxDownloads = 8;
+
+  // Downloads the changed list into the bundle cache, at most kMaxDownloads
+  // at a time, then removes the expired versions. The end callback is the
+  // outcome: done equal to total when every bundle arrived, below it when not.
+  static engine::Routine UpgradeAssets(UpgradeCallback progress, UpgradeCallback end);
+  // Starts ObtainSync on the component.
+  static void ObtainNetwork(const BundleData& entry, ObtainReport report);
+  // One bundle version into the cache, accepted only when its bytes have the
+  // entry's hash; a failure sets isNetworkError and reports nothing.
+  static engine::Routine ObtainSync(BundleData entry, ObtainReport report);
 
   void OnDestroy() override;
   static void ResetForTests();

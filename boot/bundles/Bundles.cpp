@@ -195,6 +195,7 @@ void Bundles::ResetForTests() {
   s_AtlasNames.Clear();
   s_ChangedBundles.Clear();
   s_ExpiredBundles.clear();
+  s_ChangedListFailed = false;
 }
 
 }  // namespace AB

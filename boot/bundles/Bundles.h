@@ -55,6 +55,23 @@ class Bundles {
   // Null when the catalogue lacks the name or the entry has none.
   static const std::vector<std::string>* GetBundleDependencies(std::string_view bundleName);
 
+  // ---- update (boot/update/) ----
+
+  // Builds the changed list from the newest catalogue of the entrance
+  // locations against the package manifest and the bundle cache, and extends
+  // the expired list with the cached catalogue's versions the newest drops.
+  static engine::Routine InitChangedList(bool remote, bool cached);
+  static engine::Dictionary<std::string, BundleData>& GetChangedList() { return s_ChangedBundles; }
+  // The last InitChangedList could read no catalogue or no package manifest:
+  // its empty list then means "unknown", never "everything is current".
+  static bool ChangedListFailed() { return s_ChangedListFailed; }
+  static void ClearChangedList();
+  static void InitExpiredList(const engine::Dictionary<std::string, BundleData>& newest,
+                              const engine::Dictionary<std::string, BundleData>& cached);
+  // Removes every expired version from the bundle cache and empties the list.
+  static void ClearExpiredBundles();
+  static inline bool s_ChangedListFailed = false;
+
   // ---- loading ----
 
   // Loaded bundles not yet disposed, dependencies before their dependants.

@@ -1,0 +1,125 @@
+// The bundle layer's update side: the changed and expired lists.
+#include "boot/bundles/Bundles.h"
+#include "boot/bundles/Helper.h"
+#include "boot/entrance/Entrance.h"
+#include "engine/assets/AssetBundleManifest.h"
+#include "engine/assets/BundleCache.h"
+#include "engine/assets/BundleRequest.h"
+#include "engine/io/File.h"
+#include "engine/net/WebRequest.h"
+#include "engine/runtime/Log.h"
+#include "engine/text/StringUtil.h"
+
+namespace AB {
+
+namespace {
+
+using Table = engine::Dictionary<std::string, BundleData>;
+using engine::Log;
+
+// A catalogue from the network is the one the entrance announced only when
+// its bytes have the hash part of "res_version".
+bool IsAnnouncedCatalogue(const std::string& location, const std::vector<uint8_t>& bytes) {
+  const std::string version = KXW::Entrance::GetEntranceInfo("res_version");
+  size_t semicolon = version.find(';');
+  auto announced = engine::Hash128::TryParse(semicolon == std::string::npos ? "" : version.substr(semicolon + 1));
+  if (!announced) return true;  // a version without a hash names no catalogue to check against
+  engine::Hash128 got = engine::Hash128::Compute(bytes);
+  if (got == *announced) return true;
+  Log::Error("catalogue " + location + " discarded: its content hash is " + got.ToString() + ", not " +
+             announced->ToString());
+  return false;
+}
+
+// The previously cached catalogue, named by the second location.
+void CompareWithCachedCatalogue(const std::string& location, const Table& newest) {
+  std::string file = engine::text::Replace(engine::text::Replace(location, "file:///", "/"), "file://", "/");
+  if (!engine::File::Exists(file)) return;
+  try {
+    engine::Bytes bytes = engine::File::ReadAllBytes(file);
+    if (bytes.empty()) return;
+    Bundles::InitExpiredList(newest, BundleDatas::Deserialize(bytes).Datas);
+  } catch (const std::exception& e) {
+    Log::Error("cached catalogue " + file + ": " + e.what());
+  }
+}
+
+}  // namespace
+
+engine::Routine Bundles::InitChangedList(bool remote, bool cached) {
+  s_ChangedBundles.Clear();
+  s_ChangedListFailed = false;
+  Table newest;
+  bool read = false;
+  const std::vector<std::string> locations = KXW::Entrance::GetAssetBundles_size(remote, cached);
+  Log::Info("InitChangedList URIList: " + engine::text::Join(", ", locations));
+  for (const std::string& location : locations) {
+    Log::Info("try init AMF from: " + location);
+    auto request = engine::WebRequest::Get(location);
+    request->SetTimeout(kCatalogueTimeoutSeconds);
+    request->Send();
+    co_await request;
+    newest.Clear();
+    if (request->Result() != engine::WebRequestResult::Success) continue;
+    const bool fromNetwork = location.starts_with("http");
+    if (fromNetwork && !IsAnnouncedCatalogue(location, request->Data())) continue;
+    try {
+      newest = BundleDatas::Deserialize(request->Data()).Datas;
+    } catch (const CatalogueError& e) {
+      Log::Error(location + ": " + e.what());
+      continue;
+    }
+    if (fromNetwork) {
+      if (locations.size() >= 3) CompareWithCachedCatalogue(locations[1], newest);
+      KXW::Entrance::SaveAssetBundleInfo(request->Data());
+    }
+    read = true;
+    break;
+  }
+  // Without a catalogue an empty list would read as "everything current".
+  if (!read) s_ChangedListFailed = true;
+
+  const std::string manifestPath = Helper::GetInternalPath(Helper::BundleSaveName);
+  Log::Info("try init AssetBundleManifest from: " + manifestPath);
+  auto manifestRequest = engine::BundleRequest::Get(manifestPath);
+  manifestRequest->Send();
+  co_await manifestRequest;
+  std::shared_ptr<engine::AssetBundle> bundle = manifestRequest->GetAssetBundle();
+  if (!bundle) {
+    Log::Warning("Bundles AssetBundleManifest error: " + manifestRequest->Error());
+    s_ChangedListFailed = true;
+    co_return;
+  }
+  auto manifest = bundle->LoadAsset<engine::AssetBundleManifest>(kManifestAssetName);
+  bundle->Unload(false);
+  if (!manifest) {
+    Log::Warning("Bundles AssetBundleManifest error: " + manifestPath + " holds no " + kManifestAssetName);
+    s_ChangedListFailed = true;
+    co_return;
+  }
+  for (const auto& [key, entry] : newest) {
+    const engine::Hash128 hash = entry.bundleHash128();
+    if (hash == manifest->GetAssetBundleHash(key)) continue;  // the package holds this version
+    if (engine::BundleCache::IsVersionCached(entry.bundleName, hash)) continue;
+    s_ChangedBundles.Set(key, entry);
+  }
+}
+
+void Bundles::ClearChangedList() {
+  s_ChangedBundles.Clear();
+  s_ChangedListFailed = false;
+}
+
+void Bundles::InitExpiredList(const Table& newest, const Table& cached) {
+  for (const auto& [key, entry] : cached) {
+    const BundleData* now = newest.Find(key);
+    if (!now || now->bundleHash128() != entry.bundleHash128()) s_ExpiredBundles.push_back(entry);
+  }
+}
+
+void Bundles::ClearExpiredBundles() {
+  for (const BundleData& entry : s_ExpiredBundles) engine::BundleCache::ClearCachedVersion(entry.bundleName, entry.bundleHash128());
+  s_ExpiredBundles.clear();
+}
+
+}  // namespace AB
