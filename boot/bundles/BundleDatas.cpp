@@ -97,9 +97,10 @@ void DropUnsafeEntries(BundleDatas& d) {
     }
     if (!data.bundleDependencies) continue;
     std::vector<std::string>& deps = *data.bundleDependencies;
+    const std::string& owner = key;
     std::erase_if(deps, [&](const std::string& dep) {
       if (Helper::IsSafeBundleName(dep)) return false;
-      engine::Log::Error("catalogue: dependency \"" + dep + "\" of " + key + " is not a plain file name; dropped");
+      engine::Log::Error("catalogue: dependency \"" + dep + "\" of " + owner + " is not a plain file name; dropped");
       return true;
     });
   }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "boot/bundles/BundleTesting.h"
 #include "engine/assets/BundleCache.h"
 #include "engine/assets/TextAsset.h"
@@ -143,6 +145,22 @@ TEST_F(BundleLoadTest, RemoteBundlesComeThroughTheCacheInTheirCatalogueVersion) 
   EXPECT_EQ(none->error(), "none.ab LoadFromFile failed.");
   EXPECT_TRUE(WasLogged(LogType::Error, "Initialize error: none.ab LoadFromFile failed."));
   EXPECT_TRUE(none->dependencies.empty());
+}
+
+TEST_F(BundleLoadTest, ABlockingRemoteLoadGivesUpAtItsTimeOut) {
+  PackBundles({{"r.ab", {}, false}});
+  Bundle::SetBlockingTimeoutSeconds(5);
+  server.Stall(RemotePath("r.ab"));
+  // The load blocks this thread; the clock moves on another once the server holds the request.
+  std::thread clock([&] {
+    server.WaitForStalled(1);
+    engine::Clock::AdvanceSeconds(5.1);
+  });
+  auto r = Bundles::Load("r.ab", true);
+  clock.join();
+  Bundle::SetBlockingTimeoutSeconds(Bundle::kDefaultBlockingTimeoutSeconds);
+  EXPECT_EQ(r->error(), "r.ab LoadFromFile failed.");
+  EXPECT_TRUE(WasLogged(LogType::Error, "Initialize error: r.ab LoadFromFile failed."));
 }
 
 TEST_F(BundleLoadTest, ATamperedDownloadIsRefused) {
