@@ -1,5 +1,8 @@
 #include "net/connector/NetMgr.h"
 
+#include "core/log/D.h"
+#include "core/script/LuaHost.h"
+#include "net/connector/NetExports.h"
 #include "net/connector/NetMsgMgr.h"
 #include "net/proto/IProtoMgr.h"
 
@@ -11,5 +14,41 @@ void NetMgr::Init(const std::string& folder, const std::string& msgid, const std
 }
 
 void NetMgr::FixedUpdate() { NetMsgMgr::FixedUpdate(); }
+
+std::shared_ptr<NetConnector> NetMgr::CreateConnector(const std::string& name) {
+  if (mConnectorMap.count(name)) {
+    D::Warning("已存在同名的 NetConnector ({0}).", name);
+    DestroyConnector(name);
+  }
+  auto connector = NetConnector::Create(name);
+  mConnectorMap[name] = connector;
+  return connector;
+}
+
+void NetMgr::DestroyConnector(const std::string& name) {
+  auto it = mConnectorMap.find(name);
+  if (it == mConnectorMap.end()) return;
+  auto connector = it->second;
+  connector->DisconnectFromServer();
+  mConnectorMap.erase(name);
+}
+
+void NetMgr::DestroyConnectorAll() {
+  auto connectors = mConnectorMap;
+  for (auto& [name, connector] : connectors) connector->DisconnectFromServer();
+  mConnectorMap.clear();
+}
+
+std::shared_ptr<NetConnector> NetMgr::GetConnector(const std::string& name) {
+  auto it = mConnectorMap.find(name);
+  return it == mConnectorMap.end() ? nullptr : it->second;
+}
+
+void NetMgr::ResetForTests() { mConnectorMap.clear(); }
+
+namespace {
+// Every environment the script host builds sees the game link's types.
+[[maybe_unused]] const bool gExported = (LuaHost::AddExporter(&ExportNetConnector), true);
+}  // namespace
 
 }  // namespace KXW
