@@ -165,13 +165,5 @@ TEST_F(CsvReaderTest, MissingAssetWarnsAndLeavesTheTableEmpty) {
   EXPECT_EQ(logged[0].Type, Debugger::KDBLogNode::KDBLogType::Warning);
 }
 
-TEST_F(CsvReaderTest, AssetPathsStayInsideTheFolder) {
-  assets.Write("inner/t.csv", "a\n1\n");
-  const auto source = TextSource::FromFolder(assets.Path() + "/inner");
-  EXPECT_TRUE(source("t.csv").has_value());
-  EXPECT_FALSE(source("../inner/t.csv").has_value());
-  EXPECT_FALSE(source(assets.Path() + "/inner/t.csv").has_value());
-}
-
 }  // namespace
 }  // namespace KXW

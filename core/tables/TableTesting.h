@@ -1,9 +1,11 @@
 #pragma once
 // Test support for the text-asset readers: assets written as real files into
-// a temporary folder and served as asset texts, and the D records that the
-// readers log. Include it from tests only.
+// a temporary folder and served as asset texts (the resource manager's part
+// in the game), and the D records that the readers log. Include it from
+// tests only.
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +21,13 @@ namespace KXW::testing {
 
 class AssetFolder {
  public:
-  AssetFolder() { TextSource::Set(TextSource::FromFolder(temp_.Path())); }
+  AssetFolder() {
+    TextSource::Set([folder = temp_.Path()](const std::string& assetPath) -> std::optional<std::string> {
+      const std::string file = folder + "/" + assetPath;
+      if (!engine::File::Exists(file)) return std::nullopt;
+      return engine::File::ReadAllText(file);
+    });
+  }
   ~AssetFolder() { TextSource::Set(nullptr); }
 
   void Write(const std::string& assetPath, std::string_view text) const {

@@ -1,6 +1,7 @@
 #pragma once
-// The text of a text asset by asset path. The resource manager will serve
-// these; until it does, whoever starts the game (or a test) sets the source.
+// The text of a text asset by asset path, for the readers of text tables,
+// language tables and word lists. The resource manager fills the slot when
+// the engine starts; with the slot empty every asset is missing.
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,10 +15,6 @@ class TextSource {
   // Nothing when no source is set or the asset is missing.
   static std::optional<std::string> LoadText(const std::string& assetPath);
   static void Set(Source source);
-
-  // Raw files: an asset path names a file under `folder`. Paths that would
-  // leave the folder ("..", absolute paths) give nothing.
-  static Source FromFolder(std::string folder);
 };
 
 }  // namespace KXW
