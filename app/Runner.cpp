@@ -8,7 +8,9 @@
 #include "core/dispatch/ThreadMgr.h"
 #include "core/log/D.h"
 #include "core/routine/CoroutineMgr.h"
+#include "boot/bundles/Bundles.h"
 #include "core/script/LuaMgr.h"
+#include "engine/runtime/Routine.h"
 #include "engine/io/Preferences.h"
 #include "engine/prefab/Prefab.h"
 #include "engine/scene/SceneObject.h"
@@ -42,8 +44,10 @@ std::optional<PackageInfo> ReadPackageInfo(const std::string& packageDir, std::s
   return info;
 }
 
-// Starts the script host with the package's root script, when it has one.
-void StartScripts(const RunnerOptions&) {
+// Until the boot sequence exists: the package's catalogue, then the script
+// host with the root script from its bundle.
+engine::Routine StartScripts() {
+  co_yield AB::Bundles::Initialize(false, false);
   try {
     LuaMgr::Init();
   } catch (const std::exception& e) {
@@ -81,8 +85,7 @@ int Run(const RunnerOptions& options) {
   engine::SceneObject* runnerObject = engine::SceneObject::Create("KXWRunner");
   engine::SceneManager::DontDestroyOnLoad(runnerObject);
   runnerObject->AddComponent<CoroutineMgr>();
-  runnerObject->AddComponent<ScriptPump>();
-  StartScripts(options);
+  runnerObject->AddComponent<ScriptPump>()->StartCoroutine(StartScripts());
   engine::Log::Info("kxw: package " + engineOptions.packageDir + ", data " + engineOptions.dataDir +
                     ", first scene " + package->firstScene);
   engine::Player player;

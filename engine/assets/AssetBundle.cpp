@@ -28,9 +28,10 @@ std::string AssetType::Name() const {
 namespace {
 
 // Loaded bundles in load order; each removes itself when unloaded or gone.
+// Never destroyed: bundles still held at exit unregister during static destruction.
 std::vector<AssetBundle*>& Registry() {
-  static std::vector<AssetBundle*> bundles;
-  return bundles;
+  static auto* bundles = new std::vector<AssetBundle*>();
+  return *bundles;
 }
 
 void Unregister(AssetBundle* b) { std::erase(Registry(), b); }
