@@ -1,11 +1,12 @@
 set(KXW_WARNINGS -Wall -Wextra)
 
-# clang 14 cannot emit edge counters for coroutines under AddressSanitizer;
-# sources with coroutines keep comparison tracing only in fuzz builds.
+# clang 14 cannot emit edge counters, nor some UBSan checks, for coroutines
+# under AddressSanitizer; sources with coroutines keep comparison tracing and
+# AddressSanitizer only in fuzz builds.
 function(kxw_coroutine_sources)
   if(KXW_BUILD_FUZZ)
-    set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTIES
-                                COMPILE_OPTIONS -fno-sanitize-coverage=inline-8bit-counters)
+    set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR} PROPERTIES
+                                COMPILE_OPTIONS "-fno-sanitize-coverage=inline-8bit-counters;-fno-sanitize=undefined")
   endif()
 endfunction()
 

@@ -48,7 +48,8 @@ struct Layout {
 [[noreturn]] void Fail(const std::string& what) { throw BuildError(what); }
 
 void OnlyKeys(const Json& j, const std::string& where, std::initializer_list<const char*> keys) {
-  for (const auto& [key, value] : j.items()) {
+  for (const auto& item : j.items()) {
+    const std::string& key = item.key();
     if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; }))
       Fail(where + ": unknown key \"" + key + "\"");
   }
