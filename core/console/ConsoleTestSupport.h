@@ -12,6 +12,7 @@
 #include "core/log/LogTestFixture.h"
 #include "core/script/LuaHost.h"
 #include "net/transport/TransportSettings.h"
+#include "tests/fixtures/ScriptHost.h"
 
 namespace KXW::Debugger::testing {
 
@@ -24,12 +25,7 @@ struct ConsoleFixture : LogFixture {
     std::filesystem::create_directories(packageDir);
     engine::Application::SetPackagePath(packageDir.string());
     ResetConsole();
-    LuaHost::SetScriptSource([](const std::string& path) -> std::optional<std::string> {
-      if (path == "Assets/LuaCode/LuaRoot.lua") return std::string("function main() end");
-      return std::nullopt;
-    });
-    LuaHost::CheckInstance();
-    LuaMgr::Init("");
+    testing_fixtures::StartScriptHost();
   }
 
   void TearDown() override {

@@ -5,9 +5,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include <chrono>
 #include <condition_variable>
-#include <thread>
 
 #include "core/console/ConsoleTestSupport.h"
 #include "core/console/KDBUtils.h"
@@ -16,6 +14,7 @@
 #include "net/transport/TCPClient.h"
 #include "net/transport/TCPConnection.h"
 #include "net/transport/TCPServer.h"
+#include "tests/fixtures/Eventually.h"
 
 namespace KXW::Debugger {
 namespace {
@@ -24,16 +23,7 @@ using Net::TestUtil::CPackStream;
 using Net::TestUtil::RawSocket;
 using Net::TestUtil::RecordingHandler;
 using MsgHandle = KDBEditorShellRemoteMsgHandle;
-
-// Until the condition holds; false when the event limit passed first.
-bool Eventually(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + Net::TestUtil::kEventLimit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::yield();
-  }
-  return true;
-}
+using testing_fixtures::Eventually;
 
 Net::Bytes Text(const std::string& s) { return Net::Bytes(s.begin(), s.end()); }
 

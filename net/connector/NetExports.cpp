@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "core/script/LuaHost.h"
 #include "engine/lua/Class.h"
+#include "engine/lua/EventBinding.h"
+#include "net/connector/NetConnector.h"
 #include "net/connector/NetHttp.h"
 #include "net/connector/NetMgr.h"
 #include "net/connector/NetMsgMgr.h"
@@ -28,11 +31,49 @@ NetHttp::ErrorCallback ToErrorCallback(ScriptError cb) {
   return [cb = std::move(cb)](const std::string& e) { cb(e); };
 }
 
+// What scripts of the host's environment registered, so it goes with the
+// environment: a closed environment's functions can only fail.
+struct ScriptRegistrations {
+  std::vector<std::weak_ptr<NetConnector>> connectors;
+  std::vector<std::string> msgListeners;
+};
+
+ScriptRegistrations& FromScripts() {
+  static ScriptRegistrations r;
+  return r;
+}
+
+void TrackConnector(NetConnector& c) {
+  auto& list = FromScripts().connectors;
+  std::erase_if(list, [](const auto& w) { return w.expired(); });
+  for (const auto& w : list)
+    if (w.lock().get() == &c) return;
+  list.push_back(c.weak_from_this());
+}
+
+void ForgetScriptRegistrations() {
+  auto& r = FromScripts();
+  engine::lua::LuaEnv* env = LuaHost::Env();
+  if (env) {
+    const void* core = engine::lua::detail::EnvCore::Of(env->State());
+    for (const auto& w : r.connectors)
+      if (auto c = w.lock()) c->RemoveListenersOf(core);
+  }
+  for (const auto& name : r.msgListeners) NetMsgMgr::RemoveListener(name);
+  r.connectors.clear();
+  r.msgListeners.clear();
+}
+
+using ConnectResultHandler = engine::lua::Handler<void(bool)>;
+using DisconnectedHandler = engine::lua::Handler<void(int)>;
+
 }  // namespace
 
 void ExportNetConnector() {
   static std::once_flag once;
   std::call_once(once, [] {
+    LuaHost::EnvClosing().Add(&ForgetScriptRegistrations);
+
     engine::lua::Class<NetMsgData>("KXW.NetMsgData")
         .Constant("BuffLengthSize", NetMsgData::BuffLengthSize)
         .Constant("MsgIDSize", NetMsgData::MsgIDSize)
@@ -55,14 +96,47 @@ void ExportNetConnector() {
                   NetMsgMgr::AddListener(name, [fn = std::move(fn)](const NetMsgData& d) {
                     if (fn) fn(std::make_shared<NetMsgData>(d));
                   });
+                  FromScripts().msgListeners.push_back(name);
                 })
         .Static("RemoveListener", &NetMsgMgr::RemoveListener)
         .StaticProperty(
             "DebugMsg", [] { return NetMsgMgr::DebugMsg.load(); }, [](bool v) { NetMsgMgr::DebugMsg = v; });
 
+    engine::lua::Class<NetConnector>("KXW.NetConnector")
+        .Static("Create", &NetConnector::Create)
+        .Property("Name", [](const NetConnector& c) { return c.Name; })
+        .Property("IsConnected", &NetConnector::IsConnected)
+        .Property("IsConnecting", [](const NetConnector& c) { return c.IsConnecting.load(); })
+        .Method("ConnectToServer", &NetConnector::ConnectToServer)
+        .Method("DisconnectFromServer", &NetConnector::DisconnectFromServer)
+        .Method("SendToServer", [](NetConnector& c, const std::string& data) { return c.SendToServer(ToBytes(data)); })
+        .Method("SendToServerRaw", [](NetConnector& c, uint32_t msgNo, const std::string& data) {
+          return c.SendToServerRaw(msgNo, ToBytes(data));
+        })
+        .Method("SendToServerRaw", [](NetConnector& c, uint32_t msgNo) { return c.SendToServerRaw(msgNo); })
+        .Method("RegisterConnectResult",
+                [](NetConnector& c, ConnectResultHandler fun) {
+                  if (!fun) return;
+                  TrackConnector(c);
+                  c.RegisterConnectResult(std::move(fun.fn), fun.key);
+                })
+        .Method("RegisterDisconnected",
+                [](NetConnector& c, DisconnectedHandler fun) {
+                  if (!fun) return;
+                  TrackConnector(c);
+                  c.RegisterDisconnected(std::move(fun.fn), fun.key);
+                })
+        .Method("UnregisterDisconnected", [](NetConnector& c, DisconnectedHandler fun) {
+          if (fun) c.UnregisterDisconnected(fun.key);
+        });
+
     engine::lua::Class<NetMgr>("KXW.NetMgr")
         .Static("Init", &NetMgr::Init)
-        .Static("FixedUpdate", &NetMgr::FixedUpdate);
+        .Static("FixedUpdate", &NetMgr::FixedUpdate)
+        .Static("CreateConnector", &NetMgr::CreateConnector)
+        .Static("DestroyConnector", &NetMgr::DestroyConnector)
+        .Static("DestroyConnectorAll", &NetMgr::DestroyConnectorAll)
+        .Static("GetConnector", &NetMgr::GetConnector);
 
     engine::lua::Class<NetHttp>("KXW.NetHttp")
         .Static("Post",

@@ -2,7 +2,7 @@
 
 namespace KXW {
 
-// The game link's script types: NetMgr, NetMsgData, NetMsgMgr, NetHttp, NetUtils.
+// The game link's script types: NetMgr, NetConnector, NetMsgData, NetMsgMgr, NetHttp, NetUtils.
 void ExportNetConnector();
 
 }  // namespace KXW
