@@ -3,6 +3,8 @@
 #include "engine/lua/Class.h"
 #include "engine/runtime/StartupHooks.h"
 #include "net/proto/IProtoMgr.h"
+#include "net/proto/ProtoParser.h"
+#include "boot/resources/ResourceMgr.h"
 
 namespace KXW {
 
@@ -16,8 +18,11 @@ void ExportProto() {
 }
 
 namespace {
-engine::StartupHook gProtoExports(engine::StartupPhase::BeforeFirstScene, "KXW.ProtoMgr exports",
-                                  [] { engine::lua::AddExports(&ExportProto); });
+// Protocol texts come from the resource manager, and scripts see the facade.
+engine::StartupHook gProtoExports(engine::StartupPhase::BeforeFirstScene, "KXW.ProtoMgr", [] {
+  Google::Protobuf::ProtoParser::SetTextLoader([](const std::string& path) { return ResourceMgr::LoadText(path); });
+  engine::lua::AddExports(&ExportProto);
+});
 }  // namespace
 
 }  // namespace KXW

@@ -12,6 +12,12 @@ end
 
 function main()
   print("LuaRoot: main (Android build: " .. tostring(LuaHelper.S_ENGINE_ANDROID) .. ")")
+  -- A message's road without a server: protocol text from a bundle, table to body and back.
+  KXW.ProtoMgr.Init("Assets/Proto/", "", { "sample.proto" })
+  local id = KXW.ProtoMgr.GetMsgidDef().Hello
+  local body = helper.EncodeFromLuaRaw(id, { name = "kxw", level = 3, ids = { 7, 9 } })
+  local _, t = helper.DecodeToLua({ MsgID = id, Buff = body })
+  print(string.format("LuaRoot: Hello %s level %d ids %d,%d from %d bytes", t.name, t.level, t.ids[1], t.ids[2], #body))
 end
 
 function RenderingUpdate() tick("RenderingUpdate") end
