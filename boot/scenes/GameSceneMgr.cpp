@@ -1,5 +1,7 @@
 #include "boot/scenes/GameSceneMgr.h"
 
+#include "boot/bundles/Assets.h"
+#include "boot/resources/ResourceMgr.h"
 #include "boot/scenes/SceneLoader.h"
 #include "core/log/D.h"
 #include "core/routine/CoroutineMgr.h"
@@ -52,6 +54,14 @@ struct GameSceneMgrRoutines {
     M::sLoadingProgress = 1.0f;
     M::m_CurrentLevelScene = M::m_TargetLevelScene;
     Raise(M::onSceneLoaded, M::m_CurrentLevelScene, M::m_TargetLevelScene, 1.0f);
+  }
+
+  // The scene's bundle through the asset layer; its handle's completion starts the engine's load.
+  static engine::Routine AdditiveBundle(std::string assetPath) {
+    M::sLoadingProgress = 0.0f;
+    auto handle = AB::Assets::LoadAsset(
+        assetPath, [](const std::shared_ptr<AB::Asset>&) { CoroutineMgr::StartCoroutine(AdditiveLoad()); }, true);
+    co_await handle;
   }
 
   static engine::Routine AdditiveLoad() {
@@ -126,10 +136,13 @@ bool GameSceneMgr::LoadScene(const std::string& sceneName, bool async, const std
   if (IsInBuildSetting(assetPath)) {
     CoroutineMgr::StartCoroutine(GameSceneMgrRoutines::SingleLoad(), kRoutineName);
   } else {
-    SceneLoader::LoadBundle(assetPath, sceneName, [](bool ok) {
-      if (!ok) return EndFailedLoad();
-      CoroutineMgr::StartCoroutine(GameSceneMgrRoutines::SingleLoad(), kRoutineName);
-    });
+    // Whatever the load delivers (a scene is no object): the routine finds out whether the scene is there.
+    ResourceMgr::LoadResourceAsync(
+        assetPath,
+        [](const std::shared_ptr<engine::Object>&) {
+          CoroutineMgr::StartCoroutine(GameSceneMgrRoutines::SingleLoad(), kRoutineName);
+        },
+        engine::AssetType::Any());
   }
   return true;
 }
@@ -139,21 +152,23 @@ bool GameSceneMgr::LoadAdditiveSceneAsync(const std::string& sceneName, const st
   sIsLoading = true;
   m_AdditiveScene = sceneName;
   Raise(onSceneStartLoading, sceneName, sceneName, 0.0f);
-  SceneLoader::LoadBundle(assetPath, sceneName, [](bool ok) {
-    if (!ok) return EndFailedLoad();
-    sLoadingProgress = 0.0f;
-    CoroutineMgr::StartCoroutine(GameSceneMgrRoutines::AdditiveLoad(), kRoutineName);
-  });
+  ResourceMgr::LoadResourceAsync(
+      assetPath,
+      [assetPath](const std::shared_ptr<engine::Object>&) {
+        CoroutineMgr::StartCoroutine(GameSceneMgrRoutines::AdditiveBundle(assetPath), kRoutineName);
+      },
+      engine::AssetType::Any());
   return true;
 }
 
 bool GameSceneMgr::LoadAdditiveSceneSync(const std::string& sceneName, const std::string& assetPath) {
   if (Refused(sceneName)) return false;
   m_AdditiveScene = sceneName;
-  bool bundled = false;
-  SceneLoader::LoadBundle(assetPath, sceneName, [&](bool ok) { bundled = ok; });
+  // Two references to the scene's bundle, and neither is released here.
+  ResourceMgr::LoadResource(assetPath, engine::AssetType::Any());
+  AB::Assets::LoadAsset(assetPath, nullptr, false);
   sLoadingProgress = 1.0f;
-  engine::Scene* scene = bundled ? SceneLoader::Load(sceneName, true) : nullptr;
+  engine::Scene* scene = SceneLoader::Load(sceneName, true);
   CoroutineMgr::StartCoroutine(GameSceneMgrRoutines::ActivateNextFrame(scene));
   Raise(onSceneLoaded, sceneName, sceneName, 1.0f);
   return true;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "boot/bundles/BundleTesting.h"
 #include "boot/scenes/SceneLoader.h"
 #include "core/routine/CoroutineMgr.h"
 #include "engine/runtime/EngineTesting.h"
@@ -13,17 +14,27 @@ namespace {
 using KXW::GameSceneMgr;
 using KXW::SceneLoader;
 
-struct GameSceneMgrTest : engine::testing::EngineTest {
+// Scenes of the package's scene folder ("Main", "City", "Battle") and of
+// bundles ("Dungeon" and "Cave" in the package's bundle folder, "Lost" in a
+// bundle that cannot be loaded); each has one root object "<name>Root".
+struct GameSceneMgrTest : AB::testing::BundleTest {
   std::vector<std::string> events;
-  void SetUp() override {
+  GameSceneMgrTest() {
     CoroutineMgr::ResetForTests();
     GameSceneMgr::ResetForTests();
     SceneLoader::ResetForTests();
+    ResourceMgr::ResetForTests();
+    for (const char* n : {"Main", "City", "Battle"})
+      kxwpack::testing::WriteFile(root / ("package/Scenes/" + std::string(n) + ".scene"), SceneJson(n));
+    for (const char* n : {"Dungeon", "Cave", "Lost"}) Write("Levels/" + std::string(n) + ".scene", SceneJson(n));
+    Pack(R"({"version": "1.0.0", "bundles": [
+        {"name": "levels.ab", "assets": ["Levels/Dungeon.scene", "Levels/Cave.scene"]},
+        {"name": "lost.ab", "assets": ["Levels/Lost.scene"], "inPack": false}]})");
+    Run(AB::Bundles::Initialize(false, false));
     auto* host = engine::SceneObject::Create("CoroutineMgr");
     host->AddComponent<CoroutineMgr>();
     engine::SceneManager::DontDestroyOnLoad(host);
     player.Frame();
-    for (const char* n : {"Main", "City", "Battle"}) SceneLoader::Register(n, {});
     GameSceneMgr::Init();
     Listen(*GameSceneMgr::onSceneStartLoading, "start");
     Listen(*GameSceneMgr::onSceneLoading, "loading");
@@ -31,11 +42,13 @@ struct GameSceneMgrTest : engine::testing::EngineTest {
     Listen(*GameSceneMgr::onSceneUnloading, "unloading");
     Listen(*GameSceneMgr::onSceneUnloaded, "unloaded");
   }
-  void TearDown() override {
+  ~GameSceneMgrTest() override {
     CoroutineMgr::ResetForTests();
     GameSceneMgr::ResetForTests();
     SceneLoader::ResetForTests();
+    ResourceMgr::ResetForTests();
   }
+  static std::string SceneJson(const std::string& name) { return R"({"objects": [{"name": ")" + name + R"(Root"}]})"; }
   void Listen(KXW::SceneLoadingEvent& e, std::string what) {
     e.Add([this, what](const std::string& a, const std::string& b, float p) {
       char buf[16];
@@ -45,6 +58,10 @@ struct GameSceneMgrTest : engine::testing::EngineTest {
   }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) player.Frame();
+  }
+  static bool Holds(const std::string& scene, const std::string& object) {
+    engine::SceneObject* o = engine::SceneObject::Find(object);
+    return o && o->GetScene() && o->GetScene()->Name() == scene;
   }
 };
 
@@ -75,12 +92,16 @@ TEST_F(GameSceneMgrTest, FailedLoadsClearTheLoadingFlag) {
   struct Case {
     const char* name;
     const char* path;
-  } cases[] = {{"", ""}, {"Missing", "Assets/Scene/Missing.unity"}, {"Missing", "bundles/missing.ab"}};
+  } cases[] = {{"", ""},
+               {"Missing", "Assets/Scene/Missing.unity"},
+               {"Missing", "Assets/Levels/Missing.scene"},  // the catalogue does not know it
+               {"Lost", "Assets/Levels/Lost.scene"}};       // its bundle cannot be fetched
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + c.path);
     GameSceneMgr::LoadScene(c.name, true, c.path);
-    Frames(2);
+    Frames(10);
     EXPECT_FALSE(GameSceneMgr::IsLoading());
+    EXPECT_EQ(engine::SceneManager::GetSceneByName("Lost"), nullptr);
   }
   EXPECT_TRUE(GameSceneMgr::LoadScene("City", true, ""));
   Frames(6);
@@ -91,15 +112,15 @@ TEST_F(GameSceneMgrTest, AdditiveLoadsAndUnloads) {
   GameSceneMgr::LoadScene("Main", false, "");
   Frames(2);
   events.clear();
-  EXPECT_TRUE(GameSceneMgr::LoadAdditiveSceneSync("City", "bundles/city.ab"));
+  EXPECT_TRUE(GameSceneMgr::LoadAdditiveSceneSync("City", ""));
   EXPECT_EQ(events, std::vector<std::string>{"loaded City City 1.00"});
   EXPECT_EQ(engine::SceneManager::ActiveScene()->Name(), "Main") << "activation waits a frame";
   Frames(1);
   EXPECT_EQ(engine::SceneManager::ActiveScene()->Name(), "City");
 
   events.clear();
-  EXPECT_TRUE(GameSceneMgr::LoadAdditiveSceneAsync("Battle", "bundles/battle.ab"));
-  Frames(6);
+  EXPECT_TRUE(GameSceneMgr::LoadAdditiveSceneAsync("Battle", ""));
+  Frames(10);
   std::vector<std::string> want = {"start Battle Battle 0.00", "loading Battle Battle 0.33", "loading Battle Battle 0.67",
                                    "loaded Battle Battle 1.00"};
   EXPECT_EQ(events, want);
@@ -117,6 +138,24 @@ TEST_F(GameSceneMgrTest, AdditiveLoadsAndUnloads) {
   EXPECT_EQ(events, std::vector<std::string>{"unloaded City City 1.00"});
   EXPECT_EQ(SceneLoader::LightmapClears(), 2);
   EXPECT_EQ(engine::SceneManager::GetSceneByName("City"), nullptr);
+}
+
+TEST_F(GameSceneMgrTest, ScenesInBundlesLoadThroughTheResourceLayer) {
+  EXPECT_TRUE(GameSceneMgr::LoadScene("Dungeon", true, "Assets/Levels/Dungeon.scene"));
+  Frames(10);
+  std::vector<std::string> want = {"start  Dungeon 0.00", "loading  Dungeon 0.33", "loading  Dungeon 0.67",
+                                   "loaded Dungeon Dungeon 1.00"};
+  EXPECT_EQ(events, want);
+  EXPECT_TRUE(Holds("Dungeon", "DungeonRoot"));
+  EXPECT_TRUE(AB::Bundles::IsLoaded("levels.ab"));
+
+  events.clear();
+  EXPECT_TRUE(GameSceneMgr::LoadAdditiveSceneSync("Cave", "Assets/Levels/Cave.scene"));
+  EXPECT_EQ(events, std::vector<std::string>{"loaded Cave Cave 1.00"});
+  EXPECT_TRUE(Holds("Cave", "CaveRoot"));
+  Frames(1);
+  EXPECT_EQ(engine::SceneManager::ActiveScene()->Name(), "Cave");
+  EXPECT_TRUE(Holds("Dungeon", "DungeonRoot")) << "added beside the level scene";
 }
 
 }  // namespace

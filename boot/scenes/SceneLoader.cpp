@@ -1,21 +1,32 @@
 #include "boot/scenes/SceneLoader.h"
 
-#include <map>
+#include <functional>
+#include <optional>
 
+#include "engine/assets/AssetBundle.h"
+#include "engine/io/File.h"
+#include "engine/prefab/Prefab.h"
+#include "engine/runtime/Application.h"
+#include "engine/runtime/Log.h"
 #include "engine/scene/Scene.h"
 
 namespace KXW {
 
 namespace {
 
-std::map<std::string, SceneLoader::Builder, std::less<>>& Known() {
-  static std::map<std::string, SceneLoader::Builder, std::less<>> m;
-  return m;
-}
 int gClears = 0;
-SceneLoader::BundleLoad& Bundles() {
-  static SceneLoader::BundleLoad b;
-  return b;
+
+// The most recently loaded bundle that holds the scene wins.
+std::optional<std::string> FromBundles(std::string_view name) {
+  auto loaded = engine::AssetBundle::GetAllLoadedAssetBundles();
+  for (auto it = loaded.rbegin(); it != loaded.rend(); ++it)
+    if (auto text = (*it)->GetSceneDescription(name)) return text;
+  return std::nullopt;
+}
+
+bool InPackage(std::string_view name) {
+  std::string file = engine::prefab::SceneFile(engine::Application::PackagePath(), name);
+  return !file.empty() && engine::File::Exists(file);
 }
 
 // Runs `finish` on its last poll; progress rises with the frames.
@@ -39,20 +50,33 @@ class FramedOperation : public engine::AsyncOperation {
 
 }  // namespace
 
-void SceneLoader::Register(const std::string& name, Builder build) { Known()[name] = std::move(build); }
-bool SceneLoader::Has(std::string_view name) { return Known().find(name) != Known().end(); }
+bool SceneLoader::Has(std::string_view name) { return FromBundles(name) || InPackage(name); }
 
 engine::Scene* SceneLoader::Load(const std::string& name, bool additive) {
-  auto it = Known().find(name);
-  if (it == Known().end()) return nullptr;
+  std::optional<std::string> description = FromBundles(name);
+  if (!description && !InPackage(name)) {
+    engine::Log::Error("no loaded bundle and not the package holds the scene \"" + name + "\"");
+    return nullptr;
+  }
   engine::Scene* scene = engine::SceneManager::BeginLoading(name, name, additive);
-  if (it->second) it->second(scene);
+  if (description) {
+    try {
+      engine::prefab::Builder::Build(engine::prefab::SceneDescription::Parse(*description), scene);
+    } catch (const std::exception& e) {
+      engine::Log::Error("scene " + name + ": " + e.what());  // what was built stays, as with a package scene
+    }
+  } else {
+    engine::prefab::LoadPackageScene(*scene, name);
+  }
   engine::SceneManager::FinishLoading(scene, !additive);
   return scene;
 }
 
 std::shared_ptr<engine::AsyncOperation> SceneLoader::LoadAsync(const std::string& name, bool additive) {
-  if (!Has(name)) return nullptr;
+  if (!Has(name)) {
+    engine::Log::Error("no loaded bundle and not the package holds the scene \"" + name + "\"");
+    return nullptr;
+  }
   return std::make_shared<FramedOperation>([name, additive] { Load(name, additive); });
 }
 
@@ -70,19 +94,6 @@ std::shared_ptr<engine::AsyncOperation> SceneLoader::UnloadAsync(const std::stri
 void SceneLoader::ClearLightmaps() { ++gClears; }
 int SceneLoader::LightmapClears() { return gClears; }
 
-void SceneLoader::SetBundleLoad(BundleLoad load) { Bundles() = std::move(load); }
-
-void SceneLoader::LoadBundle(const std::string& assetPath, const std::string& scene, std::function<void(bool)> done) {
-  if (Bundles())
-    Bundles()(assetPath, scene, std::move(done));
-  else
-    done(Has(scene));
-}
-
-void SceneLoader::ResetForTests() {
-  Known().clear();
-  Bundles() = nullptr;
-  gClears = 0;
-}
+void SceneLoader::ResetForTests() { gClears = 0; }
 
 }  // namespace KXW

@@ -95,6 +95,15 @@ std::vector<std::string> AssetBundle::GetAllScenePaths() const {
   return out;
 }
 
+std::optional<std::string> AssetBundle::GetSceneDescription(std::string_view sceneName) const {
+  for (const BundleEntry& e : file_.Entries()) {
+    if (e.kind != AssetKind::Scene || e.name != sceneName) continue;
+    std::span<const uint8_t> payload = file_.Payload(e);
+    return std::string(payload.begin(), payload.end());
+  }
+  return std::nullopt;
+}
+
 std::shared_ptr<Object> AssetBundle::Resolve(const std::string& path, AssetKind expected) {
   auto from = [&](AssetBundle& b) -> std::shared_ptr<Object> {
     const BundleEntry* e = b.file_.Find(path);

@@ -7,6 +7,7 @@
 // bundles resolve through those bundles, so dependencies load first.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -40,6 +41,9 @@ class AssetBundle : public Object {
   // Lower-cased paths of the assets, in file order; scenes are not assets.
   std::vector<std::string> GetAllAssetNames() const;
   std::vector<std::string> GetAllScenePaths() const;
+  // The description of the scene named so (its file name without extension,
+  // exact case); nothing when the bundle holds none.
+  std::optional<std::string> GetSceneDescription(std::string_view sceneName) const;
   const Hash128& ContentHash() const { return hash_; }
   bool IsUnloaded() const { return unloaded_; }
 
