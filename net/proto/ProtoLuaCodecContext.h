@@ -4,8 +4,8 @@
 #include <google/protobuf/io/coded_stream.h>
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,17 +15,15 @@
 
 namespace Google::Protobuf::detail {
 
-// Per message being decoded: for each field (by its FieldMap position) 0 when
-// not met, -1 when a single value was stored, else the stack slot of its list
-// or map table, and the elements appended to that list.
-struct DecodeFrame {
-  std::vector<int32_t> slot;
-  std::vector<lua_Integer> count;
-
-  void Reset(size_t fields) {
-    slot.assign(fields, 0);
-    count.assign(fields, 0);
-  }
+// Per field of each message being decoded, the frames of nested messages
+// stacked one after another: slot is 0 when the field was not met, -1 when a
+// single value was stored, else the stack slot of its list or map table;
+// count is the elements appended to that list and hint the elements a look
+// ahead found for it (lists of length-delimited values).
+struct DecodeField {
+  int32_t slot;
+  int32_t hint;
+  lua_Integer count;
 };
 
 // One call's working set. Taken from the pool for a call and given back
@@ -40,7 +38,7 @@ struct CodecContext {
   const uint8_t* data = nullptr;
   int size = 0;
   std::optional<google::protobuf::io::CodedInputStream> input;
-  std::deque<DecodeFrame> frames;  // by depth; a deque keeps outer frames in place
+  std::vector<DecodeField> fields;  // grows only; entries past the innermost frame are stale
 
   // encode
   bool withHeader = false;
@@ -48,11 +46,10 @@ struct CodecContext {
   size_t used = 0;
   std::vector<const void*> path;  // tables of the messages being encoded, by depth
 
-  DecodeFrame& Frame(int depth, size_t fields) {
-    while (frames.size() <= static_cast<size_t>(depth)) frames.emplace_back();
-    DecodeFrame& f = frames[static_cast<size_t>(depth)];
-    f.Reset(fields);
-    return f;
+  // Clears the `n` entries of a frame from `at`; entries move when the set grows.
+  void ClearFrame(size_t at, size_t n) {
+    if (fields.size() < at + n) fields.resize(at + n);
+    std::fill_n(fields.begin() + static_cast<std::ptrdiff_t>(at), n, DecodeField{0, 0, 0});
   }
 };
 

@@ -32,6 +32,15 @@ void Warn(std::string_view format, const A&... values) {
   CodecWarning(ProtoLuaCodec::kDecodeTag, format, values...);
 }
 
+// The message being read: its frame in the context's fields, how many of its
+// fields have not been met, and its table's stack slot.
+struct Frame {
+  size_t base;
+  size_t missing;
+  int table;
+  bool lookedAhead;
+};
+
 class Decoder {
  public:
   Decoder(lua_State* L, CodecContext& c) : L(L), c(c), in(*c.input) {}
@@ -47,6 +56,8 @@ class Decoder {
   }
 
  private:
+  DecodeField& Field(const Frame& f, const ProtoField& fd) { return c.fields[f.base + static_cast<size_t>(fd.Index)]; }
+
   bool Fail(std::string text) {
     c.error.assign(ProtoLuaCodec::kDecodeTag);
     c.error += text;
@@ -82,8 +93,38 @@ class Decoder {
 
   bool Skip(uint32_t tag) { return WireFormatLite::SkipField(&in, tag) || SkipFail(tag); }
 
+  // The common varint, one that ends within ten bytes inside the buffer
+  // (which stops at the current limit), read here at the stream's value and
+  // position. False, reading nothing, for any other: the stream reads those.
+  [[gnu::always_inline]] bool QuickVarint(uint64_t& value) {
+    const void* data;
+    int size;
+    in.GetDirectBufferPointerInline(&data, &size);
+    const auto* p = static_cast<const uint8_t*>(data);
+    const int n = size < 10 ? size : 10;
+    uint64_t v = 0;
+    for (int i = 0; i < n; ++i) {
+      const uint64_t b = p[i];
+      v |= (b & 0x7F) << (7 * i);
+      if (b < 0x80) {
+        value = v;
+        in.Skip(i + 1);
+        return true;
+      }
+    }
+    return false;
+  }
+  [[gnu::always_inline]] bool ReadVarint64(uint64_t& value) { return QuickVarint(value) || in.ReadVarint64(&value); }
+  // The stream keeps the low 32 bits of a longer varint, and so does this.
+  [[gnu::always_inline]] bool ReadVarint32(uint32_t& value) {
+    uint64_t v;
+    if (!QuickVarint(v)) return in.ReadVarint32(&value);
+    value = static_cast<uint32_t>(v);
+    return true;
+  }
+
   bool ReadLength(uint32_t& len) {
-    if (!in.ReadVarint32(&len)) return ReadFail();
+    if (!ReadVarint32(len)) return ReadFail();
     if (len > static_cast<uint32_t>(in.BytesUntilLimit())) return WireFail(kTruncated);
     return true;
   }
@@ -95,15 +136,34 @@ class Decoder {
 
   // The list (or map) table of a repeated field, made at its first occurrence
   // and kept on the stack for the rest of the message.
-  int ListSlot(const ProtoField& fd, int t, DecodeFrame& f, int arrayHint) {
-    int32_t& slot = f.slot[static_cast<size_t>(fd.Index)];
-    if (slot > 0) return slot;
+  int ListSlot(const ProtoField& fd, Frame& f, int arrayHint) {
+    if (const int32_t slot = Field(f, fd).slot; slot > 0) return slot;
     NewListTable(fd, arrayHint);
     PushKey(L, keys, fd.KeyIndex);
     lua_pushvalue(L, -2);
-    lua_rawset(L, t);
-    slot = lua_gettop(L);
+    lua_rawset(L, f.table);
+    const int slot = lua_gettop(L);
+    Field(f, fd).slot = slot;
+    --f.missing;
     return slot;
+  }
+
+  // Counts the elements of each repeated length-delimited field from the one
+  // whose tag was just read to the end of the message, so that their lists
+  // are made at their full size. Only a size: it stops quietly at a fault,
+  // which the reading proper then reports.
+  void LookAhead(const ProtoMessage& m, Frame& f, uint32_t tag) {
+    f.lookedAhead = true;
+    const void* data;
+    int size;
+    in.GetDirectBufferPointerInline(&data, &size);
+    google::protobuf::io::CodedInputStream scan(static_cast<const uint8_t*>(data), size);
+    do {
+      const ProtoField* fd = m.FieldMap.Find(tag);
+      if (fd && fd->Label == LabelType::LT_Repeated && IsLengthDelimitedType(fd->Type)) ++Field(f, *fd).hint;
+      if (!WireFormatLite::SkipField(&scan, tag)) return;
+      tag = scan.ReadTagNoLastTag();
+    } while (tag != 0);
   }
 
   void NewListTable(const ProtoField& fd, int arrayHint) {
@@ -176,7 +236,7 @@ class Decoder {
   }
 
   // Reads one value of the field's type and pushes it.
-  bool Value(const ProtoField& fd, int depth) {
+  [[gnu::always_inline]] bool Value(const ProtoField& fd, int depth) {
     uint32_t v32;
     uint64_t v64;
     switch (fd.Type) {
@@ -190,15 +250,15 @@ class Decoder {
         return true;
       case FieldType::FT_Int32:
       case FieldType::FT_Enum:
-        if (!in.ReadVarint32(&v32)) return ReadFail();
+        if (!ReadVarint32(v32)) return ReadFail();
         lua_pushinteger(L, static_cast<int32_t>(v32));
         return true;
       case FieldType::FT_Uint32:
-        if (!in.ReadVarint32(&v32)) return ReadFail();
+        if (!ReadVarint32(v32)) return ReadFail();
         lua_pushinteger(L, v32);
         return true;
       case FieldType::FT_Sint32:
-        if (!in.ReadVarint32(&v32)) return ReadFail();
+        if (!ReadVarint32(v32)) return ReadFail();
         lua_pushinteger(L, WireFormatLite::ZigZagDecode32(v32));
         return true;
       case FieldType::FT_Fixed32:
@@ -208,11 +268,11 @@ class Decoder {
         return true;
       case FieldType::FT_Int64:
       case FieldType::FT_Uint64:
-        if (!in.ReadVarint64(&v64)) return ReadFail();
+        if (!ReadVarint64(v64)) return ReadFail();
         lua_pushinteger(L, static_cast<lua_Integer>(v64));
         return true;
       case FieldType::FT_Sint64:
-        if (!in.ReadVarint64(&v64)) return ReadFail();
+        if (!ReadVarint64(v64)) return ReadFail();
         lua_pushinteger(L, WireFormatLite::ZigZagDecode64(v64));
         return true;
       case FieldType::FT_FixeD64:
@@ -221,11 +281,11 @@ class Decoder {
         lua_pushinteger(L, static_cast<lua_Integer>(v64));
         return true;
       case FieldType::FT_Bool:
-        if (!in.ReadVarint32(&v32)) return ReadFail();
+        if (!ReadVarint32(v32)) return ReadFail();
         lua_pushboolean(L, v32 != 0);
         return true;
       case FieldType::FT_Int32ToF:
-        if (!in.ReadVarint32(&v32)) return ReadFail();
+        if (!ReadVarint32(v32)) return ReadFail();
         lua_pushnumber(L, static_cast<double>(static_cast<float>(static_cast<int32_t>(v32)) * 0.001f));
         return true;
       case FieldType::FT_String:
@@ -260,13 +320,13 @@ class Decoder {
     return true;
   }
 
-  bool Packed(const ProtoField& fd, int t, DecodeFrame& f, int depth) {
+  bool Packed(const ProtoField& fd, Frame& f, int depth) {
     uint32_t len;
     if (!ReadLength(len)) return false;
-    const bool first = f.slot[static_cast<size_t>(fd.Index)] == 0;
-    const int slot = ListSlot(fd, t, f, first ? PackedCount(fd.Type, len) : 0);
+    const bool first = Field(f, fd).slot == 0;
+    const int slot = ListSlot(fd, f, first ? PackedCount(fd.Type, len) : 0);
     if (len == 0) return true;
-    lua_Integer& count = f.count[static_cast<size_t>(fd.Index)];
+    lua_Integer count = Field(f, fd).count;
     const int end = in.CurrentPosition() + static_cast<int>(len);
     auto limit = in.PushLimit(static_cast<int>(len));
     while (in.CurrentPosition() < end) {
@@ -274,11 +334,12 @@ class Decoder {
       lua_rawseti(L, slot, ++count);
     }
     in.PopLimit(limit);
+    Field(f, fd).count = count;
     return true;
   }
 
-  bool MapEntry(const ProtoField& fd, uint32_t tag, int t, DecodeFrame& f, int depth) {
-    const int slot = ListSlot(fd, t, f, 0);
+  bool MapEntry(const ProtoField& fd, uint32_t tag, Frame& f, int depth) {
+    const int slot = ListSlot(fd, f, 0);
     if (fd.Type != FieldType::FT_Message) {
       Warn("map字段解析异常, fieldName = {0}, fieldType = {1} (expect FT_Message)", fd.Name, FieldTypeName(fd.Type));
       return Skip(tag);
@@ -350,16 +411,16 @@ class Decoder {
         in.Skip(static_cast<int>(v32));
         return true;
       case FieldType::FT_Int64:
-        if (!in.ReadVarint64(&v64)) return ReadFail();
+        if (!ReadVarint64(v64)) return ReadFail();
         key64 = static_cast<int64_t>(v64);
         return true;
       case FieldType::FT_Int32:
       case FieldType::FT_Enum:
-        if (!in.ReadVarint32(&v32)) return ReadFail();
+        if (!ReadVarint32(v32)) return ReadFail();
         key32 = static_cast<int32_t>(v32);
         return true;
       case FieldType::FT_Sint32:
-        if (!in.ReadVarint32(&v32)) return ReadFail();
+        if (!ReadVarint32(v32)) return ReadFail();
         key32 = WireFormatLite::ZigZagDecode32(v32);
         return true;
       default:
@@ -373,9 +434,16 @@ class Decoder {
     if (depth > ProtoLuaCodec::MaxDepth)
       return WireFail("message nesting is deeper than " + std::to_string(ProtoLuaCodec::MaxDepth) + " levels");
     const size_t fields = m.FieldMap.size();
-    if (!lua_checkstack(L, static_cast<int>(fields) + 8)) return Fail("Lua stack overflow");
     const int t = lua_gettop(L);
-    DecodeFrame& f = c.Frame(depth, fields);
+    // Room checked once stays ours for the whole call.
+    const int room = static_cast<int>(fields) + 8;
+    if (t + room > stackChecked) {
+      if (!lua_checkstack(L, room)) return Fail("Lua stack overflow");
+      stackChecked = t + room;
+    }
+    Frame f{frameEnd, fields, t, false};
+    c.ClearFrame(f.base, fields);
+    frameEnd = f.base + fields;
     if (ProtoLuaCodec::IsOutputMT) {
       PushKey(L, keys, TypeTagKey());
       lua_pushstring(L, m.Name.c_str());
@@ -396,17 +464,17 @@ class Decoder {
         if (!Skip(tag)) return false;
         continue;
       }
-      int32_t& state = f.slot[static_cast<size_t>(fd->Index)];
       switch (fd->Label) {
         case LabelType::LT_Map:
-          if (!MapEntry(*fd, tag, t, f, depth)) return false;
+          if (!MapEntry(*fd, tag, f, depth)) return false;
           break;
         case LabelType::LT_Repeated:
           if (IsLengthDelimitedType(fd->Type)) {
-            const int slot = ListSlot(*fd, t, f, 0);
+            if (!f.lookedAhead) LookAhead(m, f, tag);
+            const int slot = ListSlot(*fd, f, Field(f, *fd).hint);
             if (!Value(*fd, depth)) return false;
-            lua_rawseti(L, slot, ++f.count[static_cast<size_t>(fd->Index)]);
-          } else if (!Packed(*fd, t, f, depth)) {
+            lua_rawseti(L, slot, ++Field(f, *fd).count);  // after Value: a nested message may move the frames
+          } else if (!Packed(*fd, f, depth)) {
             return false;
           }
           break;
@@ -414,19 +482,24 @@ class Decoder {
           PushKey(L, keys, fd->KeyIndex);
           if (!Value(*fd, depth)) return false;
           lua_rawset(L, t);
-          if (state == 0) state = -1;
+          if (int32_t& state = Field(f, *fd).slot; state == 0) {
+            state = -1;
+            --f.missing;
+          }
           break;
       }
     }
 
-    for (const ProtoField* fd : m.FieldMap.Ordered()) {
-      if (f.slot[static_cast<size_t>(fd->Index)] != 0) continue;
-      const bool list = fd->Label == LabelType::LT_Repeated || fd->Label == LabelType::LT_Map;
-      if (!list && fd->Type == FieldType::FT_Message) continue;
-      PushKey(L, keys, fd->KeyIndex);
-      if (list) NewListTable(*fd, 0);
-      else if (!PushDefault(fd->Type)) return false;
-      lua_rawset(L, t);
+    if (f.missing != 0) {
+      for (const ProtoField* fd : m.FieldMap.Ordered()) {
+        if (Field(f, *fd).slot != 0) continue;
+        const bool list = fd->Label == LabelType::LT_Repeated || fd->Label == LabelType::LT_Map;
+        if (!list && fd->Type == FieldType::FT_Message) continue;
+        PushKey(L, keys, fd->KeyIndex);
+        if (list) NewListTable(*fd, 0);
+        else if (!PushDefault(fd->Type)) return false;
+        lua_rawset(L, t);
+      }
     }
     if (m.IsPosition) {
       PushKey(L, keys, PositionExtraKey());
@@ -434,6 +507,7 @@ class Decoder {
       lua_rawset(L, t);
     }
     lua_settop(L, t);
+    frameEnd = f.base;
     return true;
   }
 
@@ -441,6 +515,8 @@ class Decoder {
   CodecContext& c;
   google::protobuf::io::CodedInputStream& in;
   int keys = 0;
+  int stackChecked = 0;  // the stack has room up to this index
+  size_t frameEnd = 0;   // the end of the innermost message's frame in c.fields
 };
 
 }  // namespace
