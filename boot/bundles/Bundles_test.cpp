@@ -91,6 +91,10 @@ TEST_F(CatalogueTest, AKxwPackCatalogueRoundTripsIntoTheTables) {
 TEST_F(CatalogueTest, KxwPackRefusesBadLayoutsWithAClearError) {
   Write("Res/a.txt", "a");
   Write("Res/bad.prefab", R"({"objects": [{"name": "A"}, {"name": "B"}]})");
+  Write("Anim/twice.controller", R"({"states": ["Idle", "Run", "Idle"]})");
+  Write("Anim/unnamed.controller", R"({"states": ["Idle", ""]})");
+  Write("Anim/nostates.controller", "{}");
+  Write("Anim/numbers.controller", R"({"states": [1, 2]})");
   struct Case {
     const char* layout;
     const char* message;
@@ -106,6 +110,14 @@ TEST_F(CatalogueTest, KxwPackRefusesBadLayoutsWithAClearError) {
       {R"({"version": "1.0.0", "bundles": [{"name": "a.ab", "assets": ["Nope"]}]})", "neither a file nor a folder"},
       {R"({"version": "1.0.0", "bundles": [{"name": "a.ab", "assets": ["Res/a.txt"], "dependencies": ["b.ab"]}]})",
        "which the layout does not name"},
+      {R"({"version": "1.0.0", "bundles": [{"name": "a.ab", "assets": ["Anim/twice.controller"]}]})",
+       "Anim/twice.controller: the state Idle is named twice"},
+      {R"({"version": "1.0.0", "bundles": [{"name": "a.ab", "assets": ["Anim/unnamed.controller"]}]})",
+       "Anim/unnamed.controller: a state without a name"},
+      {R"({"version": "1.0.0", "bundles": [{"name": "a.ab", "assets": ["Anim/nostates.controller"]}]})",
+       "Anim/nostates.controller: \"states\" is missing"},
+      {R"({"version": "1.0.0", "bundles": [{"name": "a.ab", "assets": ["Anim/numbers.controller"]}]})",
+       "\"states\" must be an array of strings"},
       {R"({"version": "1.0.0", "bundles": [{"name": "a.ab", "assets": ["Res/bad.prefab"]}]})", "one root object"},
   };
   for (const Case& c : cases) {

@@ -29,6 +29,8 @@ void ExportResources() {
         .Property("bytes", [](const engine::TextAsset& a) {
           return std::string(a.Bytes().begin(), a.Bytes().end());
         });
+    // Scripts pass controllers along; they read no more than the object's own members.
+    Class<engine::AnimatorController>("engine.AnimatorController").Base<engine::Object>();
     Class<ABTextAsset>("ABTextAsset")
         .Base<engine::TextAsset>()
         .Factory([] { return std::make_shared<ABTextAsset>(); })
@@ -57,6 +59,7 @@ void ExportResources() {
         .Static("LoadTexture", &R::LoadTexture)
         .Static("LoadSprite", &R::LoadSprite)
         .Static("LoadMaterial", &R::LoadMaterial)
+        .Static("LoadAnimatorController", &R::LoadAnimatorController)
         .Static("LoadSceneObject", &R::LoadSceneObject)
         .Static("LoadSceneObjectAsync",
                 [](const std::string& path, std::function<void(std::string, engine::SceneObject*)> done) {

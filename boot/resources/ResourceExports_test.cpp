@@ -18,7 +18,8 @@ class ResourceExportsTest : public AB::testing::BundleTest {
     Write("LuaCode/m.lua", "return 7");
     Write("Prefabs/Tower.prefab", R"({"objects": [{"name": "Tower"}]})");
     kxwpack::testing::WritePng(AssetFile("UI/Sheet.png"), 2, 2, {1, 2, 3, 255});
-    Announce(Pack(R"({"version": "1.0.0", "bundles": [{"name": "all.ab", "assets": ["LuaCode", "Prefabs", "UI"]}]})"));
+    Write("Anim/Hero.controller", R"({"states": ["Idle"]})");
+    Announce(Pack(R"({"version": "1.0.0", "bundles": [{"name": "all.ab", "assets": ["LuaCode", "Prefabs", "UI", "Anim"]}]})"));
     Run(AB::Bundles::Initialize(false, false));
   }
   ~ResourceExportsTest() override {
@@ -43,6 +44,8 @@ TEST_F(ResourceExportsTest, ScriptsLoadTextsScriptsAndObjects) {
     R.Unload(tower, 2.5)
     out[#out + 1] = tostring(R.LoadTexture("Assets/UI/Sheet.png") ~= nil)
     out[#out + 1] = tostring(R.LoadSprite("Assets/UI/Sheet.png") ~= nil)   -- the default sprite
+    out[#out + 1] = R.LoadAnimatorController("assets/anim/hero.controller").Name
+    out[#out + 1] = tostring(R.LoadAnimatorController("Assets/Anim/None.controller"))
     local made = ABTextAsset.New("notes")
     made.ABText = "typed"
     made.ABBytes = "raw\0bytes"
@@ -54,7 +57,7 @@ TEST_F(ResourceExportsTest, ScriptsLoadTextsScriptsAndObjects) {
     return table.concat(out, "|"), made
   )");
   ASSERT_EQ(r.size(), 2u);
-  EXPECT_EQ(r[0].AsString(), "true|false|return 7|return 7|return 7|nil|-1|false|Tower(Clone)|true|true|typed|9|");
+  EXPECT_EQ(r[0].AsString(), "true|false|return 7|return 7|return 7|nil|-1|false|Tower(Clone)|true|true|Hero|nil|typed|9|");
   EXPECT_EQ(ResourceMgr::WarningLoadUseTime, 250);
   EXPECT_TRUE(ResourceMgr::UseLocalCDN);
   for (int i = 0; i < 5; ++i) player.Step(0);

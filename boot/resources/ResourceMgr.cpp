@@ -165,6 +165,10 @@ std::shared_ptr<engine::Material> ResourceMgr::LoadMaterial(const std::string& p
   return LoadResource<engine::Material>(path);
 }
 
+std::shared_ptr<engine::AnimatorController> ResourceMgr::LoadAnimatorController(const std::string& path) {
+  return LoadResource<engine::AnimatorController>(path);
+}
+
 engine::SceneObject* ResourceMgr::LoadSceneObject(const std::string& path) {
   return LoadResource<engine::SceneObject>(path).get();
 }

@@ -2,8 +2,9 @@
 // The resource facade through which every area and the scripts load content
 // by asset path: typed loads at once or over frames, texts and bytes of text
 // assets, script code (optionally from raw files while developing), sprites
-// with a fallback, and templates, which it instantiates. Letter case does not
-// matter, and the text-asset extension may be left out. Main thread only.
+// with a fallback, textures, materials, animation controllers and templates,
+// which it instantiates. Letter case does not matter, and the text-asset
+// extension may be left out. Main thread only.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "boot/bundles/Asset.h"
+#include "engine/assets/AnimatorController.h"
 #include "engine/assets/AssetType.h"
 #include "engine/assets/Material.h"
 #include "engine/assets/Sprite.h"
@@ -59,6 +61,7 @@ class ResourceMgr {
   // Never null: the default sprite stands in.
   static std::shared_ptr<engine::Sprite> LoadSprite(const std::string& path);
   static std::shared_ptr<engine::Material> LoadMaterial(const std::string& path);
+  static std::shared_ptr<engine::AnimatorController> LoadAnimatorController(const std::string& path);
   static engine::SceneObject* LoadSceneObject(const std::string& path);
   static std::shared_ptr<AB::Asset> LoadSceneObjectAsync(
       const std::string& path, std::function<void(const std::string&, engine::SceneObject*)> completion);

@@ -52,10 +52,12 @@ class ResourceMgrTest : public AB::testing::BundleTest {
                 std::to_string(cost) + "}}]}]}");
     }
     Write("Scenes/World.scene", R"({"objects": []})");
+    Write("Anim/Hero.controller", R"({"states": ["Idle", "Run", "攻击"]})");
     Announce(Pack(R"({"version": "1.0.0", "sprites": ["UI/Icons"], "bundles": [
         {"name": "ui.ab", "assets": ["UI"]},
         {"name": "code.ab", "assets": ["LuaCode", "Res"]},
-        {"name": "prefabs.ab", "assets": ["Prefabs", "Scenes"]}]})"));
+        {"name": "prefabs.ab", "assets": ["Prefabs", "Scenes"]},
+        {"name": "anim.ab", "assets": ["Anim"]}]})"));
   }
   ~ResourceMgrTest() override {
     R::ResetForTests();
@@ -115,6 +117,24 @@ TEST_F(ResourceMgrTest, TemplatesGiveNewInstancesOtherKindsTheSharedObject) {
   EXPECT_TRUE(WasLogged(LogType::Log, "LoadResource null: Assets/UI/Sheet.png"));
   EXPECT_FALSE(R::LoadTexture("Assets/UI/none.png"));
   EXPECT_TRUE(WasLogged(LogType::Log, "LoadResource null: Assets/UI/none.png"));
+}
+
+TEST_F(ResourceMgrTest, AnimatorControllersLoadByPathAsOneSharedObject) {
+  Init();
+  auto hero = R::LoadAnimatorController("Assets/Anim/Hero.controller");
+  ASSERT_TRUE(hero);
+  EXPECT_EQ(hero->Name(), "Hero");
+  EXPECT_EQ(hero->States(), (std::vector<std::string>{"Idle", "Run", "攻击"}));
+  EXPECT_TRUE(AB::Bundles::IsLoaded("anim.ab"));
+  EXPECT_EQ(R::LoadAnimatorController("ASSETS/ANIM/HERO.CONTROLLER"), hero);
+  EXPECT_EQ(R::LoadResource<engine::AnimatorController>("assets/anim/hero.controller"), hero);
+
+  for (const char* path : {"Assets/Anim/None.controller", "Assets/UI/Sheet.png", "Assets/Res/i18n/en.tsv"}) {
+    logged.clear();
+    EXPECT_FALSE(R::LoadAnimatorController(path)) << path;
+    EXPECT_TRUE(WasLogged(LogType::Log, std::string("LoadResource null: ") + path)) << path;
+  }
+  EXPECT_FALSE(R::LoadMaterial("Assets/Anim/Hero.controller"));  // a controller is no material
 }
 
 TEST_F(ResourceMgrTest, TextsAndBytes) {

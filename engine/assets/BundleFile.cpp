@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 
+#include "engine/assets/AnimatorController.h"
 #include "engine/assets/AssetBundleManifest.h"
 #include "engine/assets/Material.h"
 #include "engine/assets/OpaqueAsset.h"
@@ -116,6 +117,7 @@ const char* AssetKindName(AssetKind kind) {
     case AssetKind::Manifest: return "manifest";
     case AssetKind::Opaque: return "opaque data";
     case AssetKind::Scene: return "scene";
+    case AssetKind::AnimatorController: return "animation controller";
   }
   return "unknown";
 }
@@ -152,7 +154,7 @@ BundleFile BundleFile::Parse(std::vector<uint8_t> bytes, std::string source) {
   for (uint32_t i = 0; i < count; ++i) {
     BundleEntry e;
     uint8_t kind = index.U8();
-    if (kind < 1 || kind > static_cast<uint8_t>(AssetKind::Scene)) index.Fail("unknown asset kind " + std::to_string(kind));
+    if (kind < 1 || kind > static_cast<uint8_t>(AssetKind::AnimatorController)) index.Fail("unknown asset kind " + std::to_string(kind));
     e.kind = static_cast<AssetKind>(kind);
     e.path = index.String(kMaxPathBytes);
     if (e.path.empty()) index.Fail("an entry without a path");
@@ -296,6 +298,14 @@ std::shared_ptr<Object> BundleFile::Decode(const BundleEntry& e, const Resolver&
       out = std::make_shared<OpaqueAsset>(e.name, std::move(typeName), std::vector<uint8_t>(data.begin(), data.end()));
       break;
     }
+    case AssetKind::AnimatorController: {
+      size_t count = in.Count(4);
+      std::vector<std::string> states;
+      states.reserve(count);
+      for (size_t i = 0; i < count; ++i) states.push_back(in.String(kMaxPathBytes));
+      out = std::make_shared<AnimatorController>(e.name, std::move(states));
+      break;
+    }
   }
   if (!in.AtEnd()) in.Fail(std::to_string(in.Remaining()) + " bytes after the " + AssetKindName(e.kind));
   return out;
@@ -323,6 +333,7 @@ void BundleWriter::Add(std::string_view path, std::shared_ptr<Object> asset) {
   else if (dynamic_cast<Material*>(o)) kind = AssetKind::Material;
   else if (dynamic_cast<AssetBundleManifest*>(o)) kind = AssetKind::Manifest;
   else if (dynamic_cast<OpaqueAsset*>(o)) kind = AssetKind::Opaque;
+  else if (dynamic_cast<AnimatorController*>(o)) kind = AssetKind::AnimatorController;
   else throw ArgumentError("bundle writer: " + std::string(path) + " is not an asset kind a bundle holds");
   std::string name = asset->Name().empty() ? FileStem(path) : asset->Name();
   std::string lower = AddPath(path);
@@ -426,6 +437,18 @@ std::vector<uint8_t> BundleWriter::ToBytes() const {
         const auto& o = static_cast<const OpaqueAsset&>(*p.asset);
         data.String(o.TypeName());
         data.Bytes(o.Data());
+        break;
+      }
+      case AssetKind::AnimatorController: {
+        const auto& c = static_cast<const AnimatorController&>(*p.asset);
+        data.U32(c.States().size());
+        for (const std::string& state : c.States()) {
+          // The reader refuses longer strings; better no file than one that cannot load.
+          if (state.size() > BundleFile::kMaxPathBytes)
+            throw BundleFileError("bundle writer: " + p.path + " has a state name longer than " +
+                                  std::to_string(BundleFile::kMaxPathBytes) + " bytes");
+          data.String(state);
+        }
         break;
       }
     }

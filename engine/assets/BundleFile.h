@@ -20,6 +20,7 @@
 //                type 1 float: f32; 2 colour: 4 f32 (r, g, b, a); 3 vector: 4 f32; 4 texture: string path
 //   Manifest     u32 count | per bundle: string name | 16 bytes hash | u32 count | that many dependency names
 //   Opaque       string type name | the rest: the data
+//   AnimatorController  u32 count | count strings: state names
 // Referenced paths may name assets of other bundles; a reference that cannot
 // be resolved loads as null. A payload must be consumed exactly.
 #include <cstdint>
@@ -39,7 +40,7 @@ namespace engine {
 
 enum class AssetKind : uint8_t {
   Text = 1, Template = 2, Texture = 3, Sprite = 4, SpriteAtlas = 5, Material = 6, Manifest = 7, Opaque = 8,
-  Scene = 9,
+  Scene = 9, AnimatorController = 10,
 };
 const char* AssetKindName(AssetKind kind);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/assets/AnimatorController.h"
 #include "engine/assets/AssetBundleManifest.h"
 #include "engine/assets/Material.h"
 #include "engine/assets/OpaqueAsset.h"
@@ -47,12 +48,14 @@ BundleWriter SampleWriter() {
   w.Add("AssetBundleManifest", manifest);
   w.Add("Assets/Res/Data/Track.asset", std::make_shared<OpaqueAsset>("", "KXW.TrackInfo", std::vector<uint8_t>{9, 8, 7}));
   w.AddScene("Assets/Scenes/World.scene", R"({"roots":[]})");
+  w.Add("Assets/Res/Anim/Hero.controller",
+        std::make_shared<AnimatorController>("", std::vector<std::string>{"Idle", "Run", "", "攻击"}));
   return w;
 }
 
 TEST(BundleFileTest, EveryKindRoundTrips) {
   BundleFile f = BundleFile::Parse(SampleWriter().ToBytes());
-  ASSERT_EQ(f.Entries().size(), 10u);
+  ASSERT_EQ(f.Entries().size(), 11u);
 
   auto texture = f.LoadAsset<Texture2D>("assets/res/ui/checker.png");
   ASSERT_TRUE(texture);
@@ -111,6 +114,12 @@ TEST(BundleFileTest, EveryKindRoundTrips) {
   ASSERT_TRUE(data);
   EXPECT_EQ(data->TypeName(), "KXW.TrackInfo");
   EXPECT_EQ(data->Data(), (std::vector<uint8_t>{9, 8, 7}));
+
+  auto controller = f.LoadAsset<AnimatorController>("assets/res/anim/hero.controller");
+  ASSERT_TRUE(controller);
+  EXPECT_EQ(controller->Name(), "Hero");
+  EXPECT_EQ(controller->States(), (std::vector<std::string>{"Idle", "Run", "", "攻击"}));  // order and repeats kept
+  EXPECT_EQ(f.LoadAsset<OpaqueAsset>("assets/res/anim/hero.controller"), nullptr);
 
   const BundleEntry* scene = f.Find("assets/scenes/world.scene");
   ASSERT_NE(scene, nullptr);
@@ -179,7 +188,7 @@ TEST(BundleFileTest, FileOnDiskAndItsHash) {
   BundleWriter w = SampleWriter();
   w.WriteFile(path);
   BundleFile f = BundleFile::Open(path);
-  EXPECT_EQ(f.Entries().size(), 10u);
+  EXPECT_EQ(f.Entries().size(), 11u);
   EXPECT_EQ(f.ContentHash(), Hash128::Compute(File::ReadAllBytes(path)));
   EXPECT_EQ(f.ContentHash(), Hash128::Compute(w.ToBytes()));  // the same assets give the same bytes
   EXPECT_THROW(BundleFile::Open(dir / "missing.ab"), IoError);
@@ -260,6 +269,35 @@ TEST(BundleFileTest, PayloadsMustBeConsumedExactly) {
   // Second entry's path byte: 24 + (1 + 4 + 5 + 4 + 1 + 16) + 1 + 4.
   dup[24 + 31 + 5] = 'a';
   EXPECT_NE(ErrorOf(dup).find("listed twice"), std::string::npos);
+}
+
+TEST(BundleFileTest, AnimatorControllerPayloadIsBoundsChecked) {
+  BundleWriter w;
+  w.Add("c.controller", std::make_shared<AnimatorController>("c", std::vector<std::string>{"Idle", "Run"}));
+  const std::vector<uint8_t> good = w.ToBytes();
+  ASSERT_EQ(ErrorOf(good, "c.controller"), "");
+  // Header 24 bytes, index 1 + 4 + 12 + 4 + 1 + 8 + 8 = 38; the payload from 62:
+  // the count at 62, the first name's length at 66, "Idle" at 70, the second's length at 74.
+  ASSERT_EQ(good.size(), 62u + 4 + 8 + 7);
+  struct Case { const char* what; size_t at; uint32_t value; const char* message; };
+  const Case cases[] = {
+      {"count beyond the data", 62, 1000, "count 1000 exceeds the data"},
+      {"count short of the names", 62, 1, "bytes after the animation controller"},
+      {"name beyond the data", 66, 200, "truncated"},
+      {"name beyond the limit", 74, 5000, "exceeds 4096"},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bad = good;
+    PutU32(bad, c.at, c.value);
+    std::string error = ErrorOf(bad, "c.controller");
+    EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+    EXPECT_EQ(error.rfind("test.ab c.controller", 0), 0u) << c.what << ": " << error;
+  }
+
+  BundleWriter tooLong;
+  tooLong.Add("c.controller",
+              std::make_shared<AnimatorController>("c", std::vector<std::string>{std::string(BundleFile::kMaxPathBytes + 1, 'a')}));
+  EXPECT_THROW(tooLong.ToBytes(), BundleFileError);
 }
 
 }  // namespace

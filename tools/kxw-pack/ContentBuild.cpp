@@ -10,6 +10,7 @@
 #include <set>
 
 #include "boot/bundles/Helper.h"
+#include "engine/assets/AnimatorController.h"
 #include "engine/assets/AssetBundleManifest.h"
 #include "engine/assets/BundleFile.h"
 #include "engine/assets/Material.h"
@@ -298,6 +299,19 @@ class Builder {
     item.asset = m;
   }
 
+  void ImportController(Item& item) {
+    Json j = ReadJson(Full(item.rel));
+    OnlyKeys(j, item.rel, {"states"});
+    if (!j.contains("states")) Fail(item.rel + ": \"states\" is missing");
+    std::vector<std::string> states = Strings(j["states"], item.rel + ": \"states\"");
+    std::set<std::string> seen;
+    for (const std::string& state : states) {
+      if (state.empty()) Fail(item.rel + ": a state without a name");
+      if (!seen.insert(state).second) Fail(item.rel + ": the state " + state + " is named twice");
+    }
+    item.asset = std::make_shared<engine::AnimatorController>(Stem(item.rel), std::move(states));
+  }
+
   void ImportOther(Item& item) {
     std::string ext = Extension(item.rel);
     std::string full = Full(item.rel);
@@ -319,6 +333,8 @@ class Builder {
       item.asset = std::make_shared<engine::TemplateAsset>("", std::move(text));
     } else if (ext == ".mat") {
       ImportMaterial(item);
+    } else if (ext == ".controller") {
+      ImportController(item);
     } else {
       item.asset = std::make_shared<engine::OpaqueAsset>("", ext.empty() ? std::string() : ext.substr(1),
                                                          engine::File::ReadAllBytes(full));

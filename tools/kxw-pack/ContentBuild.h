@@ -28,6 +28,7 @@
 //   .mat                       material: {"shader": "...", "properties": {"_Gloss": 0.5,
 //                              "_Color": {"color": [r, g, b, a]}, "_Tiling": {"vector": [x, y, z, w]},
 //                              "_MainTex": {"texture": "UI/Sheet.png"}}}
+//   .controller                animation controller: {"states": ["Idle", "Run"]}, names not empty, each once
 //   anything else              opaque data whose type name is the extension without its dot
 //
 // Outputs: <package>/AssetBundles/ holds the bundles marked inPack, the
