@@ -19,10 +19,12 @@ namespace Google::Protobuf::detail {
 // stacked one after another: slot is 0 when the field was not met, -1 when a
 // single value was stored, else the stack slot of its list or map table;
 // count is the elements appended to that list and hint the elements a look
-// ahead found for it (lists of length-delimited values).
+// ahead found for it (lists of length-delimited values); keyBlock is the
+// first stack slot of the element message's keys, or 0.
 struct DecodeField {
   int32_t slot;
   int32_t hint;
+  int32_t keyBlock;
   lua_Integer count;
 };
 
@@ -49,7 +51,7 @@ struct CodecContext {
   // Clears the `n` entries of a frame from `at`; entries move when the set grows.
   void ClearFrame(size_t at, size_t n) {
     if (fields.size() < at + n) fields.resize(at + n);
-    std::fill_n(fields.begin() + static_cast<std::ptrdiff_t>(at), n, DecodeField{0, 0, 0});
+    std::fill_n(fields.begin() + static_cast<std::ptrdiff_t>(at), n, DecodeField{0, 0, 0, 0});
   }
 };
 

@@ -306,8 +306,12 @@ class Decoder {
     }
   }
 
-  bool Nested(const ProtoField& fd, int depth) {
-    const ProtoMessage* sub = fd.UserDefined ? fd.UserDefined->AsMessage() : nullptr;
+  static const ProtoMessage* SubMessage(const ProtoField& fd) {
+    return fd.UserDefined ? fd.UserDefined->AsMessage() : nullptr;
+  }
+
+  bool Nested(const ProtoField& fd, int depth, int keyBlock = 0) {
+    const ProtoMessage* sub = SubMessage(fd);
     if (!sub) return Fail("错误的嵌套msg模板, name = " + (fd.UserDefined ? fd.UserDefined->Name : fd.Name));
     uint32_t len;
     if (!ReadLength(len)) return false;
@@ -315,7 +319,7 @@ class Decoder {
     NewMessageTable(*sub);
     // The message ends only at a legitimate end, which the length check above
     // puts at this limit.
-    if (!Message(*sub, depth + 1)) return false;
+    if (!Message(*sub, depth + 1, keyBlock)) return false;
     in.PopLimit(limit);
     return true;
   }
@@ -430,17 +434,40 @@ class Decoder {
     }
   }
 
-  bool Message(const ProtoMessage& m, int depth) {
+  bool EnsureRoom(int top, int room) {
+    if (top + room <= stackChecked) return true;
+    if (!lua_checkstack(L, room)) return false;
+    stackChecked = top + room;
+    return true;
+  }
+
+  // The field keys of a list's element message, pushed once above the list
+  // when it has a few elements, so that each element copies its keys from the
+  // stack. Returns their first slot, or 0 for none.
+  int ElementKeys(const ProtoField& fd, Frame& f) {
+    DecodeField& d = Field(f, fd);
+    if (d.keyBlock != 0 || d.hint < 2) return d.keyBlock;
+    const ProtoMessage* sub = SubMessage(fd);
+    if (!sub) return 0;
+    const int top = lua_gettop(L);
+    if (!EnsureRoom(top, static_cast<int>(sub->FieldMap.size()) + 8)) return 0;
+    for (const ProtoField* e : sub->FieldMap.Ordered()) PushKey(L, keys, e->KeyIndex);
+    d.keyBlock = top + 1;
+    return d.keyBlock;
+  }
+
+  void PushFieldKey(const ProtoField& fd, int keyBlock) {
+    if (keyBlock) lua_pushvalue(L, keyBlock + fd.Index);
+    else PushKey(L, keys, fd.KeyIndex);
+  }
+
+  bool Message(const ProtoMessage& m, int depth, int keyBlock = 0) {
     if (depth > ProtoLuaCodec::MaxDepth)
       return WireFail("message nesting is deeper than " + std::to_string(ProtoLuaCodec::MaxDepth) + " levels");
     const size_t fields = m.FieldMap.size();
     const int t = lua_gettop(L);
     // Room checked once stays ours for the whole call.
-    const int room = static_cast<int>(fields) + 8;
-    if (t + room > stackChecked) {
-      if (!lua_checkstack(L, room)) return Fail("Lua stack overflow");
-      stackChecked = t + room;
-    }
+    if (!EnsureRoom(t, static_cast<int>(fields) + 8)) return Fail("Lua stack overflow");
     Frame f{frameEnd, fields, t, false};
     c.ClearFrame(f.base, fields);
     frameEnd = f.base + fields;
@@ -472,14 +499,15 @@ class Decoder {
           if (IsLengthDelimitedType(fd->Type)) {
             if (!f.lookedAhead) LookAhead(m, f, tag);
             const int slot = ListSlot(*fd, f, Field(f, *fd).hint);
-            if (!Value(*fd, depth)) return false;
+            if (fd->Type == FieldType::FT_Message ? !Nested(*fd, depth, ElementKeys(*fd, f)) : !Value(*fd, depth))
+              return false;
             lua_rawseti(L, slot, ++Field(f, *fd).count);  // after Value: a nested message may move the frames
           } else if (!Packed(*fd, f, depth)) {
             return false;
           }
           break;
         default:
-          PushKey(L, keys, fd->KeyIndex);
+          PushFieldKey(*fd, keyBlock);
           if (!Value(*fd, depth)) return false;
           lua_rawset(L, t);
           if (int32_t& state = Field(f, *fd).slot; state == 0) {
@@ -495,7 +523,7 @@ class Decoder {
         if (Field(f, *fd).slot != 0) continue;
         const bool list = fd->Label == LabelType::LT_Repeated || fd->Label == LabelType::LT_Map;
         if (!list && fd->Type == FieldType::FT_Message) continue;
-        PushKey(L, keys, fd->KeyIndex);
+        PushFieldKey(*fd, keyBlock);
         if (list) NewListTable(*fd, 0);
         else if (!PushDefault(fd->Type)) return false;
         lua_rawset(L, t);
