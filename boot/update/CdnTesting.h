@@ -6,6 +6,8 @@
 // body and stall there, each stall until that path is released. Include it from tests only.
 #include <httplib.h>
 
+#include "tests/fixtures/LoopbackHttpServer.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -22,27 +24,24 @@
 
 namespace AB::testing {
 
-class Cdn {
+class Cdn : public testing_fixtures::LoopbackHttpServer {
  public:
   enum class Mode { Serve, Fail, Stall, StallThenFail, StallHalfway };
 
   explicit Cdn(std::string root) : root_(std::move(root)) {
     // More workers than downloads: a stalled answer must not hold back the others.
-    server_.new_task_queue = [] { return new httplib::ThreadPool(32); };
-    server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { Answer(req.path, res); });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::yield();
+    Server().new_task_queue = [] { return new httplib::ThreadPool(32); };
+    Server().Get(".*", [this](const httplib::Request& req, httplib::Response& res) { Answer(req.path, res); });
+    Start();
   }
+  // Stalled handlers are let go, and the server stopped, before the members they use go.
   ~Cdn() {
     ReleaseAll();
-    server_.stop();
-    thread_.join();
+    Stop();
   }
   Cdn(const Cdn&) = delete;
   Cdn& operator=(const Cdn&) = delete;
 
-  std::string Url(const std::string& path = "") const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
 
   void Set(const std::string& path, Mode mode) {
     std::lock_guard lock(m_);
@@ -132,9 +131,6 @@ class Cdn {
   }
 
   std::string root_;
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
   mutable std::mutex m_;
   std::condition_variable cv_;
   std::map<std::string, Mode> modes_;

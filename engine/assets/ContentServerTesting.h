@@ -5,6 +5,8 @@
 // other bytes (a tampered copy). Include it from tests only.
 #include <httplib.h>
 
+#include "tests/fixtures/LoopbackHttpServer.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <map>
@@ -20,24 +22,21 @@
 
 namespace engine::testing {
 
-class ContentServer {
+class ContentServer : public testing_fixtures::LoopbackHttpServer {
  public:
   explicit ContentServer(std::string root) : root_(std::move(root)) {
-    server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { Answer(req.path, res); });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::yield();
+    Server().Get(".*", [this](const httplib::Request& req, httplib::Response& res) { Answer(req.path, res); });
+    Start();
   }
+  // Stalled handlers are let go, and the server stopped, before the members they use go.
   ~ContentServer() {
     Release();
-    server_.stop();
-    thread_.join();
+    Stop();
   }
   ContentServer(const ContentServer&) = delete;
   ContentServer& operator=(const ContentServer&) = delete;
 
   // "http://127.0.0.1:<port>" + path.
-  std::string Url(const std::string& path = "") const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
   int Hits(const std::string& path) const {
     std::lock_guard lock(m_);
     auto it = hits_.find(path);
@@ -119,9 +118,6 @@ class ContentServer {
   }
 
   std::string root_;
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
   mutable std::mutex m_;
   std::condition_variable cv_;
   std::map<std::string, int> hits_;
