@@ -13,15 +13,17 @@
 #include "engine/runtime/EngineTesting.h"
 #include "engine/scene/SceneObject.h"
 
+#include "tests/fixtures/LoopbackHttpServer.h"
+
 namespace KXW {
 namespace {
 
-// A loopback HTTP server on an OS-chosen port that records what it was posted.
+// The loopback server of these tests: it records what it was posted, and
 // "/stall" answers only when released.
-class PostServer {
+class PostServer : public testing_fixtures::LoopbackHttpServer {
  public:
   PostServer() {
-    server_.Post("/ok", [this](const httplib::Request& req, httplib::Response& res) {
+    Server().Post("/ok", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard lock(m_);
       lastType = req.get_header_value("Content-Type");
       lastToken = req.get_header_value("X-Token");
@@ -29,28 +31,18 @@ class PostServer {
       ++posts;
       res.set_content("ignored", "text/plain");
     });
-    server_.Post("/fail", [](const httplib::Request&, httplib::Response& res) { res.status = 500; });
-    server_.Post("/stall", [this](const httplib::Request&, httplib::Response& res) {
-      std::unique_lock lock(m_);
-      ++stalled;
-      cv_.notify_all();
-      cv_.wait(lock, [this] { return released_; });
+    Server().Post("/fail", [](const httplib::Request&, httplib::Response& res) { res.status = 500; });
+    Server().Post("/stall", [this](const httplib::Request&, httplib::Response& res) {
+      {
+        std::lock_guard lock(m_);
+        ++stalled;
+      }
+      Stall();
       res.set_content("late", "text/plain");
     });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::yield();
+    Start();
   }
-  ~PostServer() {
-    {
-      std::lock_guard lock(m_);
-      released_ = true;
-      cv_.notify_all();
-    }
-    server_.stop();
-    thread_.join();
-  }
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  ~PostServer() { Stop(); }
   int Stalled() {
     std::lock_guard lock(m_);
     return stalled;
@@ -60,13 +52,6 @@ class PostServer {
   std::string lastType, lastToken, lastBody;
   int posts = 0;
   int stalled = 0;
-
- private:
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
-  std::condition_variable cv_;
-  bool released_ = false;
 };
 
 struct NetHttpTest : engine::testing::EngineTest {
