@@ -2,7 +2,9 @@
 // message (about 60 bytes, mixed fields), a list of a thousand records and a
 // packed list of a thousand integers. Ours builds or walks the Lua tables as
 // well; DynamicMessage's figures are its wire work alone, into and out of a
-// message object that is reused.
+// message object that is reused. LuaTablesAlone builds the tables a decode
+// gives from a recorded list of Lua API calls, with no wire reading: roughly
+// the Lua share of a decode.
 #include <benchmark/benchmark.h>
 #include <google/protobuf/compiler/parser.h>
 #include <google/protobuf/descriptor.h>
@@ -12,7 +14,9 @@
 #include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 #include <lua.hpp>
 
+#include <map>
 #include <memory>
+#include <vector>
 #include <stdexcept>
 #include <string>
 
@@ -191,10 +195,110 @@ void BM_DynamicMessageSerialize(benchmark::State& state) {
   Finish(state, out.size());
 }
 
+// The Lua API calls that build a table like the one at the top of the stack,
+// recorded once and replayed: sized tables, keys copied from the stack.
+class TableBuild {
+ public:
+  explicit TableBuild(lua_State* L) : L(L) { Record(lua_gettop(L)); }
+
+  void Replay(int keyBase) const {
+    for (const Op& op : ops_) {
+      switch (op.kind) {
+        case Op::Table: lua_createtable(L, static_cast<int>(op.a), static_cast<int>(op.b)); break;
+        case Op::Key: lua_pushvalue(L, keyBase + static_cast<int>(op.a)); break;
+        case Op::Integer: lua_pushinteger(L, op.a); break;
+        case Op::Number: lua_pushnumber(L, op.number); break;
+        case Op::Boolean: lua_pushboolean(L, static_cast<int>(op.a)); break;
+        case Op::String: lua_pushlstring(L, texts_[op.a].data(), texts_[op.a].size()); break;
+        case Op::Set: lua_rawset(L, -3); break;
+        case Op::SetIndex: lua_rawseti(L, -2, op.a); break;
+      }
+    }
+  }
+  // Pushes the keys Replay copies; returns the slot before the first.
+  int PushKeys() const {
+    const int base = lua_gettop(L);
+    if (!lua_checkstack(L, static_cast<int>(keys_.size()) + 8)) throw std::runtime_error("Lua stack overflow");
+    for (const std::string& k : keys_) lua_pushlstring(L, k.data(), k.size());
+    return base;
+  }
+
+ private:
+  struct Op {
+    enum Kind { Table, Key, Integer, Number, Boolean, String, Set, SetIndex } kind;
+    lua_Integer a = 0, b = 0;
+    double number = 0;
+  };
+
+  void Record(int t) {
+    const lua_Integer n = static_cast<lua_Integer>(lua_rawlen(L, t));
+    lua_Integer fields = 0;
+    for (lua_pushnil(L); lua_next(L, t); lua_pop(L, 1)) ++fields;
+    ops_.push_back({Op::Table, n, fields - n});
+    for (lua_pushnil(L); lua_next(L, t); lua_pop(L, 1)) {
+      lua_Integer index = 0;
+      if (lua_isinteger(L, -2) && (index = lua_tointeger(L, -2)) >= 1 && index <= n) {
+        Value(lua_gettop(L));
+        ops_.push_back({Op::SetIndex, index});
+      } else {
+        ops_.push_back({Op::Key, KeyNumber(-2)});
+        Value(lua_gettop(L));
+        ops_.push_back({Op::Set});
+      }
+    }
+  }
+  lua_Integer KeyNumber(int k) {
+    size_t n = 0;
+    const char* text = lua_tolstring(L, k, &n);  // the keys here are strings: no conversion under lua_next
+    auto [it, added] = keyNumbers_.emplace(std::string(text, n), static_cast<lua_Integer>(keys_.size() + 1));
+    if (added) keys_.push_back(it->first);
+    return it->second;
+  }
+  void Value(int v) {
+    switch (lua_type(L, v)) {
+      case LUA_TTABLE: Record(v); break;
+      case LUA_TBOOLEAN: ops_.push_back({Op::Boolean, lua_toboolean(L, v)}); break;
+      case LUA_TSTRING: {
+        size_t n = 0;
+        const char* text = lua_tolstring(L, v, &n);
+        texts_.emplace_back(text, n);
+        ops_.push_back({Op::String, static_cast<lua_Integer>(texts_.size() - 1)});
+        break;
+      }
+      default:
+        if (lua_isinteger(L, v)) ops_.push_back({Op::Integer, lua_tointeger(L, v)});
+        else ops_.push_back({Op::Number, 0, 0, lua_tonumber(L, v)});
+    }
+  }
+
+  lua_State* L;
+  std::vector<Op> ops_;
+  std::vector<std::string> keys_, texts_;
+  std::map<std::string, lua_Integer> keyNumbers_;
+};
+
+void BM_LuaTablesAlone(benchmark::State& state) {
+  const Case& c = kCases[state.range(0)];
+  lua_State* L = World::Get().L;
+  const std::string body = Body(c);
+  ProtoLuaCodec::DecodeToLua(L, ProtoMgr::BKDRHash(c.message), body);
+  const TableBuild build(L);
+  lua_pop(L, 1);
+  const int keyBase = build.PushKeys();
+  for (auto _ : state) {
+    build.Replay(keyBase);
+    lua_pop(L, 1);
+  }
+  lua_settop(L, keyBase);
+  state.SetLabel(c.message);
+  Finish(state, body.size());
+}
+
 BENCHMARK(BM_TableEncode)->DenseRange(0, 2);
 BENCHMARK(BM_DynamicMessageSerialize)->DenseRange(0, 2);
 BENCHMARK(BM_TableDecode)->DenseRange(0, 2);
 BENCHMARK(BM_DynamicMessageParse)->DenseRange(0, 2);
+BENCHMARK(BM_LuaTablesAlone)->DenseRange(0, 2);
 
 }  // namespace
 
