@@ -34,7 +34,7 @@ struct TypedTextTest : engine::testing::EngineTest {
 struct Case {
   std::string language;  // current language
   std::string spec;
-  std::string result;    // "=" for the spec itself
+  std::string result;    // "=" for the input itself
 };
 
 void Check(const std::vector<Case>& cases) {
@@ -85,7 +85,7 @@ TEST_F(TypedTextTest, KeysWithArguments) {
       {"en", R"({"typ":"lc","txt":"LC_GOLD","args":[{"typ":"","val":1}]})", ""},
       {"en", R"({"typ":"lc","txt":"LC_GOLD","args":[{"typ":null}]})", ""},
       {"en", R"({"typ":"lc","txt":"LC_GOLD","args":[{"typ":"plain","txt":"x"},{"typ":3}]})", ""},
-      // Failures anywhere give the spec back.
+      // Failures anywhere give the input back.
       {"en", R"({"typ":"lc","txt":"LC_GOLD","args":[]})", "="},
       {"en", R"({"typ":"lc","txt":"LC_PAIR","args":[{"typ":"plain","txt":"a"}]})", "="},
       {"en", R"({"typ":"lc","txt":"LC_GOLD","args":{"typ":"plain"}})", "="},
