@@ -1,15 +1,15 @@
 #include "devtools/DevelopTools.h"
 
 #include "core/log/D.h"
-#include "core/script/LuaHost.h"
 #include "devtools/DevtoolsExports.h"
+#include "engine/lua/Class.h"
 #include "engine/runtime/LaunchIntent.h"
 
 namespace KXW {
 namespace {
 
 // Scripts reach the switches in every environment the host builds.
-[[maybe_unused]] const bool gExported = (LuaHost::AddExporter(&ExportDevtools), true);
+[[maybe_unused]] const bool gExported = (engine::lua::AddExports(&ExportDevtools), true);
 
 bool Has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 

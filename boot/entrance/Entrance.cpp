@@ -10,9 +10,9 @@
 #include "boot/entrance/ResVersion.h"
 #include "boot/identity/AppInfo.h"
 #include "core/log/DebugFlag.h"
-#include "core/script/LuaHost.h"
 #include "engine/io/File.h"
 #include "engine/io/Preferences.h"
+#include "engine/lua/Class.h"
 #include "engine/runtime/Application.h"
 #include "engine/runtime/Clock.h"
 #include "engine/runtime/Errors.h"
@@ -38,7 +38,7 @@ const engine::StartupHook gCreateEntrance(engine::StartupPhase::AfterFirstScene,
 const engine::StartupHook gEntranceReader(engine::StartupPhase::BeforeFirstScene, "Entrance values for DebugFlag",
                                           [] { DebugFlag::SetEntranceReader(&Entrance::GetEntranceInfo); });
 // Scripts see the client in every environment the host builds.
-[[maybe_unused]] const bool gExported = (LuaHost::AddExporter(&ExportEntrance), true);
+[[maybe_unused]] const bool gExported = (engine::lua::AddExports(&ExportEntrance), true);
 
 std::mutex gCdnMutex;
 std::function<bool()> gUseLocalCDN;

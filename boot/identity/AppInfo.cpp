@@ -2,7 +2,7 @@
 
 #include "boot/identity/AppInfos.h"
 #include "boot/identity/IdentityExports.h"
-#include "core/script/LuaHost.h"
+#include "engine/lua/Class.h"
 #include "engine/runtime/StartupHooks.h"
 
 namespace {
@@ -11,7 +11,7 @@ namespace {
 const engine::StartupHook gRegisterAppInfos(engine::StartupPhase::BeforeFirstScene, "AppInfos.CheckInstance",
                                             &AppInfos::CheckInstance);
 // Scripts read the identity in every environment the host builds.
-[[maybe_unused]] const bool gExported = (LuaHost::AddExporter(&ExportIdentity), true);
+[[maybe_unused]] const bool gExported = (engine::lua::AddExports(&ExportIdentity), true);
 
 template <class Getter>
 std::string Read(Getter getter) {

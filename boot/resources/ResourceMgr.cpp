@@ -11,6 +11,7 @@
 #include "engine/assets/SpriteAtlas.h"
 #include "engine/io/File.h"
 #include "engine/io/Path.h"
+#include "engine/lua/Class.h"
 #include "engine/patch/PatchRegistry.h"
 #include "engine/runtime/Application.h"
 #include "engine/runtime/Clock.h"
@@ -33,7 +34,7 @@ const engine::StartupHook gServe(engine::StartupPhase::BeforeFirstScene, "Resour
   KXW::Entrance::SetUseLocalCDNReader([] { return ResourceMgr::UseLocalCDN; });
 });
 
-[[maybe_unused]] const bool gExported = (LuaHost::AddExporter(&ExportResources), true);
+[[maybe_unused]] const bool gExported = (engine::lua::AddExports(&ExportResources), true);
 
 std::shared_ptr<engine::Sprite> gDefaultSprite;
 

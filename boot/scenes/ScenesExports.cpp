@@ -4,7 +4,6 @@
 
 #include "boot/scenes/GameSceneMgr.h"
 #include "engine/lua/Class.h"
-#include "engine/runtime/StartupHooks.h"
 
 namespace KXW {
 namespace {
@@ -52,8 +51,8 @@ void ExportScenes() {
 }
 
 namespace {
-engine::StartupHook gScenesExports(engine::StartupPhase::BeforeFirstScene, "KXW.GameSceneMgr exports",
-                                   [] { engine::lua::AddExports(&ExportScenes); });
+// Every environment sees the scene manager.
+[[maybe_unused]] const bool gExported = (engine::lua::AddExports(&ExportScenes), true);
 }  // namespace
 
 }  // namespace KXW

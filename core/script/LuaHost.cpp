@@ -19,11 +19,6 @@ std::vector<HelperFunction>& HelperFunctions() {
   return v;
 }
 
-std::vector<std::function<void()>>& Exporters() {
-  static std::vector<std::function<void()>> v;
-  return v;
-}
-
 LuaHost::ScriptSource& Source() {
   static LuaHost::ScriptSource s;
   return s;
@@ -71,7 +66,6 @@ void LuaHost::RegisterHelperFunction(std::string name, lua_CFunction fn) {
   HelperFunctions().push_back({std::move(name), fn});
 }
 
-void LuaHost::AddExporter(std::function<void()> exporter) { Exporters().push_back(std::move(exporter)); }
 void LuaHost::SetScriptSource(ScriptSource source) { Source() = std::move(source); }
 
 engine::Event<>& LuaHost::EnvClosing() {
@@ -109,7 +103,6 @@ void LuaHost::DoInit(const std::string& luaEntry) {
     sEnv.reset();
   }
   KXW::ExportCoreScriptTypes();
-  for (auto& exporter : Exporters()) exporter();
   sEnv = std::make_unique<engine::lua::LuaEnv>();
   OpenHelper(sEnv->State());
   sEnv->AddLoader([](std::string& name) { return LuaLoader(name); });

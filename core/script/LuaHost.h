@@ -30,8 +30,6 @@ class LuaHost : public LuaMgrBase {
   // Functions that join the "helper" table after "dofile", in registration
   // order (the message codec registers its three here).
   static void RegisterHelperFunction(std::string name, lua_CFunction fn);
-  // Called before each environment is built, so exported types are there.
-  static void AddExporter(std::function<void()> exporter);
   // Where scripts come from: the asset path in, the bytes (or nothing) out.
   using ScriptSource = std::function<std::optional<std::string>(const std::string& assetPath)>;
   static void SetScriptSource(ScriptSource source);

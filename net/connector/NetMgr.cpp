@@ -1,7 +1,7 @@
 #include "net/connector/NetMgr.h"
 
 #include "core/log/D.h"
-#include "core/script/LuaHost.h"
+#include "engine/lua/Class.h"
 #include "net/connector/NetExports.h"
 #include "net/connector/NetMsgMgr.h"
 #include "net/proto/IProtoMgr.h"
@@ -48,7 +48,7 @@ void NetMgr::ResetForTests() { mConnectorMap.clear(); }
 
 namespace {
 // Every environment the script host builds sees the game link's types.
-[[maybe_unused]] const bool gExported = (LuaHost::AddExporter(&ExportNetConnector), true);
+[[maybe_unused]] const bool gExported = (engine::lua::AddExports(&ExportNetConnector), true);
 }  // namespace
 
 }  // namespace KXW

@@ -18,10 +18,10 @@ void ExportProto() {
 }
 
 namespace {
-// Protocol texts come from the resource manager, and scripts see the facade.
-engine::StartupHook gProtoExports(engine::StartupPhase::BeforeFirstScene, "KXW.ProtoMgr", [] {
+// Every environment sees the facade, and protocol texts come from the resource manager.
+[[maybe_unused]] const bool gExported = (engine::lua::AddExports(&ExportProto), true);
+engine::StartupHook gTexts(engine::StartupPhase::BeforeFirstScene, "KXW.ProtoMgr texts", [] {
   Google::Protobuf::ProtoParser::SetTextLoader([](const std::string& path) { return ResourceMgr::LoadText(path); });
-  engine::lua::AddExports(&ExportProto);
 });
 }  // namespace
 
