@@ -41,3 +41,10 @@ function(kxw_add_fuzz name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE kxw kxw_engine)
 endfunction()
+
+# kxw_link_httplib(<target>): a test or benchmark that runs a loopback HTTP server.
+function(kxw_link_httplib target)
+  if(TARGET ${target})
+    target_link_libraries(${target} PRIVATE PkgConfig::HTTPLIB)
+  endif()
+endfunction()
