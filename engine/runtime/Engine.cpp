@@ -2,6 +2,10 @@
 
 #include <thread>
 
+#include "engine/io/Preferences.h"
+#include "engine/net/Reachability.h"
+#include "engine/net/WebRequest.h"
+#include "engine/render/Screen.h"
 #include "engine/runtime/Application.h"
 #include "engine/runtime/Clock.h"
 #include "engine/runtime/Debug.h"
@@ -69,6 +73,10 @@ void Engine::ResetForTests() {
   Player::ResetForTests();
   StartupHooks::ResetForTests();
   LaunchIntent::ResetForTests();
+  WebRequests::ResetForTests();
+  Reachability::ResetForTests();
+  Preferences::ResetForTests();
+  Screen::ResetForTests();
   Loader() = nullptr;
 }
 
