@@ -77,8 +77,8 @@ bool ProtoFieldMap::Add(uint32_t tag, ProtoField* field) {
   mOrdered.push_back(field);
   auto pos = static_cast<int32_t>(mOrdered.size());
   if (tag < kDenseLimit) {
-    if (tag >= mDense.size()) mDense.resize(tag + 1, 0);
-    mDense[tag] = pos;
+    if (tag >= mDense.size()) mDense.resize(tag + 1, nullptr);
+    mDense[tag] = field;
   } else {
     mSparse.emplace(tag, pos);
   }
@@ -143,6 +143,12 @@ uint32_t ProtoDescriptor::GetWireType(FieldType t) {
   auto wire = FieldWire(t);
   D::Assert(wire.has_value(), "FieldWireMap has no wire type for {0}", FieldTypeName(t));
   return wire.value_or(0);
+}
+
+FieldShape ProtoDescriptor::ShapeOf(LabelType label, FieldType type) {
+  if (label == LabelType::LT_Map) return FieldShape::Map;
+  if (label != LabelType::LT_Repeated) return FieldShape::Single;
+  return IsLengthDelimited(type) ? FieldShape::List : FieldShape::Packed;
 }
 
 namespace {

@@ -69,24 +69,37 @@ class ProtoStructBase {
   Kind mKind;
 };
 
+// How the codec reads and writes a field: its label and type folded into
+// one choice, made when the field's tag is built.
+enum class FieldShape : uint8_t {
+  Single,  // one value under the field's name
+  List,    // repeated length-delimited: one element per occurrence
+  Packed,  // repeated scalar: packed runs
+  Map,
+};
+
 class ProtoField {
  public:
   std::string ToString() const;
+
+  // What the decoder reads for every field it meets comes first, in one
+  // cache line.
+  LabelType Label = LabelType::LT_Single;
+  FieldType Type = FieldType::FT_Unknown;
+  FieldShape Shape = FieldShape::Single;
+  // Position in BindMsg's FieldMap; the codec keeps per-field state by it.
+  int32_t Index = -1;
+  // The codec's number for Name (see ProtoDescriptor::KeyIndex).
+  int32_t KeyIndex = 0;
+  ProtoStructBase* UserDefined = nullptr;
 
   std::string Name;
   int32_t ID = 0;
   ProtoMessage* BindMsg = nullptr;
   uint32_t Tag = 0;
-  LabelType Label = LabelType::LT_Single;
-  FieldType Type = FieldType::FT_Unknown;
-  ProtoStructBase* UserDefined = nullptr;
 
   // A map field's entry message, known when the field is declared.
   ProtoMessage* MapEntry = nullptr;
-  // Position in BindMsg's FieldMap; the codec keeps per-field state by it.
-  int32_t Index = -1;
-  // The codec's number for Name (see ProtoDescriptor::KeyIndex).
-  int32_t KeyIndex = 0;
 };
 
 // Tag to field, in insertion order: the codec writes fields and fills
@@ -94,10 +107,7 @@ class ProtoField {
 class ProtoFieldMap {
  public:
   const ProtoField* Find(uint32_t tag) const {
-    if (tag < mDense.size()) {
-      int32_t i = mDense[tag];
-      return i ? mOrdered[static_cast<size_t>(i - 1)] : nullptr;
-    }
+    if (tag < mDense.size()) return mDense[tag];
     if (mSparse.empty()) return nullptr;
     auto it = mSparse.find(tag);
     return it == mSparse.end() ? nullptr : mOrdered[static_cast<size_t>(it->second - 1)];
@@ -112,7 +122,7 @@ class ProtoFieldMap {
  private:
   static constexpr uint32_t kDenseLimit = 2048;
   std::vector<ProtoField*> mOrdered;
-  std::vector<int32_t> mDense;  // tag -> position + 1
+  std::vector<const ProtoField*> mDense;  // by tag, null for none
   std::unordered_map<uint32_t, int32_t> mSparse;
 };
 
@@ -175,6 +185,7 @@ class ProtoDescriptor {
  public:
   static std::string GetMapMessageName(std::string_view keyType, std::string_view valueType);
   static bool IsLengthDelimited(FieldType t);
+  static FieldShape ShapeOf(LabelType label, FieldType type);
   // Asserts (through D) that the type has a wire type; FT_Unknown has none.
   static uint32_t GetWireType(FieldType t);
   static bool TryParseFieldType(std::string_view word, FieldType& out);

@@ -28,7 +28,6 @@ CodecContext* CodecPool::Take() {
 }
 
 void CodecPool::Give(CodecContext* c) {
-  c->input.reset();
   c->error.clear();
   c->used = 0;
   FreeContexts().emplace_back(c);

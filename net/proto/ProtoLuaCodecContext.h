@@ -1,12 +1,10 @@
 #pragma once
 // The codec's pooled working set and the two walkers that use it. Internal to
 // net/proto.
-#include <google/protobuf/io/coded_stream.h>
 #include <lua.hpp>
 
 #include <algorithm>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,7 +37,6 @@ struct CodecContext {
   uint32_t id = 0;
   const uint8_t* data = nullptr;
   int size = 0;
-  std::optional<google::protobuf::io::CodedInputStream> input;
   std::vector<DecodeField> fields;  // grows only; entries past the innermost frame are stale
 
   // encode

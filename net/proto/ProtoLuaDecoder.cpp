@@ -23,10 +23,6 @@ using google::protobuf::internal::WireFormatLite;
 constexpr const char* kTruncated = "the body ended in the middle of a field (truncated, or a length in it is too large)";
 constexpr const char* kMalformedVarint = "malformed varint (longer than 10 bytes)";
 
-bool IsLengthDelimitedType(FieldType t) {
-  return t == FieldType::FT_String || t == FieldType::FT_Bytes || t == FieldType::FT_Message;
-}
-
 template <class... A>
 void Warn(std::string_view format, const A&... values) {
   CodecWarning(ProtoLuaCodec::kDecodeTag, format, values...);
@@ -43,13 +39,14 @@ struct Frame {
 
 class Decoder {
  public:
-  Decoder(lua_State* L, CodecContext& c) : L(L), c(c), in(*c.input) {}
+  Decoder(lua_State* L, CodecContext& c) : L(L), c(c) {}
 
   bool Run() {
     const ProtoMessage* m = ProtoMgr::GetProtoMessage(c.id);
     if (!m) return Fail("未定义的消息编号, MsgID = " + std::to_string(c.id));
     if (c.size < 0) return WireFail(kTruncated);
-    in.PushLimit(c.size);  // so BytesUntilLimit() holds at the top too
+    p = c.data;
+    end = c.data + c.size;
     keys = PushKeyTable(L);
     NewMessageTable(*m);
     return Message(*m, 0);
@@ -64,20 +61,32 @@ class Decoder {
     return false;
   }
   bool WireFail(std::string_view why) { return Fail("buffer 解析异常,\ne = " + std::string(why)); }
-  // A value read failed: either the body ran out or a varint never ended.
-  bool ReadFail() { return WireFail(in.BytesUntilLimit() == 0 ? kTruncated : kMalformedVarint); }
+  // A value read failed, reading nothing: the body ran out before the value
+  // did, or a varint never ended within its ten bytes.
+  bool ReadFail() { return WireFail(end - p < 10 ? kTruncated : kMalformedVarint); }
 
-  // ReadTag gave 0 without a legitimate end: look at the bytes it started at.
-  bool TagFail(int pos) {
-    const int end = in.CurrentPosition() + in.BytesUntilLimit();
+  // The tag at `at` is zero or does not end: say which.
+  bool TagFail(const uint8_t* at) {
     for (int i = 0; i < 10; ++i) {
-      if (pos + i >= end) return WireFail(kTruncated);
-      if (!(c.data[pos + i] & 0x80)) return WireFail("invalid tag (zero)");
+      if (at + i >= end) return WireFail(kTruncated);
+      if (!(at[i] & 0x80)) return WireFail("invalid tag (zero)");
     }
     return WireFail(kMalformedVarint);
   }
 
-  bool SkipFail(uint32_t tag) {
+  // The next tag into `tag`, 0 at the end of the message (the current
+  // limit). False, after reporting, for a tag that is zero or does not end.
+  [[gnu::always_inline]] bool ReadTag(uint32_t& tag) {
+    tag = 0;
+    if (p == end) return true;
+    const uint8_t* at = p;
+    uint64_t v;
+    if (!ReadVarint64(v) || static_cast<uint32_t>(v) == 0) return TagFail(at);
+    tag = static_cast<uint32_t>(v);  // the low 32 bits of a longer varint, as libprotobuf keeps them
+    return true;
+  }
+
+  bool SkipFail(uint32_t tag, bool atEnd) {
     switch (static_cast<int>(WireFormatLite::GetTagWireType(tag))) {
       case WireFormatLite::WIRETYPE_END_GROUP:
         return WireFail("end-group tag " + std::to_string(tag) + " without a start-group");
@@ -87,45 +96,66 @@ class Decoder {
       case 7:
         return WireFail("invalid wire type in tag " + std::to_string(tag));
       default:
-        return ReadFail();
+        return WireFail(atEnd ? kTruncated : kMalformedVarint);
     }
   }
 
-  bool Skip(uint32_t tag) { return WireFormatLite::SkipField(&in, tag) || SkipFail(tag); }
+  // Fields this decoder does not read are skipped by libprotobuf's reader,
+  // over the rest of the current message.
+  bool Skip(uint32_t tag) {
+    google::protobuf::io::CodedInputStream skip(p, static_cast<int>(end - p));
+    skip.SetRecursionLimit(ProtoLuaCodec::MaxDepth);
+    const bool ok = WireFormatLite::SkipField(&skip, tag);
+    const void* rest;
+    int left;
+    skip.GetDirectBufferPointerInline(&rest, &left);
+    if (!ok) return SkipFail(tag, left == 0);
+    p = static_cast<const uint8_t*>(rest);
+    return true;
+  }
 
-  // The common varint, one that ends within ten bytes inside the buffer
-  // (which stops at the current limit), read here at the stream's value and
-  // position. False, reading nothing, for any other: the stream reads those.
-  [[gnu::always_inline]] bool QuickVarint(uint64_t& value) {
-    const void* data;
-    int size;
-    in.GetDirectBufferPointerInline(&data, &size);
-    const auto* p = static_cast<const uint8_t*>(data);
-    const int n = size < 10 ? size : 10;
+  // A varint that ends within ten bytes before the limit; false, reading
+  // nothing and giving 0, for any other. A longer one keeps its low 64 bits.
+  [[gnu::always_inline]] bool ReadVarint64(uint64_t& value) {
+    if (p < end && *p < 0x80) [[likely]] {
+      value = *p++;
+      return true;
+    }
+    const ptrdiff_t n = end - p < 10 ? end - p : 10;
     uint64_t v = 0;
-    for (int i = 0; i < n; ++i) {
+    for (ptrdiff_t i = 0; i < n; ++i) {
       const uint64_t b = p[i];
       v |= (b & 0x7F) << (7 * i);
       if (b < 0x80) {
         value = v;
-        in.Skip(i + 1);
+        p += i + 1;
         return true;
       }
     }
+    value = 0;
     return false;
   }
-  [[gnu::always_inline]] bool ReadVarint64(uint64_t& value) { return QuickVarint(value) || in.ReadVarint64(&value); }
-  // The stream keeps the low 32 bits of a longer varint, and so does this.
+  // The low 32 bits of the varint, as libprotobuf reads a 32-bit one.
   [[gnu::always_inline]] bool ReadVarint32(uint32_t& value) {
     uint64_t v;
-    if (!QuickVarint(v)) return in.ReadVarint32(&value);
+    const bool ok = ReadVarint64(v);
     value = static_cast<uint32_t>(v);
+    return ok;
+  }
+  template <class T>
+  [[gnu::always_inline]] bool ReadFixed(T& value) {
+    if (end - p < static_cast<ptrdiff_t>(sizeof(T))) {
+      value = 0;
+      return false;
+    }
+    std::memcpy(&value, p, sizeof(T));
+    p += sizeof(T);
     return true;
   }
 
   bool ReadLength(uint32_t& len) {
     if (!ReadVarint32(len)) return ReadFail();
-    if (len > static_cast<uint32_t>(in.BytesUntilLimit())) return WireFail(kTruncated);
+    if (len > static_cast<uint64_t>(end - p)) return WireFail(kTruncated);
     return true;
   }
 
@@ -154,13 +184,10 @@ class Decoder {
   // which the reading proper then reports.
   void LookAhead(const ProtoMessage& m, Frame& f, uint32_t tag) {
     f.lookedAhead = true;
-    const void* data;
-    int size;
-    in.GetDirectBufferPointerInline(&data, &size);
-    google::protobuf::io::CodedInputStream scan(static_cast<const uint8_t*>(data), size);
+    google::protobuf::io::CodedInputStream scan(p, static_cast<int>(end - p));
     do {
       const ProtoField* fd = m.FieldMap.Find(tag);
-      if (fd && fd->Label == LabelType::LT_Repeated && IsLengthDelimitedType(fd->Type)) ++Field(f, *fd).hint;
+      if (fd && fd->Shape == FieldShape::List) ++Field(f, *fd).hint;
       if (!WireFormatLite::SkipField(&scan, tag)) return;
       tag = scan.ReadTagNoLastTag();
     } while (tag != 0);
@@ -184,7 +211,6 @@ class Decoder {
     auto wire = ProtoDescriptor::FieldWire(t);
     if (wire == WireFormatLite::WIRETYPE_FIXED32) return static_cast<int>(len / 4);
     if (wire == WireFormatLite::WIRETYPE_FIXED64) return static_cast<int>(len / 8);
-    const uint8_t* p = c.data + in.CurrentPosition();
     int n = 0;
     for (uint32_t i = 0; i < len; ++i) n += p[i] < 0x80;
     return n;
@@ -241,11 +267,11 @@ class Decoder {
     uint64_t v64;
     switch (fd.Type) {
       case FieldType::FT_Double:
-        if (!in.ReadLittleEndian64(&v64)) return ReadFail();
+        if (!ReadFixed(v64)) return ReadFail();
         lua_pushnumber(L, std::bit_cast<double>(v64));
         return true;
       case FieldType::FT_Float:
-        if (!in.ReadLittleEndian32(&v32)) return ReadFail();
+        if (!ReadFixed(v32)) return ReadFail();
         lua_pushnumber(L, std::bit_cast<float>(v32));
         return true;
       case FieldType::FT_Int32:
@@ -263,7 +289,7 @@ class Decoder {
         return true;
       case FieldType::FT_Fixed32:
       case FieldType::FT_Sfixed32:
-        if (!in.ReadLittleEndian32(&v32)) return ReadFail();
+        if (!ReadFixed(v32)) return ReadFail();
         lua_pushinteger(L, static_cast<int32_t>(v32));
         return true;
       case FieldType::FT_Int64:
@@ -277,7 +303,7 @@ class Decoder {
         return true;
       case FieldType::FT_FixeD64:
       case FieldType::FT_Sfixed64:
-        if (!in.ReadLittleEndian64(&v64)) return ReadFail();
+        if (!ReadFixed(v64)) return ReadFail();
         lua_pushinteger(L, static_cast<lua_Integer>(v64));
         return true;
       case FieldType::FT_Bool:
@@ -291,10 +317,10 @@ class Decoder {
       case FieldType::FT_String:
       case FieldType::FT_Bytes: {
         if (!ReadLength(v32)) return false;
-        const uint8_t* p = c.data + in.CurrentPosition();
-        if (fd.Type == FieldType::FT_String) lua_pushlstring(L, reinterpret_cast<const char*>(p), v32);
-        else PushWords(p, v32);
-        in.Skip(static_cast<int>(v32));
+        const uint8_t* at = p;
+        p += v32;
+        if (fd.Type == FieldType::FT_String) lua_pushlstring(L, reinterpret_cast<const char*>(at), v32);
+        else PushWords(at, v32);
         return true;
       }
       case FieldType::FT_Message:
@@ -315,12 +341,12 @@ class Decoder {
     if (!sub) return Fail("错误的嵌套msg模板, name = " + (fd.UserDefined ? fd.UserDefined->Name : fd.Name));
     uint32_t len;
     if (!ReadLength(len)) return false;
-    auto limit = in.PushLimit(static_cast<int>(len));
+    const uint8_t* outer = end;
+    end = p + len;
     NewMessageTable(*sub);
-    // The message ends only at a legitimate end, which the length check above
-    // puts at this limit.
+    // The message reads to its limit or fails.
     if (!Message(*sub, depth + 1, keyBlock)) return false;
-    in.PopLimit(limit);
+    end = outer;
     return true;
   }
 
@@ -331,13 +357,13 @@ class Decoder {
     const int slot = ListSlot(fd, f, first ? PackedCount(fd.Type, len) : 0);
     if (len == 0) return true;
     lua_Integer count = Field(f, fd).count;
-    const int end = in.CurrentPosition() + static_cast<int>(len);
-    auto limit = in.PushLimit(static_cast<int>(len));
-    while (in.CurrentPosition() < end) {
+    const uint8_t* outer = end;
+    end = p + len;
+    while (p < end) {
       if (!Value(fd, depth)) return false;
       lua_rawseti(L, slot, ++count);
     }
-    in.PopLimit(limit);
+    end = outer;
     Field(f, fd).count = count;
     return true;
   }
@@ -355,7 +381,8 @@ class Decoder {
     }
     uint32_t len;
     if (!ReadLength(len)) return false;
-    auto limit = in.PushLimit(static_cast<int>(len));
+    const uint8_t* outer = end;
+    end = p + len;
 
     const char* strKey = nullptr;
     uint32_t strKeyLen = 0;
@@ -363,12 +390,9 @@ class Decoder {
     int32_t key32 = -1;
     bool hasValue = false;
     for (;;) {
-      const int pos = in.CurrentPosition();
-      const uint32_t kvTag = in.ReadTagNoLastTag();
-      if (kvTag == 0) {
-        if (!in.ConsumedEntireMessage()) return TagFail(pos);
-        break;
-      }
+      uint32_t kvTag;
+      if (!ReadTag(kvTag)) return false;
+      if (kvTag == 0) break;
       const ProtoField* kv = e->FieldMap.Find(kvTag);
       if (!kv) {
         Warn("map 内嵌字段模板或字段wire错误, msg = {0}, field_tag = {1}\n1. 请检测 Proto 协议是否更新\n2.连接的服务器是否正确",
@@ -388,8 +412,7 @@ class Decoder {
         if (!Skip(kvTag)) return false;
       }
     }
-    if (in.BytesUntilLimit() != 0) return WireFail(kTruncated);
-    in.PopLimit(limit);
+    end = outer;
 
     if (!hasValue) {
       const ProtoField* vf = e->FieldByNumber(2);
@@ -410,9 +433,9 @@ class Decoder {
     switch (kf.Type) {
       case FieldType::FT_String:
         if (!ReadLength(v32)) return false;
-        strKey = reinterpret_cast<const char*>(c.data + in.CurrentPosition());
+        strKey = reinterpret_cast<const char*>(p);
         strKeyLen = v32;
-        in.Skip(static_cast<int>(v32));
+        p += v32;
         return true;
       case FieldType::FT_Int64:
         if (!ReadVarint64(v64)) return ReadFail();
@@ -478,12 +501,9 @@ class Decoder {
     }
 
     for (;;) {
-      const int pos = in.CurrentPosition();
-      const uint32_t tag = in.ReadTagNoLastTag();
-      if (tag == 0) {
-        if (!in.ConsumedEntireMessage()) return TagFail(pos);
-        break;
-      }
+      uint32_t tag;
+      if (!ReadTag(tag)) return false;
+      if (tag == 0) break;
       const ProtoField* fd = m.FieldMap.Find(tag);
       if (!fd) {
         Warn("字段模板或字段wire错误, msg = {0}, field_tag = {1}\n1. 请检测 Proto 协议是否更新\n2.连接的服务器是否正确", m.Name,
@@ -491,22 +511,22 @@ class Decoder {
         if (!Skip(tag)) return false;
         continue;
       }
-      switch (fd->Label) {
-        case LabelType::LT_Map:
+      switch (fd->Shape) {
+        case FieldShape::Map:
           if (!MapEntry(*fd, tag, f, depth)) return false;
           break;
-        case LabelType::LT_Repeated:
-          if (IsLengthDelimitedType(fd->Type)) {
-            if (!f.lookedAhead) LookAhead(m, f, tag);
-            const int slot = ListSlot(*fd, f, Field(f, *fd).hint);
-            if (fd->Type == FieldType::FT_Message ? !Nested(*fd, depth, ElementKeys(*fd, f)) : !Value(*fd, depth))
-              return false;
-            lua_rawseti(L, slot, ++Field(f, *fd).count);  // after Value: a nested message may move the frames
-          } else if (!Packed(*fd, f, depth)) {
+        case FieldShape::List: {
+          if (!f.lookedAhead) LookAhead(m, f, tag);
+          const int slot = ListSlot(*fd, f, Field(f, *fd).hint);
+          if (fd->Type == FieldType::FT_Message ? !Nested(*fd, depth, ElementKeys(*fd, f)) : !Value(*fd, depth))
             return false;
-          }
+          lua_rawseti(L, slot, ++Field(f, *fd).count);  // after Value: a nested message may move the frames
           break;
-        default:
+        }
+        case FieldShape::Packed:
+          if (!Packed(*fd, f, depth)) return false;
+          break;
+        case FieldShape::Single:
           PushFieldKey(*fd, keyBlock);
           if (!Value(*fd, depth)) return false;
           lua_rawset(L, t);
@@ -541,7 +561,8 @@ class Decoder {
 
   lua_State* L;
   CodecContext& c;
-  google::protobuf::io::CodedInputStream& in;
+  const uint8_t* p = nullptr;    // the next byte to read
+  const uint8_t* end = nullptr;  // the limit: the end of the innermost message, run or entry
   int keys = 0;
   int stackChecked = 0;  // the stack has room up to this index
   size_t frameEnd = 0;   // the end of the innermost message's frame in c.fields
@@ -551,8 +572,6 @@ class Decoder {
 
 int DecodeProtected(lua_State* L) {
   auto* c = static_cast<CodecContext*>(lua_touserdata(L, 1));
-  c->input.emplace(c->data, c->size < 0 ? 0 : c->size);
-  c->input->SetRecursionLimit(ProtoLuaCodec::MaxDepth);
   c->withTrace = false;
   return FinishWalk(L, *c, ProtoLuaCodec::kDecodeTag, [&] { return Decoder(L, *c).Run(); });
 }

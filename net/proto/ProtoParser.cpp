@@ -516,6 +516,7 @@ bool ProtoParser::BuildTag() {
         throw error;
       }
       f.Tag = tag;
+      f.Shape = ProtoDescriptor::ShapeOf(f.Label, f.Type);
       f.Index = static_cast<int32_t>(owner.FieldMap.size()) - 1;
       f.KeyIndex = ProtoDescriptor::KeyIndex(f.Name);
     }
