@@ -112,6 +112,8 @@ class ProtoFieldMap {
     auto it = mSparse.find(tag);
     return it == mSparse.end() ? nullptr : mOrdered[static_cast<size_t>(it->second - 1)];
   }
+  // The fields of the small tags, by tag (null for none); Find covers the rest.
+  std::span<const ProtoField* const> Dense() const { return mDense; }
   bool Contains(uint32_t tag) const { return Find(tag) != nullptr; }
   // False, changing nothing, when the tag is taken.
   bool Add(uint32_t tag, ProtoField* field);

@@ -500,11 +500,14 @@ class Decoder {
       lua_rawset(L, t);
     }
 
+    // Held here: the Lua calls between two fields would make the compiler
+    // read it again through m.
+    const std::span<const ProtoField* const> dense = m.FieldMap.Dense();
     for (;;) {
       uint32_t tag;
       if (!ReadTag(tag)) return false;
       if (tag == 0) break;
-      const ProtoField* fd = m.FieldMap.Find(tag);
+      const ProtoField* fd = tag < dense.size() ? dense[tag] : m.FieldMap.Find(tag);
       if (!fd) {
         Warn("字段模板或字段wire错误, msg = {0}, field_tag = {1}\n1. 请检测 Proto 协议是否更新\n2.连接的服务器是否正确", m.Name,
              tag);
