@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "boot/bundles/BundleTesting.h"
+#include "boot/resources/ResourceMgr.h"
 #include "boot/scenes/GameSceneMgr.h"
+#include "core/audio/SDKWwiseMgr.h"
 #include "core/common/DCapture.h"
 #include "engine/assets/BundleCache.h"
 #include "engine/io/File.h"
 #include "engine/lua/LuaEnv.h"
 #include "engine/patch/PatchRegistry.h"
+#include "net/connector/NetMsgMgr.h"
+#include "net/proto/IProtoMgr.h"
 
 namespace KXW {
 namespace {
@@ -197,6 +203,35 @@ TEST_F(HotFixTest, APatchReplacesAnEmptyOperationAndAReloadReplacesTheOlderPatch
   EXPECT_EQ(Marks(), "y");
   GameSceneMgr::DestroyAll();
   EXPECT_EQ(env->GetPath("destroyed").AsString(), "new");
+}
+
+TEST_F(HotFixTest, EveryOperationLeftEmptyRunsItsPatch) {
+  struct Case {
+    const char* id;
+    std::function<void()> call;
+  };
+  const std::vector<Case> cases = {
+      {"KXW.SDKWwiseMgr.InitData", [] { SDKWwiseMgr::Init(false, "", "", ""); }},  // through Init
+      {"KXW.NetMsgMgr.Init", [] { NetMsgMgr::Init(); }},
+      {"ResourceMgr.UnloadAssetBundle", [] { ResourceMgr::UnloadAssetBundle("Assets/UI/a.png", true); }},
+      {"KXW.GameSceneMgr.DestroyAll", [] { GameSceneMgr::DestroyAll(); }},
+      {"KXW.ProtoMgr.DecodeToLua", [] { ProtoMgr::DecodeToLua(nullptr); }},
+      {"KXW.ProtoMgr.EncodeFromLua", [] { ProtoMgr::EncodeFromLua(nullptr); }},
+      {"KXW.ProtoMgr.EncodeFromLuaRaw", [] { ProtoMgr::EncodeFromLuaRaw(nullptr); }},
+  };
+  std::string patch;
+  for (const Case& c : cases)
+    patch += std::string("hotfix.Register('") + c.id + "', function() ran = (ran or '') .. '[" + c.id + "]' end)\n";
+  SwitchRawOn();
+  WriteRaw("kxw", patch);
+  ILHotFixManager::InjectHotfix();
+  Marks();  // the script host starts and runs the held patch
+  for (const Case& c : cases) {
+    env->SetPath("ran", engine::lua::LuaValue());
+    c.call();
+    engine::lua::LuaValue ran = env->GetPath("ran");
+    EXPECT_EQ(ran.Type() == engine::lua::LuaType::String ? ran.AsString() : "", std::string("[") + c.id + "]") << c.id;
+  }
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 #include <optional>
 
 #include "core/log/D.h"
+#include "engine/patch/PatchRegistry.h"
 #include "engine/runtime/Clock.h"
 
 namespace KXW {
 
-void NetMsgMgr::Init() {}
+// Empty in this build: it exists for a patch to give it a body.
+void NetMsgMgr::Init() { engine::patch::PatchRegistry::Run("KXW.NetMsgMgr.Init"); }
 
 void NetMsgMgr::AddMsg(NetMsgData data) {
   std::string text;
