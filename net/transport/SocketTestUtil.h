@@ -163,6 +163,13 @@ class RawSocket {
 
   bool Valid() const { return m_Fd >= 0; }
   int Fd() const { return m_Fd; }
+  // This end's port: the server sees it as the connection's remote port.
+  uint16_t LocalPort() const {
+    sockaddr_in addr{};
+    socklen_t len = sizeof addr;
+    if (::getsockname(m_Fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) return 0;
+    return ntohs(addr.sin_port);
+  }
   void Close() {
     if (m_Fd >= 0) ::close(m_Fd);
     m_Fd = -1;

@@ -41,6 +41,18 @@ class TCPServerTest : public ::testing::Test {
     return {std::move(s), std::make_unique<CPackStream>(key.value_or(Bytes(16)))};
   }
 
+  // The server-side handler of a raw peer. Handlers are made on the server's
+  // threads after message 2 has gone out, so two exchanges may finish in either
+  // order: find it by the peer's port, not by its place in the list.
+  std::shared_ptr<RecordingHandler> ServerSideOf(const RawSocket& peer) {
+    for (size_t n = 0;; ++n) {
+      auto h = Peer::Wait(n);
+      if (!h || !h->WaitEvent("connected")) return nullptr;
+      auto conn = h->Connection();
+      if (conn && conn->EndPoint().port() == peer.LocalPort()) return h;
+    }
+  }
+
   // The server still serves a well-behaved client end to end.
   void ExpectStillServing() {
     const size_t before = Peer::All().size();
@@ -197,18 +209,20 @@ TEST_F(TCPServerTest, HostilePeersLoseTheirConnectionAndNothingElse) {
 TEST_F(TCPServerTest, AThrowingHandlerClosesOnlyItsOwnConnection) {
   auto [good, goodStream] = ExchangedPeer();
   auto [bad, badStream] = ExchangedPeer();
-  ASSERT_TRUE(Peer::Wait(1) && Peer::Wait(1)->WaitEvent("connected"));
-  auto peers = Peer::All();
-  peers[1]->OnMessage([](const Bytes&) { throw std::runtime_error("handler broke"); });
+  auto goodSide = ServerSideOf(good), badSide = ServerSideOf(bad);
+  ASSERT_TRUE(goodSide && badSide);
+  ASSERT_NE(goodSide, badSide);
+  badSide->OnMessage([](const Bytes&) { throw std::runtime_error("handler broke"); });
 
   LogCapture log;
   bad.Send(badStream->Encode({1}));
   EXPECT_TRUE(bad.WaitClosed());
-  ASSERT_TRUE(peers[1]->WaitEvent("close"));
+  ASSERT_TRUE(badSide->WaitEvent("close"));
   EXPECT_TRUE(log.Contains("handler broke"));
 
   good.Send(goodStream->Encode({2}));
-  ASSERT_TRUE(peers[0]->WaitMessages(1));
+  ASSERT_TRUE(goodSide->WaitMessages(1));
+  EXPECT_EQ(goodSide->Messages().back(), Bytes{2});
   EXPECT_EQ(registry->Count(), 1u);
 }
 
