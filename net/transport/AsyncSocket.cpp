@@ -26,6 +26,8 @@ class Service {
           } catch (const std::exception& e) {
             // Completions catch their own errors; this only keeps the thread alive.
             engine::LogCaughtException(e, "transport socket thread");
+          } catch (...) {
+            engine::LogUnknownException("transport socket thread");
           }
         }
         OPENSSL_thread_stop();

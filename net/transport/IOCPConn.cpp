@@ -98,7 +98,10 @@ void IOCPConn::ProcessReceive(std::shared_ptr<RecvContext> e) {
   } catch (const std::exception& ex) {
     // A bad frame or a failing handler ends this connection only.
     engine::LogCaughtException(ex, "IOCPConn.ProcessReceive");
-    Close(std::move(e));
+    if (e) Close(std::move(e));
+  } catch (...) {
+    engine::LogUnknownException("IOCPConn.ProcessReceive");
+    if (e) Close(std::move(e));
   }
 }
 
@@ -114,6 +117,8 @@ void IOCPConn::Close(std::shared_ptr<RecvContext> e) {
     owner->IOCPClose();
   } catch (const std::exception& ex) {
     engine::LogCaughtException(ex, "IOCPConn.Close");
+  } catch (...) {
+    engine::LogUnknownException("IOCPConn.Close");
   }
 }
 

@@ -47,13 +47,27 @@ class RecordingHandler : public Common::IHandlerMessage {
     if (onMessage) onMessage(message);
     Record("", [&] { m_Messages.push_back(message); });
   }
-  void HandleDisconnected() override { Record("disconnected", [&] { m_Connection.reset(); }); }
+  void HandleDisconnected() override {
+    Record("disconnected", [&] { m_Connection.reset(); });
+    std::function<void()> onDisconnected;
+    {
+      std::lock_guard lock(m_Lock);
+      onDisconnected = m_OnDisconnected;
+    }
+    if (onDisconnected) onDisconnected();
+  }
   void HandleClose() override { Record("close"); }
 
   // Runs on the socket thread before the message is recorded.
   void OnMessage(std::function<void(const Bytes&)> fn) {
     std::lock_guard lock(m_Lock);
     m_OnMessage = std::move(fn);
+  }
+
+  // Runs on the closing thread after the disconnect is recorded.
+  void OnDisconnected(std::function<void()> fn) {
+    std::lock_guard lock(m_Lock);
+    m_OnDisconnected = std::move(fn);
   }
 
   std::vector<std::string> Events() const {
@@ -99,6 +113,7 @@ class RecordingHandler : public Common::IHandlerMessage {
   std::vector<Bytes> m_Messages;
   std::shared_ptr<Common::IConnection> m_Connection;
   std::function<void(const Bytes&)> m_OnMessage;
+  std::function<void()> m_OnDisconnected;
 };
 
 // The server-side handlers a registry made, kept so a test can look at them

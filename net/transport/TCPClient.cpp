@@ -41,6 +41,8 @@ void Guarded(const char* what, const std::function<void()>& fn) {
     fn();
   } catch (const std::exception& e) {
     engine::LogCaughtException(e, what);
+  } catch (...) {
+    engine::LogUnknownException(what);
   }
 }
 

@@ -62,6 +62,10 @@ void TCPConnection::Initialize() {
     engine::LogCaughtException(e, "TCPConnection.Initialize");
     Close();
     return;
+  } catch (...) {
+    engine::LogUnknownException("TCPConnection.Initialize");
+    Close();
+    return;
   }
   IOCPConn::Start(self);
 }
@@ -88,6 +92,8 @@ void TCPConnection::Close() {
       fn();
     } catch (const std::exception& e) {
       engine::LogCaughtException(e, what);
+    } catch (...) {
+      engine::LogUnknownException(what);
     }
   };
   if (close) guarded("TCPConnection close callback", [&] { close(weak_from_this().lock()); });

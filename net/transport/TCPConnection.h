@@ -23,7 +23,8 @@ class TCPConnection : public Net::Common::IConnection,
   using PushFunc = std::function<void(const Bytes& buffer, int offset, int size)>;
   enum class SplitResult { Ok, BadLength };
 
-  // kiv is the session key: key and initial counter of both keystreams.
+  // kiv is the session key: key and initial counter of both keystreams. The two
+  // directions thus run on the same keystream; the peer decrypts exactly that, so it stays.
   TCPConnection(std::shared_ptr<AsyncSocket> sock, std::shared_ptr<Net::Common::IHandlerMessage> handler,
                 std::shared_ptr<Net::Common::IPack> pack, CloseFunc close, const Bytes& kiv, uint8_t cccflag);
 

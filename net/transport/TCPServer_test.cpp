@@ -207,23 +207,56 @@ TEST_F(TCPServerTest, HostilePeersLoseTheirConnectionAndNothingElse) {
 }
 
 TEST_F(TCPServerTest, AThrowingHandlerClosesOnlyItsOwnConnection) {
-  auto [good, goodStream] = ExchangedPeer();
-  auto [bad, badStream] = ExchangedPeer();
-  auto goodSide = ServerSideOf(good), badSide = ServerSideOf(bad);
-  ASSERT_TRUE(goodSide && badSide);
-  ASSERT_NE(goodSide, badSide);
-  badSide->OnMessage([](const Bytes&) { throw std::runtime_error("handler broke"); });
+  struct Case {
+    const char* name;
+    std::function<void(RecordingHandler&, RawSocket&, CPackStream&)> act;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"Handle throws an error",
+       [](RecordingHandler& h, RawSocket& s, CPackStream& st) {
+         h.OnMessage([](const Bytes&) { throw std::runtime_error("handler broke"); });
+         s.Send(st.Encode({1}));
+       },
+       "handler broke"},
+      {"Handle throws what is no exception class",
+       [](RecordingHandler& h, RawSocket& s, CPackStream& st) {
+         h.OnMessage([](const Bytes&) { throw 7; });
+         s.Send(st.Encode({1}));
+       },
+       "unknown exception"},
+      {"HandleDisconnected throws what is no exception class, when the peer leaves",
+       [](RecordingHandler& h, RawSocket& s, CPackStream&) {
+         h.OnDisconnected([] { throw 7; });
+         s.Close();
+       },
+       "unknown exception"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto [good, goodStream] = ExchangedPeer();
+    auto [bad, badStream] = ExchangedPeer();
+    auto goodSide = ServerSideOf(good), badSide = ServerSideOf(bad);
+    ASSERT_TRUE(goodSide && badSide);
+    ASSERT_NE(goodSide, badSide);
 
-  LogCapture log;
-  bad.Send(badStream->Encode({1}));
-  EXPECT_TRUE(bad.WaitClosed());
-  ASSERT_TRUE(badSide->WaitEvent("close"));
-  EXPECT_TRUE(log.Contains("handler broke"));
+    LogCapture log;
+    c.act(*badSide, bad, *badStream);
+    if (bad.Valid()) {
+      EXPECT_TRUE(bad.WaitClosed());
+    }
+    ASSERT_TRUE(badSide->WaitEvent("close"));
+    EXPECT_EQ(badSide->Events(), (std::vector<std::string>{"init", "connected", "disconnected", "close"}));
+    EXPECT_TRUE(log.Contains(c.logged));
 
-  good.Send(goodStream->Encode({2}));
-  ASSERT_TRUE(goodSide->WaitMessages(1));
-  EXPECT_EQ(goodSide->Messages().back(), Bytes{2});
-  EXPECT_EQ(registry->Count(), 1u);
+    good.Send(goodStream->Encode({2}));
+    ASSERT_TRUE(goodSide->WaitMessages(1));
+    EXPECT_EQ(goodSide->Messages().back(), Bytes{2});
+    EXPECT_EQ(registry->Count(), 1u);
+    good.Close();
+    ASSERT_TRUE(goodSide->WaitEvent("close"));
+  }
+  ExpectStillServing();
 }
 
 TEST_F(TCPServerTest, TwoPeersGetTheirOwnHandlersAndSessionKeys) {
