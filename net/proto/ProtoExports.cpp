@@ -1,5 +1,7 @@
 #include "net/proto/ProtoExports.h"
 
+#include <mutex>
+
 #include "engine/lua/Class.h"
 #include "engine/runtime/StartupHooks.h"
 #include "net/proto/IProtoMgr.h"
@@ -8,13 +10,39 @@
 
 namespace KXW {
 
+namespace {
+
+// An entry that exists to be replaced: whatever the script passes, it returns nothing.
+template <int (*Entry)(lua_State*)>
+void Replaceable(engine::lua::Class<KXW::ProtoMgr>& type, const char* name) {
+  using engine::lua::LuaValue;
+  type.Static(name, [](lua_State* L) { Entry(L); })
+      .Static(name, [](lua_State* L, LuaValue) { Entry(L); })
+      .Static(name, [](lua_State* L, LuaValue, LuaValue) { Entry(L); });
+}
+
+}  // namespace
+
 void ExportProto() {
-  using M = KXW::ProtoMgr;
-  engine::lua::Class<M>("KXW.ProtoMgr")
-      .Static("Init", &M::Init)
-      .Static("GetMsgidDef", &M::GetMsgidDef)
-      .Static("GetEnumDef", &M::GetEnumDef)
-      .Static("SetDecodeMT", &M::SetDecodeMT);
+  static std::once_flag once;
+  std::call_once(once, [] {
+    engine::lua::Class<IProto>("IProto")
+        .Method("Init", &IProto::Init)
+        .Method("GetMsgidDef", &IProto::GetMsgidDef)
+        .Method("GetEnumDef", &IProto::GetEnumDef)
+        .Method("SetDecodeMT", &IProto::SetDecodeMT);
+
+    using M = KXW::ProtoMgr;
+    engine::lua::Class<M> facade("KXW.ProtoMgr");
+    facade.StaticProperty("Mgr", [] { return M::Mgr(); })
+        .Static("Init", &M::Init)
+        .Static("GetMsgidDef", &M::GetMsgidDef)
+        .Static("GetEnumDef", &M::GetEnumDef)
+        .Static("SetDecodeMT", &M::SetDecodeMT);
+    Replaceable<&M::DecodeToLua>(facade, "DecodeToLua");
+    Replaceable<&M::EncodeFromLua>(facade, "EncodeFromLua");
+    Replaceable<&M::EncodeFromLuaRaw>(facade, "EncodeFromLuaRaw");
+  });
 }
 
 namespace {

@@ -218,5 +218,41 @@ TEST_F(ProtoMgrTest, ScriptsInitAndReadTheTablesThroughTheFacade) {
   EXPECT_EQ(r[1].AsInteger(), 1);
 }
 
+TEST_F(ProtoMgrTest, ScriptsReachTheRegisteredManagerAndTheReplaceableCodecEntries) {
+  KXW::ExportProto();
+  engine::patch::PatchRegistry::ResetForTests();
+  files["p/a.proto"] = "message A {\n  int32 x = 1;\n}\n";
+  engine::lua::LuaEnv env;
+  EXPECT_TRUE(env.DoString("return KXW.ProtoMgr.Mgr")[0].IsNil()) << "none registered yet";
+  ProtoMgr::CheckInstance();
+  auto r = env.DoString(R"(
+    local mgr = KXW.ProtoMgr.Mgr
+    mgr:Init("p", "", {"a.proto"})
+    mgr:SetDecodeMT(true)
+    return mgr:GetMsgidDef().A, next(mgr:GetEnumDef()) == nil, rawequal(mgr, KXW.ProtoMgr.Mgr)
+  )");
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_EQ(r[0].AsInteger(), ProtoMgr::BKDRHash("A"));
+  EXPECT_TRUE(r[1].ToBool());
+  EXPECT_TRUE(r[2].ToBool()) << "one manager";
+  EXPECT_TRUE(ProtoLuaCodec::IsOutputMT);
+
+  // Empty bodies: no results, whatever the script passes, until a patch replaces them.
+  auto counts = env.DoString(R"(
+    local m = KXW.ProtoMgr
+    return select('#', m.DecodeToLua()), select('#', m.DecodeToLua({MsgID = 1, Buff = ''})),
+           select('#', m.EncodeFromLua(1, {})), select('#', m.EncodeFromLuaRaw(1))
+  )");
+  ASSERT_EQ(counts.size(), 4u);
+  for (const auto& n : counts) EXPECT_EQ(n.AsInteger(), 0);
+  engine::patch::PatchRegistry::Load(
+      std::string_view("hotfix.Register('KXW.ProtoMgr.DecodeToLua', function() patched = true end)"), "Game");
+  engine::patch::PatchRegistry::ApplyTo(env);
+  env.DoString("KXW.ProtoMgr.DecodeToLua({})");
+  EXPECT_TRUE(env.DoString("return patched")[0].ToBool());
+  engine::patch::PatchRegistry::DropReplacements(&env);
+  engine::patch::PatchRegistry::ResetForTests();
+}
+
 }  // namespace
 }  // namespace Google::Protobuf::testing
