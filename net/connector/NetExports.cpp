@@ -93,8 +93,8 @@ void ExportNetConnector() {
         .Static("FixedUpdate", &NetMsgMgr::FixedUpdate)
         .Static("AddListener",
                 [](const std::string& name, ScriptListener fn) {
-                  NetMsgMgr::AddListener(name, [fn = std::move(fn)](const NetMsgData& d) {
-                    if (fn) fn(std::make_shared<NetMsgData>(d));
+                  NetMsgMgr::AddListener(name, [fn = std::move(fn)](const std::shared_ptr<NetMsgData>& d) {
+                    if (fn) fn(d);
                   });
                   FromScripts().msgListeners.push_back(name);
                 })

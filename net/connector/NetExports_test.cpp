@@ -37,5 +37,21 @@ TEST_F(NetExportsTest, ScriptsFrameMessagesAndDrainTheQueueIntoListeners) {
   EXPECT_ANY_THROW(env.DoString("KXW.NetMsgData.FromByte('abc')"));
 }
 
+TEST_F(NetExportsTest, EveryScriptListenerGetsTheSameRecord) {
+  ExportNetConnector();
+  engine::lua::LuaEnv env;
+  env.DoString(R"(
+    seen = {}
+    KXW.NetMsgMgr.AddListener("a", function(m) first = m end)
+    KXW.NetMsgMgr.AddListener("b", function(m) seen[#seen + 1] = rawequal(first, m) and m.MsgID end)
+  )");
+  NetMsgMgr::AddMsg({3, {0x01}});
+  NetMsgMgr::AddMsg({4, {}});
+  auto r = env.DoString("KXW.NetMgr.FixedUpdate() return seen[1], seen[2]");
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0].AsInteger(), 3);
+  EXPECT_EQ(r[1].AsInteger(), 4);
+}
+
 }  // namespace
 }  // namespace KXW

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <optional>
 
 #include "core/log/D.h"
 #include "engine/patch/PatchRegistry.h"
@@ -16,9 +15,10 @@ void NetMsgMgr::Init() { engine::patch::PatchRegistry::Run("KXW.NetMsgMgr.Init")
 void NetMsgMgr::AddMsg(NetMsgData data) {
   std::string text;
   if (DebugMsg.load(std::memory_order_relaxed)) text = data.ToString();
+  auto record = std::make_shared<NetMsgData>(std::move(data));
   {
     std::lock_guard lock(mQueueLock);
-    mNetMsgQueue.push_back(std::move(data));
+    mNetMsgQueue.push_back(std::move(record));
   }
   if (!text.empty()) D::Log("---------- Receive new msg ----------\n{0}\n", text);
 }
@@ -27,19 +27,19 @@ void NetMsgMgr::FixedUpdate() {
   const engine::Stopwatch watch = engine::Stopwatch::StartNew();
   int delivered = 0;
   while (watch.ElapsedMilliseconds() <= MAX_INVOKE_TICK) {
-    std::optional<NetMsgData> next;
+    std::shared_ptr<NetMsgData> next;
     {
       std::lock_guard lock(mQueueLock);
       if (mNetMsgQueue.empty()) return;
-      next.emplace(std::move(mNetMsgQueue.front()));
+      next = std::move(mNetMsgQueue.front());
       mNetMsgQueue.pop_front();
     }
-    InvokeRecvHook(*next);
+    InvokeRecvHook(next);
     if (++delivered >= MAX_INVOKE_COUNT) return;
   }
 }
 
-void NetMsgMgr::InvokeRecvHook(const NetMsgData& data) {
+void NetMsgMgr::InvokeRecvHook(const std::shared_ptr<NetMsgData>& data) {
   // A copy, so a listener that changes the registry cannot invalidate the walk.
   const auto listeners = mNetMsgListener;
   for (const auto& [name, callback] : listeners) {
@@ -52,6 +52,12 @@ void NetMsgMgr::InvokeRecvHook(const NetMsgData& data) {
 }
 
 void NetMsgMgr::AddListener(const std::string& name, Listener callback) {
+  SharedListener shared;
+  if (callback) shared = [callback = std::move(callback)](const std::shared_ptr<NetMsgData>& d) { callback(*d); };
+  AddListener(name, std::move(shared));
+}
+
+void NetMsgMgr::AddListener(const std::string& name, SharedListener callback) {
   auto it = std::find_if(mNetMsgListener.begin(), mNetMsgListener.end(), [&](const auto& l) { return l.first == name; });
   if (it != mNetMsgListener.end()) {
     it->second = std::move(callback);

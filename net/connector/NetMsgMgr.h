@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -18,6 +19,8 @@ namespace KXW {
 class NetMsgMgr {
  public:
   using Listener = std::function<void(const NetMsgData&)>;
+  // Gets the queued record itself, the same one every other listener gets.
+  using SharedListener = std::function<void(const std::shared_ptr<NetMsgData>&)>;
 
   static constexpr int MAX_INVOKE_COUNT = 50;
   static constexpr int MAX_INVOKE_TICK = 25;  // ms on the engine stopwatch
@@ -31,18 +34,20 @@ class NetMsgMgr {
   // Main thread.
   static void FixedUpdate();
   static void AddListener(const std::string& name, Listener callback);
+  static void AddListener(const std::string& name, SharedListener callback);
   static void RemoveListener(const std::string& name);
 
   static size_t QueuedCount();
   static void ResetForTests();
 
  private:
-  static void InvokeRecvHook(const NetMsgData& data);
+  static void InvokeRecvHook(const std::shared_ptr<NetMsgData>& data);
 
   static inline std::mutex mQueueLock;
-  static inline std::deque<NetMsgData> mNetMsgQueue;
+  // Each record is made once, on the socket thread, and handed as it is to every listener.
+  static inline std::deque<std::shared_ptr<NetMsgData>> mNetMsgQueue;
   // Registration order; a replaced listener keeps its place.
-  static inline std::vector<std::pair<std::string, Listener>> mNetMsgListener;
+  static inline std::vector<std::pair<std::string, SharedListener>> mNetMsgListener;
 };
 
 }  // namespace KXW
