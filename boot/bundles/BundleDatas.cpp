@@ -1,5 +1,7 @@
 #include "boot/bundles/BundleDatas.h"
 
+#include <algorithm>
+
 #include "boot/bundles/Helper.h"
 #include "engine/nrbf/GenericDictionary.h"
 #include "engine/nrbf/Reader.h"
@@ -20,15 +22,38 @@ constexpr const char* kBundleName = "AB.BundleName";
 
 // ---- reading ----
 
+// Shared strings and objects let a small stream name one long text, or one
+// whole entry, many times over. Every text copied out of the document counts
+// against one budget that grows with the stream, so such a catalogue is
+// refused instead of exhausting memory.
+class TextBudget {
+ public:
+  explicit TextBudget(size_t streamBytes)
+      : left_(std::min(kMaxTextBytes, streamBytes * kTextPerStreamByte + kTextAllowance)) {}
+
+  std::string Copy(const std::string& s) {
+    const size_t cost = s.size() + sizeof(std::string);
+    if (cost > left_) throw CatalogueError("catalogue: its texts, every shared use counted, exceed what its size allows");
+    left_ -= cost;
+    return s;
+  }
+
+ private:
+  static constexpr size_t kMaxTextBytes = size_t{256} << 20;
+  static constexpr size_t kTextPerStreamByte = 64;
+  static constexpr size_t kTextAllowance = size_t{1} << 20;
+  size_t left_;
+};
+
 const nrbf::Value* MemberValue(const nrbf::ClassObject& c, std::string_view name) {
   const nrbf::Member* m = c.Find(name);
   return m ? &m->value : nullptr;
 }
 
-std::string TextOf(const nrbf::ClassObject& c, std::string_view name) {
+std::string TextOf(const nrbf::ClassObject& c, std::string_view name, TextBudget& budget) {
   const nrbf::Value* v = MemberValue(c, name);
   const std::string* s = v ? v->AsStringOrNull() : nullptr;
-  return s ? *s : std::string();
+  return s ? budget.Copy(*s) : std::string();
 }
 
 bool BoolOf(const nrbf::ClassObject& c, std::string_view name) {
@@ -36,53 +61,53 @@ bool BoolOf(const nrbf::ClassObject& c, std::string_view name) {
   return v && !v->IsNull() && v->AsBool();
 }
 
-BundleData ReadBundleData(const nrbf::ClassObject& c, const nrbf::TypeBinder&) {
+BundleData ReadBundleData(const nrbf::ClassObject& c, TextBudget& budget) {
   BundleData d;
-  d.bundleHash = TextOf(c, "bundleHash");
+  d.bundleHash = TextOf(c, "bundleHash", budget);
   d.bundleInPack = BoolOf(c, "bundleInPack");
-  d.bundleName = TextOf(c, "bundleName");
-  if (const nrbf::Value* deps = MemberValue(c, "bundleDependencies"); deps && !deps->IsNull())
-    d.bundleDependencies = deps->AsStringArray();
+  d.bundleName = TextOf(c, "bundleName", budget);
+  if (const nrbf::Value* deps = MemberValue(c, "bundleDependencies"); deps && !deps->IsNull()) {
+    const nrbf::ArrayObject& names = deps->AsArray();
+    d.bundleDependencies.emplace().reserve(names.elements.size());
+    for (const nrbf::Value& name : names.elements) d.bundleDependencies->push_back(budget.Copy(name.AsString()));
+  }
   if (const nrbf::Value* size = MemberValue(c, "bundleSize"); size && !size->IsNull()) d.bundleSize = size->AsInt64();
   return d;
 }
 
-BundleName ReadBundleName(const nrbf::ClassObject& c, const nrbf::TypeBinder&) {
+BundleName ReadBundleName(const nrbf::ClassObject& c, TextBudget& budget) {
   BundleName n;
   n.atlasSprite = BoolOf(c, "atlasSprite");
-  n.bundleName = TextOf(c, "bundleName");
-  n.atlasName = TextOf(c, "atlasName");
-  n.spriteName = TextOf(c, "spriteName");
+  n.bundleName = TextOf(c, "bundleName", budget);
+  n.atlasName = TextOf(c, "atlasName", budget);
+  n.spriteName = TextOf(c, "spriteName", budget);
   return n;
 }
 
 template <class V>
 void ReadMap(const nrbf::ClassObject& root, std::string_view member, const nrbf::TypeBinder& binder,
-             engine::Dictionary<std::string, V>& into) {
+             TextBudget& budget, engine::Dictionary<std::string, V>& into) {
   const nrbf::Value* v = MemberValue(root, member);
   if (!v || v->IsNull()) return;
   for (const auto& [key, value] : nrbf::ReadDictionary(v->AsClass())) {
-    if (!into.TryAdd(key.AsString(), binder.Read<V>(value)))
+    if (!into.TryAdd(budget.Copy(key.AsString()), binder.Read<V>(value)))
       throw CatalogueError("catalogue: " + std::string(member) + " holds the key \"" + key.AsString() + "\" twice");
   }
 }
 
-BundleDatas ReadBundleDatas(const nrbf::ClassObject& c, const nrbf::TypeBinder& binder) {
-  BundleDatas d;
-  ReadMap(c, "Datas", binder, d.Datas);
-  ReadMap(c, "Names", binder, d.Names);
-  return d;
-}
-
-const nrbf::TypeBinder& Binder() {
-  static const nrbf::TypeBinder binder = [] {
-    nrbf::TypeBinder b;
-    b.Bind<BundleDatas>(kBundleDatas, ReadBundleDatas);
-    b.Bind<BundleData>(kBundleData, ReadBundleData);
-    b.Bind<BundleName>(kBundleName, ReadBundleName);
-    return b;
-  }();
-  return binder;
+nrbf::TypeBinder Binder(TextBudget& budget) {
+  nrbf::TypeBinder b;
+  b.Bind<BundleDatas>(kBundleDatas, [&budget](const nrbf::ClassObject& c, const nrbf::TypeBinder& binder) {
+    BundleDatas d;
+    ReadMap(c, "Datas", binder, budget, d.Datas);
+    ReadMap(c, "Names", binder, budget, d.Names);
+    return d;
+  });
+  b.Bind<BundleData>(kBundleData,
+                     [&budget](const nrbf::ClassObject& c, const nrbf::TypeBinder&) { return ReadBundleData(c, budget); });
+  b.Bind<BundleName>(kBundleName,
+                     [&budget](const nrbf::ClassObject& c, const nrbf::TypeBinder&) { return ReadBundleName(c, budget); });
+  return b;
 }
 
 // Drops what could steer a file path: bundle names are file names, asset and
@@ -159,7 +184,8 @@ BundleDatas BundleDatas::Deserialize(std::span<const uint8_t> bytes) {
   try {
     Net::Bytes stream = Crypto::ZLib::UnZip(bytes.data(), bytes.size());
     nrbf::Document doc = nrbf::Read(stream);
-    d = Binder().Read<BundleDatas>(doc.Root());
+    TextBudget budget(stream.size());
+    d = Binder(budget).Read<BundleDatas>(doc.Root());
   } catch (const CatalogueError&) {
     throw;
   } catch (const std::exception& e) {

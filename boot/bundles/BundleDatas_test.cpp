@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/nrbf/GenericDictionary.h"
 #include "engine/nrbf/StreamBytes.h"
+#include "engine/nrbf/Writer.h"
 #include "engine/runtime/EngineTesting.h"
 #include "net/transport/ZLib.h"
 
@@ -115,6 +117,37 @@ TEST_F(BundleDatasTest, BytesThatAreNoCatalogueRaiseCatalogueError) {
   cut.resize(cut.size() / 2);
   for (const auto& bytes : {std::vector<uint8_t>{}, notLz4, otherRoot, Wrap(cut)})
     EXPECT_THROW(BundleDatas::Deserialize(bytes), CatalogueError);
+}
+
+// One entry with long dependency names, filed under many keys: the stream
+// holds each text once, its copies would not fit in memory.
+std::vector<uint8_t> OneEntryUnderManyKeys(int keys) {
+  namespace nrbf = engine::nrbf;
+  nrbf::Document doc;
+  nrbf::ClassObject* entry = doc.NewClass("AB.BundleData", kLib);
+  entry->Add("bundleHash", nrbf::MemberType::String(), std::string(32, 'a'));
+  entry->Add("bundleInPack", false);
+  entry->Add("bundleName", nrbf::MemberType::String(), "big.ab");
+  entry->Add("bundleDependencies", nrbf::MemberType::StringArray(),
+             doc.NewStringArray(std::vector<std::string>(64, std::string(1024, 'd'))));
+  entry->Add("bundleSize", int64_t{1});
+  std::vector<std::pair<nrbf::Value, nrbf::Value>> pairs;
+  for (int i = 0; i < keys; ++i) pairs.emplace_back("k" + std::to_string(i) + ".ab", entry);
+  nrbf::ClassObject* datas = nrbf::NewDictionary(doc, nrbf::MemberType::String(),
+                                                 nrbf::MemberType::ClassType("AB.BundleData", kLib), std::move(pairs));
+  nrbf::ClassObject* root = doc.NewClass("AB.BundleDatas", kLib);
+  root->Add("Datas", nrbf::MemberType::ClassType(datas->typeName), datas);
+  return Wrap(nrbf::Write(root));
+}
+
+TEST_F(BundleDatasTest, SharedTextsCountEveryUseAgainstTheStreamsSize) {
+  BundleDatas few = BundleDatas::Deserialize(OneEntryUnderManyKeys(4));
+  ASSERT_EQ(few.Datas.Count(), 4);
+  EXPECT_EQ(few.Datas.At("k3.ab").bundleDependencies->size(), 64u);
+
+  std::vector<uint8_t> many = OneEntryUnderManyKeys(4000);
+  EXPECT_LT(many.size(), 200'000u);  // copied out, its texts would take over 250 MB
+  EXPECT_THROW(BundleDatas::Deserialize(many), CatalogueError);
 }
 
 TEST_F(BundleDatasTest, NamesThatCouldLeaveTheirFolderAreDropped) {
