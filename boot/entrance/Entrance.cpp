@@ -53,7 +53,21 @@ bool UseLocalCDN() {
   return reader && reader();
 }
 
-Json ParseJson(const std::string& text) { return Json::parse(text, nullptr, false); }
+// Answers are flat objects or nearly so. Writing a value out again recurses
+// once per level, so a deeper answer counts as no JSON at all.
+constexpr int kMaxJsonDepth = 64;
+
+Json ParseJson(const std::string& text) {
+  bool tooDeep = false;
+  Json doc = Json::parse(
+      text,
+      [&tooDeep](int depth, Json::parse_event_t, Json&) {
+        if (depth > kMaxJsonDepth) tooDeep = true;
+        return !tooDeep;
+      },
+      false);
+  return tooDeep ? Json(Json::value_t::discarded) : doc;
+}
 
 // An answer member as an entrance value.
 std::string ToText(const Json& v) {

@@ -77,6 +77,9 @@ TEST_F(AzoTest, LocateAnswersBuildTheEntranceAddress) {
       {R"({"schema": "https", )" + host + R"("path": ""})", ""},
       {R"(["schema", "https"])", ""},
       {"not json", ""},
+      {R"({"schema": )" + std::string(100000, '[') + std::string(100000, ']') + ", " + host +
+           R"("https_port": 1, "path": ""})",
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);

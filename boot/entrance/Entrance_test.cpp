@@ -69,6 +69,7 @@ TEST_F(EntranceReqTest, AFullAnswerIsStoredUnderItsKeysInMemberOrderAndSaved) {
 }
 
 TEST_F(EntranceReqTest, FailedAnswersSetTheErrorAndKeepEarlierValues) {
+  const std::string deep = R"({"gate_addr": "g", "deep": )" + std::string(100000, '[') + std::string(100000, ']') + "}";
   struct Case {
     const char* name;
     TestServer::Answer answer;
@@ -83,6 +84,7 @@ TEST_F(EntranceReqTest, FailedAnswersSetTheErrorAndKeepEarlierValues) {
       {"JSON array", {200, "[1,2]"}, "error:No gate_addr info. [1,2]", false, "[1,2]"},
       {"no gate_addr", {200, R"({"cdn_url":"x","sign":"KEY"})"}, R"(error:No gate_addr info. {"cdn_url":"x","sign":"KEY"})",
        false, R"(No gate_addr info. {"cdn_url":"x"})"},
+      {"nested past any answer's shape", {200, deep}, "error:No gate_addr info. " + deep, false, deep},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
