@@ -18,6 +18,36 @@ void ExportAudio() {
     Enum<AKWwiseComponent>("KXW.SDKWwiseMgr.AKWwiseComponent")
         .Value("AkGameObj", AKWwiseComponent::AkGameObj)
         .Value("AkAudioListener", AKWwiseComponent::AkAudioListener);
+    // Scripts combine these into PlayEvent's flags.
+    using CB = CustomizeAkCallbackType;
+    Enum<CB> callbackTypes("KXW.SDKWwiseMgr.CustomizeAkCallbackType");
+    for (auto [name, value] : {std::pair{"AK_EndOfEvent", CB::AK_EndOfEvent},
+                               std::pair{"AK_EndOfDynamicSequenceItem", CB::AK_EndOfDynamicSequenceItem},
+                               std::pair{"AK_Marker", CB::AK_Marker},
+                               std::pair{"AK_Duration", CB::AK_Duration},
+                               std::pair{"AK_SpeakerVolumeMatrix", CB::AK_SpeakerVolumeMatrix},
+                               std::pair{"AK_Starvation", CB::AK_Starvation},
+                               std::pair{"AK_MusicPlaylistSelect", CB::AK_MusicPlaylistSelect},
+                               std::pair{"AK_MusicPlayStarted", CB::AK_MusicPlayStarted},
+                               std::pair{"AK_MusicSyncBeat", CB::AK_MusicSyncBeat},
+                               std::pair{"AK_MusicSyncBar", CB::AK_MusicSyncBar},
+                               std::pair{"AK_MusicSyncEntry", CB::AK_MusicSyncEntry},
+                               std::pair{"AK_MusicSyncExit", CB::AK_MusicSyncExit},
+                               std::pair{"AK_MusicSyncGrid", CB::AK_MusicSyncGrid},
+                               std::pair{"AK_MusicSyncUserCue", CB::AK_MusicSyncUserCue},
+                               std::pair{"AK_MusicSyncPoint", CB::AK_MusicSyncPoint},
+                               std::pair{"AK_MusicSyncAll", CB::AK_MusicSyncAll},
+                               std::pair{"AK_MIDIEvent", CB::AK_MIDIEvent},
+                               std::pair{"AK_CallbackBits", CB::AK_CallbackBits},
+                               std::pair{"AK_EnableGetSourcePlayPosition", CB::AK_EnableGetSourcePlayPosition},
+                               std::pair{"AK_EnableGetMusicPlayPosition", CB::AK_EnableGetMusicPlayPosition},
+                               std::pair{"AK_EnableGetSourceStreamBuffering", CB::AK_EnableGetSourceStreamBuffering},
+                               std::pair{"AK_Monitoring", CB::AK_Monitoring},
+                               std::pair{"AK_AudioSourceChange", CB::AK_AudioSourceChange},
+                               std::pair{"AK_Bank", CB::AK_Bank},
+                               std::pair{"AK_AudioInterruption", CB::AK_AudioInterruption}}) {
+      callbackTypes.Value(name, value);
+    }
     Class<M>("KXW.SDKWwiseMgr")
         .StaticField("WwiseABPath", &M::WwiseABPath)
         .StaticField("PlayAudio", &M::PlayAudio)

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <vector>
 
+#include "core/log/LogTestFixture.h"
+
 namespace KXW {
 namespace {
 
@@ -161,6 +163,34 @@ TEST_F(AudioFacadeTest, PlayAudioOffBlocksOnlyPlayAndStopEvent) {
   SDKWwiseMgr::SetState("g", "s");
   SDKWwiseMgr::AkSoundEngineLoadBank("b");
   EXPECT_EQ(mgr.calls, (std::vector<std::string>{"StopAll()", "SetState(\"g\",\"s\")", "AkSoundEngineLoadBank(\"b\")"}));
+}
+
+struct AudioInitLogTest : Debugger::testing::LogFixture {
+  void SetUp() override {
+    LogFixture::SetUp();
+    IWwiseMgr::SetMgr(nullptr);
+    SDKWwiseMgr::WwiseABPath = "Assets/Res/Audio/";
+    StartDebugger();
+  }
+  void TearDown() override {
+    IWwiseMgr::SetMgr(nullptr);
+    SDKWwiseMgr::WwiseABPath = "Assets/Res/Audio/";
+    LogFixture::TearDown();
+  }
+};
+
+TEST_F(AudioInitLogTest, InitLogsItsLineAndForwardsThePathAsLastSet) {
+  SDKWwiseMgr::Init(false);
+  RecordingMgr mgr;
+  IWwiseMgr::SetMgr(&mgr);
+  SDKWwiseMgr::WwiseABPath = "Assets/Changed/";
+  SDKWwiseMgr::Init(true, "x", "y", "z");
+  auto records = TakeRecords();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].Type, Debugger::KDBLogType::Log);
+  EXPECT_EQ(records[0].Message, "SDKWwiseMgr 模块初始化-Mgr:,debugMode:False");
+  EXPECT_EQ(records[1].Message, "SDKWwiseMgr 模块初始化-Mgr:RecordingMgr,debugMode:True");
+  EXPECT_EQ(mgr.calls, (std::vector<std::string>{"Init(\"Assets/Changed/\",true)"}));
 }
 
 }  // namespace

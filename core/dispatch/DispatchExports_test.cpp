@@ -43,13 +43,17 @@ TEST(DispatchExportsTest, ScriptsReachAudioFacadeAndSettings) {
     m.PlayAudio = false
     m.PlayEvent("ev", nil)
     m.StopAll()
-    return m.GetMusicVolume(), m.WwiseABPath, m.PlayAudio, m.AKWwiseComponent.AkAudioListener
+    local cb = m.CustomizeAkCallbackType
+    return m.GetMusicVolume(), m.WwiseABPath, m.PlayAudio, m.AKWwiseComponent.AkAudioListener,
+           cb.AK_EndOfEvent | cb.AK_Marker, cb.AK_Bank
   )");
-  ASSERT_EQ(r.size(), 4u);
+  ASSERT_EQ(r.size(), 6u);
   EXPECT_EQ(r[0].AsInteger(), 100);
   EXPECT_EQ(r[1].AsString(), "Assets/Res/Audio/");
   EXPECT_FALSE(r[2].ToBool());
   EXPECT_EQ(r[3].AsInteger(), 2);
+  EXPECT_EQ(r[4].AsInteger(), 0x5);
+  EXPECT_EQ(r[5].AsInteger(), 0x40000000);
   SDKWwiseMgr::PlayAudio = true;
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 // The base of scene components that exist once and are found through Instance.
+#include <cxxabi.h>
+
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -16,7 +19,7 @@ class SingletonComponent : public engine::Behaviour {
   // was destroyed since is still returned, without a message.
   static T* Instance() {
     if (!mInstance) {
-      engine::Log::Error(std::string("SingletonComponent Object have no be init. type = ") + typeid(T).name());
+      engine::Log::Error("SingletonComponent Object have no be init. type = " + TypeName());
       return nullptr;
     }
     return mInstance.get();
@@ -30,6 +33,15 @@ class SingletonComponent : public engine::Behaviour {
   }
 
  private:
+  // The type as its source names it ("KXW::Clouds"), not the compiler's mangled form.
+  static std::string TypeName() {
+    int status = 0;
+    char* readable = abi::__cxa_demangle(typeid(T).name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && readable ? readable : typeid(T).name();
+    std::free(readable);
+    return name;
+  }
+
   // Held strongly: a destroyed instance stays readable until CleanInstance.
   static inline std::shared_ptr<T> mInstance;
 };

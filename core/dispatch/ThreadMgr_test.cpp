@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -73,6 +74,21 @@ TEST_F(ThreadMgrTest, NestedPostRunsInSameDrainAndEmptyActionIsSkipped) {
   ThreadMgr::RunInMainThread([&] { order.push_back(2); });
   ThreadMgr::FixedUpdate();
   EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(ThreadMgr::QueuedCount(), 0u);
+}
+
+TEST_F(ThreadMgrTest, WorkerPostingWhileAnActionRunsIsNotHeldUpByTheDrain) {
+  ThreadMgr::Init();
+  std::vector<std::string> order;
+  ThreadMgr::RunInMainThread([&] {
+    order.push_back("a");
+    // Were the queue's lock held while actions run, this join would never return.
+    std::thread([&] { ThreadMgr::RunInMainThread([&] { order.push_back("worker"); }); }).join();
+    order.push_back("b");
+  });
+  ThreadMgr::RunInMainThread([&] { order.push_back("c"); });
+  ThreadMgr::FixedUpdate();
+  EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "c", "worker"}));
   EXPECT_EQ(ThreadMgr::QueuedCount(), 0u);
 }
 

@@ -63,6 +63,10 @@ std::shared_ptr<engine::RoutineHandle> CoroutineMgr::StartCoroutine(std::shared_
                                                                     const std::string& name,
                                                                     engine::Ref<engine::Object> owner,
                                                                     CoroutineErrorCallback errcb) {
+  if (!i) {
+    engine::Log::Error("CoroutineMgr: no routine to start under " + (name.empty() ? std::string("no name") : name));
+    return nullptr;
+  }
   if (mCoroutionMap.size() > 1000) engine::Log::Error("Coroutine数量太多!");
   std::string key = name.empty() ? KXW::Platform::Common::GetUniqueName("AnonymousCoroutine") : name;
   if (mCoroutionMap.count(key)) {

@@ -83,6 +83,38 @@ TEST_F(CoroutineMgrTest, OwnerDestroyedDuringWaitEndsRoutineAndWaitersGoOn) {
   EXPECT_TRUE(after);
 }
 
+TEST_F(CoroutineMgrTest, StopByNameDuringAWaitEndsTheWrapperAfterThatWait) {
+  int steps = 0;
+  bool after = false;
+  auto h = CoroutineMgr::StartCoroutine(Counter(&steps, 5.0f, 3), "X");
+  CoroutineMgr::StartCoroutine(WaitOn(h, &after), "waiter");
+  CoroutineMgr::StopCoroutine("X");
+  CoroutineMgr::StopCoroutine("unknown");
+  EXPECT_FALSE(CoroutineMgr::HasCoroutine("X")) << "the name is free at once";
+  player.StepFrames(45, 0.1);
+  EXPECT_FALSE(after) << "the wrapper ends only when the five-second wait is over";
+  player.StepFrames(10, 0.1);
+  EXPECT_TRUE(after);
+  EXPECT_EQ(steps, 1);
+}
+
+TEST_F(CoroutineMgrTest, StartsThatCannotRunFailWithAnError) {
+  int kept = 0;
+  CoroutineMgr::StartCoroutine(Counter(&kept, 1.0f, 3), "kept");
+  EXPECT_EQ(CoroutineMgr::StartCoroutine(std::shared_ptr<engine::Enumerator>(), "kept"), nullptr);
+  EXPECT_TRUE(WasLogged(LogType::Error, "no routine to start under kept"));
+  EXPECT_TRUE(CoroutineMgr::HasCoroutine("kept")) << "an absent routine does not stop the one under its name";
+
+  // Before the manager has started there is nothing to run a routine on.
+  CoroutineMgr::ResetForTests();
+  int steps = 0;
+  EXPECT_EQ(CoroutineMgr::StartCoroutine(Counter(&steps, 1.0f, 2), "early"), nullptr);
+  EXPECT_TRUE(WasLogged(LogType::Error, "early"));
+  EXPECT_FALSE(CoroutineMgr::HasCoroutine("early"));
+  player.StepFrames(30, 0.1);
+  EXPECT_EQ(steps, 0);
+}
+
 TEST_F(CoroutineMgrTest, SuspendHoldsStepsResumeContinues) {
   int steps = 0;
   CoroutineMgr::StartCoroutine(Counter(&steps, 0.5f, 10), "S");
@@ -159,10 +191,13 @@ struct Settings : SingletonComponent<Settings> {};
 TEST_F(CoroutineMgrTest, SingletonComponentRegistersAtWakeAndLogsWhenNeverSet) {
   Settings::CleanInstance();
   EXPECT_EQ(Settings::Instance(), nullptr);
-  EXPECT_TRUE(WasLogged(LogType::Error, "Object have no be init. type = "));
+  EXPECT_TRUE(
+      WasLogged(LogType::Error, "SingletonComponent Object have no be init. type = (anonymous namespace)::Settings"));
+  auto* earlier = engine::SceneObject::Create("earlier")->AddComponent<Settings>();
+  EXPECT_EQ(Settings::Instance(), earlier);
   auto* go = engine::SceneObject::Create("s");
   auto* s = go->AddComponent<Settings>();
-  EXPECT_EQ(Settings::Instance(), s);
+  EXPECT_EQ(Settings::Instance(), s) << "a later instance replaces the earlier one";
   engine::Object::Destroy(go);
   player.Frame();
   EXPECT_EQ(Settings::Instance(), s) << "a destroyed instance is still returned";
