@@ -7,7 +7,10 @@
 //       .Field("target", &KXW::Logo::target);   // an engine::Ref<...>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <string_view>
@@ -51,6 +54,27 @@ struct FieldCodec;
 
 namespace detail {
 [[noreturn]] void BadValue(const char* expected, const Json& got);
+// The JSON number as T; a value T cannot hold is an error, not a wrapped or
+// truncated value.
+template <class T>
+T NumberIn(const Json& j) {
+  if constexpr (std::is_integral_v<T>) {
+    if (!j.is_number_integer()) BadValue("an integer", j);
+    constexpr auto kMax = static_cast<uint64_t>(std::numeric_limits<T>::max());
+    bool fits;
+    if (j.is_number_unsigned()) {
+      fits = j.get<uint64_t>() <= kMax;
+    } else {
+      const int64_t v = j.get<int64_t>();
+      fits = v < 0 ? v >= static_cast<int64_t>(std::numeric_limits<T>::min()) : static_cast<uint64_t>(v) <= kMax;
+    }
+    if (!fits) BadValue("an integer in the field's range", j);
+  } else {
+    if (!j.is_number()) BadValue("a number", j);
+    if (!(std::fabs(j.get<double>()) <= std::numeric_limits<T>::max())) BadValue("a number in the field's range", j);
+  }
+  return j.get<T>();
+}
 template <class T, auto... Members>
 struct NumbersCodec {
   static void Read(const Json& j, T& out, const ReferenceMap&) {
@@ -64,7 +88,7 @@ struct NumbersCodec {
   template <class E>
   static void Element(const Json& j, E& out) {
     if (!j.is_number()) BadValue("an array of numbers", j);
-    out = j.get<E>();
+    out = NumberIn<E>(j);
   }
 };
 }  // namespace detail
@@ -81,8 +105,7 @@ struct FieldCodec<bool> {
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
   static void Read(const Json& j, T& out, const ReferenceMap&) {
-    if (!j.is_number_integer()) detail::BadValue("an integer", j);
-    out = j.get<T>();
+    out = detail::NumberIn<T>(j);
   }
   static Json Write(T v, const ReferenceMap&) { return v; }
 };
@@ -90,8 +113,7 @@ struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
   static void Read(const Json& j, T& out, const ReferenceMap&) {
-    if (!j.is_number()) detail::BadValue("a number", j);
-    out = j.get<T>();
+    out = detail::NumberIn<T>(j);
   }
   static Json Write(T v, const ReferenceMap&) { return v; }
 };

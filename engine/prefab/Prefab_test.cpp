@@ -164,6 +164,41 @@ TEST_F(PrefabTest, WhatCannotBeSetIsLoggedAndLeftOut) {
   for (const auto& e : expected) EXPECT_TRUE(WasLogged(e.type, e.text)) << e.text;
 }
 
+TEST_F(PrefabTest, NumbersTheFieldCannotHoldAreRefusedNotWrapped) {
+  const struct {
+    const char* fields;
+    const char* warning;
+  } cases[] = {
+      {R"("ammo": 4294967297)", "field \"ammo\" of Test.Turret must be an integer in the field's range"},
+      {R"("ammo": -2147483649)", "field \"ammo\" of Test.Turret must be an integer in the field's range"},
+      {R"("mode": 9999999999)", "field \"mode\" of Test.Turret must be an integer in the field's range"},
+      {R"("ids": [1, 18446744073709551615])", "field \"ids\" of Test.Turret must be an integer in the field's range"},
+      {R"("range": 1e39)", "field \"range\" of Test.Turret must be a number in the field's range"},
+      {R"("tint": [1, 1, -1e300, 1])", "field \"tint\" of Test.Turret must be a number in the field's range"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fields);
+    logged.clear();
+    auto d = SceneDescription::Parse(std::string(R"({"objects": [{"name": "A", "components": [{"type": "Test.Turret", "fields": {)") +
+                                     c.fields + "}}]}]}");
+    auto* t = Builder::Build(d).front()->GetComponent<Turret>();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->ammo, 0);
+    EXPECT_EQ(t->mode, prefabtest::Mode::Idle);
+    EXPECT_TRUE(t->ids.empty());
+    EXPECT_EQ(t->range, 1.0f);
+    EXPECT_EQ(t->tint, Color());
+    EXPECT_TRUE(WasLogged(LogType::Warning, c.warning));
+  }
+  // The edges of the range are values like any other.
+  auto d = SceneDescription::Parse(R"({"objects": [{"name": "B", "components": [{"type": "Test.Turret",
+      "fields": {"ammo": -2147483648, "ids": [2147483647], "range": 3.4e38}}]}]})");
+  auto* t = Builder::Build(d).front()->GetComponent<Turret>();
+  EXPECT_EQ(t->ammo, INT32_MIN);
+  EXPECT_EQ(t->ids, std::vector<int>{INT32_MAX});
+  EXPECT_EQ(t->range, 3.4e38f);
+}
+
 TEST_F(PrefabTest, TemplatesInstantiateUnderAParentAndWakeWithIt) {
   SceneObject* holder = SceneObject::Create("Holder");
   holder->SetActive(false);
