@@ -33,6 +33,14 @@ std::string SourceOf(const std::string& name) {
   return address;
 }
 
+// Outside the package a bundle is used only in its catalogue version, whose
+// hash checks the bytes: a name the catalogue gives no version is not fetched.
+bool Fetchable(const std::string& name) {
+  if (Bundles::IsInternal(name) || Bundles::GetHash128(name).IsValid()) return true;
+  engine::Log::Error(name + " has no version in the catalogue to check it against; not fetched");
+  return false;
+}
+
 bool EndsWith(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
@@ -61,10 +69,12 @@ void Bundle::LoadDependencies(bool overFrames) {
 void Bundle::Initialize() {
   std::string path = SourceOf(name);
   engine::Log::Info("Bundle Initialize path: " + path);
-  auto request = engine::BundleRequest::Get(path, Bundles::GetHash128(name), 0);
-  // The transfer runs inside the wait, bounded: no frame is needed to finish it.
-  request->SendAndWait(BlockingTimeoutSeconds());
-  bundle_ = request->GetAssetBundle();
+  if (Fetchable(name)) {
+    auto request = engine::BundleRequest::Get(path, Bundles::GetHash128(name), 0);
+    // The transfer runs inside the wait, bounded: no frame is needed to finish it.
+    request->SendAndWait(BlockingTimeoutSeconds());
+    bundle_ = request->GetAssetBundle();
+  }
   if (!bundle_) {
     error_ = name + " LoadFromFile failed.";
     engine::Log::Error("Initialize error: " + error_);
@@ -143,7 +153,7 @@ std::shared_ptr<engine::AssetBundle> AsyncBundle::assetBundle() {
 void BundleAsync::Initialize() {
   std::string path = SourceOf(name);
   engine::Log::Info("BundleAsync Initialize path: " + path);
-  if (path.empty()) {
+  if (path.empty() || !Fetchable(name)) {
     error_ = name + " LoadFromFileAsync falied.";
   } else {
     request_ = engine::BundleRequest::Get(path, Bundles::GetHash128(name), 0);

@@ -140,11 +140,19 @@ TEST_F(BundleLoadTest, RemoteBundlesComeThroughTheCacheInTheirCatalogueVersion) 
   EXPECT_EQ(TextIn(*again, "r"), "r");
   EXPECT_EQ(server.Hits(RemotePath("r.ab")), 1);
 
-  // A name the catalogue lacks loads as remote, with no version, and fails.
+  // A name the catalogue lacks loads as remote, with no version to check its
+  // bytes against: it is not fetched, even where the server has a bundle.
+  server.Override("/android/none.ab", engine::File::ReadAllBytes(root / ("cdn" + RemotePath("r.ab"))));
   auto none = Bundles::Load("none.ab", true);
   EXPECT_EQ(none->error(), "none.ab LoadFromFile failed.");
   EXPECT_TRUE(WasLogged(LogType::Error, "Initialize error: none.ab LoadFromFile failed."));
   EXPECT_TRUE(none->dependencies.empty());
+  Bundles::DisposeBundles("^none", false);
+  auto noneOverFrames = Bundles::LoadAsync("none.ab", true);
+  EXPECT_TRUE(noneOverFrames->isDone());
+  EXPECT_EQ(noneOverFrames->error(), "none.ab LoadFromFileAsync falied.");
+  EXPECT_FALSE(noneOverFrames->assetBundle());
+  EXPECT_EQ(server.Hits("/android/none.ab"), 0);
 }
 
 TEST_F(BundleLoadTest, ABlockingRemoteLoadGivesUpAtItsTimeOut) {
