@@ -1,6 +1,8 @@
 #include "boot/entrance/Entrance.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <exception>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -82,6 +84,41 @@ std::string ToText(const Json& v) {
   }
 }
 
+// Text that is no JSON object (cut short, or nested too deep) cannot be taken
+// apart by members: each `"name": value` is cut out of the text itself.
+std::string CutMembers(std::string text, std::initializer_list<std::string> names) {
+  for (const std::string& name : names) {
+    const std::string quoted = "\"" + name + "\"";
+    auto space = [&text](size_t p) { return p < text.size() && std::isspace(static_cast<unsigned char>(text[p])); };
+    std::string out;
+    size_t kept = 0;  // text before this is in out
+    for (size_t at = text.find(quoted); at != std::string::npos; at = text.find(quoted, at)) {
+      size_t p = at + quoted.size();
+      while (space(p)) ++p;
+      if (p >= text.size() || text[p] != ':') {
+        at = p;  // the text as a value, not a member
+        continue;
+      }
+      ++p;
+      while (space(p)) ++p;
+      if (p < text.size() && text[p] == '"') {
+        for (++p; p < text.size() && text[p] != '"'; ++p)
+          if (text[p] == '\\') ++p;
+        p = std::min(p + 1, text.size());
+      } else {
+        while (p < text.size() && text[p] != ',' && text[p] != '}') ++p;
+      }
+      if (p < text.size() && text[p] == ',') ++p;
+      while (space(p)) ++p;
+      out.append(text, kept, at - kept);
+      kept = at = p;
+    }
+    out.append(text, kept, std::string::npos);
+    text = std::move(out);
+  }
+  return text;
+}
+
 std::string DataPath(const std::string& name) { return engine::Application::PersistentDataPath() + name; }
 
 }  // namespace
@@ -119,7 +156,11 @@ std::string Entrance::BundleID() { return engine::text::Format("bundle_id={0}", 
 
 std::string Entrance::ForLog(const std::string& reply) {
   Json doc = ParseJson(reply);
-  if (!doc.is_object()) return reply;
+  if (!doc.is_object()) {
+    std::string text = CutMembers(reply, {Keys::clientIP, Keys::rsaPK});
+    doc = ParseJson(text);  // the cuts may have left an object
+    if (!doc.is_object()) return text;
+  }
   doc.erase(Keys::clientIP);
   doc.erase(Keys::rsaPK);
   return doc.dump(-1, ' ', false, Json::error_handler_t::replace);

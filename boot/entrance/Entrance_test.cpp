@@ -69,7 +69,9 @@ TEST_F(EntranceReqTest, AFullAnswerIsStoredUnderItsKeysInMemberOrderAndSaved) {
 }
 
 TEST_F(EntranceReqTest, FailedAnswersSetTheErrorAndKeepEarlierValues) {
-  const std::string deep = R"({"gate_addr": "g", "deep": )" + std::string(100000, '[') + std::string(100000, ']') + "}";
+  const std::string nesting = std::string(100000, '[') + std::string(100000, ']');
+  const std::string deep = R"({"gate_addr": "g", "sign": "KEY", "deep": )" + nesting + "}";
+  const std::string cut = R"({"gate_addr": "g", "client_ip": "203.0.113.7", "sign" : "KEY\"S", "x": 1)";
   struct Case {
     const char* name;
     TestServer::Answer answer;
@@ -84,7 +86,9 @@ TEST_F(EntranceReqTest, FailedAnswersSetTheErrorAndKeepEarlierValues) {
       {"JSON array", {200, "[1,2]"}, "error:No gate_addr info. [1,2]", false, "[1,2]"},
       {"no gate_addr", {200, R"({"cdn_url":"x","sign":"KEY"})"}, R"(error:No gate_addr info. {"cdn_url":"x","sign":"KEY"})",
        false, R"(No gate_addr info. {"cdn_url":"x"})"},
-      {"nested past any answer's shape", {200, deep}, "error:No gate_addr info. " + deep, false, deep},
+      {"nested past any answer's shape", {200, deep}, "error:No gate_addr info. " + deep, false,
+       R"({"gate_addr": "g", "deep": [[[)"},
+      {"cut short", {200, cut}, "error:No gate_addr info. " + cut, false, R"({"gate_addr": "g", "x": 1)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -105,7 +109,8 @@ TEST_F(EntranceReqTest, FailedAnswersSetTheErrorAndKeepEarlierValues) {
     EXPECT_EQ(Info("gate_addr"), "earlier");
     EXPECT_EQ(Info("cdn_url"), "earlier-cdn");
     EXPECT_TRUE(WasLogged(engine::LogType::Error, c.loggedError));
-    EXPECT_FALSE(Logged("KEY\"")) << "the key is not logged";
+    EXPECT_FALSE(Logged("KEY")) << "the key is not logged";
+    EXPECT_FALSE(Logged("203.0.113.7")) << "nor the client's address";
   }
 }
 
