@@ -4,6 +4,7 @@
 
 #include "boot/bundles/BundleTesting.h"
 #include "boot/scenes/SceneLoader.h"
+#include "core/common/DCapture.h"
 #include "core/routine/CoroutineMgr.h"
 #include "engine/runtime/EngineTesting.h"
 #include "engine/scene/Scene.h"
@@ -120,6 +121,12 @@ TEST_F(GameSceneMgrTest, AdditiveLoadsAndUnloads) {
 
   events.clear();
   EXPECT_TRUE(GameSceneMgr::LoadAdditiveSceneAsync("Battle", ""));
+  {
+    // Refused while it runs, naming the request and the last single target.
+    KXW::testing::DCapture d;
+    EXPECT_FALSE(GameSceneMgr::LoadScene("Forest", true, ""));
+    EXPECT_EQ(d.TakeMessages(), std::vector<std::string>{"场景 Forest 申请加载失败，当前尚未完成 Main 场景的加载操作.\n"});
+  }
   Frames(10);
   std::vector<std::string> want = {"start Battle Battle 0.00", "loading Battle Battle 0.33", "loading Battle Battle 0.67",
                                    "loaded Battle Battle 1.00"};
