@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ProtoMessage* m = d->AsMessage();
     if (!m) continue;
     for (const ProtoField* f : m->FieldMap.Ordered()) {
-      uint32_t wire = f->Label == LabelType::LT_Repeated ? 2u : ProtoDescriptor::FieldWire(f->Type).value_or(99u);
+      uint32_t wire = f->LabelType == LabelType::LT_Repeated ? 2u : ProtoDescriptor::FieldWire(f->FieldType).value_or(99u);
       if (f->BindMsg != m || f->Tag != static_cast<uint32_t>(f->ID) * 8u + wire || m->FieldMap.Find(f->Tag) != f)
         std::abort();
     }

@@ -109,7 +109,7 @@ std::string IndentByLevel(int level) {
 
 std::string ProtoField::ToString() const {
   return "[Tag=" + std::to_string(Tag) + ", Name=" + Name + ", ID=" + std::to_string(ID) +
-         ", LT=" + LabelTypeName(Label) + ", FT=" + FieldTypeName(Type) +
+         ", LT=" + LabelTypeName(LabelType) + ", FT=" + FieldTypeName(FieldType) +
          ", UD=" + (UserDefined ? UserDefined->Name : std::string("null")) + "]";
 }
 

@@ -84,8 +84,8 @@ class ProtoField {
 
   // What the decoder reads for every field it meets comes first, in one
   // cache line.
-  LabelType Label = LabelType::LT_Single;
-  FieldType Type = FieldType::FT_Unknown;
+  Google::Protobuf::LabelType LabelType = Google::Protobuf::LabelType::LT_Single;
+  Google::Protobuf::FieldType FieldType = Google::Protobuf::FieldType::FT_Unknown;
   FieldShape Shape = FieldShape::Single;
   // Position in BindMsg's FieldMap; the codec keeps per-field state by it.
   int32_t Index = -1;

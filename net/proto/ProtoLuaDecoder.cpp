@@ -194,7 +194,7 @@ class Decoder {
   }
 
   void NewListTable(const ProtoField& fd, int arrayHint) {
-    if (fd.Label == LabelType::LT_Map) {
+    if (fd.LabelType == LabelType::LT_Map) {
       lua_createtable(L, 0, 0);
       if (ProtoLuaCodec::IsOutputMT && fd.UserDefined) {
         PushKey(L, keys, TypeTagKey());
@@ -265,7 +265,7 @@ class Decoder {
   [[gnu::always_inline]] bool Value(const ProtoField& fd, int depth) {
     uint32_t v32;
     uint64_t v64;
-    switch (fd.Type) {
+    switch (fd.FieldType) {
       case FieldType::FT_Double:
         if (!ReadFixed(v64)) return ReadFail();
         lua_pushnumber(L, std::bit_cast<double>(v64));
@@ -319,7 +319,7 @@ class Decoder {
         if (!ReadLength(v32)) return false;
         const uint8_t* at = p;
         p += v32;
-        if (fd.Type == FieldType::FT_String) lua_pushlstring(L, reinterpret_cast<const char*>(at), v32);
+        if (fd.FieldType == FieldType::FT_String) lua_pushlstring(L, reinterpret_cast<const char*>(at), v32);
         else PushWords(at, v32);
         return true;
       }
@@ -354,7 +354,7 @@ class Decoder {
     uint32_t len;
     if (!ReadLength(len)) return false;
     const bool first = Field(f, fd).slot == 0;
-    const int slot = ListSlot(fd, f, first ? PackedCount(fd.Type, len) : 0);
+    const int slot = ListSlot(fd, f, first ? PackedCount(fd.FieldType, len) : 0);
     if (len == 0) return true;
     lua_Integer count = Field(f, fd).count;
     const uint8_t* outer = end;
@@ -370,8 +370,8 @@ class Decoder {
 
   bool MapEntry(const ProtoField& fd, uint32_t tag, Frame& f, int depth) {
     const int slot = ListSlot(fd, f, 0);
-    if (fd.Type != FieldType::FT_Message) {
-      Warn("map字段解析异常, fieldName = {0}, fieldType = {1} (expect FT_Message)", fd.Name, FieldTypeName(fd.Type));
+    if (fd.FieldType != FieldType::FT_Message) {
+      Warn("map字段解析异常, fieldName = {0}, fieldType = {1} (expect FT_Message)", fd.Name, FieldTypeName(fd.FieldType));
       return Skip(tag);
     }
     const ProtoMessage* e = fd.UserDefined ? fd.UserDefined->AsMessage() : nullptr;
@@ -398,8 +398,8 @@ class Decoder {
         Warn("map 内嵌字段模板或字段wire错误, msg = {0}, field_tag = {1}\n1. 请检测 Proto 协议是否更新\n2.连接的服务器是否正确",
              e->Name, kvTag);
         if (!Skip(kvTag)) return false;
-      } else if (kv->Label != LabelType::LT_Single) {
-        Warn("map 内嵌字段 label 只支持 single, LabelType = {0}", LabelTypeName(kv->Label));
+      } else if (kv->LabelType != LabelType::LT_Single) {
+        Warn("map 内嵌字段 label 只支持 single, LabelType = {0}", LabelTypeName(kv->LabelType));
         if (!Skip(kvTag)) return false;
       } else if (kv->ID == 2) {
         if (hasValue) lua_pop(L, 1);
@@ -416,7 +416,7 @@ class Decoder {
 
     if (!hasValue) {
       const ProtoField* vf = e->FieldByNumber(2);
-      if (!PushDefault(vf ? vf->Type : FieldType::FT_Message)) return false;
+      if (!PushDefault(vf ? vf->FieldType : FieldType::FT_Message)) return false;
     }
     if (strKeyLen == 0 && key64 == -1) lua_pushinteger(L, key32);
     else if (strKeyLen == 0) lua_pushinteger(L, key64);
@@ -430,7 +430,7 @@ class Decoder {
            int32_t& key32) {
     uint32_t v32;
     uint64_t v64;
-    switch (kf.Type) {
+    switch (kf.FieldType) {
       case FieldType::FT_String:
         if (!ReadLength(v32)) return false;
         strKey = reinterpret_cast<const char*>(p);
@@ -451,7 +451,7 @@ class Decoder {
         key32 = WireFormatLite::ZigZagDecode32(v32);
         return true;
       default:
-        Warn("不支持的map.key字段类型，FieldType = {0}", FieldTypeName(kf.Type));
+        Warn("不支持的map.key字段类型，FieldType = {0}", FieldTypeName(kf.FieldType));
         key32 = -1;
         return Skip(tag);
     }
@@ -521,7 +521,7 @@ class Decoder {
         case FieldShape::List: {
           if (!f.lookedAhead) LookAhead(m, f, tag);
           const int slot = ListSlot(*fd, f, Field(f, *fd).hint);
-          if (fd->Type == FieldType::FT_Message ? !Nested(*fd, depth, ElementKeys(*fd, f)) : !Value(*fd, depth))
+          if (fd->FieldType == FieldType::FT_Message ? !Nested(*fd, depth, ElementKeys(*fd, f)) : !Value(*fd, depth))
             return false;
           lua_rawseti(L, slot, ++Field(f, *fd).count);  // after Value: a nested message may move the frames
           break;
@@ -544,11 +544,11 @@ class Decoder {
     if (f.missing != 0) {
       for (const ProtoField* fd : m.FieldMap.Ordered()) {
         if (Field(f, *fd).slot != 0) continue;
-        const bool list = fd->Label == LabelType::LT_Repeated || fd->Label == LabelType::LT_Map;
-        if (!list && fd->Type == FieldType::FT_Message) continue;
+        const bool list = fd->LabelType == LabelType::LT_Repeated || fd->LabelType == LabelType::LT_Map;
+        if (!list && fd->FieldType == FieldType::FT_Message) continue;
         PushFieldKey(*fd, keyBlock);
         if (list) NewListTable(*fd, 0);
-        else if (!PushDefault(fd->Type)) return false;
+        else if (!PushDefault(fd->FieldType)) return false;
         lua_rawset(L, t);
       }
     }

@@ -163,7 +163,7 @@ class Encoder {
 
   // Writes the value at stack index v without a tag.
   Result Value(const ProtoField& fd, int v, int depth) {
-    const FieldType t = fd.Type;
+    const FieldType t = fd.FieldType;
     switch (t) {
       case FieldType::FT_Double:
         if (!lua_isnumber(L, v)) return Result::NotAccepted;
@@ -243,7 +243,7 @@ class Encoder {
       case Result::Failed:
         return false;
       case Result::NotAccepted:
-        Zero(fd.Type);
+        Zero(fd.FieldType);
         return true;
       default:
         return true;
@@ -356,12 +356,12 @@ class Encoder {
       lua_gettable(L, t);
       const int v = lua_gettop(L);
       bool ok = true;
-      switch (fd->Label) {
+      switch (fd->LabelType) {
         case LabelType::LT_Map:
           ok = Map(*fd, v, depth);
           break;
         case LabelType::LT_Repeated:
-          ok = IsLengthDelimitedType(fd->Type) ? RepeatedLengthDelimited(*fd, v, depth) : Packed(*fd, v, depth);
+          ok = IsLengthDelimitedType(fd->FieldType) ? RepeatedLengthDelimited(*fd, v, depth) : Packed(*fd, v, depth);
           break;
         default:
           if (!lua_isnil(L, v)) ok = TaggedValue(*fd, fd->Tag, v, depth);

@@ -343,12 +343,12 @@ class TextParser {
     ProtoField* f = msg->NewField();
     f->Name = std::move(probe.Name);
     f->ID = probe.ID;
-    f->Label = label;
-    ProtoDescriptor::TryParseFieldType(typeWord, f->Type);
+    f->LabelType = label;
+    ProtoDescriptor::TryParseFieldType(typeWord, f->FieldType);
     State().buildList.Add(typeWord, f);
     if (msg->IsPosition) {
       f->Name = engine::text::ToLowerAscii(f->Name);
-      f->Type = FieldType::FT_Int32ToF;
+      f->FieldType = FieldType::FT_Int32ToF;
     }
     return true;
   }
@@ -371,7 +371,7 @@ class TextParser {
         ProtoField* f = e->NewField();
         f->Name = kv[i].first;
         f->ID = i + 1;
-        ProtoDescriptor::TryParseFieldType(*kv[i].second, f->Type);
+        ProtoDescriptor::TryParseFieldType(*kv[i].second, f->FieldType);
         State().buildList.Add(*kv[i].second, f);
       }
       entry = e;
@@ -382,8 +382,8 @@ class TextParser {
     ProtoField* f = msg->NewField();
     f->Name = std::move(probe.Name);
     f->ID = probe.ID;
-    f->Label = LabelType::LT_Map;
-    f->Type = FieldType::FT_Unknown;
+    f->LabelType = LabelType::LT_Map;
+    f->FieldType = FieldType::FT_Unknown;
     // Held here because the entry's name may contain dots, which the type-word
     // lookup would strip.
     f->MapEntry = entry->AsMessage();
@@ -494,7 +494,7 @@ bool ProtoParser::BuildTag() {
     for (size_t i = 0; i < fields.size(); ++i) {
       ProtoField& f = *fields[i];
       ProtoMessage& owner = *f.BindMsg;
-      if (f.Type == FieldType::FT_Unknown) {
+      if (f.FieldType == FieldType::FT_Unknown) {
         ProtoStructBase* ud = f.MapEntry ? f.MapEntry : ResolveUserType(word, owner);
         if (!ud) {
           D::Assert(false, "字段 FieldType 类型没有定义, type = {0}, msg = {1}", word, owner.Name);
@@ -504,9 +504,9 @@ bool ProtoParser::BuildTag() {
           throw error;
         }
         f.UserDefined = ud;
-        f.Type = ud->IsMessage() ? FieldType::FT_Message : FieldType::FT_Enum;
+        f.FieldType = ud->IsMessage() ? FieldType::FT_Message : FieldType::FT_Enum;
       }
-      uint32_t wire = f.Label == LabelType::LT_Repeated ? WT_LengthDelimited : ProtoDescriptor::GetWireType(f.Type);
+      uint32_t wire = f.LabelType == LabelType::LT_Repeated ? WT_LengthDelimited : ProtoDescriptor::GetWireType(f.FieldType);
       uint32_t tag = static_cast<uint32_t>(f.ID) * 8u + wire;
       if (!owner.FieldMap.Add(tag, &f)) {
         D::Assert(false, "[.proto解析]消息{0}字段id重复，id = {1}, tag = {2}", owner.Name, f.ID, tag);
@@ -516,7 +516,7 @@ bool ProtoParser::BuildTag() {
         throw error;
       }
       f.Tag = tag;
-      f.Shape = ProtoDescriptor::ShapeOf(f.Label, f.Type);
+      f.Shape = ProtoDescriptor::ShapeOf(f.LabelType, f.FieldType);
       f.Index = static_cast<int32_t>(owner.FieldMap.size()) - 1;
       f.KeyIndex = ProtoDescriptor::KeyIndex(f.Name);
     }

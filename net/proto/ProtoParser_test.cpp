@@ -64,8 +64,8 @@ message Tags {
     SCOPED_TRACE(c.field);
     const ProtoField& f = Field("Tags", c.field);
     EXPECT_EQ(f.Tag, c.tag);
-    EXPECT_EQ(f.Type, c.type);
-    EXPECT_EQ(f.Label, c.label);
+    EXPECT_EQ(f.FieldType, c.type);
+    EXPECT_EQ(f.LabelType, c.label);
     EXPECT_EQ(f.BindMsg, &Msg("Tags"));
     EXPECT_EQ(Msg("Tags").FieldMap.Find(c.tag), &f);
   }
@@ -91,8 +91,8 @@ message B {
   EXPECT_EQ(Field("map_int32_string", "value").Tag, 18u);
   const ProtoField& names = Field("A", "names");
   EXPECT_EQ(names.Tag, 58u);
-  EXPECT_EQ(names.Label, LabelType::LT_Map);
-  EXPECT_EQ(names.Type, FieldType::FT_Message);
+  EXPECT_EQ(names.LabelType, LabelType::LT_Map);
+  EXPECT_EQ(names.FieldType, FieldType::FT_Message);
   EXPECT_EQ(names.UserDefined, &entry);
   EXPECT_EQ(Field("A", "more").UserDefined, &entry);
   EXPECT_EQ(Field("map_string_B", "value").UserDefined, &Msg("B"));
@@ -127,11 +127,11 @@ message Plain {
   for (auto [msg, field, tag] : {std::tuple{"Coord", "x", 8u}, {"Coord", "z", 16u}, {"BuildingVirtualPosition", "posx", 8u}}) {
     SCOPED_TRACE(field);
     const ProtoField& f = Field(msg, field);
-    EXPECT_EQ(f.Type, FieldType::FT_Int32ToF);
+    EXPECT_EQ(f.FieldType, FieldType::FT_Int32ToF);
     EXPECT_EQ(f.Tag, tag);
   }
   EXPECT_TRUE(Msg("Coord").IsPosition);
-  EXPECT_EQ(Field("Plain", "X").Type, FieldType::FT_Int32);
+  EXPECT_EQ(Field("Plain", "X").FieldType, FieldType::FT_Int32);
 }
 
 TEST_F(ProtoParserTest, UserTypesResolveToOwnNestedEnumThenTopLevelNameWithoutPackage) {
@@ -151,7 +151,7 @@ message M {
   EXPECT_EQ(me->AsEnum()->EnumElementMap, (std::map<uint32_t, std::string>{{0, "A"}, {1, "B"}}));
   EXPECT_EQ(Msg("M").InnerEnum.at("M_E"), me);
   EXPECT_EQ(Field("M", "e").UserDefined, me);
-  EXPECT_EQ(Field("M", "e").Type, FieldType::FT_Enum);
+  EXPECT_EQ(Field("M", "e").FieldType, FieldType::FT_Enum);
   EXPECT_EQ(Field("M", "t").UserDefined, ProtoMgr::MessageMap().Find("Top"));
   // "M.E" drops up to its dot and finds M's own E.
   EXPECT_EQ(Field("M", "qualified").UserDefined, me);
@@ -252,8 +252,8 @@ enum E {
 TEST_F(ProtoParserTest, ProtoTwoSyntaxIsAcceptedWithItsAssertion) {
   InitWith("syntax = \"proto2\";\nmessage M {\n  optional int32 a = 1;\n  required string b = 2;\n}\n");
   EXPECT_THAT(LogTexts(), ElementsAre("Assert Failed: [.proto解析]目前只支持 proto3 格式, p = proto2"));
-  EXPECT_EQ(Field("M", "a").Label, LabelType::LT_Optional);
-  EXPECT_EQ(Field("M", "b").Label, LabelType::LT_Required);
+  EXPECT_EQ(Field("M", "a").LabelType, LabelType::LT_Optional);
+  EXPECT_EQ(Field("M", "b").LabelType, LabelType::LT_Required);
 }
 
 // Texts that fail, with the lines they log in order; the manager adds the
