@@ -9,26 +9,6 @@
 #include "engine/lua/Class.h"
 
 namespace KXW {
-namespace {
-
-// Entrance.OnEntrance("+", f) adds f, Entrance.OnEntrance("-", f) removes it
-// again: a script function is known by its identity.
-void ChangeOnEntrance(lua_State* L) {
-  if (lua_type(L, 1) != LUA_TSTRING || lua_type(L, 2) != LUA_TFUNCTION)
-    throw std::invalid_argument("Entrance.OnEntrance: expects \"+\" or \"-\" and a function");
-  const std::string op = lua_tostring(L, 1);
-  const engine::EventKey key{lua_topointer(L, 2), 0};
-  if (op == "+") {
-    auto fn = engine::lua::Stack<engine::lua::LuaFunction>::Get(L, 2);
-    Entrance::OnEntrance.Add(key, [fn](bool ok) { fn.Call(ok); });
-  } else if (op == "-") {
-    Entrance::OnEntrance.Remove(key);
-  } else {
-    throw std::invalid_argument("Entrance.OnEntrance: \"" + op + "\" is neither \"+\" nor \"-\"");
-  }
-}
-
-}  // namespace
 
 void ExportEntrance() {
   static std::once_flag once;
@@ -55,7 +35,7 @@ void ExportEntrance() {
                 })
         .Static("GetAssetBundleHash", &T::GetAssetBundleHash)
         .StaticProperty("EntranceAzoUrl", &T::EntranceAzoUrl, &T::SetEntranceAzoUrl)
-        .Static("OnEntrance", &ChangeOnEntrance);
+        .StaticEvent("OnEntrance", &T::OnEntrance);
   });
 }
 

@@ -193,9 +193,9 @@ TEST_F(EntranceReqTest, ScriptsRequestAndListenThroughTheExportedClient) {
     heard = {}
     local function kept(ok) heard[#heard + 1] = "kept " .. tostring(ok) end
     local function dropped(ok) heard[#heard + 1] = "dropped" end
-    E.OnEntrance("+", kept)
-    E.OnEntrance("+", dropped)
-    E.OnEntrance("-", dropped)
+    E.OnEntrance:Add(kept)
+    E.OnEntrance:Add(dropped)
+    E.OnEntrance:Remove(dropped)
     E.SetEntranceInfo("mine", "v")
     LuaHelper.YieldAndCallback(E.EntranceReq(), function() done = E.GetEntranceInfo("gate_addr") end)
   )");
@@ -209,7 +209,7 @@ TEST_F(EntranceReqTest, ScriptsRequestAndListenThroughTheExportedClient) {
     local azo1 = E.EntranceAzoUrl
     E.EntranceAzoUrl = "https://found/client/config"
     return done, heard[1], #heard, E.GetEntranceInfo("mine"), E.GetCachedAMFPath(false), azo1, E.EntranceAzoUrl,
-           pcall(E.OnEntrance, "*", print)
+           pcall(function() E.OnEntrance:Add(5) end)
   )");
   ASSERT_EQ(r.size(), 9u);
   EXPECT_EQ(r[0].AsString(), "from-script");
@@ -220,7 +220,7 @@ TEST_F(EntranceReqTest, ScriptsRequestAndListenThroughTheExportedClient) {
   EXPECT_EQ(r[5].AsString(), server.Url("/entrance"));
   EXPECT_EQ(r[6].AsString(), "https://found/client/config");
   EXPECT_FALSE(r[7].ToBool());
-  EXPECT_NE(r[8].AsString().find("neither"), std::string::npos) << r[8].AsString();
+  EXPECT_NE(r[8].AsString().find("function expected"), std::string::npos) << r[8].AsString();
   CoroutineMgr::ResetForTests();
   LuaHost::ResetForTests();
 }
