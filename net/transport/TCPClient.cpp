@@ -374,13 +374,20 @@ void TCPClient::Close() {
   std::shared_ptr<engine::Semaphore> semaphore;
   std::shared_ptr<IConnection> conn;
   SocketPtr sock;
+  std::shared_ptr<ConnectRun> ended;
   {
     std::lock_guard lock(m_CallBackLock);
     m_Running = false;
     semaphore = std::move(m_Semaphore);
     conn = std::move(m_Connection);
     sock = std::move(m_Socket);
+    // A connect that has won ends with its socket here; attempts still pending go on.
+    if (m_Run && m_Run->won && !m_Run->finished) {
+      m_Run->finished = true;
+      ended = m_Run;
+    }
   }
+  if (ended) Watch().Remove(ended.get());
   if (semaphore) {
     try {
       semaphore->Release(kCloseRelease);

@@ -127,6 +127,31 @@ TEST_F(TCPClientTest, AConnectThatNeverFinishesTimesOutOnTheEngineClock) {
   EXPECT_TRUE(peer.WaitClosed());
 }
 
+TEST_F(TCPClientTest, ClosingDuringTheExchangeLeavesNothingToTimeOut) {
+  engine::Clock::SetManual(true);
+  Net::TransportSettings::SetConnectTimeoutMs(5000);
+  RawListener listener;
+  client->Connect("127.0.0.1", listener.Port(), "");
+  RawSocket peer = listener.Accept();
+  ASSERT_TRUE(Net::TestUtil::ReadMessageOne(peer));
+  client->Close();
+  EXPECT_TRUE(peer.WaitClosed());
+
+  // Time-outs fall due in deadline order, so once a later one has been told,
+  // anything still due of the closed connect would have been told before it.
+  engine::Clock::Advance(1'000'000'000);
+  auto later = std::make_shared<RecordingHandler>();
+  auto laterClient = TCPClient::Create(later);
+  RawListener laterListener;
+  laterClient->Connect("127.0.0.1", laterListener.Port(), "");
+  RawSocket laterPeer = laterListener.Accept();
+  ASSERT_TRUE(Net::TestUtil::ReadMessageOne(laterPeer));
+  engine::Clock::Advance(6'000'000'000);
+  ASSERT_TRUE(later->WaitEvent("close"));
+  EXPECT_EQ(later->Events(), kFailed);
+  EXPECT_TRUE(handler->Events().empty()) << "the owner closed it: no failed connect to tell";
+}
+
 TEST_F(TCPClientTest, MessageTwoIsReadExactlySoAFrameRightBehindItArrives) {
   RawListener listener;
   auto semaphore = client->Connect("127.0.0.1", listener.Port(), "");
