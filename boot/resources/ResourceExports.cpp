@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "boot/resources/ResourceMgr.h"
+#include "core/common/CommonExports.h"
 #include "core/common/TextAssetHelper.h"
 #include "engine/lua/Class.h"
 
@@ -14,8 +15,6 @@ std::optional<std::string> AsText(const std::optional<ResourceMgr::Bytes>& bytes
   return std::string(bytes->begin(), bytes->end());
 }
 
-std::vector<uint8_t> AsBytes(const std::string& s) { return {s.begin(), s.end()}; }
-
 }  // namespace
 
 void ExportResources() {
@@ -23,22 +22,9 @@ void ExportResources() {
   std::call_once(once, [] {
     using engine::lua::Class;
     using R = ResourceMgr;
-    Class<engine::TextAsset>("engine.TextAsset")
-        .Base<engine::Object>()
-        .Property("text", [](const engine::TextAsset& a) { return a.Text(); })
-        .Property("bytes", [](const engine::TextAsset& a) {
-          return std::string(a.Bytes().begin(), a.Bytes().end());
-        });
+    KXW::ExportTextAssets();
     // Scripts pass controllers along; they read no more than the object's own members.
     Class<engine::AnimatorController>("engine.AnimatorController").Base<engine::Object>();
-    Class<ABTextAsset>("ABTextAsset")
-        .Base<engine::TextAsset>()
-        .Factory([] { return std::make_shared<ABTextAsset>(); })
-        .Factory([](const std::string& name) { return std::make_shared<ABTextAsset>(name); })
-        .Field("ABText", &ABTextAsset::ABText)
-        .Property(
-            "ABBytes", [](const ABTextAsset& a) { return std::string(a.ABBytes.begin(), a.ABBytes.end()); },
-            [](ABTextAsset& a, const std::string& bytes) { a.ABBytes = AsBytes(bytes); });
     Class<AB::Asset>("AB.Asset")
         .Base<engine::Yieldable>()
         .Property("isDone", [](AB::Asset& a) { return a.isDone(); })

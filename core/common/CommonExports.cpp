@@ -156,22 +156,29 @@ void ExportSceneAndScreen(Class<Common>& c) {
       .Static("SplitBattleLogText", &Common::SplitBattleLogText);
 }
 
-void ExportTextAssets() {
-  auto bytesText = [](const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); };
-  Class<ABTextAsset>("ABTextAsset")
-      .Base<engine::Object>()
-      .Factory([] { return std::make_shared<ABTextAsset>(); })
-      .Factory([](std::string name) { return std::make_shared<ABTextAsset>(std::move(name)); })
-      .Field("ABText", &ABTextAsset::ABText)
-      // Bytes cross as a Lua string, byte for byte.
-      .Property("ABBytes", [bytesText](const ABTextAsset& a) { return bytesText(a.ABBytes); },
-                [](ABTextAsset& a, std::string_view b) { a.ABBytes.assign(b.begin(), b.end()); });
-  Class<TextAssetHelper>("TextAssetHelper")
-      .Static("GetText", [](const engine::TextAsset* a) { return TextAssetHelper::GetText(a); })
-      .Static("GetBytes", [bytesText](const engine::TextAsset* a) { return bytesText(TextAssetHelper::GetBytes(a)); });
-}
-
 }  // namespace
+
+void ExportTextAssets() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    auto bytesText = [](const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); };
+    Class<engine::TextAsset>("engine.TextAsset")
+        .Base<engine::Object>()
+        .Property("text", [](const engine::TextAsset& a) { return a.Text(); })
+        .Property("bytes", [bytesText](const engine::TextAsset& a) { return bytesText(a.Bytes()); });
+    Class<ABTextAsset>("ABTextAsset")
+        .Base<engine::TextAsset>()
+        .Factory([] { return std::make_shared<ABTextAsset>(); })
+        .Factory([](std::string name) { return std::make_shared<ABTextAsset>(std::move(name)); })
+        .Field("ABText", &ABTextAsset::ABText)
+        // Bytes cross as a Lua string, byte for byte.
+        .Property("ABBytes", [bytesText](const ABTextAsset& a) { return bytesText(a.ABBytes); },
+                  [](ABTextAsset& a, std::string_view b) { a.ABBytes.assign(b.begin(), b.end()); });
+    Class<TextAssetHelper>("TextAssetHelper")
+        .Static("GetText", [](const engine::TextAsset* a) { return TextAssetHelper::GetText(a); })
+        .Static("GetBytes", [bytesText](const engine::TextAsset* a) { return bytesText(TextAssetHelper::GetBytes(a)); });
+  });
+}
 
 void ExportCommon() {
   static std::once_flag once;

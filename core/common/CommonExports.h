@@ -7,4 +7,8 @@ namespace KXW {
 // A start-up hook queues it with the binder before the first scene loads.
 void ExportCommon();
 
+// The text-asset types alone (engine.TextAsset, ABTextAsset, TextAssetHelper), for
+// the areas that hand text assets to scripts; once per process.
+void ExportTextAssets();
+
 }  // namespace KXW
