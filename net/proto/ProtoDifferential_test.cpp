@@ -420,5 +420,23 @@ TEST_F(ProtoDifferentialTest, CutBodiesFailExactlyWhenDynamicMessageRejectsThem)
   EXPECT_GT(failures, cuts / 4);
 }
 
+TEST_F(ProtoDifferentialTest, TagsWithTheFieldNumberZeroFailWhereDynamicMessageRejectsThem) {
+  Generator gen(7);
+  gp::LogSilencer quiet;
+  const std::string wireError = "error: [Proto->Lua] buffer 解析异常,\ne = invalid tag ";
+  const std::string zeroFields[] = {std::string("\x02\x00", 2), std::string("\x05\x01\x02\x03\x04", 5),
+                                    std::string("\x01\x01\x02\x03\x04\x05\x06\x07\x08", 9)};
+  for (const char* name : kMessages) {
+    const std::string body = Generated(gen, name)->SerializeAsString();
+    for (const std::string& zero : zeroFields) {
+      for (const std::string& bad : {zero + body, body + zero}) {
+        SCOPED_TRACE(std::string(name) + " " + Hex(bad));
+        EXPECT_FALSE(New(name)->ParseFromString(bad));
+        EXPECT_EQ(Decode(name, bad).substr(0, wireError.size()), wireError);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace Google::Protobuf::testing

@@ -65,24 +65,23 @@ class Decoder {
   // did, or a varint never ended within its ten bytes.
   bool ReadFail() { return WireFail(end - p < 10 ? kTruncated : kMalformedVarint); }
 
-  // The tag at `at` is zero or does not end: say which.
-  bool TagFail(const uint8_t* at) {
-    for (int i = 0; i < 10; ++i) {
-      if (at + i >= end) return WireFail(kTruncated);
-      if (!(at[i] & 0x80)) return WireFail("invalid tag (zero)");
-    }
-    return WireFail(kMalformedVarint);
+  // A tag whose field number is 0 names no field: peers never write one, so
+  // the body is malformed rather than from a newer protocol.
+  bool TagFail(uint32_t tag) {
+    if (tag == 0) return WireFail("invalid tag (zero)");
+    return WireFail("invalid tag " + std::to_string(tag) + " (field number 0)");
   }
 
   // The next tag into `tag`, 0 at the end of the message (the current
-  // limit). False, after reporting, for a tag that is zero or does not end.
+  // limit). False, after reporting, for a tag that does not end or has the
+  // field number 0.
   [[gnu::always_inline]] bool ReadTag(uint32_t& tag) {
     tag = 0;
     if (p == end) return true;
-    const uint8_t* at = p;
     uint64_t v;
-    if (!ReadVarint64(v) || static_cast<uint32_t>(v) == 0) return TagFail(at);
+    if (!ReadVarint64(v)) return ReadFail();
     tag = static_cast<uint32_t>(v);  // the low 32 bits of a longer varint, as libprotobuf keeps them
+    if (tag < 8) [[unlikely]] return TagFail(tag);
     return true;
   }
 
