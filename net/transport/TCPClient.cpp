@@ -290,7 +290,8 @@ void TCPClient::KIVHandleConnected(const std::shared_ptr<ConnectRun>& run, const
   std::shared_ptr<Common::TCPConnection> conn;
   {
     std::lock_guard lock(m_CallBackLock);
-    if (s && s == m_Socket) {
+    // A connect whose outcome was told already (timed out) makes no connection.
+    if (s && s == m_Socket && !run->finished) {
       std::weak_ptr<TCPClient> weak = weak_from_this();
       conn = std::make_shared<Common::TCPConnection>(
           s, m_Handler, m_Pack,

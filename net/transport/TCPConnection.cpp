@@ -107,8 +107,9 @@ void TCPConnection::Close() {
 void TCPConnection::Send(const Bytes& buffer) {
   try {
     std::lock_guard lock(m_SendLock);
+    // Only a closed connection has no socket; one not yet started may already send.
     auto sock = Socket();
-    if (!sock || !m_Running) throw TransportError("Send on a closed connection");
+    if (!sock) throw TransportError("Send on a closed connection");
     Bytes frame = m_Pack->Encode(buffer, m_AesEncryptor, m_SendIdx, m_CCCFlag);
     m_SendIdx = (m_SendIdx + 1) % kIndexModulus;
     m_WriteQueue.push_back(std::move(frame));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "net/transport/SocketTestUtil.h"
 #include "net/transport/TCPClient.h"
@@ -116,6 +117,108 @@ TEST(SplitPack, RefusesLengthsOutOfBoundsBeforeBuffering) {
     EXPECT_EQ(r, TCPConnection::SplitResult::BadLength) << bad;
     EXPECT_EQ(frames.size(), 1u) << "frames before the bad one still arrive";
     EXPECT_EQ(e.Buffer.size(), 4096u) << "nothing was allocated for it";
+  }
+}
+
+// Calls of a connection's close callback, which may come on a socket thread.
+class CloseCalls {
+ public:
+  void Add() {
+    std::lock_guard lock(m_Lock);
+    ++m_Count;
+    m_Cv.notify_all();
+  }
+  int Count() {
+    std::lock_guard lock(m_Lock);
+    return m_Count;
+  }
+  bool WaitFor(int n) {
+    std::unique_lock lock(m_Lock);
+    return m_Cv.wait_for(lock, Net::TestUtil::kEventLimit, [&] { return m_Count >= n; });
+  }
+
+ private:
+  std::mutex m_Lock;
+  std::condition_variable m_Cv;
+  int m_Count = 0;
+};
+
+// A connection over a real loopback socket whose peer is a raw socket.
+struct ConnectionPair {
+  Net::TestUtil::RawSocket peer;
+  std::shared_ptr<TCPConnection> conn;
+  std::shared_ptr<RecordingHandler> handler;
+  std::shared_ptr<CloseCalls> closeCalls = std::make_shared<CloseCalls>();
+  Net::TestUtil::CPackStream stream{Bytes(16, 0x5A)};
+};
+
+std::unique_ptr<ConnectionPair> Connected(bool withHandler = true) {
+  Net::TestUtil::RawListener listener;
+  asio::ip::tcp::socket s(Net::Tcp::Common::IOService::Context());
+  s.connect({asio::ip::make_address("127.0.0.1"), listener.Port()});
+  auto p = std::make_unique<ConnectionPair>();
+  p->peer = listener.Accept();
+  if (withHandler) p->handler = std::make_shared<RecordingHandler>();
+  auto calls = p->closeCalls;
+  p->conn = std::make_shared<TCPConnection>(
+      std::make_shared<Net::Tcp::Common::AsyncSocket>(std::move(s)), p->handler,
+      std::make_shared<Net::Common::CPack>(), [calls](const auto&) { calls->Add(); }, Bytes(16, 0x5A), 224);
+  return p;
+}
+
+TEST(TCPConnection, BeforeItStartsItSendsButHearsNothing) {
+  auto p = Connected();
+  p->conn->Send({5});
+  auto frame = p->stream.Read(p->peer);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->first, 0x40);
+  EXPECT_EQ(frame->second, Bytes{5});
+  EXPECT_FALSE(p->conn->Running());
+  EXPECT_TRUE(p->handler->Events().empty());
+
+  p->conn->Initialize();
+  p->conn->Initialize();
+  EXPECT_EQ(p->handler->Events(), (std::vector<std::string>{"init", "connected"}));
+  p->conn->Send({6});
+  frame = p->stream.Read(p->peer);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->first, 0x41) << "the send index went on from the early frame";
+  p->conn->Close();
+}
+
+TEST(TCPConnection, ClosedBeforeItStartsItNeverStarts) {
+  auto p = Connected();
+  p->conn->Close();
+  EXPECT_TRUE(p->peer.WaitClosed());
+  EXPECT_EQ(p->closeCalls->Count(), 1);
+  p->conn->Initialize();
+  EXPECT_FALSE(p->conn->Running());
+  EXPECT_TRUE(p->handler->Events().empty()) << "a handler never started hears no close either";
+}
+
+TEST(TCPConnection, WithoutAHandlerFramesStillMoveTheReceiveIndex) {
+  auto p = Connected(false);
+  p->conn->Initialize();
+  Net::TestUtil::LogCapture log;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(p->peer.Send(p->stream.Encode({static_cast<uint8_t>(i)})));
+  p->stream.sendIdx = 0;
+  ASSERT_TRUE(p->peer.Send(p->stream.Encode({9})));
+  EXPECT_TRUE(p->peer.WaitClosed());
+  ASSERT_TRUE(p->closeCalls->WaitFor(1));
+  EXPECT_TRUE(log.Contains("Recv error idx 0   lidx3"));
+}
+
+TEST(TCPConnection, CloseFromTwoThreadsActsOnce) {
+  for (int round = 0; round < 20; ++round) {
+    auto p = Connected();
+    p->conn->Initialize();
+    std::thread other([&] { p->conn->Close(); });
+    p->conn->Close();
+    other.join();
+    EXPECT_EQ(p->closeCalls->Count(), 1);
+    EXPECT_EQ(p->handler->Events(), (std::vector<std::string>{"init", "connected", "disconnected", "close"}));
+    p->conn->Close();
+    EXPECT_EQ(p->closeCalls->Count(), 1);
   }
 }
 
