@@ -23,8 +23,13 @@ struct Worker {
 
 struct State {
   std::atomic<int32_t> mainThreadId{0};
-  std::recursive_mutex queueLock;
+  std::mutex queueLock;
   std::deque<ThreadMgr::Action> mainFunList;
+  // The drain in progress: taken from mainFunList at its start and touched only
+  // by the draining thread, whose own posts join it so they run in the same drain.
+  std::atomic<int32_t> drainingThread{0};
+  std::deque<ThreadMgr::Action> draining;
+  int drainDepth = 0;
   std::map<int32_t, std::shared_ptr<Worker>> threadMap;  // main thread only
 };
 
@@ -51,6 +56,10 @@ int32_t ThreadMgr::MainThreadId() { return Touch().mainThreadId.load(); }
 
 void ThreadMgr::RunInMainThread(Action fun) {
   State& s = Touch();
+  if (s.drainingThread.load() == engine::CurrentThreadId()) {
+    s.draining.push_back(std::move(fun));
+    return;
+  }
   std::lock_guard lock(s.queueLock);
   s.mainFunList.push_back(std::move(fun));
 }
@@ -65,29 +74,39 @@ void ThreadMgr::FixedUpdate() {
       ++it;
     }
   }
-  // Take the queue out under the lock and run outside it, so posting threads never wait for
-  // a whole drain. Loop until empty: actions queued while draining run in this drain too.
-  for (;;) {
-    std::deque<Action> batch;
+  // Take the queue out under the lock and run it outside, so a posting thread never waits for
+  // the drain. What other threads post meanwhile waits for the next drain, so a busy poster
+  // cannot keep this one from ending; the draining thread's own posts run in this drain.
+  if (s.drainDepth++ == 0) {
     {
       std::lock_guard lock(s.queueLock);
-      if (s.mainFunList.empty()) return;
-      batch.swap(s.mainFunList);
+      s.draining.swap(s.mainFunList);
     }
-    while (!batch.empty()) {
-      Action fun = std::move(batch.front());
-      batch.pop_front();
-      if (!fun) continue;
-      try {
-        fun();
-      } catch (...) {
-        // The rest of the batch goes back in front of what was queued meanwhile.
+    s.drainingThread.store(engine::CurrentThreadId());
+  }
+  auto leave = [&s] {
+    if (--s.drainDepth == 0) s.drainingThread.store(0);
+  };
+  while (!s.draining.empty()) {
+    Action fun = std::move(s.draining.front());
+    s.draining.pop_front();
+    if (!fun) continue;
+    try {
+      fun();
+    } catch (...) {
+      // The rest of this drain goes back in front of what was queued meanwhile.
+      {
         std::lock_guard lock(s.queueLock);
-        for (auto it = batch.rbegin(); it != batch.rend(); ++it) s.mainFunList.push_front(std::move(*it));
-        throw;
+        while (!s.draining.empty()) {
+          s.mainFunList.push_front(std::move(s.draining.back()));
+          s.draining.pop_back();
+        }
       }
+      leave();
+      throw;
     }
   }
+  leave();
 }
 
 int32_t ThreadMgr::OpenThread(WorkerFun threadFun, bool /*isBackground: every worker is one*/) {
@@ -154,7 +173,7 @@ size_t ThreadMgr::WorkerCount() { return Touch().threadMap.size(); }
 size_t ThreadMgr::QueuedCount() {
   State& s = Touch();
   std::lock_guard lock(s.queueLock);
-  return s.mainFunList.size();
+  return s.mainFunList.size() + (s.drainingThread.load() == engine::CurrentThreadId() ? s.draining.size() : 0);
 }
 
 void ThreadMgr::ResetForTests() {
@@ -162,6 +181,9 @@ void ThreadMgr::ResetForTests() {
   CloseThreadAll();
   std::lock_guard lock(s.queueLock);
   s.mainFunList.clear();
+  s.draining.clear();
+  s.drainDepth = 0;
+  s.drainingThread.store(0);
   s.mainThreadId.store(0);
 }
 

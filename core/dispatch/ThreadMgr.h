@@ -24,7 +24,8 @@ class ThreadMgr {
   static void RunInMainThread(Action fun);
 
   // Main thread: drop finished workers, then run every queued action in order, including the ones
-  // queued while draining. A failing action ends the drain; the actions behind it stay queued.
+  // this thread queues while draining; what other threads queue meanwhile waits for the next drain.
+  // A failing action ends the drain; the actions behind it stay queued.
   static void FixedUpdate();
 
   // Main thread: start a (background) worker; its id, or 0 with a warning on failure.

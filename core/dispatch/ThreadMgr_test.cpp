@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -88,8 +89,30 @@ TEST_F(ThreadMgrTest, WorkerPostingWhileAnActionRunsIsNotHeldUpByTheDrain) {
   });
   ThreadMgr::RunInMainThread([&] { order.push_back("c"); });
   ThreadMgr::FixedUpdate();
+  // A worker's post during a drain is kept for the next one.
+  EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(ThreadMgr::QueuedCount(), 1u);
+  ThreadMgr::FixedUpdate();
   EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "c", "worker"}));
   EXPECT_EQ(ThreadMgr::QueuedCount(), 0u);
+}
+
+TEST_F(ThreadMgrTest, PostsFromWorkersDuringADrainCannotKeepItFromEnding) {
+  ThreadMgr::Init();
+  // Each action has a worker post the next one: were those run in the same drain, one
+  // FixedUpdate would run the whole chain (and an endless poster would hold the frame).
+  constexpr int kChain = 200;
+  int ran = 0;
+  std::function<void()> link = [&] {
+    if (++ran < kChain) std::thread([&] { ThreadMgr::RunInMainThread(link); }).join();
+  };
+  ThreadMgr::RunInMainThread(link);
+  for (int drain = 1; drain <= 3; ++drain) {
+    ThreadMgr::FixedUpdate();
+    EXPECT_EQ(ran, drain);
+  }
+  while (ThreadMgr::QueuedCount() > 0) ThreadMgr::FixedUpdate();
+  EXPECT_EQ(ran, kChain);
 }
 
 TEST_F(ThreadMgrTest, FailingActionEndsDrainAndKeepsTheRestInOrder) {
