@@ -4,9 +4,11 @@
 
 #include "boot/bundles/BundleTesting.h"
 #include "boot/bundles/HookSpriteTextures.h"
+#include "engine/assets/BundleCache.h"
 #include "engine/assets/Sprite.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/assets/Texture2D.h"
+#include "engine/io/File.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Graphic.h"
@@ -112,6 +114,30 @@ TEST_F(AssetsTest, AFailedLoadIsNotKeptAndALaterLoadTriesAgain) {
   auto scene = Assets::LoadAsset("Assets/Scenes/World.scene", nullptr, false);
   EXPECT_FALSE(scene->asset);
   EXPECT_EQ(Assets::LoadAsset("Assets/Scenes/World.scene", nullptr, false), scene);
+}
+
+TEST_F(AssetsTest, ABundleThatFailedIsFetchedAgainByALaterLoad) {
+  const std::string served = "/android/remote.ab_" + Bundles::GetHash128("remote.ab").ToString();
+  const std::string file = root / ("cdn" + served);
+  const std::string away = file + ".away";
+  for (bool overFrames : {false, true}) {
+    SCOPED_TRACE(overFrames ? "over frames" : "at once");
+    Bundles::DisposeBundles(".*", true);
+    Assets::assets.Clear();
+    engine::BundleCache::ClearCachedVersion("remote.ab", Bundles::GetHash128("remote.ab"));
+    engine::File::Move(file, away);  // the delivery network is missing it for now
+    auto failed = Assets::LoadAsset("Assets/Remote/r.txt", nullptr, overFrames);
+    Await(failed);
+    EXPECT_FALSE(failed->asset);
+
+    engine::File::Move(away, file);
+    const int hits = server.Hits(served);
+    auto found = Assets::LoadAsset("Assets/Remote/r.txt", nullptr, overFrames);
+    Await(found);
+    ASSERT_TRUE(found->asset);
+    EXPECT_EQ(std::static_pointer_cast<engine::TextAsset>(found->asset)->Text(), "remote");
+    EXPECT_EQ(server.Hits(served), hits + 1);
+  }
 }
 
 TEST_F(AssetsTest, AHandleWhoseBundleFailsOverFramesIsDoneWithoutObject) {

@@ -150,6 +150,11 @@ std::shared_ptr<engine::AssetBundle> AsyncBundle::assetBundle() {
   return bundle_;
 }
 
+bool AsyncBundle::Failed() {
+  if (!isDone()) return false;
+  return !error().empty() || (!bundle_ && RequestFailed());
+}
+
 void BundleAsync::Initialize() {
   std::string path = SourceOf(name);
   engine::Log::Info("BundleAsync Initialize path: " + path);
@@ -174,6 +179,8 @@ bool BundleAsync::ReportFailedRequest() {
   return true;
 }
 
+bool BundleAsync::RequestFailed() const { return request_ && request_->IsDone() && !request_->GetAssetBundle(); }
+
 std::shared_ptr<engine::AssetBundle> BundleAsync::TakeBundle() { return request_ ? request_->GetAssetBundle() : nullptr; }
 
 void BundleAsync::OnDispose(bool unloadObjects) {
@@ -193,6 +200,8 @@ bool BundleInternalAsync::RequestDone() {
   request_->Poll();
   return request_->IsDone();
 }
+
+bool BundleInternalAsync::RequestFailed() const { return request_ && request_->IsDone() && !request_->assetBundle(); }
 
 std::shared_ptr<engine::AssetBundle> BundleInternalAsync::TakeBundle() {
   return request_ ? request_->assetBundle() : nullptr;

@@ -37,6 +37,8 @@ class Bundle {
   virtual std::shared_ptr<engine::AssetBundle> assetBundle() { return bundle_; }
   // Loads the source, then the dependencies.
   virtual void Initialize();
+  // Done, and will never give an engine bundle.
+  virtual bool Failed() { return !error().empty() || !bundle_; }
 
   void Load() { ++references; }
   void Unload();
@@ -87,6 +89,7 @@ class AsyncBundle : public Bundle, public engine::Enumerator {
   float progress() override;
   bool isDone() override;
   std::shared_ptr<engine::AssetBundle> assetBundle() override;
+  bool Failed() override;
 
   bool MoveNext() override { return !isDone(); }
   engine::WaitValue Current() const override { return nullptr; }
@@ -98,6 +101,8 @@ class AsyncBundle : public Bundle, public engine::Enumerator {
   virtual float RequestProgress() const = 0;
   // A finished request that failed with an error text: logged at every ask.
   virtual bool ReportFailedRequest() { return false; }
+  // A finished request that gave no engine bundle; nothing logged.
+  virtual bool RequestFailed() const = 0;
   // The engine bundle of a finished request; null when it has none.
   virtual std::shared_ptr<engine::AssetBundle> TakeBundle() = 0;
 };
@@ -114,6 +119,7 @@ class BundleAsync : public AsyncBundle {
   bool RequestDone() override;
   float RequestProgress() const override { return request_->Progress(); }
   bool ReportFailedRequest() override;
+  bool RequestFailed() const override;
   std::shared_ptr<engine::AssetBundle> TakeBundle() override;
   void OnDispose(bool unloadObjects) override;
 
@@ -132,6 +138,7 @@ class BundleInternalAsync : public AsyncBundle {
   bool HasRequest() const override { return request_ != nullptr; }
   bool RequestDone() override;
   float RequestProgress() const override { return request_->Progress(); }
+  bool RequestFailed() const override;
   std::shared_ptr<engine::AssetBundle> TakeBundle() override;
   void OnDispose(bool unloadObjects) override;
 

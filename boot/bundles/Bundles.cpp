@@ -134,6 +134,13 @@ std::shared_ptr<Bundle> Bundles::LoadInternal(const std::string& name, bool over
       break;
     }
   }
+  if (bundle && bundle->references < 1 && bundle->Failed()) {
+    // Nothing holds a bundle that failed: this load tries its source again
+    // rather than serving the failure for the rest of the process.
+    bundle->Dispose(false);
+    std::erase(bundles, bundle);
+    bundle.reset();
+  }
   if (!bundle) {
     if (IsInternal(name)) {
       bundle = overFrames ? std::shared_ptr<Bundle>(std::make_shared<BundleInternalAsync>(name))
