@@ -154,6 +154,17 @@ TEST_F(LuaHostTest, HelperDofileResultsErrorsAndMissing) {
   auto broken = LuaMgr::DoString("local ok, e = pcall(helper.dofile, 'broken') return ok, e");
   EXPECT_FALSE(broken[0].ToBool());
   EXPECT_NE(broken[1].AsString().find("broken"), std::string::npos);
+
+  Root("two.lua", "return ..., 'b'");
+  auto two = LuaMgr::DoString("return helper.dofile('two.lua', 'extra')");
+  ASSERT_EQ(two.size(), 2u) << "every result of the script, none of dofile's own arguments";
+  EXPECT_TRUE(two[0].IsNil()) << "the script gets no arguments";
+  EXPECT_EQ(two[1].AsString(), "b");
+
+  LuaHost::SetScriptSource([](const std::string&) -> std::optional<std::string> { throw std::runtime_error("io"); });
+  auto failing = LuaMgr::DoString("local ok, e = pcall(helper.dofile, 'five') return ok, e");
+  EXPECT_FALSE(failing[0].ToBool());
+  EXPECT_EQ(failing[1].AsString(), "Load File Fail:five.lua/nio") << "a failing source is an error, not a missing script";
 }
 
 TEST_F(LuaHostTest, LoaderSkipsUtilModuleAndWrapsSourceErrors) {

@@ -1,6 +1,7 @@
 #include "core/words/WordsExports.h"
 
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "core/words/DirtyWordsMgr.h"
@@ -8,6 +9,18 @@
 #include "engine/lua/Class.h"
 
 namespace KXW {
+namespace {
+
+using Code = std::optional<std::string>;
+
+// A code that is not given (nil) matches nothing, like one not in the index.
+bool MatchGiven(const Code& value, EmojiInfo& info) {
+  if (value) return Emoji::Match(*value, info);
+  info = Emoji::Empty;
+  return false;
+}
+
+}  // namespace
 
 void ExportWords() {
   static std::once_flag once;
@@ -33,8 +46,8 @@ void ExportWords() {
     engine::lua::Class<Emoji>("KXW.Emoji")
         .StaticProperty("Empty", [] { return Emoji::Empty; })
         .Static("Init", &Emoji::Init)
-        .Static("Match", [](const std::string& value, Out<EmojiInfo>& info) { return Emoji::Match(value, *info); })
-        .Static("Match", [](const std::string& value, InOut<EmojiInfo>& info) { return Emoji::Match(value, *info); });
+        .Static("Match", [](const Code& value, Out<EmojiInfo>& info) { return MatchGiven(value, *info); })
+        .Static("Match", [](const Code& value, InOut<EmojiInfo>& info) { return MatchGiven(value, *info); });
   });
 }
 
