@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -163,6 +164,12 @@ TEST(PlatformCommonTest, UniqueNamesDifferInCounter) {
   auto b = Platform::Common::GetUniqueName("AnonymousCoroutine");
   EXPECT_EQ(a.rfind("AnonymousCoroutine_0_", 0), 0u) << a;
   EXPECT_EQ(b.rfind("AnonymousCoroutine_1_", 0), 0u) << b;
+  Platform::Common::endfix = std::numeric_limits<int32_t>::max();
+  auto last = Platform::Common::GetUniqueName("x");
+  auto wrapped = Platform::Common::GetUniqueName("x");
+  EXPECT_EQ(last.rfind("x_2147483647_", 0), 0u) << last;
+  EXPECT_EQ(wrapped.rfind("x_-2147483648_", 0), 0u) << wrapped;
+  Platform::Common::endfix = 0;
 }
 
 struct Counter {
