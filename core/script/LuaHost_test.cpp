@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "core/routine/CoroutineMgr.h"
 #include "core/audio/SDKWwiseMgr.h"
 #include "core/script/IdMultiplexer.h"
+#include "core/script/LuaHelper.h"
 #include "engine/patch/PatchRegistry.h"
 #include "engine/runtime/EngineTesting.h"
+#include "engine/runtime/Routine.h"
 #include "engine/scene/SceneObject.h"
 
 namespace {
@@ -214,6 +217,32 @@ TEST_F(LuaHostTest, YieldAndCallbackWaitsThenCalls) {
   EXPECT_TRUE(flags[0].ToBool());
   EXPECT_FALSE(flags[1].ToBool());
   EXPECT_TRUE(flags[2].ToBool());
+  auto* other = engine::SceneObject::Create("other");
+  ASSERT_TRUE(Env().SetPath("other", other));
+  EXPECT_FALSE(LuaMgr::DoString("return LuaHelper.IsNull(other)")[0].ToBool());
+  engine::Object::DestroyImmediate(other);
+  EXPECT_TRUE(LuaMgr::DoString("return LuaHelper.IsNull(other)")[0].ToBool()) << "a destroyed engine object";
+  CoroutineMgr::ResetForTests();
+}
+
+engine::Routine Steps(int frames, std::vector<std::string>& log) {
+  for (int i = 0; i < frames; ++i) {
+    log.push_back("step");
+    co_yield nullptr;
+  }
+  log.push_back("end");
+}
+
+TEST_F(LuaHostTest, YieldAndCallbackRunsARoutineToItsEndFirst) {
+  auto* go = engine::SceneObject::Create("mgr");
+  go->AddComponent<CoroutineMgr>();
+  player.Frame();
+  std::vector<std::string> log;
+  LuaHelper::YieldAndCallback(std::make_shared<engine::Routine>(Steps(3, log)), [&] { log.push_back("callback"); });
+  player.StepFrames(2, 0.1);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "callback"), 0) << "the routine has not ended yet";
+  player.StepFrames(4, 0.1);
+  EXPECT_EQ(log, (std::vector<std::string>{"step", "step", "step", "end", "callback"}));
   CoroutineMgr::ResetForTests();
 }
 
