@@ -76,6 +76,7 @@ struct Param {
   static constexpr int kSlots = SlotsOf<S>();
   static bool Check(lua_State* L, int i) { return S::Check(L, i); }
   static Storage Read(lua_State* L, int i) { return S::Get(L, i); }
+  static constexpr int kOutSlots = 0;
   static decltype(auto) Pass(Storage& s) {
     if constexpr (std::is_rvalue_reference_v<A>) {
       return std::move(s);
@@ -101,6 +102,7 @@ struct Param<A, std::enable_if_t<std::is_reference_v<A> && IsBound<Bare<A>>()>> 
     }
     return p;
   }
+  static constexpr int kOutSlots = 0;
   static T& Pass(Storage& s) { return *s; }
   static int PushOut(lua_State*, Storage&) { return 0; }
 };
@@ -111,6 +113,7 @@ struct Param<A, std::enable_if_t<std::is_same_v<A, lua_State*>>> {
   static constexpr int kSlots = 0;
   static bool Check(lua_State*, int) { return true; }
   static Storage Read(lua_State* L, int) { return L; }
+  static constexpr int kOutSlots = 0;
   static Storage Pass(Storage s) { return s; }
   static int PushOut(lua_State*, Storage&) { return 0; }
 };
@@ -130,6 +133,7 @@ struct Param<A, std::enable_if_t<IsOut<Bare<A>>::value>> {
   static constexpr int kSlots = 0;
   static bool Check(lua_State*, int) { return true; }
   static Storage Read(lua_State*, int) { return Storage{}; }
+  static constexpr int kOutSlots = SlotsOf<Stack<Bare<decltype(Storage::value)>>>();
   static Storage& Pass(Storage& s) { return s; }
   static int PushOut(lua_State* L, Storage& s) { return Stack<Bare<decltype(s.value)>>::Push(L, s.value); }
 };
@@ -145,6 +149,7 @@ struct Param<A, std::enable_if_t<IsInOut<Bare<A>>::value>> {
     if (!lua_isnoneornil(L, i)) s.value = Stack<V>::Get(L, i);
     return s;
   }
+  static constexpr int kOutSlots = SlotsOf<Stack<V>>();
   static Storage& Pass(Storage& s) { return s; }
   static int PushOut(lua_State* L, Storage& s) { return Stack<V>::Push(L, s.value); }
 };
@@ -177,6 +182,14 @@ class Bound final : public Callable {
     return o;
   }
   static constexpr int kTotal = Offset(sizeof...(A));
+  static constexpr int ResultSlots() {
+    if constexpr (std::is_void_v<R>) {
+      return (0 + ... + Param<A>::kOutSlots);
+    } else {
+      return SlotsOf<Stack<Bare<R>>>() + (0 + ... + Param<A>::kOutSlots);
+    }
+  }
+  static constexpr int kResultSlots = ResultSlots();
 
   template <size_t... I>
   static bool CheckAll([[maybe_unused]] lua_State* L, std::index_sequence<I...>) {
@@ -187,6 +200,8 @@ class Bound final : public Callable {
   int CallWith([[maybe_unused]] lua_State* L, std::index_sequence<I...>) const {
     // Braced initialisation reads the arguments left to right.
     std::tuple<typename Param<A>::Storage...> args{Param<A>::Read(L, Offset(I))...};
+    // A C function is given LUA_MINSTACK free slots; more results need room made.
+    if constexpr (kResultSlots > LUA_MINSTACK) EnsureStack(L, kResultSlots);
     int n = 0;
     if constexpr (std::is_void_v<R>) {
       std::invoke(f_, Param<A>::Pass(std::get<I>(args))...);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <tuple>
+#include <vector>
 #include <stdexcept>
 
 namespace engine::lua {
@@ -132,6 +134,42 @@ TEST(LuaEnvTest, DottedPathsCreateTablesAndFetchCallables) {
   EXPECT_TRUE(env.SetPath("guarded.key", 7));
   EXPECT_EQ(env.GetPath("seen"), LuaValue("key"));
   EXPECT_TRUE(env.GetPath("guarded.key").IsNil());
+}
+
+TEST(LuaEnvTest, ManyValuesCrossWithoutOverrunningTheStack) {
+  // Lua checks none of the C API's pushes: past the room it guarantees (the
+  // main stack after a full collection, a fresh coroutine's stack) values
+  // would be written beyond the stack and lost when it grows.
+  LuaEnv env;
+  env.DoString("function count(...) local s = 0 for i = 1, select('#', ...) do s = s + select(i, ...) end "
+               "return select('#', ...), s end");
+  LuaFunction count = env.GetFunction("count");
+  lua_gc(env.State(), LUA_GCCOLLECT, 0);
+  auto [n, sum] = count.Call<std::tuple<int, int>>(
+      1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25,
+      26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50,
+      51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75,
+      76, 77, 78, 79, 80, 81, 82, 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 94, 95, 96, 97, 98, 99, 100);
+  EXPECT_EQ(n, 100);
+  EXPECT_EQ(sum, 5050);
+
+  using Eight = std::tuple<Vector3, Vector3, Vector3, Vector3, Vector3, Vector3, Vector3, Vector3>;
+  using Many = std::tuple<Eight, Eight, std::vector<int>>;
+  env.SetPath("native.many", std::function<Many()>([] {
+    Vector3 v(1, 2, 3);
+    Eight e{v, v, v, v, v, v, v, v};
+    return Many{e, e, {7}};
+  }));
+  using Nested = std::map<std::string, std::map<std::string, std::map<std::string, std::vector<int>>>>;
+  env.SetPath("native.nested", std::function<Nested()>([] { return Nested{{"a", {{"b", {{"c", {1, 2, 3}}}}}}}; }));
+  auto r = env.DoString(
+      "local t = coroutine.wrap(function() return table.pack(native.many()) end)()\n"
+      "local s = t[t.n][1] for i = 1, t.n - 1 do s = s + t[i] end\n"
+      "return t.n, s, #native.nested().a.b.c");
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_EQ(r[0], LuaValue(49));
+  EXPECT_EQ(r[1], LuaValue(103.0));
+  EXPECT_EQ(r[2], LuaValue(3));
 }
 
 TEST(LuaEnvTest, TracebackAndVersion) {

@@ -12,6 +12,10 @@ std::string Expected(lua_State* L, int index, const char* kind) {
 
 void ThrowType(lua_State* L, int index, const char* kind) { throw TypeError(index, Expected(L, index, kind)); }
 
+void EnsureStack(lua_State* L, int n) {
+  if (!lua_checkstack(L, n)) throw LuaError("Lua stack overflow: no room for " + std::to_string(n) + " more values");
+}
+
 int GetTable(lua_State* L) {
   lua_gettable(L, 1);
   return 1;

@@ -69,6 +69,9 @@ const TypeInfo* BoundType() {
 
 std::string Expected(lua_State* L, int index, const char* kind);
 [[noreturn]] void ThrowType(lua_State* L, int index, const char* kind);
+// Room for `n` more values on L's stack, which none of the C API's pushes
+// checks; throws LuaError (no Lua error, so C++ frames unwind) when it cannot grow.
+void EnsureStack(lua_State* L, int n);
 int GetTable(lua_State* L);  // (t, k) -> t[k], honouring metamethods
 int SetTable(lua_State* L);  // (t, k, v) -> t[k] = v, honouring metamethods
 void PushCallable(lua_State* L, std::unique_ptr<Callable> callable, std::string name);
@@ -293,6 +296,7 @@ template <class T, class A>
 struct Stack<std::vector<T, A>> {
   static_assert(SlotsOf<Stack<T>>() == 1, "use a table of tables for multi-slot elements");
   static int Push(lua_State* L, const std::vector<T, A>& v) {
+    detail::EnsureStack(L, 2);
     lua_createtable(L, static_cast<int>(v.size()), 0);
     lua_Integer i = 1;
     for (const auto& item : v) {
@@ -322,6 +326,7 @@ struct MapStack {
   using K = typename M::key_type;
   using V = typename M::mapped_type;
   static int Push(lua_State* L, const M& m) {
+    EnsureStack(L, 3);
     lua_createtable(L, 0, static_cast<int>(m.size()));
     for (const auto& [k, v] : m) {
       Stack<K>::Push(L, k);
@@ -548,6 +553,7 @@ R LuaFunction::Call(const A&... args) const {
   if (!ref_) throw LuaError("attempt to call an empty Lua function");
   lua_State* L = ref_.MainState();
   detail::StackGuard guard(L);
+  detail::EnsureStack(L, 2 + (0 + ... + SlotsOf<Stack<Bare<A>>>()));
   lua_pushcfunction(L, &detail::MessageHandler);
   int handler = lua_gettop(L);
   ref_.Push(L);
