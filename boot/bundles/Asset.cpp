@@ -36,6 +36,12 @@ bool Asset::Failed() {
   return isDone() && !asset && !assetPath.ends_with(engine::kSceneFileExtension);
 }
 
+bool BundleAsset::Failed() {
+  if (!assetPath.ends_with(engine::kSceneFileExtension)) return Asset::Failed();
+  // For a scene the bundle is the load.
+  return isDone() && (!request || request->Failed());
+}
+
 void BundleAsset::Initialize() {
   if (bundlePath.empty()) {
     engine::Log::Error("bundlePath is Null <= " + assetPath);
@@ -43,6 +49,13 @@ void BundleAsset::Initialize() {
   }
   request = Bundles::Load(bundlePath, true);
   asset = request->LoadAsset(assetPath, assetType);
+  if (!asset) ReleaseFailedBundle();
+}
+
+void BundleAsset::ReleaseFailedBundle() {
+  if (!request || !request->Failed()) return;
+  request->Unload();
+  request.reset();
 }
 
 void BundleAsset::OnDispose() {
@@ -67,6 +80,7 @@ bool BundleAssetAsync::isDone() {
     if (!request || request->error().empty()) return false;
     engine::Log::Error(request->error());
     loadState = 2;
+    ReleaseFailedBundle();
     return true;
   };
   if (failed()) return true;
@@ -85,6 +99,7 @@ bool BundleAssetAsync::isDone() {
     return false;
   }
   loadState = 2;  // no engine bundle, or a scene's path
+  ReleaseFailedBundle();
   return true;
 }
 

@@ -48,7 +48,7 @@ class Asset : public engine::Enumerator {
   void Dispose();
 
   // Done without an object although one was to come: the load failed.
-  bool Failed();
+  virtual bool Failed();
 
  protected:
   virtual void OnDispose() {}
@@ -61,9 +61,12 @@ class BundleAsset : public Asset {
   // The root bundle.
   std::shared_ptr<Bundle> request;
   void Initialize() override;
+  bool Failed() override;
 
  protected:
   void OnDispose() override;
+  // A load that failed holds no bundle, so a later load may fetch it again.
+  void ReleaseFailedBundle();
 };
 
 // Loads over frames; the work advances whenever isDone is read.

@@ -28,6 +28,7 @@ class AssetsTest : public testing::BundleTest {
     Write("Prefabs/Lamp.prefab", R"({"objects": [{"name": "Lamp", "components": [{"type": "engine.SpriteRenderer"}]}]})");
     Write("Scenes/World.scene", R"({"objects": []})");
     Write("Remote/r.txt", "remote");
+    Write("Remote/Far.scene", R"({"objects": []})");
     Announce(Pack(R"({"version": "1.0.0", "sprites": ["UI/Icons"], "bundles": [
         {"name": "ui.ab", "assets": ["UI", "LuaCode", "Prefabs", "Scenes"]},
         {"name": "remote.ab", "assets": ["Remote"], "inPack": false}]})"));
@@ -96,6 +97,11 @@ TEST_F(AssetsTest, ALoadAtOnceDuringALoadOverFramesGetsTheRunningHandle) {
 }
 
 TEST_F(AssetsTest, AFailedLoadIsNotKeptAndALaterLoadTriesAgain) {
+  // A scene's path loads its bundle and never an object: that handle is kept.
+  auto scene = Assets::LoadAsset("Assets/Scenes/World.scene", nullptr, false);
+  EXPECT_FALSE(scene->asset);
+  EXPECT_EQ(Assets::LoadAsset("Assets/Scenes/World.scene", nullptr, false), scene);
+
   auto missing = Assets::LoadAsset("Assets/Late/x.txt", nullptr, false);
   EXPECT_FALSE(missing->asset);
   EXPECT_TRUE(missing->isDone());
@@ -110,10 +116,6 @@ TEST_F(AssetsTest, AFailedLoadIsNotKeptAndALaterLoadTriesAgain) {
   ASSERT_TRUE(found->asset);
   EXPECT_EQ(std::static_pointer_cast<engine::TextAsset>(found->asset)->Text(), "late");
 
-  // A scene's path loads its bundle and never an object: that handle is kept.
-  auto scene = Assets::LoadAsset("Assets/Scenes/World.scene", nullptr, false);
-  EXPECT_FALSE(scene->asset);
-  EXPECT_EQ(Assets::LoadAsset("Assets/Scenes/World.scene", nullptr, false), scene);
 }
 
 TEST_F(AssetsTest, ABundleThatFailedIsFetchedAgainByALaterLoad) {
@@ -129,6 +131,9 @@ TEST_F(AssetsTest, ABundleThatFailedIsFetchedAgainByALaterLoad) {
     auto failed = Assets::LoadAsset("Assets/Remote/r.txt", nullptr, overFrames);
     Await(failed);
     EXPECT_FALSE(failed->asset);
+    // A scene's handle never has an object: its bundle tells whether it failed.
+    auto failedScene = std::static_pointer_cast<BundleAsset>(Assets::LoadAsset("Assets/Remote/Far.scene", nullptr, overFrames));
+    Await(failedScene);
 
     engine::File::Move(away, file);
     const int hits = server.Hits(served);
@@ -137,6 +142,12 @@ TEST_F(AssetsTest, ABundleThatFailedIsFetchedAgainByALaterLoad) {
     ASSERT_TRUE(found->asset);
     EXPECT_EQ(std::static_pointer_cast<engine::TextAsset>(found->asset)->Text(), "remote");
     EXPECT_EQ(server.Hits(served), hits + 1);
+    auto scene = std::static_pointer_cast<BundleAsset>(Assets::LoadAsset("Assets/Remote/Far.scene", nullptr, overFrames));
+    Await(scene);
+    EXPECT_NE(scene, failedScene);
+    ASSERT_TRUE(scene->request);
+    EXPECT_TRUE(scene->request->assetBundle());
+    EXPECT_EQ(Assets::LoadAsset("Assets/Remote/Far.scene", nullptr, overFrames), scene) << "a loaded scene's handle stays";
   }
 }
 
