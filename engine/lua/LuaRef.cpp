@@ -101,10 +101,11 @@ bool LuaRef::Alive() const {
 lua_State* LuaRef::MainState() const {
   if (!slot_) throw LuaError("use of an empty Lua reference");
   detail::EnvCore* core = slot_->core.get();
-  if (!core->L) throw LuaError("the Lua environment is closed");
+  // The thread first: only the main thread may read L, which closing changes.
   if (std::this_thread::get_id() != core->mainThread) {
     throw LuaError("the Lua environment used off its main thread");
   }
+  if (!core->L) throw LuaError("the Lua environment is closed");
   return core->L;
 }
 

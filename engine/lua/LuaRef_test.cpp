@@ -4,6 +4,8 @@
 
 #include <limits>
 #include <map>
+#include <memory>
+#include <string>
 #include <thread>
 
 #include "engine/lua/LuaEnv.h"
@@ -155,6 +157,21 @@ TEST(LuaRefTest, UseOffTheMainThreadIsRefused) {
   worker.join();
   EXPECT_TRUE(refused);
   EXPECT_EQ(fn.Call<int>(), 1);
+
+  // Refused for its thread even while the environment closes on the main thread.
+  std::string message;
+  auto closing = std::make_unique<LuaEnv>();
+  LuaFunction late = closing->DoString("return function() return 1 end")[0].AsFunction();
+  std::thread racer([&message, late] {
+    try {
+      late.Call<int>();
+    } catch (const LuaError& e) {
+      message = e.what();
+    }
+  });
+  closing.reset();
+  racer.join();
+  EXPECT_EQ(message, "the Lua environment used off its main thread");
 }
 
 TEST(LuaRefTest, FunctionsCompareByIdentity) {
