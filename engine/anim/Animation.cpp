@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/anim/Animator.h"
+#include "engine/anim/CallRecord.h"
 #include "engine/prefab/ComponentType.h"
 #include "engine/runtime/StartupHooks.h"
 
@@ -35,7 +36,7 @@ void Animation::SetClipNames(const std::vector<std::string>& clips) {
 }
 
 bool Animation::Play(const std::string& name) {
-  calls_.push_back("Play:" + name);
+  anim::RecordCall(calls_, "Play:" + name);
   AnimationState* target = GetState(name);
   if (!target) return false;
   for (auto& s : states_) s.playing = &s == target;
@@ -43,7 +44,7 @@ bool Animation::Play(const std::string& name) {
 }
 
 void Animation::Stop() {
-  calls_.push_back("Stop");
+  anim::RecordCall(calls_, std::string("Stop"));
   for (auto& s : states_) {
     s.playing = false;
     s.time = 0.0f;
@@ -51,7 +52,7 @@ void Animation::Stop() {
 }
 
 void Animation::Stop(std::string_view name) {
-  calls_.push_back("Stop:" + std::string(name));
+  anim::RecordCall(calls_, "Stop:" + std::string(name));
   if (AnimationState* s = GetState(name)) {
     s->playing = false;
     s->time = 0.0f;
@@ -73,7 +74,7 @@ bool Animator::HasState(std::string_view name) const {
 }
 
 void Animator::Play(const std::string& state, int layer, float normalizedTime) {
-  calls_.push_back({state, layer, normalizedTime});
+  anim::RecordCall(calls_, PlayCall{state, layer, normalizedTime});
   if (!HasState(state)) return;
   const size_t l = layer < 0 ? 0 : static_cast<size_t>(layer);
   if (current_.size() <= l) current_.resize(l + 1);

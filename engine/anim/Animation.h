@@ -39,7 +39,8 @@ class Animation : public Behaviour {
   bool IsPlaying(std::string_view name) const;
   bool IsPlaying() const;
 
-  // What was asked, in order: "Play:<name>", "Stop", "Stop:<name>".
+  // What was asked, in order: "Play:<name>", "Stop", "Stop:<name>" (the recent
+  // calls only, see CallRecord.h).
   const std::vector<std::string>& Calls() const { return calls_; }
   void ClearCalls() { calls_.clear(); }
 

@@ -5,6 +5,7 @@
 #include "engine/lua/LuaEnv.h"
 
 #include "engine/anim/Animator.h"
+#include "engine/anim/CallRecord.h"
 #include "engine/prefab/Prefab.h"
 #include "engine/runtime/EngineTesting.h"
 #include "engine/scene/Scene.h"
@@ -61,6 +62,23 @@ TEST_F(AnimationTest, ControllersRecordPlaysAndKnowTheirStates) {
   EXPECT_EQ(an->Calls()[1], (Animator::PlayCall{"run", 0, 0.0f}));
   EXPECT_EQ(an->Calls()[2].state, "fly");
   EXPECT_EQ(an->Calls()[2].normalizedTime, Animator::kNoTime);
+}
+
+TEST_F(AnimationTest, RecordsKeepTheRecentCallsOnly) {
+  auto* clips = SceneObject::Create("unit")->AddComponent<Animation>();
+  auto* an = clips->GetSceneObject()->AddComponent<Animator>();
+  const int plays = 3 * static_cast<int>(anim::kRecordedCalls);
+  for (int i = 0; i < plays; ++i) {
+    clips->Play("c" + std::to_string(i));
+    an->Play("s" + std::to_string(i));
+  }
+  EXPECT_LE(clips->Calls().size(), anim::kRecordedCalls);
+  EXPECT_GE(clips->Calls().size(), anim::kRecordedCalls / 2);
+  EXPECT_EQ(clips->Calls().back(), "Play:c" + std::to_string(plays - 1));
+  EXPECT_EQ(clips->Calls().front(), "Play:c" + std::to_string(plays - clips->Calls().size()));
+  EXPECT_LE(an->Calls().size(), anim::kRecordedCalls);
+  EXPECT_EQ(an->Calls().back().state, "s" + std::to_string(plays - 1));
+  EXPECT_EQ(an->CurrentState(), "s" + std::to_string(plays - 1));
 }
 
 TEST_F(AnimationTest, DescriptionsCarryClipsAndStates) {

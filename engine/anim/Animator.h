@@ -1,6 +1,6 @@
 #pragma once
 // An animation controller as data: the states its controller offers, the
-// state playing per layer, and a record of every play request.
+// state playing per layer, and a record of the recent play requests.
 #include <cmath>
 #include <limits>
 #include <memory>
