@@ -516,6 +516,9 @@ namespace detail {
 
 template <class R>
 struct Results {
+  // The values are popped before the caller sees them: a view would dangle.
+  static_assert(!std::is_same_v<R, std::string_view> && !std::is_same_v<R, const char*>,
+                "read results as std::string");
   static constexpr int kCount = SlotsOf<Stack<R>>();
   static R Read(lua_State* L, int first) {
     try {
