@@ -102,7 +102,8 @@ int SearchScript(lua_State* L) noexcept {
     const char* s = lua_tolstring(L, 1, &n);
     std::string requested(s ? s : "", s ? n : 0);
     std::string name = requested;
-    int status = env->LoadScript(name, L);
+    // Finalisers run while the environment closes, when its loaders are gone.
+    int status = env ? env->LoadScript(name, L) : -1;
     if (status == LUA_OK) {
       lua_pushlstring(L, name.data(), name.size());
       return 2;

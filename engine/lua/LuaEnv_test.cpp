@@ -241,6 +241,20 @@ TEST(LuaEnvTest, RequireConsultsLoadersInOrder) {
   lua_pop(env.State(), 1);
 }
 
+TEST(LuaEnvTest, RequireFromAFinaliserWhileClosingFindsNothing) {
+  std::string reported = "not run";
+  {
+    LuaEnv env;
+    env.AddLoader([](std::string&) -> std::optional<std::string> { return "return 1"; });
+    env.SetPath("native.report", std::function<void(bool, std::string)>([&](bool ok, std::string text) {
+      reported = (ok ? "loaded: " : "failed: ") + text;
+    }));
+    env.DoString("setmetatable({}, {__gc = function() native.report(pcall(require, 'late')) end})");
+  }
+  EXPECT_EQ(reported.rfind("failed: ", 0), 0u) << reported;
+  EXPECT_NE(reported.find("no script 'late'"), std::string::npos) << reported;
+}
+
 TEST(LuaEnvTest, UtilityModuleComesFromTheBindingsOwnLoader) {
   LuaEnv env;
   int asked = 0;
