@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "act/ActTypes.h"
+#include "core/common/Common.h"
 #include "core/log/D.h"
 #include "engine/text/Format.h"
 #include "engine/text/Parse.h"
@@ -70,13 +71,14 @@ engine::Vector3 LenientVector3(const std::string& item) {
   return v;
 }
 
-template <class E, size_t N>
-E LookUp(const std::array<std::pair<std::string_view, E>, N>& table, std::string_view text) {
-  for (const auto& [word, value] : table) {
-    if (word == text) return value;
+// Enumerator names in any ASCII case; the first enumerator otherwise.
+template <NamedEnum E>
+E LookUpIgnoringCase(std::string_view text) {
+  for (const auto& [name, value] : EnumNames(E{})) {
+    if (engine::text::EqualsIgnoreCaseAscii(name, text)) return value;
   }
   D::Assert(false, "");
-  return table[0].second;
+  return E{};
 }
 
 engine::Dictionary<std::string, MixedValue::Parser> BuildRegistry() {
@@ -199,21 +201,13 @@ MixedValuePtr MixedValue::MVParser_vector3_array(const std::string& value) {
 }
 
 MixedValuePtr MixedValue::MVParser_track_direction_type(const std::string& value) {
-  static constexpr std::array<std::pair<std::string_view, TrackDirectionType>, 3> kWords{{
-      {"fixed", TrackDirectionType::Fixed},
-      {"tangent", TrackDirectionType::Tangent},
-      {"target", TrackDirectionType::Target},
-  }};
-  return New(LookUp(kWords, engine::text::ToLowerAscii(value)));
+  return New(LookUpIgnoringCase<TrackDirectionType>(value));
 }
 
 MixedValuePtr MixedValue::MVParser_rotation_type(const std::string& value) {
-  static constexpr std::array<std::pair<std::string_view, Act::RotationType>, 3> kWords{{
-      {"LookDirection", Act::RotationType::LookDirection},
-      {"LookAt", Act::RotationType::LookAt},
-      {"LookTarget", Act::RotationType::LookTarget},
-  }};
-  return New(LookUp(kWords, value));
+  Act::RotationType type;
+  D::Assert(Common::EnumTryParse(value, type), "");
+  return New(type);
 }
 
 }  // namespace KXW
