@@ -1,10 +1,8 @@
 // The scene and screen half of KXW.Common.
-#include <cxxabi.h>
-
 #include <cmath>
-#include <cstdlib>
 
 #include "core/common/Common.h"
+#include "core/common/TypeName.h"
 #include "engine/anim/Animator.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
@@ -20,10 +18,7 @@ using engine::SceneObject;
 using engine::Transform;
 
 std::string ShortTypeName(const std::type_info& type) {
-  int status = 0;
-  char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-  std::string name = status == 0 && demangled ? demangled : type.name();
-  std::free(demangled);
+  std::string name = ReadableTypeName(type);
   if (auto colon = name.rfind("::"); colon != std::string::npos) name.erase(0, colon + 2);
   return name;
 }

@@ -1,11 +1,9 @@
 #pragma once
 // The base of scene components that exist once and are found through Instance.
-#include <cxxabi.h>
-
-#include <cstdlib>
 #include <memory>
 #include <string>
-#include <typeinfo>
+
+#include "core/common/TypeName.h"
 
 #include "engine/runtime/Log.h"
 #include "engine/scene/Behaviour.h"
@@ -33,14 +31,7 @@ class SingletonComponent : public engine::Behaviour {
   }
 
  private:
-  // The type as its source names it ("KXW::Clouds"), not the compiler's mangled form.
-  static std::string TypeName() {
-    int status = 0;
-    char* readable = abi::__cxa_demangle(typeid(T).name(), nullptr, nullptr, &status);
-    std::string name = status == 0 && readable ? readable : typeid(T).name();
-    std::free(readable);
-    return name;
-  }
+  static std::string TypeName() { return KXW::ReadableTypeName(typeid(T)); }
 
   // Held strongly: a destroyed instance stays readable until CleanInstance.
   static inline std::shared_ptr<T> mInstance;

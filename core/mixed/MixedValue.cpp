@@ -1,14 +1,12 @@
 #include "core/mixed/MixedValue.h"
 
-#include <cxxabi.h>
-
 #include <array>
-#include <cstdlib>
 #include <typeindex>
 #include <unordered_map>
 
 #include "act/ActTypes.h"
 #include "core/common/Common.h"
+#include "core/common/TypeName.h"
 #include "core/log/D.h"
 #include "engine/text/Format.h"
 #include "engine/text/Parse.h"
@@ -35,11 +33,7 @@ std::string KindName(const std::type_info& type) {
       {typeid(Act::RotationType), "RotationType"},
   };
   if (auto it = kNames.find(type); it != kNames.end()) return it->second;
-  int status = 0;
-  char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-  std::string name = status == 0 && demangled ? demangled : type.name();
-  std::free(demangled);
-  return name;
+  return ReadableTypeName(type);
 }
 
 void LogKindError(const std::type_info* held, const std::type_info& wanted) {
