@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/runtime/Errors.h"
+#include "net/transport/Guarded.h"
 
 namespace Net::Tcp::Common {
 
@@ -113,13 +114,7 @@ void IOCPConn::Close(std::shared_ptr<RecvContext> e) {
   auto owner = std::move(e->UserToken);
   Push(std::move(e));
   if (!owner) return;
-  try {
-    owner->IOCPClose();
-  } catch (const std::exception& ex) {
-    engine::LogCaughtException(ex, "IOCPConn.Close");
-  } catch (...) {
-    engine::LogUnknownException("IOCPConn.Close");
-  }
+  Guarded("IOCPConn.Close", [&] { owner->IOCPClose(); });
 }
 
 }  // namespace Net::Tcp::Common

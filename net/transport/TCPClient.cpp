@@ -11,6 +11,7 @@
 #include "net/transport/AesKeyIV.h"
 #include "net/transport/AesKeyIVAes.h"
 #include "net/transport/CPack.h"
+#include "net/transport/Guarded.h"
 #include "net/transport/NetHelper.h"
 #include "net/transport/Rsa.h"
 #include "net/transport/TCPConnection.h"
@@ -35,16 +36,6 @@ namespace {
 constexpr int32_t kSemaphoreMax = 1024;
 constexpr int32_t kCloseRelease = 1000;
 constexpr int64_t kWatchPeriodNs = 50'000'000;
-
-void Guarded(const char* what, const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    engine::LogCaughtException(e, what);
-  } catch (...) {
-    engine::LogUnknownException(what);
-  }
-}
 
 // Connect deadlines of every client, checked on the engine clock.
 class ConnectWatch {

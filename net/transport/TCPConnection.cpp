@@ -6,6 +6,7 @@
 
 #include "engine/runtime/Errors.h"
 #include "engine/runtime/Log.h"
+#include "net/transport/Guarded.h"
 #include "net/transport/NetHelper.h"
 #include "net/transport/TransportSettings.h"
 
@@ -87,20 +88,11 @@ void TCPConnection::Close() {
   }
   IOCPConn::Close(sock);
   // Callbacks run one by one; a throwing one is logged and the rest still run.
-  auto guarded = [](const char* what, auto&& fn) {
-    try {
-      fn();
-    } catch (const std::exception& e) {
-      engine::LogCaughtException(e, what);
-    } catch (...) {
-      engine::LogUnknownException(what);
-    }
-  };
-  if (close) guarded("TCPConnection close callback", [&] { close(weak_from_this().lock()); });
+  if (close) Guarded("TCPConnection close callback", [&] { close(weak_from_this().lock()); });
   // A handler that never heard HandleInitialize hears nothing of the close either.
   if (handler && wasInitialized) {
-    guarded("IHandlerMessage.HandleDisconnected", [&] { handler->HandleDisconnected(); });
-    guarded("IHandlerMessage.HandleClose", [&] { handler->HandleClose(); });
+    Guarded("IHandlerMessage.HandleDisconnected", [&] { handler->HandleDisconnected(); });
+    Guarded("IHandlerMessage.HandleClose", [&] { handler->HandleClose(); });
   }
 }
 
