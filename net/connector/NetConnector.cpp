@@ -142,7 +142,6 @@ void NetConnector::DisconnectFromServer() {
   {
     std::lock_guard lock(m_Lock);
     conn = std::move(m_Connection);
-    m_Connection.reset();
     m_ConnectPending = false;
     IsConnecting = false;
   }
