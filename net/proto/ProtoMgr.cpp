@@ -1,6 +1,7 @@
 #include "net/proto/ProtoMgr.h"
 
 #include <unordered_map>
+#include <utility>
 
 #include "core/log/D.h"
 #include "core/script/LuaHost.h"
@@ -37,11 +38,15 @@ IdTable& Ids() {
 const engine::StartupHook gRegisterProtoMgr(engine::StartupPhase::AfterFirstScene, "Google.Protobuf.ProtoMgr.CheckInstance",
                                              &ProtoMgr::CheckInstance);
 
+constexpr std::pair<const char*, lua_CFunction> kCodecFunctions[] = {
+    {"DecodeToLua", &ProtoMgr::DecodeToLua},
+    {"EncodeFromLua", &ProtoMgr::EncodeFromLua},
+    {"EncodeFromLuaRaw", &ProtoMgr::EncodeFromLuaRaw},
+};
+
 // The script host puts these in "helper" after its own "dofile", in this order.
 const bool gHelperFunctions = [] {
-  LuaHost::RegisterHelperFunction("DecodeToLua", &ProtoMgr::DecodeToLua);
-  LuaHost::RegisterHelperFunction("EncodeFromLua", &ProtoMgr::EncodeFromLua);
-  LuaHost::RegisterHelperFunction("EncodeFromLuaRaw", &ProtoMgr::EncodeFromLuaRaw);
+  for (const auto& [name, f] : kCodecFunctions) LuaHost::RegisterHelperFunction(name, f);
   return true;
 }();
 
@@ -146,12 +151,7 @@ int ProtoMgr::EncodeFromLuaRaw(lua_State* L) { return ProtoLuaCodec::EncodeFromL
 
 void ProtoMgr::RegisterCodecFunctions(lua_State* L, int helperTableIndex) {
   const int t = lua_absindex(L, helperTableIndex);
-  const std::pair<const char*, lua_CFunction> functions[] = {
-      {"DecodeToLua", &ProtoMgr::DecodeToLua},
-      {"EncodeFromLua", &ProtoMgr::EncodeFromLua},
-      {"EncodeFromLuaRaw", &ProtoMgr::EncodeFromLuaRaw},
-  };
-  for (const auto& [name, f] : functions) {
+  for (const auto& [name, f] : kCodecFunctions) {
     lua_pushstring(L, name);
     lua_pushcfunction(L, f);
     lua_rawset(L, t);
