@@ -121,13 +121,8 @@ void TCPServer::Start(int backlog, uint8_t cccflag) {
   {
     std::lock_guard lock(m_Lock);
     if (m_Running) return;
-    try {
-      m_Socket.bind(m_EndPoint);
-      m_Socket.listen(backlog);
-    } catch (...) {
-      m_Running = false;
-      throw;
-    }
+    m_Socket.bind(m_EndPoint);
+    m_Socket.listen(backlog);
     m_Running = true;
     m_CCCFlag = cccflag;
     m_EndPoint = bound = m_Socket.local_endpoint();
