@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "core/common/Common.h"
-#include "core/common/TypeName.h"
+#include "engine/runtime/TypeName.h"
 #include "engine/anim/Animator.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
@@ -18,7 +18,7 @@ using engine::SceneObject;
 using engine::Transform;
 
 std::string ShortTypeName(const std::type_info& type) {
-  std::string name = ReadableTypeName(type);
+  std::string name = engine::ReadableTypeName(type);
   if (auto colon = name.rfind("::"); colon != std::string::npos) name.erase(0, colon + 2);
   return name;
 }

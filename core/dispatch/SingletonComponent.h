@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "core/common/TypeName.h"
+#include "engine/runtime/TypeName.h"
 
 #include "engine/runtime/Log.h"
 #include "engine/scene/Behaviour.h"
@@ -31,7 +31,7 @@ class SingletonComponent : public engine::Behaviour {
   }
 
  private:
-  static std::string TypeName() { return KXW::ReadableTypeName(typeid(T)); }
+  static std::string TypeName() { return engine::ReadableTypeName(typeid(T)); }
 
   // Held strongly: a destroyed instance stays readable until CleanInstance.
   static inline std::shared_ptr<T> mInstance;

@@ -6,7 +6,7 @@
 
 #include "act/ActTypes.h"
 #include "core/common/Common.h"
-#include "core/common/TypeName.h"
+#include "engine/runtime/TypeName.h"
 #include "core/log/D.h"
 #include "engine/text/Format.h"
 #include "engine/text/Parse.h"
@@ -33,7 +33,7 @@ std::string KindName(const std::type_info& type) {
       {typeid(Act::RotationType), "RotationType"},
   };
   if (auto it = kNames.find(type); it != kNames.end()) return it->second;
-  return ReadableTypeName(type);
+  return engine::ReadableTypeName(type);
 }
 
 void LogKindError(const std::type_info* held, const std::type_info& wanted) {

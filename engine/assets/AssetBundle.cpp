@@ -1,9 +1,6 @@
 #include "engine/assets/AssetBundle.h"
 
-#include <cxxabi.h>
-
 #include <algorithm>
-#include <cstdlib>
 
 #include "engine/assets/Sprite.h"
 #include "engine/assets/TemplateObject.h"
@@ -12,17 +9,14 @@
 #include "engine/prefab/SceneDescription.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/Time.h"
+#include "engine/runtime/TypeName.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/text/StringUtil.h"
 
 namespace engine {
 
 std::string AssetType::Name() const {
-  int status = 0;
-  char* dem = abi::__cxa_demangle(type_->name(), nullptr, nullptr, &status);
-  std::string out = status == 0 && dem ? dem : type_->name();
-  std::free(dem);
-  return out;
+  return ReadableTypeName(*type_);
 }
 
 namespace {

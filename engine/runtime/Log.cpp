@@ -1,6 +1,5 @@
 #include "engine/runtime/Log.h"
 
-#include <cxxabi.h>
 #include <execinfo.h>
 
 #include <atomic>
@@ -9,6 +8,8 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include "engine/runtime/TypeName.h"
 
 namespace engine {
 namespace {
@@ -122,11 +123,7 @@ std::string Log::CurrentStackTrace(int skipFrames) {
     auto open = line.find('(');
     auto plus = line.find('+', open == std::string::npos ? 0 : open);
     if (open != std::string::npos && plus != std::string::npos && plus > open + 1) {
-      std::string mangled = line.substr(open + 1, plus - open - 1);
-      int status = 0;
-      char* dem = abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status);
-      if (status == 0 && dem) line = line.substr(0, open + 1) + dem + line.substr(plus);
-      std::free(dem);
+      line = line.substr(0, open + 1) + Demangle(line.substr(open + 1, plus - open - 1).c_str()) + line.substr(plus);
     }
     out += line;
     out += '\n';

@@ -1,9 +1,6 @@
 #include "engine/scene/Component.h"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
-
+#include "engine/runtime/TypeName.h"
 #include "engine/scene/SceneObject.h"
 
 namespace engine {
@@ -29,12 +26,7 @@ const std::string& Component::Tag() const {
 bool Component::CompareTag(std::string_view tag) const { return Tag() == tag; }
 
 std::string Component::TypeName() const {
-  const char* mangled = typeid(*this).name();
-  int status = 0;
-  char* dem = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-  std::string out = status == 0 && dem ? dem : mangled;
-  std::free(dem);
-  return out;
+  return ReadableTypeName(typeid(*this));
 }
 
 std::shared_ptr<Component> Component::Clone() const {
