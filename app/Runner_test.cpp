@@ -2,16 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 
+#include "boot/bundles/Bundles.h"
+#include "core/script/LuaHost.h"
 #include "engine/runtime/Application.h"
 #include "engine/runtime/EngineTesting.h"
 #include "engine/runtime/LaunchIntent.h"
 #include "engine/runtime/StartupHooks.h"
 #include "engine/runtime/Time.h"
 #include "engine/scene/Scene.h"
+#include "net/proto/ProtoMgr.h"
 
 namespace app {
 namespace {
@@ -69,6 +73,30 @@ TEST_F(RunnerTest, RunsTheFirstSceneForTheFrameLimitOnASteppedClock) {
   EXPECT_EQ(engine::Application::Version(), "2.3.4");
   engine::StartupHooks::Unregister(early.id);
   engine::StartupHooks::Unregister(late.id);
+}
+
+// The shipped sample, its bundles as the build packed them: the catalogue
+// loads, the root script comes out of its bundle, runs main (which encodes and
+// decodes a message from its bundled protocol text) and is pumped every frame.
+TEST_F(RunnerTest, RunsTheSamplePackagesRootScriptFromItsBundles) {
+  LuaHost::ResetForTests();
+  AB::Bundles::ResetForTests();
+  RunnerOptions options = Options(100);
+  options.packageDir = KXW_SAMPLE_DIR;
+  ::testing::internal::CaptureStdout();
+  int code = app::Run(options);
+  std::fflush(stdout);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  LuaHost::ResetForTests();
+  AB::Bundles::ResetForTests();
+  Google::Protobuf::ProtoMgr::ResetForTests();
+
+  EXPECT_EQ(code, 0);
+  for (const auto& m : logged)
+    EXPECT_TRUE(m.type != engine::LogType::Exception && m.type != engine::LogType::Error) << m.message;
+  for (const char* line : {"LuaRoot: main", "LuaRoot: Hello kxw level 3 ids 7,9 from",
+                           "LuaRoot: RenderingUpdate #1\n", "LuaRoot: FixedUpdate #1\n", "LuaRoot: LateUpdate #1\n"})
+    EXPECT_NE(out.find(line), std::string::npos) << line << " missing from:\n" << out;
 }
 
 TEST_F(RunnerTest, BadPackageDescriptionsFailWithAClearError) {
