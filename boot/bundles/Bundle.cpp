@@ -41,10 +41,6 @@ bool Fetchable(const std::string& name) {
   return false;
 }
 
-bool EndsWith(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 }  // namespace
 
 double Bundle::BlockingTimeoutSeconds() { return gBlockingTimeout; }
@@ -99,14 +95,14 @@ void Bundle::OnDispose(bool unloadObjects) {
 }
 
 std::shared_ptr<engine::Object> Bundle::LoadAsset(const std::string& assetName, const engine::AssetType& type) {
-  if (!error().empty() || EndsWith(assetName, engine::kSceneFileExtension)) return nullptr;
+  if (!error().empty() || assetName.ends_with(engine::kSceneFileExtension)) return nullptr;
   auto b = assetBundle();
   return b ? b->LoadAsset(ToLowerAscii(assetName), type) : nullptr;
 }
 
 std::shared_ptr<engine::AssetBundleRequest> Bundle::LoadAssetAsync(const std::string& assetName,
                                                                    const engine::AssetType& type) {
-  if (!error().empty() || EndsWith(assetName, engine::kSceneFileExtension)) return nullptr;
+  if (!error().empty() || assetName.ends_with(engine::kSceneFileExtension)) return nullptr;
   auto b = assetBundle();
   return b ? b->LoadAssetAsync(ToLowerAscii(assetName), type) : nullptr;
 }

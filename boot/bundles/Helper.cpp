@@ -18,10 +18,6 @@ std::string Helper::temPath;
 
 namespace {
 
-bool EndsWith(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 constexpr std::array<std::string_view, 4> kTxtExtensions = {".proto", ".def", ".tsv", ".tmx"};
 
 // The name between the last "/" and the last `ext` of a path whose lower-cased
@@ -32,7 +28,7 @@ bool NameBefore(std::string_view path, std::initializer_list<std::string_view> e
   std::string lower = engine::text::ToLowerAscii(path);
   std::string_view matched;
   for (std::string_view ext : exts)
-    if (EndsWith(lower, ext)) matched = ext;
+    if (lower.ends_with(ext)) matched = ext;
   if (matched.empty()) return false;
   std::string clean = engine::text::Replace(path, "\\", "");
   std::string cleanLower = engine::text::ToLowerAscii(clean);
@@ -57,13 +53,13 @@ std::string Helper::GetDataPath(std::string_view name) {
   if (ResourceMgr::UseLocalCDN) {
     std::string cdn = KXW::Entrance::GetEntranceInfo("cdn_url");
     temPath.append(cdn);
-    if (!EndsWith(cdn, "/")) temPath.append("/");
+    if (!cdn.ends_with("/")) temPath.append("/");
     temPath.append(KXW::Entrance::GetEntranceInfo("res_version")).append("/Android/").append(BundleSaveName).append("/").append(name);
     return temPath;
   }
   const std::string& base = Assets::AssetPath;
   temPath.append(base);
-  if (!EndsWith(base, "/")) temPath.append("/");
+  if (!base.ends_with("/")) temPath.append("/");
   temPath.append("android/").append(name);
   return temPath;
 }
@@ -76,12 +72,12 @@ std::string Helper::LogoLoadingTemplateName() {
 
 void Helper::FixTextAssetExt(std::string& path) {
   for (std::string_view ext : kTxtExtensions) {
-    if (EndsWith(path, ext)) {
+    if (path.ends_with(ext)) {
       path.append(".txt");
       return;
     }
   }
-  if (EndsWith(path, ".lua")) path.append(".bytes");
+  if (path.ends_with(".lua")) path.append(".bytes");
 }
 
 std::string Helper::FixTextAssetExt(std::string_view path) {
@@ -92,12 +88,12 @@ std::string Helper::FixTextAssetExt(std::string_view path) {
 
 void Helper::TrimTextAssetExt(std::string& path) {
   for (std::string_view ext : kTxtExtensions) {
-    if (EndsWith(path, std::string(ext) + ".txt")) {
+    if (path.ends_with(std::string(ext) + ".txt")) {
       path.resize(path.size() - 4);
       return;
     }
   }
-  if (EndsWith(path, ".lua.bytes")) path.resize(path.size() - 6);
+  if (path.ends_with(".lua.bytes")) path.resize(path.size() - 6);
 }
 
 std::string Helper::ConvertToBundleName(std::string_view assetPath, bool merge) {
