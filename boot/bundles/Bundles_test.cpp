@@ -95,6 +95,7 @@ TEST_F(CatalogueTest, KxwPackRefusesBadLayoutsWithAClearError) {
   Write("Anim/unnamed.controller", R"({"states": ["Idle", ""]})");
   Write("Anim/nostates.controller", "{}");
   Write("Anim/numbers.controller", R"({"states": [1, 2]})");
+  Write("Atlas/numbered.spriteatlas", R"({"tag": 1, "sprites": []})");
   struct Case {
     const char* layout;
     const char* message;
@@ -118,6 +119,8 @@ TEST_F(CatalogueTest, KxwPackRefusesBadLayoutsWithAClearError) {
        "Anim/nostates.controller: \"states\" is missing"},
       {R"({"version": "1.0.0", "bundles": [{"name": "a.ab", "assets": ["Anim/numbers.controller"]}]})",
        "\"states\" must be an array of strings"},
+      {R"({"version": "1.0.0", "bundles": [{"name": "a.ab", "assets": ["Atlas/numbered.spriteatlas"]}]})",
+       "Atlas/numbered.spriteatlas: \"tag\" must be a text"},
       {R"({"version": "1.0.0", "bundles": [{"name": "a.ab", "assets": ["Res/bad.prefab"]}]})", "one root object"},
   };
   for (const Case& c : cases) {

@@ -235,6 +235,9 @@ class Builder {
     Json j = ReadJson(Full(atlas.rel));
     OnlyKeys(j, atlas.rel, {"tag", "sprites"});
     if (!j.contains("sprites")) Fail(atlas.rel + ": \"sprites\" is missing");
+    if (j.contains("tag") && !j["tag"].is_string()) Fail(atlas.rel + ": \"tag\" must be a text");
+    AtlasSpec& found = atlases_[atlas.rel];
+    found.tag = j.value("tag", Stem(atlas.rel));
     for (const std::string& spec : Strings(j["sprites"], atlas.rel + ": \"sprites\"")) {
       for (const std::string& rel : FilesOf(options_.assetsDir, spec, atlas.rel)) {
         if (!IsImage(Extension(rel))) continue;
@@ -243,7 +246,7 @@ class Builder {
         sprite.entry.atlasSprite = true;
         sprite.entry.atlasName = atlas.path;
         sprite.entry.spriteName = Stem(rel);
-        atlasSprites_[atlas.rel].push_back(rel);
+        found.sprites.push_back(rel);
       }
     }
   }
@@ -342,12 +345,11 @@ class Builder {
   }
 
   void ImportAtlas(Item& item) {
-    Json j = ReadJson(Full(item.rel));
+    const AtlasSpec& spec = atlases_[item.rel];
     std::vector<std::shared_ptr<engine::Sprite>> sprites;
-    for (const std::string& rel : atlasSprites_[item.rel])
+    for (const std::string& rel : spec.sprites)
       sprites.push_back(std::static_pointer_cast<engine::Sprite>(ItemOf(rel, item.rel).asset));
-    std::string tag = j.value("tag", Stem(item.rel));
-    item.asset = std::make_shared<engine::SpriteAtlas>(Stem(item.rel), tag, std::move(sprites));
+    item.asset = std::make_shared<engine::SpriteAtlas>(Stem(item.rel), spec.tag, std::move(sprites));
   }
 
   // The objects an asset refers to.
@@ -454,7 +456,12 @@ class Builder {
   Layout layout_;
   std::vector<Item> items_;
   std::map<std::string, size_t> byRel_;
-  std::map<std::string, std::vector<std::string>> atlasSprites_;
+  // An atlas file as its first read found it.
+  struct AtlasSpec {
+    std::string tag;
+    std::vector<std::string> sprites;
+  };
+  std::map<std::string, AtlasSpec> atlases_;
 };
 
 }  // namespace
