@@ -2,6 +2,7 @@
 #include "boot/bundles/Bundles.h"
 #include "boot/bundles/Helper.h"
 #include "boot/entrance/Entrance.h"
+#include "boot/entrance/ResVersion.h"
 #include "engine/assets/AssetBundleManifest.h"
 #include "engine/assets/BundleCache.h"
 #include "engine/assets/BundleRequest.h"
@@ -20,9 +21,10 @@ using engine::Log;
 // A catalogue from the network is the one the entrance announced only when
 // its bytes have the hash part of "res_version".
 bool IsAnnouncedCatalogue(const std::string& location, const std::vector<uint8_t>& bytes) {
+  // The same part of the version that named the catalogue's address.
   const std::string version = KXW::Entrance::GetEntranceInfo("res_version");
-  size_t semicolon = version.find(';');
-  auto announced = engine::Hash128::TryParse(semicolon == std::string::npos ? "" : version.substr(semicolon + 1));
+  const auto hashPart = KXW::HashPart(version);
+  auto announced = engine::Hash128::TryParse(hashPart ? std::string(*hashPart) : std::string());
   if (!announced) return true;  // a version without a hash names no catalogue to check against
   engine::Hash128 got = engine::Hash128::Compute(bytes);
   if (got == *announced) return true;

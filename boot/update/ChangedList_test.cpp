@@ -107,12 +107,17 @@ TEST_F(ChangedListTest, AServerCatalogueThatIsNotTheAnnouncedOneIsNotUsed) {
   File::WriteAllBytes(root / ("cdn/android/AssetBundles_size_" + HashPart(announced)),
                       File::ReadAllBytes(root / ("cdn/android/AssetBundles_size_" + HashPart(other))));
   File::Delete(root / "package/AssetBundles/AssetBundles_size");
-  KXW::Entrance::SetEntranceInfo("res_version", announced);
-  Run(Bundles::InitChangedList(true, false));
-  EXPECT_TRUE(WasLogged(LogType::Error, "discarded: its content hash is " + HashPart(other)));
-  EXPECT_TRUE(Bundles::ChangedListFailed());
-  EXPECT_EQ(Changed().size(), 0u);
-  EXPECT_FALSE(KXW::Entrance::GetAssetBundleHash().has_value()) << "nothing saved";
+  // A text after a second ";" is no part of the hash that names the address.
+  for (const std::string& resVersion : {announced, announced + ";tail"}) {
+    SCOPED_TRACE(resVersion);
+    logged.clear();
+    KXW::Entrance::SetEntranceInfo("res_version", resVersion);
+    Run(Bundles::InitChangedList(true, false));
+    EXPECT_TRUE(WasLogged(LogType::Error, "discarded: its content hash is " + HashPart(other)));
+    EXPECT_TRUE(Bundles::ChangedListFailed());
+    EXPECT_EQ(Changed().size(), 0u);
+    EXPECT_FALSE(KXW::Entrance::GetAssetBundleHash().has_value()) << "nothing saved";
+  }
 }
 
 }  // namespace
