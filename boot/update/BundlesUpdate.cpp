@@ -24,7 +24,7 @@ bool IsAnnouncedCatalogue(const std::string& location, const std::vector<uint8_t
   // The same part of the version that named the catalogue's address.
   const std::string version = KXW::Entrance::GetEntranceInfo("res_version");
   const auto hashPart = KXW::HashPart(version);
-  auto announced = engine::Hash128::TryParse(hashPart ? std::string(*hashPart) : std::string());
+  auto announced = engine::Hash128::TryParse(hashPart.value_or(std::string_view()));
   if (!announced) return true;  // a version without a hash names no catalogue to check against
   engine::Hash128 got = engine::Hash128::Compute(bytes);
   if (got == *announced) return true;
@@ -33,16 +33,16 @@ bool IsAnnouncedCatalogue(const std::string& location, const std::vector<uint8_t
   return false;
 }
 
-// The previously cached catalogue, named by the second location.
-void CompareWithCachedCatalogue(const std::string& location, const Table& newest) {
-  std::string file = engine::text::Replace(engine::text::Replace(location, "file:///", "/"), "file://", "/");
-  if (!engine::File::Exists(file)) return;
+// The previously cached catalogue.
+void CompareWithCachedCatalogue(const Table& newest) {
+  const std::optional<std::string> file = KXW::Entrance::GetCachedAMFPath(false);
+  if (!file || !engine::File::Exists(*file)) return;
   try {
-    engine::Bytes bytes = engine::File::ReadAllBytes(file);
+    engine::Bytes bytes = engine::File::ReadAllBytes(*file);
     if (bytes.empty()) return;
     Bundles::InitExpiredList(newest, BundleDatas::Deserialize(bytes).Datas);
   } catch (const std::exception& e) {
-    Log::Error("cached catalogue " + file + ": " + e.what());
+    Log::Error("cached catalogue " + *file + ": " + e.what());
   }
 }
 
@@ -72,7 +72,7 @@ engine::Routine Bundles::InitChangedList(bool remote, bool cached) {
       continue;
     }
     if (fromNetwork) {
-      if (locations.size() >= 3) CompareWithCachedCatalogue(locations[1], newest);
+      if (cached) CompareWithCachedCatalogue(newest);
       KXW::Entrance::SaveAssetBundleInfo(request->Data());
     }
     read = true;
