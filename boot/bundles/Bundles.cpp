@@ -73,24 +73,27 @@ engine::Routine Bundles::Initialize(bool fromServer, bool cached) {
     break;
   }
 
-  std::string manifestPath = Helper::GetInternalPath(Helper::BundleSaveName);
+  std::shared_ptr<engine::AssetBundleManifest> manifest;
+  co_await LoadPackageManifest(manifest);
+  if (manifest) MarkPackageBundles(*manifest);
+}
+
+engine::Routine Bundles::LoadPackageManifest(std::shared_ptr<engine::AssetBundleManifest>& manifest) {
+  manifest.reset();
+  const std::string manifestPath = Helper::GetInternalPath(Helper::BundleSaveName);
   engine::Log::Info("try init AssetBundleManifest from: " + manifestPath);
-  auto manifestRequest = engine::BundleRequest::Get(manifestPath);
-  manifestRequest->Send();
-  co_await manifestRequest;
-  auto bundle = manifestRequest->GetAssetBundle();
+  auto request = engine::BundleRequest::Get(manifestPath);
+  request->Send();
+  co_await request;
+  auto bundle = request->GetAssetBundle();
   if (!bundle) {
-    engine::Log::Warning("Bundles AssetBundleManifest error: " + manifestRequest->Error());
+    engine::Log::Warning("Bundles AssetBundleManifest error: " + request->Error());
     co_return;
   }
-  auto manifest = bundle->LoadAsset<engine::AssetBundleManifest>(kManifestAssetName);
+  manifest = bundle->LoadAsset<engine::AssetBundleManifest>(kManifestAssetName);
   bundle->Unload(false);
-  if (!manifest) {
-    engine::Log::Warning(std::string("Bundles AssetBundleManifest error: ") + manifestPath + " holds no " +
-                         kManifestAssetName);
-    co_return;
-  }
-  MarkPackageBundles(*manifest);
+  if (!manifest)
+    engine::Log::Warning("Bundles AssetBundleManifest error: " + manifestPath + " holds no " + kManifestAssetName);
 }
 
 const BundleName* Bundles::GetBundleName(std::string_view assetPath) {

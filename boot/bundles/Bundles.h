@@ -97,6 +97,8 @@ class Bundles {
  private:
   static void AddCatalogue(const BundleDatas& catalogue);
   static void MarkPackageBundles(const engine::AssetBundleManifest& manifest);
+  // The package's manifest into `manifest`; null (logged) when the package has none.
+  static engine::Routine LoadPackageManifest(std::shared_ptr<engine::AssetBundleManifest>& manifest);
 };
 
 }  // namespace AB

@@ -1,11 +1,9 @@
 // The bundle layer's update side: the changed and expired lists.
 #include "boot/bundles/Bundles.h"
-#include "boot/bundles/Helper.h"
 #include "boot/entrance/Entrance.h"
 #include "boot/entrance/ResVersion.h"
 #include "engine/assets/AssetBundleManifest.h"
 #include "engine/assets/BundleCache.h"
-#include "engine/assets/BundleRequest.h"
 #include "engine/io/File.h"
 #include "engine/net/WebRequest.h"
 #include "engine/runtime/Log.h"
@@ -81,21 +79,9 @@ engine::Routine Bundles::InitChangedList(bool remote, bool cached) {
   // Without a catalogue an empty list would read as "everything current".
   if (!read) s_ChangedListFailed = true;
 
-  const std::string manifestPath = Helper::GetInternalPath(Helper::BundleSaveName);
-  Log::Info("try init AssetBundleManifest from: " + manifestPath);
-  auto manifestRequest = engine::BundleRequest::Get(manifestPath);
-  manifestRequest->Send();
-  co_await manifestRequest;
-  std::shared_ptr<engine::AssetBundle> bundle = manifestRequest->GetAssetBundle();
-  if (!bundle) {
-    Log::Warning("Bundles AssetBundleManifest error: " + manifestRequest->Error());
-    s_ChangedListFailed = true;
-    co_return;
-  }
-  auto manifest = bundle->LoadAsset<engine::AssetBundleManifest>(kManifestAssetName);
-  bundle->Unload(false);
+  std::shared_ptr<engine::AssetBundleManifest> manifest;
+  co_await LoadPackageManifest(manifest);
   if (!manifest) {
-    Log::Warning("Bundles AssetBundleManifest error: " + manifestPath + " holds no " + kManifestAssetName);
     s_ChangedListFailed = true;
     co_return;
   }
