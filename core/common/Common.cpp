@@ -1,7 +1,5 @@
 #include "core/common/Common.h"
 
-#include <openssl/evp.h>
-
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +9,7 @@
 #include "core/common/Regex.h"
 #include "engine/io/File.h"
 #include "engine/runtime/Clock.h"
+#include "engine/text/Base64.h"
 #include "engine/text/DateTime.h"
 #include "engine/text/Parse.h"
 #include "engine/text/StringUtil.h"
@@ -22,30 +21,6 @@ namespace {
 
 constexpr int64_t kFirstSeqNum = 100000;
 int64_t sSeqNum = kFirstSeqNum;  // main thread only
-
-// The bytes of standard Base64 (white space ignored, padding only at the
-// end); nothing when the text is not Base64.
-std::optional<std::vector<uint8_t>> DecodeBase64(std::string_view text) {
-  std::string clean;
-  clean.reserve(text.size());
-  for (char c : text) {
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
-    clean.push_back(c);
-  }
-  if (clean.size() % 4 != 0) return std::nullopt;
-  size_t padding = 0;
-  while (padding < clean.size() && clean[clean.size() - 1 - padding] == '=') ++padding;
-  if (padding > 2) return std::nullopt;
-  // '=' anywhere but the end, or any other foreign character, fails the block decoder.
-  if (clean.find('=') < clean.size() - padding) return std::nullopt;
-  std::vector<uint8_t> out(clean.size() / 4 * 3);
-  if (clean.empty()) return out;
-  int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(clean.data()),
-                          static_cast<int>(clean.size()));
-  if (n < 0) return std::nullopt;
-  out.resize(static_cast<size_t>(n) - padding);
-  return out;
-}
 
 template <class Map, class AddEntry>
 Map SplitMap(std::string_view ssm, char16_t sep, char16_t kvSep, bool isTrim, AddEntry add) {
@@ -159,7 +134,7 @@ std::string Common::GetUniqueName(std::string_view prefix) {
 
 engine::Vector3 Common::DecodeVec3Base64(std::string_view arg) {
   uint8_t buffer[12] = {};
-  auto bytes = DecodeBase64(arg);
+  auto bytes = engine::text::DecodeBase64(arg);
   if (!bytes) {
     D::Error("Exception: " + std::string(arg));
     return engine::Vector3::Zero();

@@ -13,47 +13,18 @@
 #include <string_view>
 
 #include "engine/runtime/Log.h"
+#include "engine/text/Base64.h"
 
 namespace Crypto {
 namespace {
 
 constexpr std::array<std::string_view, 6> kPrivateNames = {"P", "Q", "DP", "DQ", "InverseQ", "D"};
 
-int Base64Value(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
-
 // Standard base64 with padding; white space between characters is skipped.
 Net::Bytes DecodeBase64(std::string_view text) {
-  std::string chars;
-  chars.reserve(text.size());
-  for (char c : text) {
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
-    chars.push_back(c);
-  }
-  if (chars.size() % 4 != 0) throw Net::TransportError("The input is not a valid Base-64 string.");
-  size_t pad = 0;
-  while (pad < 2 && pad < chars.size() && chars[chars.size() - 1 - pad] == '=') ++pad;
-  Net::Bytes out;
-  out.reserve(chars.size() / 4 * 3);
-  uint32_t acc = 0;
-  int bits = 0;
-  for (size_t i = 0; i < chars.size() - pad; ++i) {
-    const int v = Base64Value(chars[i]);
-    if (v < 0) throw Net::TransportError("The input is not a valid Base-64 string.");
-    acc = (acc << 6) | static_cast<uint32_t>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(static_cast<uint8_t>(acc >> bits));
-    }
-  }
-  return out;
+  auto bytes = engine::text::DecodeBase64(text);
+  if (!bytes) throw Net::TransportError("The input is not a valid Base-64 string.");
+  return std::move(*bytes);
 }
 
 pugi::xml_node LoadRoot(pugi::xml_document& doc, const std::string& xml) {
