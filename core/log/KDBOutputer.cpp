@@ -1,8 +1,10 @@
 #include "core/log/KDBOutputer.h"
 
 #include <array>
+#include <atomic>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "core/log/DebugFlag.h"
 #include "core/log/KDBEditorShellLocal.h"
@@ -17,6 +19,9 @@ namespace KXW::Debugger {
 namespace {
 
 std::mutex gFactoryMutex;
+// Records being fanned out right now: a reset waits for them before it frees the sinks,
+// since other threads (sockets, workers) may still be logging.
+std::atomic<int> gInFlight{0};
 KDBOutputer::RemoteConsoleFactory gRemoteConsoleFactory;
 
 // One failure state per slot, so a sink that fails on every record reports once.
@@ -79,7 +84,11 @@ void KDBOutputer::InitOutputerDecorator() {
 }
 
 void KDBOutputer::Out(const KDBLogNode& record) {
-  if (!mIsInis.load(std::memory_order_acquire)) return;
+  gInFlight.fetch_add(1);
+  struct Leave {
+    ~Leave() { gInFlight.fetch_sub(1); }
+  } leave;
+  if (!mIsInis.load()) return;
   Pass(mWriter.get(), 0, "KDBWriter", record);
   Pass(mSheller.get(), 1, "KDBWinShell", record);
   Pass(mErrorHandler.get(), 2, "KDBErrorHandler", record);
@@ -114,6 +123,7 @@ void KDBOutputer::Quit() {
 void KDBOutputer::ResetForTests() {
   auto& o = GetInstance();
   mIsInis = false;
+  while (gInFlight.load() > 0) std::this_thread::yield();
   o.mWriter.reset();
   o.mSheller.reset();
   o.mErrorHandler.reset();

@@ -54,7 +54,8 @@ class KDBOutputer {
   void OnApplicationPause(bool pause);
   void Quit();
 
-  // Empties every slot and marks the fan-out uninitialised.
+  // Empties every slot and marks the fan-out uninitialised, once records other
+  // threads are fanning out have passed.
   static void ResetForTests();
 
  private:

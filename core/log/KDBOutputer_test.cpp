@@ -5,7 +5,9 @@
 #define ASIO_STANDALONE
 #include <asio.hpp>
 
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 
 #include "core/log/KDBErrorHandler.h"
 #include "core/log/KDBOutputToEngineLog.h"
@@ -34,6 +36,23 @@ TEST_F(KDBOutputerTest, BattleReportsGoToBothFilesAndOtherRecordsOnlyToTheLog) {
             "2024-05-01 09:30:12.045 [Log]: plain\n\n\n\n"
             "2024-05-01 09:30:12.045 [BattleReport]: round 1\n\n\n\n");
   EXPECT_EQ(ReadFile(ReportFile(dataDir)), "2024-05-01 09:30:12.045 [BattleReport]: round 1\n\n\n\n");
+}
+
+// Socket and worker threads go on logging while a test tears the fan-out down.
+TEST_F(KDBOutputerTest, AResetWaitsForRecordsOtherThreadsAreFanningOut) {
+  StartDebugger();
+  std::atomic<bool> stop{false};
+  std::thread logger([&stop] {
+    while (!stop.load()) D::Log("from a socket thread");
+  });
+  for (int i = 0; i < 200; ++i) {
+    KDBOutputer::ResetForTests();
+    KDBOutputer::GetInstance().mEditorShellLocal = std::make_unique<KDBEditorShellLocal>();
+    KDBOutputer::mIsInis = true;
+  }
+  stop = true;
+  logger.join();
+  EXPECT_FALSE(TakeRecords().empty());
 }
 
 TEST_F(KDBOutputerTest, ReportFileIsNotCreatedWithoutABattleReport) {
