@@ -38,21 +38,25 @@ TEST_F(KDBOutputerTest, BattleReportsGoToBothFilesAndOtherRecordsOnlyToTheLog) {
   EXPECT_EQ(ReadFile(ReportFile(dataDir)), "2024-05-01 09:30:12.045 [BattleReport]: round 1\n\n\n\n");
 }
 
-// Socket and worker threads go on logging while a test tears the fan-out down.
+// Socket and worker threads go on logging while a test tears the fan-out down;
+// a reset that freed a sink in use shows here as a race under ThreadSanitizer.
 TEST_F(KDBOutputerTest, AResetWaitsForRecordsOtherThreadsAreFanningOut) {
   StartDebugger();
   std::atomic<bool> stop{false};
-  std::thread logger([&stop] {
-    while (!stop.load()) D::Log("from a socket thread");
+  std::atomic<int> logged{0};
+  std::thread logger([&] {
+    while (!stop.load()) {
+      D::Log("from a socket thread");
+      logged.fetch_add(1);
+    }
   });
-  for (int i = 0; i < 200; ++i) {
+  while (logged.load() < 2000) {
     KDBOutputer::ResetForTests();
     KDBOutputer::GetInstance().mEditorShellLocal = std::make_unique<KDBEditorShellLocal>();
     KDBOutputer::mIsInis = true;
   }
   stop = true;
   logger.join();
-  EXPECT_FALSE(TakeRecords().empty());
 }
 
 TEST_F(KDBOutputerTest, ReportFileIsNotCreatedWithoutABattleReport) {
