@@ -10,6 +10,7 @@
 #include "core/routine/CoroutineMgr.h"
 #include "boot/bundles/Bundles.h"
 #include "core/script/LuaMgr.h"
+#include "engine/input/ScriptedInput.h"
 #include "engine/runtime/Routine.h"
 #include "engine/io/Preferences.h"
 #include "engine/prefab/Prefab.h"
@@ -67,6 +68,15 @@ int Run(const RunnerOptions& options) {
   if (!package) {
     engine::Log::Error("kxw: " + error);
     return 1;
+  }
+  if (!options.inputScript.empty()) {
+    try {
+      engine::Input::SetSource(
+          std::make_shared<engine::ScriptedInput>(engine::ScriptedInput::LoadFile(options.inputScript)));
+    } catch (const engine::InputScriptError& e) {
+      engine::Log::Error(std::string("kxw: ") + e.what());
+      return 1;
+    }
   }
   engine::EngineOptions engineOptions;
   engineOptions.packageDir = std::filesystem::absolute(options.packageDir).lexically_normal().string();

@@ -14,7 +14,7 @@ TEST(RunnerOptionsTest, DefaultsAndValues) {
 
   RunnerOptions p;
   ASSERT_FALSE(ParseOptions({"--package", "pkg", "--data", "/tmp/d", "--link", "env=dev", "--frames", "10",
-                             "--fps", "60", "--log-level", "0"},
+                             "--fps", "60", "--log-level", "0", "--input", "taps.json"},
                             p));
   EXPECT_EQ(p.packageDir, "pkg");
   EXPECT_EQ(p.dataDir, "/tmp/d");
@@ -22,11 +22,12 @@ TEST(RunnerOptionsTest, DefaultsAndValues) {
   EXPECT_EQ(p.frameLimit, 10);
   EXPECT_EQ(p.frameRate, 60);
   EXPECT_EQ(p.logLevel, 0);
+  EXPECT_EQ(p.inputScript, "taps.json");
 }
 
 TEST(RunnerOptionsTest, BadOptionsAreErrors) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--frames"}, {"--frames", "x"}, {"--frames", "-2"}, {"--fps", "0"}, {"--log-level", "9"}, {"--nope"}};
+      {"--frames"}, {"--frames", "x"}, {"--frames", "-2"}, {"--fps", "0"}, {"--log-level", "9"}, {"--input"}, {"--nope"}};
   for (const auto& args : bad) {
     RunnerOptions o;
     EXPECT_TRUE(ParseOptions(args, o).has_value()) << args[0];

@@ -9,9 +9,11 @@
 
 #include "boot/bundles/Bundles.h"
 #include "core/script/LuaHost.h"
+#include "engine/input/Input.h"
 #include "engine/runtime/Application.h"
 #include "engine/runtime/EngineTesting.h"
 #include "engine/runtime/LaunchIntent.h"
+#include "engine/runtime/Player.h"
 #include "engine/runtime/StartupHooks.h"
 #include "engine/runtime/Time.h"
 #include "engine/scene/Scene.h"
@@ -121,6 +123,24 @@ TEST_F(RunnerTest, BadPackageDescriptionsFailWithAClearError) {
     EXPECT_EQ(app::Run(Options(1)), 1);
     EXPECT_TRUE(WasLogged(engine::LogType::Error, c.error));
   }
+}
+
+TEST_F(RunnerTest, AnInputScriptFeedsItsFramesAndABadOneStopsTheRunner) {
+  WritePackage(R"({"firstScene": "Boot"})");
+  std::ofstream(root / "taps.json") << R"([{"frame": 2, "type": "mouseDown", "x": 7, "y": 8}])";
+  bool pressedInFrame2 = false;
+  engine::Player::AddHook(engine::Player::Hook::Input, [&] {
+    if (engine::Time::FrameCount() == 2) pressedInFrame2 = engine::Input::GetMouseButtonDown(0);
+  });
+  RunnerOptions options = Options(3);
+  options.inputScript = (root / "taps.json").string();
+  EXPECT_EQ(app::Run(options), 0);
+  EXPECT_TRUE(pressedInFrame2);
+
+  std::ofstream(root / "bad.json") << R"([{"frame": 2, "type": "mouseDown"}, {"frame": 3, "type": "fly"}])";
+  options.inputScript = (root / "bad.json").string();
+  EXPECT_EQ(app::Run(options), 1);
+  EXPECT_TRUE(WasLogged(engine::LogType::Error, "event 1 (frame 3): has the unknown type \"fly\""));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "engine/input/Input.h"
 #include "engine/io/Preferences.h"
 #include "engine/net/Reachability.h"
 #include "engine/net/WebRequest.h"
@@ -77,6 +78,7 @@ void Engine::ResetForTests() {
   Reachability::ResetForTests();
   Preferences::ResetForTests();
   Screen::ResetForTests();
+  Input::ResetForTests();
   Loader() = nullptr;
 }
 

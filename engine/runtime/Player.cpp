@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/input/Input.h"
 #include "engine/runtime/Application.h"
 #include "engine/runtime/Clock.h"
 #include "engine/runtime/Debug.h"
@@ -74,6 +75,7 @@ Player::Player() { Time::Start(Clock::MonotonicNs()); }
 void Player::Frame() {
   Time::BeginFrame(Clock::MonotonicNs());
   Debug::BeginFrame();
+  Input::BeginFrame();
   RunHooks(Hook::Input);
   while (Time::FixedStepDue()) {
     Time::BeginFixedStep();

@@ -1,6 +1,6 @@
 #pragma once
 // The frame loop. Each frame, in order:
-//   input hooks
+//   the input snapshot, input hooks
 //   fixed steps from an accumulator of scaled time: pending Starts, every
 //     FixedUpdate, then the simulation hooks, then the trigger hooks
 //   pending Starts, Update, timed calls, routines, LateUpdate

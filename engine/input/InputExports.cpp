@@ -1,0 +1,42 @@
+// Touches, the mouse and keys for scripts.
+#include <mutex>
+
+#include "engine/input/Input.h"
+#include "engine/input/TouchStack.h"
+#include "engine/lua/Class.h"
+#include "engine/runtime/StartupHooks.h"
+
+namespace engine {
+
+void ExportInputTypes() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    using lua::Class;
+    lua::Enum<TouchPhase>("engine.TouchPhase")
+        .Value("Began", TouchPhase::Began)
+        .Value("Moved", TouchPhase::Moved)
+        .Value("Stationary", TouchPhase::Stationary)
+        .Value("Ended", TouchPhase::Ended)
+        .Value("Canceled", TouchPhase::Canceled);
+    Class<Input>("engine.Input")
+        .StaticProperty("touchCount", &Input::TouchCount)
+        .Static("GetTouch", &Input::GetTouch)
+        .Static("GetTouches", [] { return Input::Touches(); })
+        .Static("GetMousePosition", &Input::MousePosition)
+        .Static("GetMouseButton", &Input::GetMouseButton)
+        .Static("GetMouseButtonDown", &Input::GetMouseButtonDown)
+        .Static("GetMouseButtonUp", &Input::GetMouseButtonUp)
+        .Static("GetMouseScrollDelta", &Input::MouseScrollDelta)
+        .Static("GetAxis", [](const std::string& name) { return Input::GetAxis(name); })
+        .Static("GetKey", &Input::GetKey)
+        .Static("GetKeyDown", &Input::GetKeyDown)
+        .Static("GetKeyUp", &Input::GetKeyUp)
+        .StaticProperty("anyKey", &Input::AnyKey);
+  });
+}
+
+namespace {
+const StartupHook kExportHook(StartupPhase::BeforeFirstScene, "Input exports", [] { lua::AddExports(&ExportInputTypes); });
+
+}  // namespace
+}  // namespace engine
