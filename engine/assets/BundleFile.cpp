@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/assets/AnimatorController.h"
+#include "engine/assets/DataAsset.h"
 #include "engine/assets/AssetBundleManifest.h"
 #include "engine/assets/Material.h"
 #include "engine/assets/OpaqueAsset.h"
@@ -295,7 +296,15 @@ std::shared_ptr<Object> BundleFile::Decode(const BundleEntry& e, const Resolver&
     case AssetKind::Opaque: {
       std::string typeName = in.String(kMaxPathBytes);
       auto data = in.Take(in.Remaining());
-      out = std::make_shared<OpaqueAsset>(e.name, std::move(typeName), std::vector<uint8_t>(data.begin(), data.end()));
+      if (DataAssetKinds::Has(typeName)) {
+        try {
+          out = DataAssetKinds::Decode(typeName, e.name, data);
+        } catch (const std::exception& x) {
+          in.Fail("the " + typeName + " data cannot be decoded: " + x.what());
+        }
+      } else {
+        out = std::make_shared<OpaqueAsset>(e.name, std::move(typeName), std::vector<uint8_t>(data.begin(), data.end()));
+      }
       break;
     }
     case AssetKind::AnimatorController: {

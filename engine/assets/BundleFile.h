@@ -19,7 +19,8 @@
 //   Material     string shader | u32 count | per property: string name | u8 type | value, where
 //                type 1 float: f32; 2 colour: 4 f32 (r, g, b, a); 3 vector: 4 f32; 4 texture: string path
 //   Manifest     u32 count | per bundle: string name | 16 bytes hash | u32 count | that many dependency names
-//   Opaque       string type name | the rest: the data
+//   Opaque       string type name | the rest: the data, which the data-asset kind of
+//                that name decodes when one is registered (DataAsset.h)
 //   AnimatorController  u32 count | count strings: state names
 // Referenced paths may name assets of other bundles; a reference that cannot
 // be resolved loads as null. A payload must be consumed exactly.

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "engine/anim/AnimationPhase.h"
 #include "engine/input/Input.h"
 #include "engine/io/Preferences.h"
 #include "engine/net/Reachability.h"
@@ -19,6 +20,7 @@
 #include "engine/runtime/Time.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/timing/TimerScheduler.h"
 
 namespace engine {
 namespace {
@@ -65,6 +67,8 @@ Scene* Engine::Start(const EngineOptions& options) {
 
 void Engine::ResetForTests() {
   RoutineRunner::ResetForTests();
+  TimerScheduler::ResetForTests();
+  anim::ResetForTests();
   Behaviour::ResetForTests();
   SceneManager::ResetForTests();
   Object::ResetPendingDestroysForTests();

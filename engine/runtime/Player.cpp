@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/anim/AnimationPhase.h"
 #include "engine/input/Input.h"
 #include "engine/runtime/Application.h"
 #include "engine/runtime/Clock.h"
@@ -14,6 +15,7 @@
 #include "engine/runtime/Time.h"
 #include "engine/scene/Behaviour.h"
 #include "engine/scene/Object.h"
+#include "engine/timing/TimerScheduler.h"
 
 namespace engine {
 namespace {
@@ -88,7 +90,9 @@ void Player::Frame() {
   Behaviour::RunPendingStarts();
   Behaviour::CallUpdate();
   Behaviour::RunTimedCalls(Time::GameTimeAsDouble());
+  TimerScheduler::Step(Time::GameTimeAsDouble());
   RoutineRunner::RunFramePhase();
+  anim::RunFramePhase();
   Behaviour::CallLateUpdate();
   RoutineRunner::RunEndOfFramePhase();
   Object::ProcessPendingDestroys(Time::GameTimeAsDouble());

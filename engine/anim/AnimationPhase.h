@@ -1,0 +1,10 @@
+#pragma once
+// The frame phase that advances what plays on the clock: animators, then
+// particle systems on scaled time, then audio sources on unscaled time. It
+// runs after Update's timed calls and routines, before LateUpdate.
+namespace engine::anim {
+
+void RunFramePhase();
+void ResetForTests();
+
+}  // namespace engine::anim
