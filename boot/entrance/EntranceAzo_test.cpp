@@ -113,6 +113,8 @@ TEST_F(AzoTest, AFailedConfigurationRequestEndsThePath) {
     EXPECT_TRUE(WasLogged(engine::LogType::Error, "AzoReq error: " + server.Url("/config?" + clientId)));
     EXPECT_EQ(Info(Keys::errorCode), "entrance network error");
   }
+  // The address is logged on failure only: it carries query values.
+  EXPECT_FALSE(WasLogged(engine::LogType::Log, "AzoReq: " + server.Url("/config")));
   EXPECT_EQ(server.Targets().size(), 2u);
 }
 

@@ -66,7 +66,6 @@ engine::Routine Entrance::EntranceReq() {
 
 engine::Routine Entrance::AzoReq(int attempt) {
   const std::string url = AppInfo::AzoUrl() + "?" + ClientID();
-  Log::Info("AzoReq: " + url);
   auto request = SendGet(url, kAzoTimeoutSeconds);
   co_yield request;
   if (Failed(*request)) {

@@ -98,15 +98,17 @@ std::shared_ptr<engine::AssetBundle> ILHotFixManager::LoadPatchBundle() {
 
 void ILHotFixManager::LoadPatch(const std::shared_ptr<engine::AssetBundle>& bundle) {
   if (!bundle) return;
+  // A bundle always lists its assets, perhaps none; only an unloaded one yields
+  // no list at all.
+  if (bundle->IsUnloaded()) {
+    D::Error("no patch file found.");
+    return;
+  }
   // By path, in the bundle's order: the path names the patch, so a reload
   // after an update replaces each one instead of adding a second.
   std::vector<std::pair<std::string, std::shared_ptr<engine::TextAsset>>> patches;
   for (const std::string& path : bundle->GetAllAssetNames())
     if (auto text = bundle->LoadAsset<engine::TextAsset>(path)) patches.emplace_back(path, std::move(text));
-  if (patches.empty()) {
-    D::Error("no patch file found.");
-    return;
-  }
   for (const auto& [path, text] : patches) {
     std::vector<uint8_t> bytes = TextAssetHelper::GetBytes(text.get());
     PatchRegistry::Load(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), path);

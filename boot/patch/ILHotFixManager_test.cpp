@@ -183,7 +183,16 @@ TEST_F(HotFixTest, ABadPatchInABundleEndsTheLoadAfterThoseBeforeIt) {
   Built empty = PackPatches({}, true);
   PlaceInFolder(empty);
   testing::DCapture d;
+  // A bundle without text assets loads nothing and says nothing.
   ILHotFixManager::InjectHotfix();
+  EXPECT_EQ(PatchRegistry::HeldCount(), 0u);
+  EXPECT_TRUE(d.TakeMessages().empty());
+
+  // An unloaded bundle yields no list at all.
+  auto bundle = engine::AssetBundle::LoadFromMemory(empty.bundle, "patch.ab");
+  ASSERT_TRUE(bundle);
+  bundle->Unload(false);
+  ILHotFixManager::LoadPatch(bundle);
   EXPECT_EQ(PatchRegistry::HeldCount(), 0u);
   EXPECT_EQ(d.TakeMessages(), std::vector<std::string>{"no patch file found."});
 }

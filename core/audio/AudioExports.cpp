@@ -58,12 +58,13 @@ void ExportAudio() {
         .Static("RegisterGameObj", &M::RegisterGameObj)
         .Static("UnregisterGameObj", &M::UnregisterGameObj)
         .Static("PlayEvent",
-                [](Str ev, Go go, std::function<void(uint32_t, std::string, std::string)> cb, uint32_t flags,
-                   bool mustPlay, Str s1, Str s2) {
+                [](Str ev, Go go,
+                   std::function<void(uint32_t, std::string, std::string, engine::Ref<engine::Object>)> cb,
+                   uint32_t flags, bool mustPlay, Str s1, Str s2) {
                   CustomizeEventCallback call;
                   if (cb)
                     call = [cb](CustomizeAkCallbackType t, const std::string& e, const std::string& b,
-                                const engine::Ref<engine::Object>&) { cb(static_cast<uint32_t>(t), e, b); };
+                                const engine::Ref<engine::Object>& data) { cb(static_cast<uint32_t>(t), e, b, data); };
                   M::PlayEvent(ev, go, call, flags, mustPlay, s1, s2);
                 })
         .Static("PlayEvent", [](Str ev, Go go) { M::PlayEvent(ev, go); })

@@ -5,7 +5,10 @@
 #include <sstream>
 #include <vector>
 
+#include "core/audio/AudioExports.h"
 #include "core/log/LogTestFixture.h"
+#include "engine/lua/LuaEnv.h"
+#include "engine/assets/TextAsset.h"
 
 namespace KXW {
 namespace {
@@ -163,6 +166,45 @@ TEST_F(AudioFacadeTest, PlayAudioOffBlocksOnlyPlayAndStopEvent) {
   SDKWwiseMgr::SetState("g", "s");
   SDKWwiseMgr::AkSoundEngineLoadBank("b");
   EXPECT_EQ(mgr.calls, (std::vector<std::string>{"StopAll()", "SetState(\"g\",\"s\")", "AkSoundEngineLoadBank(\"b\")"}));
+}
+
+// Answers every PlayEvent with two callbacks: one carrying a data object, one without.
+class CallingBackMgr : public RecordingMgr {
+ public:
+  engine::Ref<engine::Object> data;
+
+ protected:
+  void DoPlayEvent(const std::string& eventName, const GameObj&, const CustomizeEventCallback& cb, uint32_t, bool,
+                   const std::string&, const std::string&) override {
+    cb(CustomizeAkCallbackType::AK_Marker, eventName, "bank", data);
+    cb(CustomizeAkCallbackType::AK_EndOfEvent, eventName, "bank", {});
+  }
+};
+
+TEST_F(AudioFacadeTest, ScriptCallbacksReceiveTheDataObject) {
+  ExportAudio();
+  auto holder = std::make_shared<engine::TextAsset>("marker data", std::string_view("x"));
+  CallingBackMgr mgr;
+  mgr.data = engine::Ref<engine::Object>(holder.get());
+  IWwiseMgr::SetMgr(&mgr);
+  engine::lua::LuaEnv env;
+  ASSERT_TRUE(env.SetPath("data", mgr.data));
+  auto r = env.DoString(R"(
+    local heard = {}
+    KXW.SDKWwiseMgr.PlayEvent("ev", nil, function(...) heard[#heard + 1] = table.pack(...) end, 4, false, "", "")
+    local a, b = heard[1], heard[2]
+    return #heard, a.n, a[1], a[2], a[3], rawequal(a[4], data), b.n, b[1], b[4] == nil
+  )");
+  ASSERT_EQ(r.size(), 9u);
+  EXPECT_EQ(r[0].AsInteger(), 2);
+  EXPECT_EQ(r[1].AsInteger(), 4);
+  EXPECT_EQ(r[2].AsInteger(), 0x4);
+  EXPECT_EQ(r[3].AsString(), "ev");
+  EXPECT_EQ(r[4].AsString(), "bank");
+  EXPECT_TRUE(r[5].ToBool());
+  EXPECT_EQ(r[6].AsInteger(), 4);
+  EXPECT_EQ(r[7].AsInteger(), 0x1);
+  EXPECT_TRUE(r[8].ToBool());
 }
 
 struct AudioInitLogTest : Debugger::testing::LogFixture {

@@ -11,6 +11,7 @@
 #include <typeinfo>
 
 #include "engine/runtime/Log.h"
+#include "engine/runtime/TypeName.h"
 #include "engine/threads/ThreadId.h"
 
 namespace KXW {
@@ -109,9 +110,17 @@ void ThreadMgr::FixedUpdate() {
   leave();
 }
 
-int32_t ThreadMgr::OpenThread(WorkerFun threadFun, bool /*isBackground: every worker is one*/) {
+namespace {
+
+// The text of the caller's function for the failure warning.
+template <class F>
+std::string FunText(const F& fun) {
+  return fun ? engine::ReadableTypeName(fun.target_type()) : "null";
+}
+
+// Every worker is a background one: the process never waits for it at exit.
+int32_t StartWorker(ThreadMgr::WorkerFun threadFun, const std::string& funName) {
   State& s = Touch();
-  const std::string funName = threadFun ? threadFun.target_type().name() : "null";
   try {
     if (!threadFun) throw std::invalid_argument("no thread function");
     auto worker = std::make_shared<Worker>();
@@ -138,7 +147,6 @@ int32_t ThreadMgr::OpenThread(WorkerFun threadFun, bool /*isBackground: every wo
       std::unique_lock lock(m);
       started.wait(lock, [&] { return id.load() != 0; });
     }
-    // Background: the process never waits for a worker at exit.
     t.detach();
     int32_t tid = id.load();
     s.threadMap[tid] = std::move(worker);
@@ -149,9 +157,17 @@ int32_t ThreadMgr::OpenThread(WorkerFun threadFun, bool /*isBackground: every wo
   }
 }
 
-int32_t ThreadMgr::OpenThread(std::function<void()> threadFun, bool isBackground) {
-  if (!threadFun) return OpenThread(WorkerFun{}, isBackground);
-  return OpenThread(WorkerFun([fn = std::move(threadFun)](std::stop_token) { fn(); }), isBackground);
+}  // namespace
+
+int32_t ThreadMgr::OpenThread(WorkerFun threadFun, bool /*isBackground*/) {
+  std::string funName = FunText(threadFun);
+  return StartWorker(std::move(threadFun), funName);
+}
+
+int32_t ThreadMgr::OpenThread(std::function<void()> threadFun, bool /*isBackground*/) {
+  std::string funName = FunText(threadFun);
+  if (!threadFun) return StartWorker(WorkerFun{}, funName);
+  return StartWorker(WorkerFun([fn = std::move(threadFun)](std::stop_token) { fn(); }), funName);
 }
 
 void ThreadMgr::CloseThread(int32_t threadId) {

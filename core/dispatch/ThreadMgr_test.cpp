@@ -1,8 +1,11 @@
 #include "core/dispatch/ThreadMgr.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <stdexcept>
@@ -156,6 +159,32 @@ TEST_F(ThreadMgrTest, OpenThreadWithoutFunctionWarnsAndReturnsZero) {
   });
   EXPECT_EQ(ThreadMgr::OpenThread(ThreadMgr::WorkerFun{}), 0);
   EXPECT_EQ(warning.rfind("线程创建失败，error = ", 0), 0u) << warning;
+}
+
+struct NamedWorker {
+  void operator()() const {}
+};
+
+// In a process that may start no more threads: opens two workers, logging the
+// warnings to stderr; exits with 0 when both failed.
+[[noreturn]] void OpenWorkersWithoutThreadsLeft() {
+  if (geteuid() == 0 && setuid(65534) != 0) _exit(2);  // root would ignore the limit
+  const rlimit none{0, 0};
+  if (setrlimit(RLIMIT_NPROC, &none) != 0) _exit(2);
+  ThreadMgr::Init();
+  engine::Log::AddAnyThreadHandler([](const std::string& m, const std::string&, engine::LogType t) {
+    if (t == engine::LogType::Warning) fprintf(stderr, "[%s]\n", m.c_str());
+  });
+  const bool failed = ThreadMgr::OpenThread(std::function<void()>(NamedWorker{})) == 0 &&
+                      ThreadMgr::OpenThread(ThreadMgr::WorkerFun([](std::stop_token) {})) == 0;
+  _exit(failed ? 0 : 3);
+}
+
+// The warning names the caller's function in its source spelling.
+TEST_F(ThreadMgrTest, OpenThreadFailureNamesTheCallersFunction) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(OpenWorkersWithoutThreadsLeft(), ::testing::ExitedWithCode(0),
+              "\\[线程创建失败，error = [^]]+, fun = KXW::\\(anonymous namespace\\)::NamedWorker\\]");
 }
 
 TEST(PlatformCommonTest, UniqueNamesDifferInCounter) {

@@ -163,6 +163,9 @@ TEST_F(TypedTextTest, AmountsWithUnits) {
       {"en", R"({"typ":"int_unit","val":1000000000000,"precision":0})", "1 T"},
       {"en", R"({"typ":"int_unit","val":10000000000000000,"precision":0})", "10000 T"},
       {"en", R"({"typ":"int_unit","val":-1500,"precision":1})", "-1.5 K"},
+      // The unit follows the digits of the magnitude, so negative amounts get one too.
+      {"en", R"({"typ":"int_unit","val":-5000,"precision":0})", "-5 K"},
+      {"en", R"({"typ":"int_unit","val":-999,"precision":0})", "-999"},
       // Rounding that reaches the next unit moves up to it.
       {"en", R"({"typ":"int_unit","val":999999,"precision":0})", "1 M"},
       {"en", R"({"typ":"int_unit","val":999999,"precision":2})", "1.00 M"},

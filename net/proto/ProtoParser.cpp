@@ -1,7 +1,6 @@
 #include "net/proto/ProtoParser.h"
 
-#include <clocale>
-#include <cwctype>
+#include <bitset>
 #include <iterator>
 #include <memory>
 #include <set>
@@ -9,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include <locale.h>
-#include <wctype.h>
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <pcre2.h>
 
 #include "core/log/D.h"
 #include "engine/text/Parse.h"
@@ -35,13 +34,36 @@ struct ParseAbort {
 bool IsCommentChar(int c) { return c == '/' || c == '*'; }
 bool IsChunkEnd(int c) { return c == ';' || c == '\n' || c == '\r' || c == '[' || c == kEnd; }
 
-// Unicode letters and decimal digits of one UTF-16 unit; a lone surrogate is
-// neither.
+// Whether each UTF-16 unit is a letter (general categories Lu, Ll, Lt, Lm, Lo)
+// or a decimal digit (Nd); a lone surrogate is neither. The C library's
+// iswalnum is wider (letter numbers such as U+2160, combining marks).
+class LetterOrDigitTable {
+ public:
+  LetterOrDigitTable() {
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    const std::u16string pattern = u"[\\p{L}\\p{Nd}]";
+    pcre2_code_16* code = pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(pattern.data()), pattern.size(),
+                                           PCRE2_UCP, &error, &offset, nullptr);
+    pcre2_match_data_16* match = code ? pcre2_match_data_create_from_pattern_16(code, nullptr) : nullptr;
+    for (uint32_t c = 0; match && c < mBits.size(); ++c) {
+      const char16_t unit = static_cast<char16_t>(c);
+      if (engine::text::IsSurrogate(unit)) continue;
+      mBits[c] = pcre2_match_16(code, reinterpret_cast<PCRE2_SPTR16>(&unit), 1, 0, PCRE2_ANCHORED, match, nullptr) > 0;
+    }
+    pcre2_match_data_free_16(match);
+    pcre2_code_free_16(code);
+  }
+  bool operator[](int c) const { return mBits[static_cast<size_t>(c)]; }
+
+ private:
+  std::bitset<0x10000> mBits;
+};
+
 bool IsLetterOrDigit(int c) {
   if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-  if (engine::text::IsSurrogate(static_cast<char32_t>(c))) return false;
-  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-  return utf8 && iswalnum_l(static_cast<wint_t>(c), utf8);
+  static const LetterOrDigitTable table;
+  return c < 0x10000 && table[c];
 }
 
 bool IsWordChar(int c) { return c >= 0 && (IsLetterOrDigit(c) || c == '.' || c == '_'); }

@@ -369,6 +369,32 @@ TEST_F(ProtoParserTest, TextThatDoesNotLoadIsReportedAndOthersStillLoad) {
   EXPECT_THAT(FieldOrder("B"), ElementsAre("x"));
 }
 
+TEST_F(ProtoParserTest, WordsAreLettersDecimalDigitsDotsAndUnderscores) {
+  struct Case {
+    const char* name;
+    const char* registered;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"AÉé", "AÉé"},          // Lu, Ll
+           {"Aǅ", "Aǅ"},            // Lt
+           {"Aʰ", "Aʰ"},            // Lm
+           {"A中", "A中"},          // Lo
+           {"A٣", "A٣"},            // Nd
+           {"A_1", "A_1"},
+           {"AⅠB", "A"},            // Nl
+           {"A〇B", "A"},           // Nl
+           {"A²B", "A"},            // No
+           {"A\u0301B", "A"},      // Mn
+       }) {
+    Reset();
+    InitWith(std::string("message ") + c.name + " {\n  int32 x = 1;\n}\n");
+    EXPECT_NE(ProtoMgr::MessageMap().Find(c.registered), nullptr) << c.name;
+    if (std::string_view(c.name) != c.registered) {
+      EXPECT_EQ(ProtoMgr::MessageMap().Find(c.name), nullptr) << c.name;
+    }
+  }
+}
+
 TEST_F(ProtoParserTest, StreamFormReadsUtf8WithOrWithoutByteOrderMark) {
   std::istringstream withBom("\xEF\xBB\xBF" "message 位置 {\n  int32 名字 = 1;\n}\n");
   EXPECT_TRUE(ProtoParser::ParseFromFile(withBom));
