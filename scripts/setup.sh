@@ -24,6 +24,7 @@ PACKAGES=(
   librecast-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  tzdata libfmt-dev
 )
 
 missing=()

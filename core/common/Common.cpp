@@ -291,8 +291,11 @@ std::string Common::GetFormatUTCTime() {
 
 std::string Common::ConvertUnixTimeStampToDateTime(std::string_view strTimestamp) {
   const int64_t ms = engine::text::ParseInt64(strTimestamp);
-  const int64_t localEpochAsUtc =
-      engine::Clock::kUnixEpochTicks - int64_t{engine::Clock::LocalOffsetMinutes()} * 60 * engine::Clock::kTicksPerSecond;
+  // The offset in force at local midnight of 1970-01-01, not today's: zones have changed theirs since.
+  constexpr int64_t kTicksPerMinute = 60 * engine::Clock::kTicksPerSecond;
+  constexpr int64_t kEpoch = engine::Clock::kUnixEpochTicks;
+  const int64_t guess = kEpoch - int64_t{engine::Clock::LocalOffsetMinutesAt(kEpoch)} * kTicksPerMinute;
+  const int64_t localEpochAsUtc = kEpoch - int64_t{engine::Clock::LocalOffsetMinutesAt(guess)} * kTicksPerMinute;
   int64_t offset = 0;
   int64_t ticks = 0;
   if (__builtin_mul_overflow(ms, engine::text::kTicksPerMillisecond, &offset) ||

@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -502,6 +504,45 @@ TEST_F(CommonTimeTest, UtcTimesComeFromTheEngineClock) {
   // Before 1970 the fraction is cut towards zero, not down.
   engine::Clock::SetUtcTicks(engine::Clock::kUnixEpochTicks - 15'000);
   EXPECT_EQ(Common::GetUtcTime(), -1);
+}
+
+// The process's time zone for one scope.
+class ScopedZone {
+ public:
+  explicit ScopedZone(const char* zone) {
+    if (const char* old = std::getenv("TZ")) old_ = old;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ScopedZone() {
+    if (old_) setenv("TZ", old_->c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+TEST_F(CommonTimeTest, UnixStampsTakeTheZonesOffsetOf1970NotTodays) {
+  struct Case {
+    const char* zone;
+    int64_t nowUnixSeconds;
+    const char* timeOfDay;
+  };
+  const Case cases[] = {
+      {"Europe/Berlin", 1720000000, "23:00:00"},  // July: summer time now, none in 1970
+      {"Europe/Berlin", 1705000000, "23:00:00"},
+      {"Asia/Singapore", 1720000000, "16:30:00"},  // +7:30 then, +8 now
+      {"America/New_York", 1720000000, "05:00:00"},
+      {"UTC", 1720000000, "00:00:00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.nowUnixSeconds));
+    ScopedZone zone(c.zone);
+    engine::Clock::SetUtcTicks(engine::Clock::kUnixEpochTicks + c.nowUnixSeconds * engine::Clock::kTicksPerSecond);
+    EXPECT_EQ(Common::ConvertUnixTimeStampToDateTime("0"), c.timeOfDay);
+  }
 }
 
 TEST_F(CommonTimeTest, UnixStampsStartFromLocalMidnightOf1970) {

@@ -10,6 +10,7 @@ namespace engine {
 
 class AsyncOperation : public Yieldable {
  public:
+  AsyncOperation() : Yieldable(Kind::Operation) {}
   // Polled once per frame by every routine waiting on it, before IsDone is
   // read; operations that drive themselves do their work here.
   virtual void Poll() {}

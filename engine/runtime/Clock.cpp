@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cmath>
 #include <ctime>
 #include <mutex>
 
@@ -21,6 +22,8 @@ struct ClockState {
   // Waiters of WaitUntil; separate from `mutex` so a wake predicate may read the clock.
   std::mutex waitMutex;
   std::condition_variable waitCv;
+  size_t idleWaiters = 0;  // in manual mode, blocked until time moves
+  std::condition_variable idleCv;
 };
 
 ClockState& S() {
@@ -31,8 +34,10 @@ ClockState& S() {
 int32_t SystemOffsetMinutes(int64_t utcTicks) {
   std::time_t t = static_cast<std::time_t>((utcTicks - Clock::kUnixEpochTicks) / Clock::kTicksPerSecond);
   std::tm local{};
-  localtime_r(&t, &local);
-  return static_cast<int32_t>(local.tm_gmtoff / 60);
+  if (!localtime_r(&t, &local)) return 0;
+  // Rounded to whole minutes: zones of the past had offsets in seconds.
+  const long seconds = local.tm_gmtoff;
+  return static_cast<int32_t>((seconds >= 0 ? seconds + 30 : seconds - 30) / 60);
 }
 
 }  // namespace
@@ -60,13 +65,15 @@ int64_t Clock::UtcTicks() {
   return kUnixEpochTicks + ns / 100;
 }
 
-int32_t Clock::LocalOffsetMinutes() {
+int32_t Clock::LocalOffsetMinutes() { return LocalOffsetMinutesAt(UtcTicks()); }
+
+int32_t Clock::LocalOffsetMinutesAt(int64_t utcTicks) {
   auto& s = S();
   {
     std::lock_guard lock(s.mutex);
     if (s.offsetOverridden) return s.offsetMinutes;
   }
-  return SystemOffsetMinutes(UtcTicks());
+  return SystemOffsetMinutes(utcTicks);
 }
 
 int64_t Clock::LocalTicks() {
@@ -105,7 +112,8 @@ void Clock::Advance(int64_t nanoseconds) {
   NotifyWaiters();
 }
 
-void Clock::AdvanceSeconds(double seconds) { Advance(static_cast<int64_t>(seconds * 1e9)); }
+// Rounded: 2.01 s is not exactly representable and would otherwise lose its last nanosecond.
+void Clock::AdvanceSeconds(double seconds) { Advance(std::llround(seconds * 1e9)); }
 
 void Clock::SetUtcTicks(int64_t ticks) {
   auto& s = S();
@@ -145,13 +153,22 @@ bool Clock::WaitUntil(int64_t deadlineNs, const std::function<bool()>& wake) {
     const int64_t now = MonotonicNs();
     if (now >= deadlineNs) return true;
     if (IsManual()) {
+      ++s.idleWaiters;
+      s.idleCv.notify_all();
       s.waitCv.wait(lock);
+      --s.idleWaiters;
     } else {
       // Bounded, so a far deadline cannot overflow the wait's time point; the loop re-checks.
       constexpr int64_t kMaxSliceNs = 60'000'000'000;
       s.waitCv.wait_for(lock, std::chrono::nanoseconds(std::min(deadlineNs - now, kMaxSliceNs)));
     }
   }
+}
+
+void Clock::AwaitIdleWaiters(size_t count) {
+  auto& s = S();
+  std::unique_lock lock(s.waitMutex);
+  s.idleCv.wait(lock, [&] { return s.idleWaiters >= count; });
 }
 
 void Clock::NotifyWaiters() {

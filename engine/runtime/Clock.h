@@ -2,6 +2,7 @@
 // The one clock behind every time value of the engine: frame times, dates,
 // ticks, stopwatches, time-outs and worker timers. Tests switch it to manual
 // mode and step it; nothing then depends on wall time.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -18,7 +19,10 @@ class Clock {
   static int64_t UtcTicks();
   // Local date-time as ticks: UTC plus the time-zone offset.
   static int64_t LocalTicks();
+  // The offset in force now, and the one in force at an instant (zones change
+  // theirs over the years and with daylight saving).
   static int32_t LocalOffsetMinutes();
+  static int32_t LocalOffsetMinutesAt(int64_t utcTicks);
   // Milliseconds since 1970-01-01 UTC.
   static int64_t UtcEpochMs();
 
@@ -38,6 +42,9 @@ class Clock {
   // wake() runs under the waiters' lock; whoever changes what it reads calls NotifyWaiters.
   static bool WaitUntil(int64_t deadlineNs, const std::function<bool()>& wake);
   static void NotifyWaiters();
+  // Manual mode, for tests: blocks until `count` threads wait in WaitUntil for
+  // time to move, i.e. have done all they had due.
+  static void AwaitIdleWaiters(size_t count);
 
   // Back to the system clock, system time zone.
   static void ResetForTests();

@@ -12,16 +12,30 @@
 
 namespace engine {
 
-// Anything a routine can hand back as its wait value.
+// Anything a routine can hand back as its wait value. The kind is fixed by
+// the base a wait value derives from, so the runner reads it without casts.
 class Yieldable {
  public:
+  enum class Kind : unsigned char { Other, Enumerator, Routine, Seconds, EndOfFrame, Operation };
+
+  Yieldable() = default;
   virtual ~Yieldable() = default;
+  Kind WaitKind() const { return kind_; }
+
+ protected:
+  explicit Yieldable(Kind kind) : kind_(kind) {}
+  Yieldable(const Yieldable&) = default;
+  Yieldable& operator=(const Yieldable&) = default;
+
+ private:
+  Kind kind_ = Kind::Other;
 };
 
 using WaitValue = std::shared_ptr<Yieldable>;
 
 class Enumerator : public Yieldable {
  public:
+  Enumerator() : Yieldable(Kind::Enumerator) {}
   // One step; false once the routine has ended.
   virtual bool MoveNext() = 0;
   // The wait value of the last step.
@@ -32,14 +46,17 @@ class Enumerator : public Yieldable {
 
 class WaitForSeconds : public Yieldable {
  public:
-  explicit WaitForSeconds(float seconds) : seconds_(seconds) {}
+  explicit WaitForSeconds(float seconds) : Yieldable(Kind::Seconds), seconds_(seconds) {}
   float Seconds() const { return seconds_; }
 
  private:
   float seconds_;
 };
 
-class WaitForEndOfFrame : public Yieldable {};
+class WaitForEndOfFrame : public Yieldable {
+ public:
+  WaitForEndOfFrame() : Yieldable(Kind::EndOfFrame) {}
+};
 
 inline WaitValue NextFrame() { return nullptr; }
 inline WaitValue Seconds(float s) { return std::make_shared<WaitForSeconds>(s); }

@@ -1,6 +1,6 @@
 #include "engine/runtime/RoutineRunner.h"
 
-#include <algorithm>
+#include <climits>
 
 #include "engine/runtime/Errors.h"
 #include "engine/runtime/Log.h"
@@ -10,9 +10,23 @@
 namespace engine {
 namespace {
 
+enum class Wait : unsigned char { Done, Stepping, NextFrame, Seconds, EndOfFrame, Routine, Operation };
+
+// Walked every frame, so kept dense: a routine that is not due costs one read.
+struct Slot {
+  std::shared_ptr<RoutineHandle> handle;
+  double resumeTime = 0;
+  int resumeFrame = 0;
+  Wait wait = Wait::Stepping;
+};
+
 struct RunnerState {
-  std::vector<std::shared_ptr<RoutineHandle>> routines;  // in start order
-  std::vector<std::shared_ptr<RoutineHandle>> woken;     // waiting on a routine that has just ended
+  std::vector<Slot> slots;                           // in start order
+  std::vector<std::shared_ptr<RoutineHandle>> woken;  // waiting on a routine that has just ended
+  std::vector<RoutineHandle*> stopping;  // StopAll's snapshots, nested calls stacked
+  size_t live = 0;
+  size_t finished = 0;  // finished slots not yet swept
+  int walking = 0;      // phases in progress: indices must hold still
   bool inEndOfFrame = false;
 };
 
@@ -21,18 +35,12 @@ RunnerState& S() {
   return s;
 }
 
-template <class T>
-T* As(const WaitValue& w) {
-  return dynamic_cast<T*>(w.get());
-}
-
 }  // namespace
 
 void Enumerator::Reset() { throw NotSupportedError("this routine cannot be reset"); }
 
-bool RoutineRunner::OwnerRunnable(const RoutineHandle& h) {
-  auto alive = h.ownerAlive_.lock();
-  if (!alive || alive->IsDestroyed() || alive->IsBeingDestroyed()) return false;
+bool RoutineRunner::OwnerRunnable(const RoutineHandle& h, const Object* alive) {
+  if (!h.owner_ || !alive || alive->IsDestroyed() || alive->IsBeingDestroyed()) return false;
   SceneObject* o = h.owner_->GetSceneObject();
   return o && o->ActiveInHierarchy();
 }
@@ -50,11 +58,16 @@ std::shared_ptr<RoutineHandle> RoutineRunner::Start(Behaviour* owner, std::share
     Log::Error("StartCoroutine: a routine cannot start on the inactive object " + owner->Name());
     return nullptr;
   }
+  auto& s = S();
   auto h = std::make_shared<RoutineHandle>();
   h->owner_ = owner;
   h->ownerAlive_ = owner->weak_from_this();
-  h->stack_.push_back(std::move(routine));
-  S().routines.push_back(h);
+  h->routine_ = std::move(routine);
+  h->slot_ = s.slots.size();
+  s.slots.push_back({h});
+  h->ownerSlot_ = owner->routines_.size();
+  owner->routines_.push_back(h.get());
+  ++s.live;
   Step(h);
   return h;
 }
@@ -62,54 +75,121 @@ std::shared_ptr<RoutineHandle> RoutineRunner::Start(Behaviour* owner, std::share
 void RoutineRunner::Stop(Behaviour* owner, const std::shared_ptr<RoutineHandle>& h) {
   if (!h || h->done_ || h->owner_ != owner) return;
   if (h->stepping_) h->stopRequested_ = true;  // ends when its step returns
-  else Finish(h);
+  else Finish(*h);
 }
 
 void RoutineRunner::StopAll(Behaviour* owner) {
-  auto routines = S().routines;
-  for (auto& h : routines)
-    if (h->owner_ == owner) Stop(owner, h);
+  if (!owner || owner->routines_.empty()) return;
+  auto& s = S();
+  // A snapshot: ending one may run destructors that start or stop others. The
+  // runner's list keeps each alive meanwhile, as no sweep runs until the end.
+  ++s.walking;
+  const size_t base = s.stopping.size();
+  s.stopping.insert(s.stopping.end(), owner->routines_.begin(), owner->routines_.end());
+  const size_t end = s.stopping.size();
+  for (size_t i = base; i < end; ++i) {
+    RoutineHandle& h = *s.stopping[i];
+    if (h.done_ || h.owner_ != owner) continue;
+    if (h.stepping_) h.stopRequested_ = true;
+    else Finish(h);
+  }
+  s.stopping.resize(base);
+  --s.walking;
+  MaybeSweep();
 }
 
-void RoutineRunner::Finish(const std::shared_ptr<RoutineHandle>& h) {
-  if (h->done_) return;
-  h->done_ = true;
+void RoutineRunner::OwnerGone(Behaviour* owner) {
   auto& s = S();
-  std::erase(s.routines, h);
-  for (auto& other : s.routines)
-    if (other->wait_ == RoutineHandle::Wait::Routine && other->awaited_ == h) s.woken.push_back(other);
+  for (RoutineHandle* h : owner->routines_) {
+    h->owner_ = nullptr;
+    Slot& slot = s.slots[h->slot_];
+    if (slot.wait == Wait::Stepping) continue;
+    slot.wait = Wait::NextFrame;  // due at once; its step finds no owner and ends it
+    slot.resumeFrame = INT_MIN;
+  }
+  owner->routines_.clear();
+}
+
+void RoutineRunner::Finish(RoutineHandle& h) {
+  if (h.done_) return;
+  h.done_ = true;
+  auto& s = S();
+  s.slots[h.slot_].wait = Wait::Done;
+  --s.live;
+  ++s.finished;
+  if (Behaviour* owner = h.owner_) {
+    auto& list = owner->routines_;
+    RoutineHandle* last = list.back();
+    list[h.ownerSlot_] = last;
+    last->ownerSlot_ = h.ownerSlot_;
+    list.pop_back();
+  }
+  for (const auto& w : h.waiters_)
+    if (auto other = w.lock(); other && !other->done_ && other->awaited_.get() == &h) s.woken.push_back(std::move(other));
+  h.waiters_.clear();
   // Releasing the enumerators may run destructors that reach the runner again.
-  auto stack = std::move(h->stack_);
-  h->stack_.clear();
-  h->awaited_.reset();
-  h->operation_.reset();
+  auto routine = std::move(h.routine_);
+  auto nested = std::move(h.nested_);
+  h.nested_.clear();
+  h.awaited_.reset();
+  h.operation_.reset();
+  nested.clear();
+  routine.reset();
+  MaybeSweep();
+}
+
+// Outside the frame phases, starts and stops without frames between them still free their slots.
+void RoutineRunner::MaybeSweep() {
+  auto& s = S();
+  if (s.walking == 0 && s.finished > 64 && s.finished > s.live) Sweep();
+}
+
+void RoutineRunner::Sweep() {
+  auto& s = S();
+  if (s.walking != 0 || s.finished == 0) return;
+  size_t out = 0;
+  for (size_t i = 0; i < s.slots.size(); ++i) {
+    if (s.slots[i].wait == Wait::Done) continue;
+    if (out != i) {
+      s.slots[out] = std::move(s.slots[i]);
+      s.slots[out].handle->slot_ = out;
+    }
+    ++out;
+  }
+  s.slots.resize(out);
+  s.finished = 0;
 }
 
 void RoutineRunner::Step(const std::shared_ptr<RoutineHandle>& h) {
   if (h->done_ || h->stepping_) return;
+  auto& s = S();
   h->stepping_ = true;
-  h->wait_ = RoutineHandle::Wait::Stepping;
+  s.slots[h->slot_].wait = Wait::Stepping;
   h->awaited_.reset();
   h->operation_.reset();
+  // Held for the whole step: a routine may destroy its own owner and then fail.
+  const auto ownerAlive = h->ownerAlive_.lock();
+  Behaviour* const owner = h->owner_;
   const int frame = Time::FrameCount();
   bool finished = false;
   for (;;) {
-    if (h->stopRequested_ || !OwnerRunnable(*h) || h->stack_.empty()) {
+    if (h->stopRequested_ || !OwnerRunnable(*h, ownerAlive.get()) || !h->routine_) {
       finished = true;
       break;
     }
-    std::shared_ptr<Enumerator> top = h->stack_.back();
+    // Not held: only this step changes the stack, and a stop waits for the step to return.
+    Enumerator* top = h->nested_.empty() ? h->routine_.get() : h->nested_.back().get();
     bool more = false;
     WaitValue wait;
     try {
       more = top->MoveNext();
       if (more) wait = top->Current();
     } catch (const std::exception& e) {
-      LogCaughtException(e, h->owner_->TypeName() + " routine");
+      LogCaughtException(e, owner->TypeName() + " routine");
       finished = true;
       break;
     } catch (...) {
-      LogUnknownException(h->owner_->TypeName() + " routine");
+      LogUnknownException(owner->TypeName() + " routine");
       finished = true;
       break;
     }
@@ -118,70 +198,81 @@ void RoutineRunner::Step(const std::shared_ptr<RoutineHandle>& h) {
       break;
     }
     if (!more) {
-      h->stack_.pop_back();  // a nested routine ended: its parent goes on at once
+      // A nested routine ended: its parent goes on at once.
+      if (h->nested_.empty()) h->routine_.reset();
+      else h->nested_.pop_back();
       continue;
     }
-    if (As<Enumerator>(wait)) {
-      h->stack_.push_back(std::static_pointer_cast<Enumerator>(wait));
+    const auto kind = wait ? wait->WaitKind() : Yieldable::Kind::Other;
+    if (kind == Yieldable::Kind::Enumerator) {
+      h->nested_.push_back(std::static_pointer_cast<Enumerator>(std::move(wait)));
       continue;
     }
-    if (As<RoutineHandle>(wait)) {
-      auto awaited = std::static_pointer_cast<RoutineHandle>(wait);
-      if (awaited->IsDone()) continue;
-      h->wait_ = RoutineHandle::Wait::Routine;
-      h->awaited_ = std::move(awaited);
-      break;
-    }
-    h->resumeFrame_ = frame + 1;
-    if (auto* seconds = As<WaitForSeconds>(wait)) {
-      h->wait_ = RoutineHandle::Wait::Seconds;
-      h->resumeTime_ = Time::GameTimeAsDouble() + seconds->Seconds();
-    } else if (As<WaitForEndOfFrame>(wait)) {
-      h->wait_ = RoutineHandle::Wait::EndOfFrame;
-      h->resumeFrame_ = S().inEndOfFrame ? frame + 1 : frame;
-    } else if (As<AsyncOperation>(wait)) {
-      h->wait_ = RoutineHandle::Wait::Operation;
-      h->operation_ = std::static_pointer_cast<AsyncOperation>(wait);
-    } else {
-      h->wait_ = RoutineHandle::Wait::NextFrame;
+    Slot& slot = s.slots[h->slot_];  // after the step: it may have grown the list
+    slot.resumeFrame = frame + 1;
+    switch (kind) {
+      case Yieldable::Kind::Routine: {
+        auto awaited = std::static_pointer_cast<RoutineHandle>(std::move(wait));
+        if (awaited->done_) continue;
+        awaited->waiters_.push_back(h);
+        h->awaited_ = std::move(awaited);
+        slot.wait = Wait::Routine;
+        break;
+      }
+      case Yieldable::Kind::Seconds:
+        slot.wait = Wait::Seconds;
+        slot.resumeTime = Time::GameTimeAsDouble() + static_cast<const WaitForSeconds&>(*wait).Seconds();
+        break;
+      case Yieldable::Kind::EndOfFrame:
+        slot.wait = Wait::EndOfFrame;
+        slot.resumeFrame = s.inEndOfFrame ? frame + 1 : frame;
+        break;
+      case Yieldable::Kind::Operation:
+        slot.wait = Wait::Operation;
+        h->operation_ = std::static_pointer_cast<AsyncOperation>(std::move(wait));
+        break;
+      default:
+        slot.wait = Wait::NextFrame;
+        break;
     }
     break;
   }
   h->stepping_ = false;
-  if (finished) Finish(h);
+  if (finished) Finish(*h);
 }
 
 void RoutineRunner::DrainWoken() {
   auto& s = S();
-  while (!s.woken.empty()) {
-    auto h = s.woken.front();
-    s.woken.erase(s.woken.begin());
-    if (!h->done_ && h->wait_ == RoutineHandle::Wait::Routine && h->awaited_ && h->awaited_->IsDone()) Step(h);
+  for (size_t i = 0; i < s.woken.size(); ++i) {
+    auto h = s.woken[i];
+    if (!h->done_ && s.slots[h->slot_].wait == Wait::Routine && h->awaited_ && h->awaited_->done_) Step(h);
   }
+  s.woken.clear();
 }
 
 void RoutineRunner::RunFramePhase() {
   auto& s = S();
   const int frame = Time::FrameCount();
   const double now = Time::GameTimeAsDouble();
-  auto routines = s.routines;
-  for (auto& h : routines) {
-    if (h->done_ || h->stepping_) continue;
-    if (!OwnerRunnable(*h)) {
-      Finish(h);
-      continue;
-    }
+  ++s.walking;
+  // Routines started during the walk take their next step in the next frame.
+  const size_t count = s.slots.size();
+  for (size_t i = 0; i < count; ++i) {
+    const Slot& slot = s.slots[i];
     bool ready = false;
-    switch (h->wait_) {
-      case RoutineHandle::Wait::NextFrame:
-        ready = frame >= h->resumeFrame_;
+    switch (slot.wait) {
+      case Wait::NextFrame:
+        ready = frame >= slot.resumeFrame;
         break;
-      case RoutineHandle::Wait::Seconds:
-        ready = frame >= h->resumeFrame_ && now >= h->resumeTime_;
+      case Wait::Seconds:
+        ready = frame >= slot.resumeFrame && now >= slot.resumeTime;
         break;
-      case RoutineHandle::Wait::Operation:
-        if (frame >= h->resumeFrame_) {
-          auto op = h->operation_;
+      case Wait::Routine:
+        ready = slot.handle->awaited_ && slot.handle->awaited_->done_;
+        break;
+      case Wait::Operation:
+        if (frame >= slot.resumeFrame) {
+          auto op = slot.handle->operation_;
           try {
             op->Poll();
             ready = op->IsDone();
@@ -191,39 +282,53 @@ void RoutineRunner::RunFramePhase() {
           }
         }
         break;
-      case RoutineHandle::Wait::Routine:
-        ready = h->awaited_ && h->awaited_->IsDone();
-        break;
-      case RoutineHandle::Wait::EndOfFrame:
-      case RoutineHandle::Wait::Stepping:
+      case Wait::Done:
+      case Wait::Stepping:
+      case Wait::EndOfFrame:
         break;
     }
-    if (ready) Step(h);
+    if (ready) {
+      auto h = s.slots[i].handle;  // a copy: the step may grow the list
+      Step(h);
+    }
   }
   DrainWoken();
+  --s.walking;
+  Sweep();
 }
 
 void RoutineRunner::RunEndOfFramePhase() {
   auto& s = S();
   s.inEndOfFrame = true;
+  ++s.walking;
   const int frame = Time::FrameCount();
-  auto routines = s.routines;
-  for (auto& h : routines) {
-    if (h->done_ || h->wait_ != RoutineHandle::Wait::EndOfFrame || h->resumeFrame_ > frame) continue;
-    if (!OwnerRunnable(*h)) Finish(h);
-    else Step(h);
+  const size_t count = s.slots.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (s.slots[i].wait != Wait::EndOfFrame || s.slots[i].resumeFrame > frame) continue;
+    auto h = s.slots[i].handle;
+    Step(h);
   }
   DrainWoken();
+  --s.walking;
   s.inEndOfFrame = false;
+  Sweep();
 }
 
-size_t RoutineRunner::RunningCount() { return S().routines.size(); }
+size_t RoutineRunner::RunningCount() { return S().live; }
 
-size_t RoutineRunner::RunningCount(const Behaviour* owner) {
-  auto& r = S().routines;
-  return static_cast<size_t>(std::count_if(r.begin(), r.end(), [owner](const auto& h) { return h->owner_ == owner; }));
+size_t RoutineRunner::RunningCount(const Behaviour* owner) { return owner ? owner->routines_.size() : 0; }
+
+void RoutineRunner::ResetForTests() {
+  auto& s = S();
+  for (auto& slot : s.slots) {
+    RoutineHandle& h = *slot.handle;
+    if (h.done_ || !h.owner_) continue;
+    h.owner_->routines_.clear();
+    h.owner_ = nullptr;
+  }
+  // Released after the swap: their destructors see a runner already empty.
+  RunnerState old = std::move(s);
+  s = RunnerState();
 }
-
-void RoutineRunner::ResetForTests() { S() = RunnerState(); }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 // started it and ends with it: when stopped, when the behaviour is destroyed
 // or when its object becomes inactive. An exception escaping a step is
 // logged as an Exception entry and ends that routine; the frame goes on.
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -18,20 +19,21 @@ class Object;
 // The handle of a started routine; as a wait value it waits until the routine ends.
 class RoutineHandle : public Yieldable {
  public:
+  RoutineHandle() : Yieldable(Kind::Routine) {}
   bool IsDone() const { return done_; }
 
  private:
   friend class RoutineRunner;
-  enum class Wait { Stepping, NextFrame, Seconds, EndOfFrame, Routine, Operation };
 
-  Behaviour* owner_ = nullptr;
+  Behaviour* owner_ = nullptr;  // cleared when the owner goes away first
   std::weak_ptr<Object> ownerAlive_;
-  std::vector<std::shared_ptr<Enumerator>> stack_;  // nested enumerators, innermost last
-  Wait wait_ = Wait::Stepping;
-  int resumeFrame_ = 0;
-  double resumeTime_ = 0;
+  std::shared_ptr<Enumerator> routine_;              // the one started; null once it ended
+  std::vector<std::shared_ptr<Enumerator>> nested_;  // enumerators it runs nested, innermost last
   std::shared_ptr<RoutineHandle> awaited_;
   std::shared_ptr<AsyncOperation> operation_;
+  std::vector<std::weak_ptr<RoutineHandle>> waiters_;  // routines that waited on this one
+  size_t slot_ = 0;       // index in the runner's list
+  size_t ownerSlot_ = 0;  // index in the owner's list
   bool done_ = false;
   bool stopRequested_ = false;
   bool stepping_ = false;
@@ -45,6 +47,8 @@ class RoutineRunner {
   // Only a routine of this owner is stopped.
   static void Stop(Behaviour* owner, const std::shared_ptr<RoutineHandle>& handle);
   static void StopAll(Behaviour* owner);
+  // From the owner's destructor: its routines end in the next phase.
+  static void OwnerGone(Behaviour* owner);
 
   // For the frame loop: after Update, and at the end of the frame.
   static void RunFramePhase();
@@ -56,9 +60,11 @@ class RoutineRunner {
 
  private:
   static void Step(const std::shared_ptr<RoutineHandle>& h);
-  static void Finish(const std::shared_ptr<RoutineHandle>& h);
-  static bool OwnerRunnable(const RoutineHandle& h);
+  static void Finish(RoutineHandle& h);
+  static void MaybeSweep();
+  static bool OwnerRunnable(const RoutineHandle& h, const Object* alive);
   static void DrainWoken();
+  static void Sweep();
 };
 
 }  // namespace engine

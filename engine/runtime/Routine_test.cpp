@@ -293,6 +293,47 @@ TEST_F(RoutineTest, ExceptionEndsTheRoutineAndIsLogged) {
   EXPECT_EQ(CountLogged(LogType::Exception), 2u);
 }
 
+TEST_F(RoutineTest, RoutineThatDestroysItsOwnerAndThenFailsIsLogged) {
+  struct Wrecker {
+    static Routine Run(Host* host) {
+      co_yield nullptr;
+      Object::DestroyImmediate(host->GetSceneObject());  // frees the owner but for the runner's hold
+      throw std::runtime_error("failed after destroying its owner");
+    }
+  };
+  auto h = host->StartCoroutine(Wrecker::Run(host));
+  player.Step(0.01);
+  EXPECT_TRUE(h->IsDone());
+  EXPECT_TRUE(WasLogged(LogType::Exception, "failed after destroying its owner"));
+  EXPECT_EQ(RoutineRunner::RunningCount(), 0u);
+}
+
+TEST_F(RoutineTest, ManyOwnersStopAndRestartInAnyOrder) {
+  // Owners' lists and the runner's list stay in step through stops, restarts and frames.
+  std::vector<Host*> hosts;
+  std::vector<int> counts(60);
+  std::vector<std::shared_ptr<RoutineHandle>> handles;
+  for (int i = 0; i < 6; ++i) hosts.push_back(SceneObject::Create("h" + std::to_string(i))->AddComponent<Host>());
+  for (int i = 0; i < 60; ++i) handles.push_back(hosts[i % 6]->StartCoroutine(Counter(&counts[i])));
+  for (int i = 0; i < 60; i += 7) hosts[i % 6]->StopCoroutine(handles[i]);
+  hosts[1]->StopAllCoroutines();
+  player.Step(0.01);
+  hosts[2]->StopAllCoroutines();
+  handles[3] = hosts[3]->StartCoroutine(Counter(&counts[3]));
+  player.StepFrames(2, 0.01);
+  for (int i = 0; i < 60; ++i) {
+    SCOPED_TRACE(i);
+    int expected = 4;
+    if (i % 6 == 1) expected = 1;
+    else if (i % 7 == 0) expected = 1;
+    else if (i % 6 == 2) expected = 2;
+    if (i == 3) expected = 4 + 3;
+    EXPECT_EQ(counts[i], expected);
+  }
+  EXPECT_EQ(RoutineRunner::RunningCount(hosts[1]), 0u);
+  EXPECT_EQ(RoutineRunner::RunningCount(hosts[0]), 10u - 2u);  // 0 and 42 were stopped
+}
+
 TEST_F(RoutineTest, StartIsRefusedOnAnInactiveOrDestroyedOwner) {
   host->GetSceneObject()->SetActive(false);
   EXPECT_EQ(host->StartCoroutine(Waits(nullptr, "r")), nullptr);

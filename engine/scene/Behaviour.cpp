@@ -75,7 +75,10 @@ constexpr auto ForEachActive = [](const char* what, auto f) { BehaviourList::For
 
 Behaviour::Behaviour(const Behaviour& other) : Component(other), enabled_(other.enabled_) {}
 
-Behaviour::~Behaviour() { Unregister(); }
+Behaviour::~Behaviour() {
+  Unregister();
+  RoutineRunner::OwnerGone(this);
+}
 
 void Behaviour::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/scene/Component.h"
 
@@ -74,12 +75,14 @@ class Behaviour : public Component {
  private:
   friend struct Lifecycle;
   friend struct BehaviourList;
+  friend class RoutineRunner;
   void Register();
   void Unregister();
 
   bool enabled_ = true;
   bool started_ = false;
   int slot_ = -1;  // index in the active list, -1 when not in it
+  std::vector<RoutineHandle*> routines_;  // running ones, kept by the routine runner
 };
 
 }  // namespace engine

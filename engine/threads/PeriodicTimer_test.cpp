@@ -60,7 +60,10 @@ TEST_F(PeriodicTimerTest, TicksOnAWorkerOncePerPeriodPassed) {
   EXPECT_EQ(log.at[1], t0 + 35 * kSecond);
   // The next is due at 40 s: 5 s more brings it, and only it.
   Clock::AdvanceSeconds(5);
-  ASSERT_EQ(log.WaitFor(4), 4u);
+  ASSERT_GE(log.WaitFor(4), 4u);
+  Clock::AwaitIdleWaiters(1);  // the worker has run all it had due and waits again
+  std::lock_guard lock(log.m);
+  EXPECT_EQ(log.at, (std::vector<int64_t>{t0 + 10 * kSecond, t0 + 35 * kSecond, t0 + 35 * kSecond, t0 + 40 * kSecond}));
 }
 
 TEST_F(PeriodicTimerTest, ChangePeriodRestartsTheCountdownFromNow) {
