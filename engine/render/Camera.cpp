@@ -4,6 +4,7 @@
 
 #include "engine/math/Mathf.h"
 #include "engine/render/Screen.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
 
 namespace engine {
@@ -11,6 +12,28 @@ namespace {
 // View space looks down -z, world space along +z.
 Matrix4x4 FlipZ() { return Matrix4x4::Scale({1, 1, -1}); }
 }  // namespace
+
+Camera* Camera::Main() {
+  for (SceneObject* o : SceneObject::FindAllWithTag(kMainCameraTag))
+    for (Camera* c : o->GetComponents<Camera>())
+      if (c->Enabled()) return c;
+  return nullptr;
+}
+
+void Camera::AddCommandBuffer(CameraEvent stage, std::shared_ptr<CommandBuffer> buffer) {
+  if (buffer) commandBuffers_.emplace_back(stage, std::move(buffer));
+}
+
+void Camera::RemoveCommandBuffer(CameraEvent stage, const std::shared_ptr<CommandBuffer>& buffer) {
+  std::erase_if(commandBuffers_, [&](const auto& e) { return e.first == stage && e.second == buffer; });
+}
+
+std::vector<std::shared_ptr<CommandBuffer>> Camera::GetCommandBuffers(CameraEvent stage) const {
+  std::vector<std::shared_ptr<CommandBuffer>> out;
+  for (const auto& [s, b] : commandBuffers_)
+    if (s == stage) out.push_back(b);
+  return out;
+}
 
 float Camera::Aspect() const {
   if (aspect_ > 0.0f) return aspect_;

@@ -8,18 +8,30 @@
 // along the view direction.
 #include <limits>
 #include <memory>
+#include <utility>
+#include <vector>
+
+#include "engine/math/Color.h"
 
 #include "engine/math/Matrix4x4.h"
 #include "engine/math/Ray.h"
 #include "engine/math/Rect.h"
 #include "engine/math/Vector3.h"
+#include "engine/render/CommandBuffer.h"
+#include "engine/render/RenderTexture.h"
 #include "engine/scene/Behaviour.h"
 
 namespace engine {
 
+enum class CameraClearFlags { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4 };
+
 class Camera : public Behaviour {
  public:
   static constexpr const char* kTypeName = "engine.Camera";
+  static constexpr const char* kMainCameraTag = "MainCamera";
+
+  // The first enabled camera on an active object tagged "MainCamera"; null when none.
+  static Camera* Main();
 
   bool orthographic = false;
   float orthographicSize = 5.0f;  // half the view height in world units
@@ -29,6 +41,16 @@ class Camera : public Behaviour {
   float depth = 0.0f;
   // The viewport on the screen, as fractions of it.
   Rect rect{0, 0, 1, 1};
+  CameraClearFlags clearFlags = CameraClearFlags::Skybox;
+  Color backgroundColor{0.19215687f, 0.3019608f, 0.4745098f, 0.0f};
+  // Null: the screen.
+  std::shared_ptr<RenderTexture> targetTexture;
+
+  // Command buffers run at a stage of this camera's rendering, in the order added.
+  void AddCommandBuffer(CameraEvent stage, std::shared_ptr<CommandBuffer> buffer);
+  // Removes every attachment of the buffer at the stage.
+  void RemoveCommandBuffer(CameraEvent stage, const std::shared_ptr<CommandBuffer>& buffer);
+  std::vector<std::shared_ptr<CommandBuffer>> GetCommandBuffers(CameraEvent stage) const;
 
   // Width over height of the pixel rect, unless set.
   float Aspect() const;
@@ -61,6 +83,7 @@ class Camera : public Behaviour {
 
  private:
   float aspect_ = 0.0f;  // 0: from the pixel rect
+  std::vector<std::pair<CameraEvent, std::shared_ptr<CommandBuffer>>> commandBuffers_;
 };
 
 }  // namespace engine

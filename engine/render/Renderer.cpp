@@ -34,7 +34,9 @@ void RegisterRenderTypes() {
       .Field("nearClipPlane", &Camera::nearClipPlane)
       .Field("farClipPlane", &Camera::farClipPlane)
       .Field("depth", &Camera::depth)
-      .Field("rect", &Camera::rect);
+      .Field("rect", &Camera::rect)
+      .Field("clearFlags", &Camera::clearFlags)
+      .Field("backgroundColor", &Camera::backgroundColor);
   prefab::ComponentType<Renderer> renderer(Renderer::kTypeName);
   prefab::ComponentType<SpriteRenderer>(SpriteRenderer::kTypeName).Field("color", &SpriteRenderer::color);
 }

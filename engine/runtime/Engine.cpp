@@ -7,7 +7,9 @@
 #include "engine/io/Preferences.h"
 #include "engine/net/Reachability.h"
 #include "engine/net/WebRequest.h"
+#include "engine/render/RenderTexture.h"
 #include "engine/render/Screen.h"
+#include "engine/render/Shader.h"
 #include "engine/runtime/Application.h"
 #include "engine/runtime/Clock.h"
 #include "engine/runtime/Debug.h"
@@ -83,6 +85,8 @@ void Engine::ResetForTests() {
   Preferences::ResetForTests();
   Screen::ResetForTests();
   Input::ResetForTests();
+  RenderTexture::ResetForTests();
+  Shader::ResetGlobalsForTests();
   Loader() = nullptr;
 }
 

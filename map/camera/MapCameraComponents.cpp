@@ -1,0 +1,32 @@
+#include "map/camera/MapCameraComponents.h"
+
+#include "engine/prefab/ComponentType.h"
+#include "engine/runtime/StartupHooks.h"
+#include "map/camera/camera/MapCamera.h"
+#include "map/camera/facade/AutoHideOutline.h"
+#include "map/camera/facade/CameraAutoHide.h"
+#include "map/camera/facade/CameraRender.h"
+#include "map/camera/facade/CameraView.h"
+#include "map/camera/facade/MapZoom.h"
+
+void RegisterMapCameraComponents() {
+  using engine::prefab::ComponentType;
+  ComponentType<MapCamera> mapCamera(MapCamera::kTypeName);
+  ComponentType<CameraView> cameraView(CameraView::kTypeName);
+  ComponentType<CameraAutoHide>(CameraAutoHide::kTypeName)
+      .Field("m_Camera", &CameraAutoHide::m_Camera)
+      .Field("EnableFrame", &CameraAutoHide::EnableFrame)
+      .Field("forceRenderFrameCnt", &CameraAutoHide::forceRenderFrameCnt);
+  ComponentType<CameraRender>(CameraRender::kTypeName).Field("m_Camera", &CameraRender::m_Camera);
+  ComponentType<AutoHideOutline> outline(AutoHideOutline::kTypeName);
+  ComponentType<AutoHideOutlineCity> outlineCity(AutoHideOutlineCity::kTypeName);
+  ComponentType<AutoHideSoldier> soldier(AutoHideSoldier::kTypeName);
+  ComponentType<PreviewCulling> preview(PreviewCulling::kTypeName);
+  ComponentType<KXW::Map::MapZoom> zoom(KXW::Map::MapZoom::kTypeName);
+  ComponentType<KXW::Map::MapCircleBorderCreator> border(KXW::Map::MapCircleBorderCreator::kTypeName);
+}
+
+namespace {
+const engine::StartupHook kMapCameraComponentsHook(engine::StartupPhase::BeforeFirstScene, "MapCameraComponents",
+                                                   [] { RegisterMapCameraComponents(); });
+}  // namespace
