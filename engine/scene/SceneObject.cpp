@@ -243,11 +243,11 @@ Component* SceneObject::AddComponent(std::string_view typeName) {
 void SceneObject::ReplaceTransform(std::shared_ptr<Transform> t, bool copyLocal) {
   Transform* old = transform_;
   if (copyLocal) {
-    t->localPosition_ = old->localPosition_;
     t->localRotation_ = old->localRotation_;
     t->localScale_ = old->localScale_;
   }
   t->parent_ = old->parent_;
+  if (copyLocal) t->SetLocalPosition(old->LocalPosition());
   t->children_ = std::move(old->children_);
   old->children_.clear();
   for (auto& child : t->children_) child->transform_->parent_ = t.get();

@@ -61,19 +61,18 @@ void Transform::SetLocalScale(const Vector3& s) {
 }
 
 Matrix4x4 Transform::LocalToWorldMatrix() const {
-  Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
+  Matrix4x4 local = Matrix4x4::TRS(LocalPosition(), localRotation_, localScale_);
   return parent_ ? parent_->LocalToWorldMatrix() * local : local;
 }
 
 Matrix4x4 Transform::WorldToLocalMatrix() const { return LocalToWorldMatrix().Inverse(); }
 
 Vector3 Transform::Position() const {
-  return parent_ ? parent_->LocalToWorldMatrix().MultiplyPoint3x4(localPosition_) : localPosition_;
+  return parent_ ? parent_->LocalToWorldMatrix().MultiplyPoint3x4(LocalPosition()) : LocalPosition();
 }
 
 void Transform::SetPosition(const Vector3& p) {
-  localPosition_ = parent_ ? parent_->WorldToLocalMatrix().MultiplyPoint3x4(p) : p;
-  Touch();
+  SetLocalPosition(parent_ ? parent_->WorldToLocalMatrix().MultiplyPoint3x4(p) : p);
 }
 
 Quaternion Transform::Rotation() const { return parent_ ? parent_->Rotation() * localRotation_ : localRotation_; }
@@ -164,7 +163,7 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
   Reparent(parent, parent ? nullptr : o->GetScene());
   if (keepWorld) {
     Matrix4x4 local = parent ? parent->WorldToLocalMatrix() * world : world;
-    localPosition_ = local.GetPosition();
+    SetLocalPosition(local.GetPosition());
     localRotation_ = (parent ? Quaternion::Inverse(parent->Rotation()) * worldRotation : worldRotation).Normalized();
     localScale_ = ScaleAlong(localRotation_, local);
   }

@@ -23,8 +23,9 @@ class Transform : public Component {
  public:
   Transform();
 
-  const Vector3& LocalPosition() const { return localPosition_; }
-  void SetLocalPosition(const Vector3& p);
+  // Rect transforms place themselves by their anchors, so both are virtual.
+  virtual Vector3 LocalPosition() const { return localPosition_; }
+  virtual void SetLocalPosition(const Vector3& p);
   const Quaternion& LocalRotation() const { return localRotation_; }
   void SetLocalRotation(const Quaternion& q);
   const Vector3& LocalScale() const { return localScale_; }

@@ -16,4 +16,17 @@ float CanvasGroup::EffectiveAlpha(const SceneObject* o) {
   return alpha;
 }
 
+bool CanvasGroup::GroupsAllow(const SceneObject* o, bool CanvasGroup::*flag) {
+  for (const Transform* t = o ? o->GetTransform() : nullptr; t; t = t->Parent()) {
+    bool stop = false;
+    for (CanvasGroup* g : t->GetSceneObject()->GetComponents<CanvasGroup>()) {
+      if (!g->Enabled()) continue;
+      if (!(g->*flag)) return false;
+      stop = stop || g->ignoreParentGroups;
+    }
+    if (stop) break;
+  }
+  return true;
+}
+
 }  // namespace engine

@@ -18,6 +18,9 @@ class CanvasGroup : public Behaviour {
   // The product of the enabled groups' alphas from this object up, stopping
   // after one that ignores its parents.
   static float EffectiveAlpha(const SceneObject* o);
+  // Whether every enabled group from this object up, stopping after one that
+  // ignores its parents, has the switch on (interactable or blocksRaycasts).
+  static bool GroupsAllow(const SceneObject* o, bool CanvasGroup::*flag);
 
   std::shared_ptr<Component> Clone() const override { return CloneAs<CanvasGroup>(); }
 };

@@ -92,6 +92,20 @@ std::optional<CharacterInfo> Font::GetCharacterInfo(char32_t ch, int size, FontS
   return it->second;
 }
 
+int Font::LineHeight(int size, FontStyle style) {
+  if (size < 1) return 0;
+  Face& face = FaceFor(style);
+  FT_Set_Pixel_Sizes(face.face, 0, static_cast<FT_UInt>(size));
+  return static_cast<int>((face.face->size->metrics.height + 32) >> 6);
+}
+
+int Font::Ascent(int size, FontStyle style) {
+  if (size < 1) return 0;
+  Face& face = FaceFor(style);
+  FT_Set_Pixel_Sizes(face.face, 0, static_cast<FT_UInt>(size));
+  return static_cast<int>((face.face->size->metrics.ascender + 32) >> 6);
+}
+
 bool Font::HasCharacter(char32_t ch) const {
   auto it = faces_.find(files_.at(FontStyle::Normal));
   return it != faces_.end() && FT_Get_Char_Index(it->second->face, ch) != 0;

@@ -50,6 +50,10 @@ class Font : public Object {
   // The metrics of a requested character; nothing for one not requested.
   std::optional<CharacterInfo> GetCharacterInfo(char32_t ch, int size, FontStyle style = FontStyle::Normal) const;
   bool HasCharacter(char32_t ch) const;
+  // The distance between two baselines at the size, in whole pixels (0 for sizes below 1).
+  int LineHeight(int size, FontStyle style = FontStyle::Normal);
+  // The height above the baseline at the size, in whole pixels.
+  int Ascent(int size, FontStyle style = FontStyle::Normal);
 
  private:
   struct Face;

@@ -1,13 +1,108 @@
 // Rect transforms, canvas groups and graphics for scripts.
 #include <mutex>
+#include <string>
+#include <tuple>
 
 #include "engine/lua/Class.h"
 #include "engine/runtime/StartupHooks.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Selectable.h"
 
 namespace engine {
+namespace {
+
+// An enumeration property as its integer, refusing values outside 0..last.
+template <class T, class E>
+auto EnumGetter(E T::*member) {
+  return [member](const T& self) { return static_cast<int>(self.*member); };
+}
+template <class T, class E>
+auto EnumSetter(E T::*member, int last, const char* name) {
+  return [member, last, name](T& self, int v) {
+    if (v < 0 || v > last) throw ArgumentError(std::string(name) + " must be 0 to " + std::to_string(last));
+    self.*member = static_cast<E>(v);
+  };
+}
+
+void ExportControls() {
+  using lua::Class;
+  Class<Canvas>("engine.Canvas")
+      .Base<Behaviour>()
+      .Property("renderMode", EnumGetter(&Canvas::renderMode), EnumSetter(&Canvas::renderMode, 2, "renderMode"))
+      .Field("worldCamera", &Canvas::worldCamera)
+      .Field("planeDistance", &Canvas::planeDistance)
+      .Field("sortingOrder", &Canvas::sortingOrder)
+      .Field("overrideSorting", &Canvas::overrideSorting)
+      .Field("referencePixelsPerUnit", &Canvas::referencePixelsPerUnit)
+      .Property("scaleFactor", &Canvas::ScaleFactor, &Canvas::SetScaleFactor)
+      .Property("isRootCanvas", &Canvas::IsRootCanvas);
+  Class<CanvasScaler>("engine.CanvasScaler")
+      .Base<Behaviour>()
+      .Property("uiScaleMode", EnumGetter(&CanvasScaler::uiScaleMode),
+                EnumSetter(&CanvasScaler::uiScaleMode, 1, "uiScaleMode"))
+      .Field("scaleFactor", &CanvasScaler::scaleFactor)
+      .Field("matchWidthOrHeight", &CanvasScaler::matchWidthOrHeight)
+      .Method("GetReferenceResolution", [](const CanvasScaler& c) { return c.referenceResolution; })
+      .Method("SetReferenceResolution", [](CanvasScaler& c, Vector2 v) { c.referenceResolution = v; });
+  Class<CanvasRenderer>("engine.CanvasRenderer")
+      .Base<Component>()
+      .Method("GetColor", &CanvasRenderer::GetColor)
+      .Method("SetColor", &CanvasRenderer::SetColor)
+      .Method("GetAlpha", &CanvasRenderer::GetAlpha)
+      .Method("SetAlpha", &CanvasRenderer::SetAlpha)
+      .Field("cull", &CanvasRenderer::cull);
+  Class<Selectable>("engine.Selectable")
+      .Base<Behaviour>()
+      .Property("interactable", &Selectable::interactable, &Selectable::SetInteractable)
+      .Method("IsInteractable", &Selectable::IsInteractable);
+  Class<Button>("engine.Button").Base<Selectable>().Event("onClick", &Button::onClick).Method("Press", &Button::Press);
+  Class<Toggle>("engine.Toggle")
+      .Base<Selectable>()
+      .Property("isOn", &Toggle::isOn, [](Toggle& t, bool on) { t.SetIsOn(on); })
+      .Method("SetIsOnWithoutNotify", [](Toggle& t, bool on) { t.SetIsOn(on, false); })
+      .Property(
+          "group", [](const Toggle& t) { return Ref<ToggleGroup>(t.group()); },
+          [](Toggle& t, const Ref<ToggleGroup>& g) { t.SetGroup(g.Get()); })
+      .Event("onValueChanged", &Toggle::onValueChanged);
+  Class<ToggleGroup>("engine.ToggleGroup")
+      .Base<Behaviour>()
+      .Field("allowSwitchOff", &ToggleGroup::allowSwitchOff)
+      .Method("AnyTogglesOn", &ToggleGroup::AnyTogglesOn)
+      .Method("SetAllTogglesOff", [](ToggleGroup& g) { g.SetAllTogglesOff(); });
+  Class<Slider>("engine.Slider")
+      .Base<Selectable>()
+      .Property("minValue", &Slider::minValue, &Slider::SetMinValue)
+      .Property("maxValue", &Slider::maxValue, &Slider::SetMaxValue)
+      .Property("wholeNumbers", &Slider::wholeNumbers, &Slider::SetWholeNumbers)
+      .Property("value", &Slider::value, [](Slider& s, float v) { s.SetValue(v); })
+      .Property("normalizedValue", &Slider::normalizedValue, &Slider::SetNormalizedValue)
+      .Event("onValueChanged", &Slider::onValueChanged);
+  Class<ScrollRect>("engine.ScrollRect")
+      .Base<Behaviour>()
+      .Field("content", &ScrollRect::content)
+      .Field("viewport", &ScrollRect::viewport)
+      .Field("horizontal", &ScrollRect::horizontal)
+      .Field("vertical", &ScrollRect::vertical)
+      .Method("GetNormalizedPosition", &ScrollRect::normalizedPosition)
+      .Method("SetNormalizedPosition", &ScrollRect::SetNormalizedPosition);
+  Class<RawImage>("engine.RawImage")
+      .Base<Graphic>()
+      .Method("GetUVRect", [](const RawImage& r) { return r.uvRect; })
+      .Method("SetUVRect", [](RawImage& r, Rect uv) { r.uvRect = uv; });
+  Class<EventSystem>("engine.EventSystem")
+      .Base<Behaviour>()
+      .StaticProperty("current", [] { return Ref<EventSystem>(EventSystem::current()); })
+      .Field("pixelDragThreshold", &EventSystem::pixelDragThreshold)
+      .Property("currentSelectedGameObject", [](const EventSystem& e) { return Ref<SceneObject>(e.currentSelectedGameObject()); })
+      .Method("SetSelectedGameObject", [](EventSystem& e, const Ref<SceneObject>& o) { e.SetSelectedGameObject(o.Get()); });
+}
+
+}  // namespace
 
 void ExportUiTypes() {
   static std::once_flag once;
@@ -22,7 +117,11 @@ void ExportUiTypes() {
         .Method("SetSizeDelta", [](R& r, Vector2 v) { r.sizeDelta = v; })
         .Method("GetPivot", [](const R& r) { return r.pivot; })
         .Method("SetPivot", [](R& r, Vector2 v) { r.pivot = v; })
-        .Method("GetRect", &R::GetRect);
+        .Method("GetRect", &R::GetRect)
+        .Method("GetWorldCorners", [](const R& r) {
+          auto c = r.GetWorldCorners();
+          return std::make_tuple(c[0], c[1], c[2], c[3]);
+        });
     Class<CanvasGroup>("engine.CanvasGroup")
         .Base<Behaviour>()
         .Field("alpha", &CanvasGroup::alpha)
@@ -39,11 +138,15 @@ void ExportUiTypes() {
         .Base<Graphic>()
         .Field("text", &Text::text)
         .Field("fontSize", &Text::fontSize)
-        .Property("fontStyle", [](const Text& t) { return static_cast<int>(t.fontStyle); },
-                  [](Text& t, int s) {
-                    if (s < 0 || s > 3) throw ArgumentError("fontStyle must be 0 to 3");
-                    t.fontStyle = static_cast<FontStyle>(s);
-                  });
+        .Property("fontStyle", EnumGetter(&Text::fontStyle), EnumSetter(&Text::fontStyle, 3, "fontStyle"))
+        .Property("alignment", EnumGetter(&Text::alignment), EnumSetter(&Text::alignment, 8, "alignment"))
+        .Property("horizontalOverflow", EnumGetter(&Text::horizontalOverflow),
+                  EnumSetter(&Text::horizontalOverflow, 1, "horizontalOverflow"))
+        .Property("verticalOverflow", EnumGetter(&Text::verticalOverflow),
+                  EnumSetter(&Text::verticalOverflow, 1, "verticalOverflow"))
+        .Field("lineSpacing", &Text::lineSpacing)
+        .Field("supportRichText", &Text::supportRichText);
+    ExportControls();
   });
 }
 

@@ -137,5 +137,43 @@ TEST_F(UiTest, ScriptsSetRectsTextsAndGroups) {
   EXPECT_EQ(text->color, Color::Red());
 }
 
+TEST_F(UiTest, ScriptsDriveCanvasesButtonsTogglesAndSliders) {
+  ExportUiTypes();
+  lua::LuaEnv env;
+  auto r = env.DoString(R"(
+    local o = engine.SceneObject.New("panel")
+    o:AddComponent("engine.RectTransform")
+    local canvas = o:AddComponent("engine.Canvas")
+    canvas.sortingOrder = 4
+    canvas.renderMode = 1
+    local clicks = 0
+    local button = o:AddComponent("engine.Button")
+    button.onClick:Add(function() clicks = clicks + 1 end)
+    button:Press()
+    button.interactable = false
+    button:Press()
+    local toggled
+    local toggle = engine.SceneObject.New("t"):AddComponent("engine.Toggle")
+    toggle.onValueChanged:Add(function(on) toggled = on end)
+    toggle.isOn = true
+    local slider = engine.SceneObject.New("s"):AddComponent("engine.Slider")
+    slider.maxValue = 10
+    slider.wholeNumbers = true
+    slider.value = 3.7
+    local text = engine.SceneObject.New("l"):AddComponent("engine.Text")
+    text.alignment = 4
+    local ok = pcall(function() text.alignment = 9 end)
+    return clicks, canvas.sortingOrder, canvas.renderMode, toggled, slider.value, text.alignment, ok
+  )");
+  ASSERT_EQ(r.size(), 7u);
+  EXPECT_EQ(r[0].AsNumber(), 1);
+  EXPECT_EQ(r[1].AsNumber(), 4);
+  EXPECT_EQ(r[2].AsNumber(), 1);
+  EXPECT_EQ(r[3], lua::LuaValue(true));
+  EXPECT_EQ(r[4].AsNumber(), 4);
+  EXPECT_EQ(r[5].AsNumber(), 4);
+  EXPECT_EQ(r[6], lua::LuaValue(false));
+}
+
 }  // namespace
 }  // namespace engine

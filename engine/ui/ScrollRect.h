@@ -1,0 +1,59 @@
+#pragma once
+// A scrolling container: its drags move the content within the viewport
+// along the enabled axes. No inertia or elasticity here; the normalised
+// position is 0 at the left and bottom and 1 at the right and top.
+#include <memory>
+
+#include "engine/collections/Event.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/scene/Ref.h"
+#include "engine/ui/EventHandlers.h"
+#include "engine/ui/RectTransform.h"
+
+namespace engine {
+
+class ScrollRect : public Behaviour,
+                   public IInitializePotentialDragHandler,
+                   public IBeginDragHandler,
+                   public IDragHandler,
+                   public IEndDragHandler,
+                   public IScrollHandler {
+ public:
+  static constexpr const char* kTypeName = "engine.ScrollRect";
+
+  Ref<RectTransform> content;
+  Ref<RectTransform> viewport;  // null: the scroll rect's own rect
+  bool horizontal = true;
+  bool vertical = true;
+  float scrollSensitivity = 1.0f;
+  Event<Vector2> onValueChanged;
+
+  Vector2 normalizedPosition() const;
+  void SetNormalizedPosition(const Vector2& p);
+  float horizontalNormalizedPosition() const { return normalizedPosition().x; }
+  float verticalNormalizedPosition() const { return normalizedPosition().y; }
+  bool IsDragging() const { return dragging_; }
+
+  void OnInitializePotentialDrag(PointerEventData& data) override;
+  void OnBeginDrag(PointerEventData& data) override;
+  void OnDrag(PointerEventData& data) override;
+  void OnEndDrag(PointerEventData& data) override;
+  void OnScroll(PointerEventData& data) override;
+
+  ScrollRect() = default;
+  ScrollRect(const ScrollRect& o)
+      : Behaviour(o), content(o.content), viewport(o.viewport), horizontal(o.horizontal), vertical(o.vertical),
+        scrollSensitivity(o.scrollSensitivity) {}
+  std::shared_ptr<Component> Clone() const override { return CloneAs<ScrollRect>(); }
+  void RemapReferences(const CloneMap& map) override;
+
+ private:
+  RectTransform* View() const;
+  void MoveContentTo(Vector2 anchored);
+
+  bool dragging_ = false;
+  Vector2 pointerStart;  // in the view's local space
+  Vector2 contentStart;
+};
+
+}  // namespace engine
