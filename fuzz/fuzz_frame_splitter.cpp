@@ -51,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (e.Offset < 0 || e.Count <= 0 || static_cast<size_t>(e.Offset + e.Count) != e.Buffer.size()) std::abort();
   }
   // What was delivered is the stream's beginning, byte for byte.
-  if (rebuilt.size() > streamSize || std::memcmp(rebuilt.data(), stream, rebuilt.size()) != 0) std::abort();
+  if (rebuilt.size() > streamSize) std::abort();
+  if (!rebuilt.empty() && std::memcmp(rebuilt.data(), stream, rebuilt.size()) != 0) std::abort();
   return 0;
 }

@@ -2,10 +2,13 @@
 
 #include <string>
 
+#include "engine/runtime/Clock.h"
 #include "engine/runtime/Log.h"
 #include "net/transport/AesKeyIV.h"
+#include "net/transport/DeadlineWatch.h"
 #include "net/transport/Rsa.h"
 #include "net/transport/TCPConnection.h"
+#include "net/transport/TransportSettings.h"
 
 namespace Net::Tcp::Common {
 
@@ -20,6 +23,20 @@ std::shared_ptr<AesKeyIVRsa> AesKeyIVRsa::Start(std::shared_ptr<AsyncSocket> soc
                                                 uint8_t cccflag) {
   auto reader = std::make_shared<AesKeyIVRsa>(std::move(sock), std::move(handler), std::move(server),
                                               std::move(rsa), cccflag);
+  // A peer that stays silent or stops half-way loses its socket after the limit.
+  const int64_t limitMs = Net::TransportSettings::ExchangeTimeoutMs();
+  if (limitMs > 0) {
+    std::weak_ptr<AesKeyIVRsa> weak = reader;
+    DeadlineWatch::Transport().Add(reader.get(), engine::Clock::MonotonicNs() + limitMs * 1'000'000, [weak, limitMs] {
+      auto self = weak.lock();
+      auto sock = self ? self->TakeSocket() : nullptr;
+      if (!sock) return;
+      const auto remote = sock->RemoteEndPoint();
+      engine::Log::Error("NetServer key exchange time-out after " + std::to_string(limitMs) + " ms: " +
+                         remote.address().to_string() + ":" + std::to_string(remote.port()));
+      IOCPConn::Close(sock);
+    });
+  }
   IOCPConn::Start(reader);
   return reader;
 }
@@ -38,12 +55,14 @@ std::optional<Bytes> AesKeyIVRsa::ReadClientKey(const Bytes& block, const std::s
 }
 
 void AesKeyIVRsa::OnBlock(const Bytes& block) {
+  DeadlineWatch::Transport().Remove(this);
   auto clientKey = ReadClientKey(block, m_RsaKey);
   if (!clientKey) {
     IOCPClose();
     return;
   }
   auto sock = Socket();
+  if (!sock) return;  // timed out meanwhile
   const Bytes sessionKey = AesKeyIV::GenKeyIV();
   AesKeyIV::SendAesKeyIVAes(sock, *clientKey, sessionKey);
   auto server = m_Server.lock();
@@ -68,6 +87,9 @@ void AesKeyIVRsa::OnBlock(const Bytes& block) {
   if (!handler) IOCPConn::Close(sock);  // refused: the registry is closed
 }
 
-void AesKeyIVRsa::IOCPClose() { IOCPConn::Close(TakeSocket()); }
+void AesKeyIVRsa::IOCPClose() {
+  DeadlineWatch::Transport().Remove(this);
+  IOCPConn::Close(TakeSocket());
+}
 
 }  // namespace Net::Tcp::Common

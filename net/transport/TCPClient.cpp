@@ -7,10 +7,10 @@
 #include "engine/runtime/Clock.h"
 #include "engine/runtime/Errors.h"
 #include "engine/runtime/Log.h"
-#include "engine/threads/PeriodicTimer.h"
 #include "net/transport/AesKeyIV.h"
 #include "net/transport/AesKeyIVAes.h"
 #include "net/transport/CPack.h"
+#include "net/transport/DeadlineWatch.h"
 #include "net/transport/Guarded.h"
 #include "net/transport/NetHelper.h"
 #include "net/transport/Rsa.h"
@@ -35,56 +35,8 @@ namespace {
 
 constexpr int32_t kSemaphoreMax = 1024;
 constexpr int32_t kCloseRelease = 1000;
-constexpr int64_t kWatchPeriodNs = 50'000'000;
 
-// Connect deadlines of every client, checked on the engine clock.
-class ConnectWatch {
- public:
-  void Add(const void* key, int64_t deadlineNs, std::function<void()> expire) {
-    std::lock_guard lock(m_Lock);
-    m_Entries.push_back({key, deadlineNs, std::move(expire)});
-    m_Timer.Start(kWatchPeriodNs);  // (re)based on the clock as it runs now
-  }
-  void Remove(const void* key) {
-    std::lock_guard lock(m_Lock);
-    std::erase_if(m_Entries, [key](const Entry& e) { return e.key == key; });
-    if (m_Entries.empty()) m_Timer.Stop();
-  }
-
- private:
-  struct Entry {
-    const void* key;
-    int64_t deadlineNs;
-    std::function<void()> expire;
-  };
-
-  void Tick() {
-    const int64_t now = engine::Clock::MonotonicNs();
-    std::vector<std::function<void()>> due;
-    {
-      std::lock_guard lock(m_Lock);
-      for (auto it = m_Entries.begin(); it != m_Entries.end();) {
-        if (it->deadlineNs <= now) {
-          due.push_back(std::move(it->expire));
-          it = m_Entries.erase(it);
-        } else {
-          ++it;
-        }
-      }
-      if (m_Entries.empty()) m_Timer.Stop();
-    }
-    for (auto& fn : due) Guarded("TCPClient connect time-out", fn);
-  }
-
-  std::mutex m_Lock;
-  std::vector<Entry> m_Entries;
-  engine::PeriodicTimer m_Timer{"NetClient connect time-out", [this] { Tick(); }};
-};
-
-ConnectWatch& Watch() {
-  static ConnectWatch* watch = new ConnectWatch();  // never destroyed: its thread may tick during exit
-  return *watch;
-}
+Common::DeadlineWatch& Watch() { return Common::DeadlineWatch::Transport(); }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -42,7 +43,7 @@ class TCPConnection : public Net::Common::IConnection,
 
   // Cuts the bytes held in e (the rest of earlier receives, then transferred new
   // ones) into frames for push, keeps an incomplete tail at the buffer's start
-  // (growing the buffer for a frame that cannot fit) and sets the window after it.
+  // (growing a full buffer, at most to the frame's size) and sets the window after it.
   // A frame length outside [minLength, maxLength] stops it: BadLength, with the
   // length in badLength.
   static SplitResult SplitPack(Net::Common::RecvContext& e, int transferred, int minLength, int maxLength,
@@ -50,6 +51,10 @@ class TCPConnection : public Net::Common::IConnection,
 
  private:
   void PushPack(const Bytes& buffer, int offset, int size);
+  // The rest of a started frame must arrive within the exchange time limit.
+  void WatchFrame(int64_t startNs);
+  void CheckFrameFrom(int64_t startNs);
+  void OnFrameCheck();
   void StartWriteLocked(const std::shared_ptr<AsyncSocket>& sock);
   void OnWritten(const asio::error_code& ec);
 
@@ -68,11 +73,15 @@ class TCPConnection : public Net::Common::IConnection,
   // Receive path only: one receive outstanding at a time.
   Crypto::AesDecryptor m_AesDecryptor;
   int m_RecvIdx = 0;
+  static constexpr int64_t kNoFrame = std::numeric_limits<int64_t>::min();
+  std::atomic<int64_t> m_FrameStartNs{kNoFrame};  // when the frame in progress began
+  std::atomic<bool> m_FrameWatched{false};
 
   std::mutex m_SendLock;  // encoding, the send index, the keystream and the write queue
   Crypto::AesEncryptor m_AesEncryptor;
   int m_SendIdx = 0;
   std::deque<Bytes> m_WriteQueue;
+  size_t m_QueuedBytes = 0;  // queued and in flight
   bool m_Writing = false;  // one write in flight
   std::vector<Bytes> m_InFlight;
   std::vector<asio::const_buffer> m_InFlightBuffers;

@@ -88,8 +88,10 @@ TEST(SplitPack, BufferGrowthAndHeldBytes) {
       {"two frames in one receive", Net::TestUtil::Concat(FrameOf(5, 1), FrameOf(6, 2)), 2, 4096, 0},
       {"a length field alone stays held", Helper::NetHelper::ToBytes(0), 0, 4096, 4},
       {"4092 fits the buffer", FrameStart(4092, 100), 0, 4096, 100},
-      {"8188 grows it to 16384", FrameStart(8188, 100), 0, 16384, 100},
-      {"4093 grows it to 8192", FrameStart(4093, 100), 0, 8192, 100},
+      // An announced length allocates nothing until its bytes fill the buffer.
+      {"9 bytes announcing 16 MiB", FrameStart(16 << 20, 9), 0, 4096, 9},
+      {"a full buffer of a 16 MiB frame doubles", FrameStart(16 << 20, 4096), 0, 8192, 4096},
+      {"a full buffer of a 4093 frame grows to the frame", FrameStart(4093, 4096), 0, 4097, 4096},
   };
   for (const auto& c : cases) {
     RecvContext e;
@@ -104,6 +106,27 @@ TEST(SplitPack, BufferGrowthAndHeldBytes) {
   RecvContext e;
   BufferManager::Alloc(e);
   EXPECT_EQ(Split(e, FrameOf(10, 7), {2, 5, 7}, 1 << 24), std::vector<Bytes>{Bytes(10, 7)});
+}
+
+TEST(SplitPack, TheBufferStaysWithinTwiceTheBytesHeldAndTheFrameSize) {
+  const Bytes big = FrameOf(1 << 20, 9);
+  RecvContext e;
+  BufferManager::Alloc(e);
+  size_t pos = 0;
+  int frames = 0;
+  while (pos < big.size() && frames == 0) {
+    const size_t n = std::min<size_t>(static_cast<size_t>(e.Count), 1000);
+    std::memcpy(e.Buffer.data() + e.Offset, big.data() + pos, n);
+    pos += n;
+    int32_t bad = 0;
+    ASSERT_EQ(TCPConnection::SplitPack(e, static_cast<int>(n), 5, 1 << 24, [&](const Bytes&, int, int) { ++frames; },
+                                       bad),
+              TCPConnection::SplitResult::Ok);
+    EXPECT_LE(e.Buffer.size(), std::max<size_t>(4096, 2 * pos)) << pos;
+    EXPECT_LE(e.Buffer.size(), big.size()) << pos;
+  }
+  EXPECT_EQ(frames, 1);
+  EXPECT_EQ(pos, big.size());
 }
 
 TEST(SplitPack, RefusesLengthsOutOfBoundsBeforeBuffering) {

@@ -1,12 +1,15 @@
 #include "net/transport/TCPServer.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "engine/runtime/Clock.h"
 #include "engine/runtime/Errors.h"
 #include "engine/runtime/Log.h"
 #include "net/transport/AesKeyIVRsa.h"
 #include "net/transport/CPack.h"
+#include "net/transport/DeadlineWatch.h"
 #include "net/transport/Rsa.h"
 #include "net/transport/TransportSettings.h"
 
@@ -74,6 +77,9 @@ std::shared_ptr<IHandlerMessage> TCPServerHandler::HandleAcceptConnected(const N
 
 namespace {
 
+constexpr int64_t kFirstAcceptPauseMs = 5;
+constexpr int64_t kMaxAcceptPauseMs = 1000;
+
 asio::ip::tcp::endpoint ListenEndPoint(const asio::ip::address& address, int port) {
   if (port < 0 || port > 65535) throw TransportError("listen port out of range: " + std::to_string(port));
   return {address, static_cast<unsigned short>(port)};
@@ -138,6 +144,7 @@ void TCPServer::Stop() {
     if (!m_Running) return;
     m_Running = false;
   }
+  Common::DeadlineWatch::Transport().Remove(this);
   m_Handler->Close();
   std::lock_guard lock(m_Lock);
   asio::error_code ignored;
@@ -156,10 +163,15 @@ void TCPServer::ProcessAccept(const std::weak_ptr<TCPServer>& weak, const asio::
                               asio::ip::tcp::socket peer) {
   auto self = weak.lock();
   if (!self || !self->m_Running) return;
+  std::string line;
+  {
+    std::lock_guard lock(self->m_Lock);
+    line = ec ? self->AcceptFailedLocked(ec) : self->AcceptSucceededLocked();
+  }
+  if (!line.empty()) engine::Log::Exception(line);
+  if (ec) return;
   try {
-    if (ec) {
-      engine::Log::Exception("NetServer accept error: " + ec.message());
-    } else {
+    {
       auto sock = std::make_shared<Common::AsyncSocket>(std::move(peer));
       const auto remote = sock->RemoteEndPoint();
       engine::Log::Info("NetServer ProcessAccept " + remote.address().to_string() + ":" +
@@ -171,6 +183,35 @@ void TCPServer::ProcessAccept(const std::weak_ptr<TCPServer>& weak, const asio::
   }
   std::lock_guard lock(self->m_Lock);
   if (self->m_Running) self->BeginAcceptLocked();
+}
+
+// One line when a run of failures starts (at the descriptor limit accept fails
+// at once, again and again), one with its count when it ends.
+std::string TCPServer::AcceptFailedLocked(const asio::error_code& ec) {
+  std::string line;
+  if (!m_Running) return line;
+  if (m_AcceptFailures++ == 0) {
+    m_AcceptError = ec.message();
+    line = "NetServer accept error: " + m_AcceptError;
+  }
+  m_AcceptPauseMs = std::min<int64_t>(kMaxAcceptPauseMs, m_AcceptPauseMs > 0 ? m_AcceptPauseMs * 2 : kFirstAcceptPauseMs);
+  std::weak_ptr<TCPServer> weak = weak_from_this();
+  Common::DeadlineWatch::Transport().Add(this, engine::Clock::MonotonicNs() + m_AcceptPauseMs * 1'000'000, [weak] {
+    auto self = weak.lock();
+    if (!self) return;
+    std::lock_guard lock(self->m_Lock);
+    if (self->m_Running) self->BeginAcceptLocked();
+  });
+  return line;
+}
+
+std::string TCPServer::AcceptSucceededLocked() {
+  if (m_AcceptFailures == 0) return {};
+  std::string line =
+      "NetServer accept error: " + m_AcceptError + ", " + std::to_string(m_AcceptFailures) + " times in a row";
+  m_AcceptFailures = 0;
+  m_AcceptPauseMs = 0;
+  return line;
 }
 
 }  // namespace Net::Tcp::Server

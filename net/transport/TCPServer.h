@@ -82,6 +82,10 @@ class TCPServer : public IServer, public std::enable_shared_from_this<TCPServer>
   void BeginAcceptLocked();
   static void ProcessAccept(const std::weak_ptr<TCPServer>& weak, const asio::error_code& ec,
                             asio::ip::tcp::socket peer);
+  // A failed accept is retried after a pause that doubles up to a second.
+  // Both give the line to log, if any, once the lock is released.
+  std::string AcceptFailedLocked(const asio::error_code& ec);
+  std::string AcceptSucceededLocked();
 
   const std::shared_ptr<Net::Common::IPack> m_Pack;
   const std::shared_ptr<IHandlerServer> m_Handler;
@@ -91,6 +95,9 @@ class TCPServer : public IServer, public std::enable_shared_from_this<TCPServer>
   asio::ip::tcp::endpoint m_EndPoint;
   uint8_t m_CCCFlag = kDefaultCCCFlag;
   std::atomic<bool> m_Running{false};
+  int64_t m_AcceptFailures = 0;  // in the current run of failures
+  int64_t m_AcceptPauseMs = 0;
+  std::string m_AcceptError;
 };
 
 }  // namespace Net::Tcp::Server

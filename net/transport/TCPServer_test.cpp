@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include "engine/runtime/Clock.h"
+
 #include "net/transport/SocketTestUtil.h"
 #include "net/transport/TCPClient.h"
 #include "net/transport/TransportTestUtil.h"
@@ -30,6 +35,7 @@ class TCPServerTest : public ::testing::Test {
   void TearDown() override {
     server->Stop();
     Net::TransportSettings::ResetForTests();
+    engine::Clock::ResetForTests();
   }
   uint16_t Port() const { return server->EndPoint().port(); }
 
@@ -268,6 +274,164 @@ TEST_F(TCPServerTest, TwoPeersGetTheirOwnHandlersAndSessionKeys) {
   auto peers = Peer::All();
   ASSERT_EQ(peers.size(), 2u);
   EXPECT_NE(peers[0], peers[1]);
+}
+
+// Polls for what other threads bring about, within the tests' event limit.
+bool Eventually(const std::function<bool()>& done,
+                std::chrono::steady_clock::duration within = Net::TestUtil::kEventLimit) {
+  const auto limit = std::chrono::steady_clock::now() + within;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// True when the peer has closed; waits no wall time.
+bool ClosedNow(RawSocket& s) {
+  pollfd p{s.Fd(), POLLIN, 0};
+  uint8_t b;
+  return ::poll(&p, 1, 0) == 1 && ::recv(s.Fd(), &b, 1, MSG_PEEK) <= 0;
+}
+
+// Steps the engine clock a second at a time until every peer is closed.
+bool ClosedAfterSteps(std::vector<RawSocket*> peers) {
+  for (int step = 0; step < 120; ++step) {
+    engine::Clock::Advance(1'000'000'000);
+    const auto allClosed = [&] {
+      return std::all_of(peers.begin(), peers.end(), [](RawSocket* p) { return ClosedNow(*p); });
+    };
+    if (Eventually(allClosed, std::chrono::milliseconds(200))) return true;
+  }
+  return false;
+}
+
+TEST_F(TCPServerTest, SilentAndHalfDoneExchangesCloseAtTheTimeLimit) {
+  engine::Clock::SetManual(true);
+  LogCapture log;
+  RawSocket silent = RawSocket::Connect(Port());
+  RawSocket inLength = RawSocket::Connect(Port());
+  ASSERT_TRUE(inLength.Send(Bytes{0, 0}));
+  RawSocket inBlock = RawSocket::Connect(Port());
+  ASSERT_TRUE(inBlock.Send(Net::TestUtil::Concat(Helper::NetHelper::ToBytes(128), Bytes(60, 3))));
+  auto [done, stream] = ExchangedPeer();
+  ASSERT_TRUE(Eventually([&] {
+    const auto lines = log.Lines();
+    return std::count_if(lines.begin(), lines.end(),
+                         [](const auto& l) { return l.message.starts_with("NetServer ProcessAccept"); }) == 4;
+  })) << "all four accepted";
+
+  engine::Clock::Advance(29'000'000'000);
+  EXPECT_FALSE(ClosedNow(silent) || ClosedNow(inLength) || ClosedNow(inBlock));
+  ASSERT_TRUE(ClosedAfterSteps({&silent, &inLength, &inBlock}));
+  EXPECT_TRUE(log.Contains("NetServer key exchange time-out after 30000 ms: 127.0.0.1:"));
+
+  // A finished exchange is not limited: its connection still carries frames.
+  ASSERT_TRUE(done.Send(stream->Encode({4, 2})));
+  auto serverSide = ServerSideOf(done);
+  ASSERT_TRUE(serverSide && serverSide->WaitMessages(1));
+  EXPECT_EQ(serverSide->Messages()[0], (Bytes{4, 2}));
+  EXPECT_EQ(registry->Count(), 1u);
+}
+
+TEST_F(TCPServerTest, AFrameStartedAndNotFinishedClosesAtTheTimeLimit) {
+  engine::Clock::SetManual(true);
+  Net::TransportSettings::SetExchangeTimeoutMs(10'000);
+  LogCapture log;
+  auto [peer, stream] = ExchangedPeer();
+  auto serverSide = ServerSideOf(peer);
+  ASSERT_TRUE(serverSide);
+  // A whole frame, then 9 bytes announcing the largest frame allowed.
+  Bytes start = Helper::NetHelper::ToBytes(Net::TransportSettings::MaxFrameLength());
+  start.resize(9, 0x40);
+  ASSERT_TRUE(peer.Send(Net::TestUtil::Concat(stream->Encode({1}), start)));
+  ASSERT_TRUE(serverSide->WaitMessages(1));
+
+  engine::Clock::Advance(9'000'000'000);
+  EXPECT_FALSE(ClosedNow(peer));
+  ASSERT_TRUE(ClosedAfterSteps({&peer}));
+  ASSERT_TRUE(serverSide->WaitEvent("close"));
+  EXPECT_TRUE(log.Contains("Recv time-out: a frame was not complete within 10000 ms: 127.0.0.1:"));
+  ExpectStillServing();
+}
+
+TEST_F(TCPServerTest, APeerThatDoesNotReadLosesOnlyItsOwnConnection) {
+  Net::TransportSettings::SetMaxQueuedSendBytes(256 * 1024);
+  LogCapture log;
+  auto [stalled, stalledStream] = ExchangedPeer();
+  auto [reader, readerStream] = ExchangedPeer();
+  auto stalledSide = ServerSideOf(stalled);
+  auto readerSide = ServerSideOf(reader);
+  ASSERT_TRUE(stalledSide && readerSide);
+  auto conn = stalledSide->Connection();
+  std::mt19937 rng(3);
+  const Bytes burst = Net::TestUtil::RandomBytes(rng, 4096);  // does not compress
+  // Far more than the socket buffers take; the queue fills and the connection goes.
+  for (int i = 0; i < 64 * 1024 && stalledSide->Count("close") == 0; ++i) conn->Send(burst);
+  ASSERT_TRUE(stalledSide->WaitEvent("close"));
+  EXPECT_TRUE(log.Contains("Send queue over 262144 bytes, connection closed: 127.0.0.1:" +
+                           std::to_string(stalled.LocalPort())));
+  EXPECT_EQ(registry->Count(), 1u);
+
+  readerSide->Connection()->Send({9});
+  auto frame = readerStream->Read(reader);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->second, Bytes{9});
+}
+
+// The descriptor of the socket listening on the port.
+int ListeningFd(uint16_t port) {
+  for (int fd = 0; fd < 4096; ++fd) {
+    sockaddr_in addr{};
+    socklen_t len = sizeof addr;
+    int listening = 0;
+    socklen_t optLen = sizeof listening;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0 && addr.sin_family == AF_INET &&
+        ntohs(addr.sin_port) == port && ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &optLen) == 0 &&
+        listening) {
+      return fd;
+    }
+  }
+  return -1;
+}
+
+// A listening socket shut down for reading fails every accept at once, as one
+// at the descriptor limit does, until it listens again. The accept is retried
+// on the engine clock, not at once again and again; the run of failures is
+// logged when it starts and, with its count, when it ends.
+TEST_F(TCPServerTest, FailingAcceptsBackOffAndAreLoggedOncePerRun) {
+  engine::Clock::SetManual(true);
+  LogCapture log;
+  auto errors = [&] {
+    std::vector<std::string> out;
+    for (const auto& l : log.Lines())
+      if (l.message.starts_with("NetServer accept error")) out.push_back(l.message);
+    return out;
+  };
+  const int fd = ListeningFd(Port());
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::shutdown(fd, SHUT_RD), 0);
+  ASSERT_TRUE(Eventually([&] { return !errors().empty(); }));
+  for (int i = 0; i < 10; ++i) engine::Clock::Advance(1'000'000'000);
+
+  // Listening again binds afresh: an OS-chosen port is not kept.
+  ASSERT_EQ(::listen(fd, 16), 0);
+  sockaddr_in addr{};
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  RawSocket peer = RawSocket::Connect(ntohs(addr.sin_port));
+  ASSERT_TRUE(peer.Valid());
+  for (int i = 0; i < 60 && !log.Contains("NetServer ProcessAccept"); ++i) {
+    engine::Clock::Advance(1'000'000'000);
+    Eventually([&] { return log.Contains("NetServer ProcessAccept"); }, std::chrono::milliseconds(200));
+  }
+  ASSERT_TRUE(log.Contains("NetServer ProcessAccept"));
+  const auto lines = errors();
+  ASSERT_EQ(lines.size(), 2u) << lines.back();
+  EXPECT_EQ(lines[0], "NetServer accept error: Invalid argument");
+  EXPECT_TRUE(lines[1].starts_with("NetServer accept error: Invalid argument, ")) << lines[1];
+  EXPECT_TRUE(lines[1].ends_with(" times in a row")) << lines[1];
+  EXPECT_TRUE(Net::TestUtil::ClientExchange(peer).has_value());
 }
 
 TEST_F(TCPServerTest, StartStopAndTheirFailures) {

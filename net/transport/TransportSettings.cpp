@@ -27,6 +27,8 @@ const char* const kBuiltInRsaKey =
 struct Settings {
   std::atomic<int32_t> maxFrameLength{TransportSettings::kDefaultMaxFrameLength};
   std::atomic<int64_t> connectTimeoutMs{TransportSettings::kDefaultConnectTimeoutMs};
+  std::atomic<int64_t> exchangeTimeoutMs{TransportSettings::kDefaultExchangeTimeoutMs};
+  std::atomic<int64_t> maxQueuedSendBytes{TransportSettings::kDefaultMaxQueuedSendBytes};
   std::mutex keyLock;
   std::string rsaPub = kBuiltInRsaPub;
   std::string rsaKey = kBuiltInRsaKey;
@@ -44,6 +46,12 @@ void TransportSettings::SetMaxFrameLength(int32_t length) { S().maxFrameLength.s
 
 int64_t TransportSettings::ConnectTimeoutMs() { return S().connectTimeoutMs.load(std::memory_order_relaxed); }
 void TransportSettings::SetConnectTimeoutMs(int64_t ms) { S().connectTimeoutMs.store(ms); }
+
+int64_t TransportSettings::ExchangeTimeoutMs() { return S().exchangeTimeoutMs.load(std::memory_order_relaxed); }
+void TransportSettings::SetExchangeTimeoutMs(int64_t ms) { S().exchangeTimeoutMs.store(ms); }
+
+int64_t TransportSettings::MaxQueuedSendBytes() { return S().maxQueuedSendBytes.load(std::memory_order_relaxed); }
+void TransportSettings::SetMaxQueuedSendBytes(int64_t bytes) { S().maxQueuedSendBytes.store(bytes); }
 
 std::string TransportSettings::DefaultRsaPub() {
   std::lock_guard lock(S().keyLock);
@@ -65,6 +73,8 @@ void TransportSettings::ResetForTests() {
   auto& s = S();
   s.maxFrameLength.store(kDefaultMaxFrameLength);
   s.connectTimeoutMs.store(kDefaultConnectTimeoutMs);
+  s.exchangeTimeoutMs.store(kDefaultExchangeTimeoutMs);
+  s.maxQueuedSendBytes.store(kDefaultMaxQueuedSendBytes);
   SetDefaultRsaKeyPair(kBuiltInRsaPub, kBuiltInRsaKey);
 }
 
