@@ -14,23 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/AllocationHook.h"
 #include "engine/runtime/Clock.h"
 #include "map/core/FrameActionManager.h"
 #include "map/core/GameMessageQueue.h"
 #include "map/core/ObjectPool.h"
 
-namespace {
-std::atomic<int64_t> gAllocations{0};
-}  // namespace
-
-// Kept out of line, so the compiler does not pair the malloc inside with a delete elsewhere.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -41,8 +30,8 @@ constexpr int kHandlers = 1'000;
 class AllocationCounter {
  public:
   explicit AllocationCounter(benchmark::State& state) : state_(state) {}
-  void Begin() { start_ = gAllocations.load(std::memory_order_relaxed); }
-  void End() { total_ += gAllocations.load(std::memory_order_relaxed) - start_; }
+  void Begin() { start_ = kxwbench::gAllocations.load(std::memory_order_relaxed); }
+  void End() { total_ += kxwbench::gAllocations.load(std::memory_order_relaxed) - start_; }
   ~AllocationCounter() {
     state_.counters["allocs_per_iter"] =
         benchmark::Counter(static_cast<double>(total_), benchmark::Counter::kAvgIterations);
