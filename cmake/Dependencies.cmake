@@ -22,3 +22,8 @@ if(KXW_BUILD_BENCH)
 endif()
 # libprotoc: the codec oracle of tests and benchmarks only.
 find_library(PROTOC_LIBRARY protoc)
+# Bullet, single precision; its config names its folders relative to the root.
+find_package(Bullet CONFIG REQUIRED)
+add_library(kxw_bullet INTERFACE)
+target_include_directories(kxw_bullet SYSTEM INTERFACE ${BULLET_ROOT_DIR}/${BULLET_INCLUDE_DIR})
+target_link_libraries(kxw_bullet INTERFACE BulletDynamics BulletCollision LinearMath)

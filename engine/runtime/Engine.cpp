@@ -7,6 +7,8 @@
 #include "engine/io/Preferences.h"
 #include "engine/net/Reachability.h"
 #include "engine/net/WebRequest.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Physics2D.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Screen.h"
 #include "engine/render/Shader.h"
@@ -74,6 +76,8 @@ void Engine::ResetForTests() {
   Behaviour::ResetForTests();
   SceneManager::ResetForTests();
   Object::ResetPendingDestroysForTests();
+  Physics::ResetForTests();
+  Physics2D::ResetForTests();
   Debug::ResetForTests();
   Time::ResetForTests();
   Application::ResetForTests();

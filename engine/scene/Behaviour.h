@@ -10,6 +10,7 @@
 
 namespace engine {
 
+class Collider;
 class Enumerator;
 class Routine;
 class RoutineHandle;
@@ -33,6 +34,11 @@ class Behaviour : public Component {
   virtual void OnApplicationPause(bool paused) { (void)paused; }
   virtual void OnApplicationFocus(bool focused) { (void)focused; }
   virtual void OnApplicationQuit() {}
+  // Trigger contacts, once per physics step: the physics world calls them on
+  // the behaviours of both colliders' objects and of their bodies' objects.
+  virtual void OnTriggerEnter(Collider* other) { (void)other; }
+  virtual void OnTriggerStay(Collider* other) { (void)other; }
+  virtual void OnTriggerExit(Collider* other) { (void)other; }
 
   // Routines: the first step runs inside the call. They end with their last
   // step, when stopped, when this component is destroyed, or when its object

@@ -60,6 +60,13 @@ void Lifecycle::Disable(Component* c) {
   Call(c, "OnDisable", [c] { c->OnDisable(); });
 }
 
+void Lifecycle::EnabledChanged(Component* c, bool enabled) {
+  SceneObject* o = c->GetSceneObject();
+  if (!o || c->IsBeingDestroyed() || c->IsDestroyed() || !o->CanWake() || !c->awoken_) return;
+  if (enabled && !c->enableCalled_) Enable(c);
+  else if (!enabled && c->enableCalled_) Disable(c);
+}
+
 namespace {
 
 bool Usable(const Component* c, const SceneObject* o) {

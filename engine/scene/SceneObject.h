@@ -153,6 +153,9 @@ struct Lifecycle {
   static void Wake(Component* c, SceneObject* o);
   static void Enable(Component* c);
   static void Disable(Component* c);
+  // For a component with an enabled flag of its own, once the flag changed:
+  // OnEnable or OnDisable when its object is active and it has woken.
+  static void EnabledChanged(Component* c, bool enabled);
   // Runs a callback, logging an exception that escapes it.
   template <class F>
   static void Call(Component* c, const char* what, F&& f);

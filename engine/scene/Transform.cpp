@@ -38,6 +38,14 @@ bool Transform::HasChanged() const {
   return false;
 }
 
+uint64_t Transform::ChangeStamp() const {
+  uint64_t stamp = 0;
+  for (const Transform* t = this; t; t = t->parent_) stamp = std::max(stamp, t->changedStamp_);
+  return stamp;
+}
+
+uint64_t Transform::GlobalChangeStamp() { return gChangeStamp; }
+
 void Transform::SetHasChanged(bool changed) {
   if (changed) Touch();
   else clearedAt_ = gChangeStamp;

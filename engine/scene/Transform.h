@@ -71,6 +71,10 @@ class Transform : public Component {
   // Set by every change of this transform or of an ancestor, until cleared.
   bool HasChanged() const;
   void SetHasChanged(bool changed);
+  // The latest change of this transform or of an ancestor, on one counter that
+  // every change of any transform moves forward; for caches of world poses.
+  uint64_t ChangeStamp() const;
+  static uint64_t GlobalChangeStamp();
 
   // ---- hierarchy ----
   Transform* Parent() const { return parent_; }

@@ -1,0 +1,11 @@
+#pragma once
+// The physics components' registration with the component factory (with the
+// fields scene descriptions set) and their script exports.
+
+namespace engine {
+
+void RegisterPhysicsTypes();
+// Once per process.
+void ExportPhysicsTypes();
+
+}  // namespace engine
