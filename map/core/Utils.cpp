@@ -10,6 +10,7 @@
 #include "engine/render/Camera.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/text/Parse.h"
+#include "engine/ui/EventSystem.h"
 #include "map/camera/camera/MapCamera.h"
 
 namespace KXW::Map::Utils {
@@ -411,6 +412,17 @@ float CalculateViewportWidth(float fov, MapCamera* camera) {
 float MapTo(float a, float oldMin, float oldMax, float newMin, float newMax) {
   D::Assert(newMin < newMax && oldMin < oldMax, "");
   return newMin + (newMax - newMin) * Mathf::Clamp01((a - oldMin) / (oldMax - oldMin));
+}
+
+bool IsPointerOverUIObject(const engine::Vector2& position) {
+  engine::EventSystem* system = engine::EventSystem::current();
+  if (!system) return false;
+  engine::PointerEventData data(system);
+  data.pressPosition = position;
+  data.position = position;
+  std::vector<engine::RaycastResult> results;
+  system->RaycastAll(data, results);
+  return !results.empty();
 }
 
 bool IsPointerOverUIObjectTmp(const engine::Vector2& position) {

@@ -158,6 +158,8 @@ float CalculateViewportWidth(float fov, MapCamera* camera = nullptr);
 // newMin + (newMax - newMin) * clamp01((a - oldMin) / (oldMax - oldMin)); empty
 // or reversed ranges fail an assertion and still compute.
 float MapTo(float a, float oldMin, float oldMax, float newMin, float newMax);
+// Whether a UI raycaster hits the position; false without an event system.
+bool IsPointerOverUIObject(const engine::Vector2& position);
 // False; to be replaced by a patch or a script.
 bool IsPointerOverUIObjectTmp(const engine::Vector2& position);
 

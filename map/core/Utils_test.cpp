@@ -9,6 +9,10 @@
 #include "engine/runtime/EngineTesting.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
 #include "map/core/GeometryOracle.h"
 
 namespace {
@@ -312,6 +316,29 @@ TEST_F(MapUtilsSceneTest, LayersRootsAndDestruction) {
   EXPECT_TRUE(held);  // until the end of the frame
   player.Step(0.1);
   EXPECT_FALSE(held);
+}
+
+TEST_F(MapUtilsSceneTest, PointersOverTheUiNeedAnEventSystemAndAHit) {
+  engine::RegisterUiTypes();
+  engine::SceneObject* canvas = engine::SceneObject::Create("Canvas");
+  canvas->AddComponent<engine::RectTransform>();
+  canvas->AddComponent<engine::Canvas>();
+  canvas->AddComponent<engine::GraphicRaycaster>();
+  engine::SceneObject* button = engine::SceneObject::Create("Button");
+  auto* rt = button->AddComponent<engine::RectTransform>();
+  button->GetTransform()->SetParent(canvas->GetTransform(), false);
+  rt->sizeDelta = {100, 100};
+  rt->anchoredPosition = {200 - 640, 300 - 360};  // centred at the screen point (200, 300)
+  button->AddComponent<engine::Image>();
+
+  EXPECT_FALSE(U::IsPointerOverUIObject({200, 300}));  // no event system
+  engine::SceneObject* es = engine::SceneObject::Create("EventSystem");
+  es->AddComponent<engine::EventSystem>();
+  EXPECT_TRUE(U::IsPointerOverUIObject({200, 300}));
+  EXPECT_TRUE(U::IsPointerOverUIObject({249, 349}));
+  EXPECT_FALSE(U::IsPointerOverUIObject({600, 300}));
+  es->GetComponent<engine::EventSystem>()->SetEnabled(false);
+  EXPECT_FALSE(U::IsPointerOverUIObject({200, 300}));
 }
 
 }  // namespace
