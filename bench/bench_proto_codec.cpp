@@ -1,17 +1,14 @@
-// The table codec against DynamicMessage on the same bodies: a game-sized
-// message (about 60 bytes, mixed fields), a list of a thousand records and a
-// packed list of a thousand integers. Ours builds or walks the Lua tables as
-// well; DynamicMessage's figures are its wire work alone, into and out of a
+// The table codec against DynamicMessage on the same bodies of the sample
+// protocol texts: a game-sized message (about 60 bytes, mixed fields), a list
+// of a thousand records and a packed list of a thousand integers. Ours builds
+// or walks the Lua tables as well; DynamicMessage's figures are its wire work alone, into and out of a
 // message object that is reused. LuaTablesAlone builds the tables a decode
 // gives from a recorded list of Lua API calls, with no wire reading: roughly
 // the Lua share of a decode.
 #include <benchmark/benchmark.h>
-#include <google/protobuf/compiler/parser.h>
+#include <google/protobuf/compiler/importer.h>
 #include <google/protobuf/descriptor.h>
-#include <google/protobuf/descriptor.pb.h>
 #include <google/protobuf/dynamic_message.h>
-#include <google/protobuf/io/tokenizer.h>
-#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 #include <lua.hpp>
 
 #include <map>
@@ -23,6 +20,7 @@
 #include "net/proto/ProtoLuaCodec.h"
 #include "net/proto/ProtoMgr.h"
 #include "net/proto/ProtoParser.h"
+#include "tests/fixtures/ProtoFixtures.h"
 
 namespace {
 
@@ -31,70 +29,36 @@ using Google::Protobuf::ProtoLuaCodec;
 using Google::Protobuf::ProtoMgr;
 using Google::Protobuf::ProtoParser;
 
-constexpr const char* kText = R"(syntax = "proto3";
-package bench;
-enum Quality {
-  Q_NONE = 0;
-  Q_RARE = 2;
-}
-message Coord {
-  int32 X = 1;
-  int32 Z = 2;
-}
-message MarchReq {
-  int64 troopId = 1;
-  Coord target = 2;
-  int32 speed = 3;
-  uint32 flags = 4;
-  repeated int32 heroIds = 5;
-  string note = 6;
-  bool urgent = 7;
-  double eta = 8;
-}
-message Item {
-  int64 uid = 1;
-  int32 cfgId = 2;
-  uint32 count = 3;
-  Quality quality = 4;
-  string name = 5;
-}
-message ItemList {
-  repeated Item items = 1;
-}
-message Packed {
-  repeated int32 values = 1;
-}
-)";
-
 // The game-sized message and the two large ones, as scripts build them.
 constexpr const char* kTables = R"(
 game = {troopId = 880011223344, target = {x = 512250, z = -128500}, speed = 320, flags = 4097,
-        heroIds = {1001, 1002, 2017, 3050, 12}, note = "march to capital", urgent = true, eta = 12.75}
+        heroIds = {1001, 1002, 2017, 3050, 12}, note = "march to capital", urgent = true}
 items = {items = {}}
 for i = 1, 1000 do
   items.items[i] = {uid = 7000000000 + i, cfgId = 10000 + i % 500, count = i * 3, quality = 2,
                     name = "item" .. i}
 end
-packed = {values = {}}
-for i = 1, 1000 do packed.values[i] = (i * 7919) % 100000 - 50000 end
+packed = {i32s = {}}
+for i = 1, 1000 do packed.i32s[i] = (i * 7919) % 100000 - 50000 end
 )";
+
+struct QuietErrors : gp::compiler::MultiFileErrorCollector {
+  void AddError(const std::string&, int, int, const std::string&) override {}
+};
 
 struct World {
   lua_State* L = nullptr;
-  gp::DescriptorPool pool;
+  gp::compiler::DiskSourceTree tree;
+  QuietErrors errors;
+  gp::compiler::Importer importer{&tree, &errors};
   std::unique_ptr<gp::DynamicMessageFactory> factory;
 
   World() {
-    ProtoParser::SetTextLoader([](const std::string&) { return std::optional<std::string>(kText); });
-    ProtoMgr().Init("bench", "", {"bench.proto"});
-
-    gp::io::ArrayInputStream input(kText, static_cast<int>(std::char_traits<char>::length(kText)));
-    gp::io::Tokenizer tokenizer(&input, nullptr);
-    gp::FileDescriptorProto file;
-    file.set_name("bench.proto");
-    gp::compiler::Parser parser;
-    if (!parser.Parse(&tokenizer, &file) || !pool.BuildFile(file)) throw std::runtime_error("libprotoc parse failed");
-    factory = std::make_unique<gp::DynamicMessageFactory>(&pool);
+    testing_fixtures::LoadProtoFixtures();
+    tree.MapPath("", KXW_PROTO_FIXTURES);
+    for (const auto& name : testing_fixtures::kProtoFixtureTexts)
+      if (!importer.Import(name)) throw std::runtime_error("libprotoc parse failed: " + name);
+    factory = std::make_unique<gp::DynamicMessageFactory>(importer.pool());
 
     L = luaL_newstate();
     luaL_openlibs(L);
@@ -112,7 +76,7 @@ struct Case {
   const char* message;
   const char* table;
 };
-const Case kCases[] = {{"MarchReq", "game"}, {"ItemList", "items"}, {"Packed", "packed"}};
+const Case kCases[] = {{"MarchReq", "game"}, {"ItemList", "items"}, {"Repeats", "packed"}};
 
 // The body our encoder writes for the case's table.
 std::string Body(const Case& c) {
@@ -125,7 +89,7 @@ std::string Body(const Case& c) {
 
 std::unique_ptr<gp::Message> NewMessage(const Case& c) {
   World& w = World::Get();
-  const gp::Descriptor* d = w.pool.FindMessageTypeByName(std::string("bench.") + c.message);
+  const gp::Descriptor* d = w.importer.pool()->FindMessageTypeByName(std::string("game.") + c.message);
   return std::unique_ptr<gp::Message>(w.factory->GetPrototype(d)->New());
 }
 

@@ -87,7 +87,7 @@ engine::Routine Assets::ObtainSync(BundleData entry, ObtainReport report) {
     source = Helper::GetInternalPath(entry.bundleName);
   } else {
     source = Helper::GetDataPath(entry.bundleName);
-    if (!ResourceMgr::UseLocalCDN) source += "_" + hash.ToString();
+    if (!ResourceMgr::UseLocalCDN) (source += "_") += hash.ToString();
   }
   Log::Info("Obtain: " + source);
   // The name reaches a path and the hash is the only check of the bytes.

@@ -24,7 +24,10 @@ struct LogicPos {
     return static_cast<int32_t>(static_cast<uint32_t>(x) ^ (static_cast<uint32_t>(y) << 2));
   }
   // "(3,-2)".
-  std::string ToString() const { return "(" + std::to_string(x) + "," + std::to_string(y) + ")"; }
+  std::string ToString() const {
+    std::string text = "(";
+    return ((text += std::to_string(x)) += ",") += std::to_string(y) + ")";
+  }
 
  private:
   static constexpr int32_t Wrap(int32_t a, int32_t b, int sign) {

@@ -68,7 +68,8 @@ double ToDouble(const Spec& v) {
 
 std::string Fixed(int32_t precision) {
   if (precision < 0) Fail("negative precision");
-  return "F" + std::to_string(precision);
+  std::string format = "F";
+  return format += std::to_string(precision);
 }
 
 // Numbers follow the current language, not the language of key lookups.

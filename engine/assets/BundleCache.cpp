@@ -14,7 +14,8 @@ std::string BundleCache::BundleNameOf(std::string_view url, const Hash128& hash)
   size_t slash = url.find_last_of("/\\");
   std::string name(slash == std::string_view::npos ? url : url.substr(slash + 1));
   if (hash.IsValid()) {
-    std::string suffix = "_" + hash.ToString();
+    std::string suffix = "_";
+    suffix += hash.ToString();
     if (name.size() > suffix.size() &&
         text::EqualsIgnoreCaseAscii(std::string_view(name).substr(name.size() - suffix.size()), suffix))
       name.resize(name.size() - suffix.size());

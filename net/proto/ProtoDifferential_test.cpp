@@ -17,6 +17,7 @@
 #include "engine/text/StringUtil.h"
 #include "net/proto/ProtoLuaCodec.h"
 #include "net/proto/ProtoTestSupport.h"
+#include "tests/fixtures/ProtoFixtures.h"
 
 namespace Google::Protobuf::testing {
 namespace {
@@ -24,7 +25,6 @@ namespace {
 namespace gp = google::protobuf;
 using FD = gp::FieldDescriptor;
 
-const std::vector<std::string> kSampleTexts = {"common.proto", "scalars.proto", "world.proto"};
 
 class SilentErrors : public gp::compiler::MultiFileErrorCollector {
  public:
@@ -322,17 +322,10 @@ struct ProtoDifferentialTest : CodecFixture {
     CodecFixture::SetUp();
     tree.MapPath("", KXW_PROTO_FIXTURES);
     importer = std::make_unique<gp::compiler::Importer>(&tree, &errors);
-    for (const auto& name : kSampleTexts) ASSERT_NE(importer->Import(name), nullptr) << errors.errors;
+    for (const auto& name : testing_fixtures::kProtoFixtureTexts) ASSERT_NE(importer->Import(name), nullptr) << errors.errors;
     factory = std::make_unique<gp::DynamicMessageFactory>(importer->pool());
 
-    ProtoParser::SetTextLoader([](const std::string& path) -> std::optional<std::string> {
-      std::ifstream in(path, std::ios::binary);
-      if (!in) return std::nullopt;
-      std::stringstream ss;
-      ss << in.rdbuf();
-      return ss.str();
-    });
-    ProtoMgr().Init(KXW_PROTO_FIXTURES, "msgid", kSampleTexts);
+    testing_fixtures::LoadProtoFixtures("msgid");
     ASSERT_TRUE(LogTexts().empty());
   }
 

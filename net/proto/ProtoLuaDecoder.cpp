@@ -22,6 +22,7 @@ using google::protobuf::internal::WireFormatLite;
 
 constexpr const char* kTruncated = "the body ended in the middle of a field (truncated, or a length in it is too large)";
 constexpr const char* kMalformedVarint = "malformed varint (longer than 10 bytes)";
+constexpr const char* kLengthTooLarge = "malformed length (more than 32 bits)";
 
 template <class... A>
 void Warn(std::string_view format, const A&... values) {
@@ -152,8 +153,14 @@ class Decoder {
     return true;
   }
 
+  // A length with bits above 32 is refused, as libprotobuf refuses it, rather
+  // than read as its low bits.
   bool ReadLength(uint32_t& len) {
-    if (!ReadVarint32(len)) return ReadFail();
+    len = 0;
+    uint64_t v;
+    if (!ReadVarint64(v)) return ReadFail();
+    if (v > UINT32_MAX) return WireFail(kLengthTooLarge);
+    len = static_cast<uint32_t>(v);
     if (len > static_cast<uint64_t>(end - p)) return WireFail(kTruncated);
     return true;
   }

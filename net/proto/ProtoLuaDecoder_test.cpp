@@ -9,6 +9,7 @@
 #include "net/connector/NetExports.h"
 #include "net/proto/ProtoLuaCodec.h"
 #include "net/proto/ProtoTestSupport.h"
+#include "tests/fixtures/ProtoFixtures.h"
 
 namespace Google::Protobuf::testing {
 namespace {
@@ -41,10 +42,6 @@ const std::string kTexts = kColorAndSub + R"(message All {
   repeated fixed32 rf = 23;
   repeated bytes ys = 24;
 }
-message Coord {
-  int32 X = 1;
-  int32 Z = 2;
-}
 message Maps {
   map<string, int32> byName = 1;
   map<uint32, string> byU = 2;
@@ -62,7 +59,10 @@ uint64_t Neg(int64_t v) { return static_cast<uint64_t>(v); }
 struct ProtoLuaDecoderTest : CodecFixture {
   void SetUp() override {
     CodecFixture::SetUp();
-    InitWith(kTexts);
+    // Coord, the position message, comes from the sample texts.
+    auto common = testing_fixtures::ReadTextFile(KXW_PROTO_FIXTURES "/common.proto");
+    ASSERT_TRUE(common);
+    InitWith({{"common.proto", *common}, {"a.proto", kTexts}});
     logs->Take();
   }
 
@@ -265,6 +265,11 @@ TEST_F(ProtoLuaDecoderTest, FailuresEndTheDecodeWithTheirText) {
       {"fixed32 cut", "All", Wire().Raw("3D 01 02"), kWireError + kTruncated},
       {"fixed64 cut", "All", Wire().Raw("09 01 02 03"), kWireError + kTruncated},
       {"string longer than the body", "All", Wire().Raw("4A 05 61"), kWireError + kTruncated},
+      // 2^32 + 3 as a length: its low 32 bits would read "abc".
+      {"string length above 32 bits", "All", Wire().Raw("4A 83 80 80 80 10 61 62 63"),
+       kWireError + "malformed length (more than 32 bits)"},
+      {"nested length above 32 bits", "All", Wire().Raw("5A 81 80 80 80 10 08 01"),
+       kWireError + "malformed length (more than 32 bits)"},
       {"nested length beyond the body", "All", Wire().Raw("5A 05 08 01"), kWireError + kTruncated},
       {"nested body cut inside", "All", Wire().Raw("5A 01 08"), kWireError + kTruncated},
       {"map entry beyond the body", "All", Wire().Raw("B2 01 04 08 01"), kWireError + kTruncated},

@@ -309,6 +309,16 @@ class Encoder {
     return EndLength(at);
   }
 
+  // The "_mt" entry that the decoder's type tag adds to a map table: the
+  // entry message's name under that key.
+  bool IsTypeTag(int key, int value, const std::string& entryName) const {
+    if (lua_type(L, key) != LUA_TSTRING || lua_type(L, value) != LUA_TSTRING) return false;
+    size_t keyLen = 0, valueLen = 0;
+    const char* k = lua_tolstring(L, key, &keyLen);
+    const char* n = lua_tolstring(L, value, &valueLen);
+    return std::string_view(k, keyLen) == "_mt" && std::string_view(n, valueLen) == entryName;
+  }
+
   bool Map(const ProtoField& fd, int v, int depth) {
     const ProtoMessage* e = fd.UserDefined ? fd.UserDefined->AsMessage() : nullptr;
     if (!e) {
@@ -338,6 +348,10 @@ class Encoder {
     lua_pushnil(L);
     while (lua_next(L, v)) {
       const int val = lua_gettop(L);
+      if (IsTypeTag(val - 1, val, e->Name)) {
+        lua_settop(L, val - 1);
+        continue;
+      }
       Varint32(fd.Tag);
       const size_t at = BeginLength();
       lua_pushvalue(L, val - 1);  // a copy: converting the key must not disturb the traversal

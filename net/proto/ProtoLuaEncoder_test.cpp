@@ -362,5 +362,26 @@ TEST_F(ProtoLuaEncoderTest, DecodedTablesEncodeBackToTheSameBody) {
   lua_pop(L, 1);
 }
 
+TEST_F(ProtoLuaEncoderTest, TypeTaggedMapTablesEncodeBackWithoutTheirTag) {
+  const Wire body = Wire().M(7, Wire().V(1, 3).S(2, "c"));
+  auto roundTrip = [&](bool tagged) {
+    ProtoLuaCodec::IsOutputMT = tagged;
+    ProtoLuaCodec::DecodeToLua(L, Id("Enc"), body.bytes);
+    ProtoLuaCodec::IsOutputMT = false;
+    lua_getfield(L, -1, "m");
+    lua_getfield(L, -1, "_mt");
+    EXPECT_EQ(lua_isstring(L, -1), tagged) << "a tagged map carries its entry's name";
+    lua_pop(L, 2);
+    std::string out = Hex(ProtoLuaCodec::EncodeFromLuaRaw(L, Id("Enc"), -1));
+    lua_pop(L, 1);
+    return out;
+  };
+  const std::string plain = roundTrip(false);
+  EXPECT_THAT(plain, HasSubstr("3A 05 08 03 12 01 63"));
+  EXPECT_EQ(roundTrip(true), plain);
+  // Under any other value "_mt" is an entry like the others.
+  EXPECT_THAT(Encode("Enc", "{m = {_mt = 'other'}}"), StartsWith("3A"));
+}
+
 }  // namespace
 }  // namespace Google::Protobuf::testing
