@@ -1,5 +1,5 @@
 # The user's entry points. `make run` and `make test` are all a fresh machine needs.
-.PHONY: setup run test bench fuzz tsan clean
+.PHONY: setup run test bench fuzz tsan clean chat-demo
 
 JOBS ?= $(shell nproc)
 RUN_ARGS ?= --frames 300
@@ -17,6 +17,12 @@ run: setup build/release/build.ninja
 	@cmake --preset release >/dev/null
 	@cmake --build build/release -j$(JOBS) --target kxw_app
 	./build/release/app/kxw --package sample $(RUN_ARGS)
+
+# A loopback chat server and the sample logged in to it.
+chat-demo: setup build/release/build.ninja
+	@cmake --preset release >/dev/null
+	@cmake --build build/release -j$(JOBS) --target kxw_app kxw-chat-demo
+	./build/release/chat/kxw-chat-demo ./build/release/app/kxw sample --frames 150 --real-time
 
 test: setup build/debug/build.ninja
 	@cmake --preset debug >/dev/null

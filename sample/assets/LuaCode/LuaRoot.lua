@@ -10,6 +10,30 @@ local function tick(name)
   end
 end
 
+-- Chat, when the launching link names a chat server (`make chat-demo`).
+local chat = nil
+
+local function linkArgs()
+  local tools = KXW.DevelopTools
+  local link = tools and tools.GetIntentData()
+  local args = {}
+  if link then
+    for k, v in string.gmatch(link, "([^&=]+)=([^&]*)") do args[k] = v end
+  end
+  return args
+end
+
+local function startChat()
+  local args = linkArgs()
+  if not args.chat_server then return end
+  local SDKChat = KXW.Chat.SDKChat
+  SDKChat.InitCallbackOnLogin(function(ok) print("LuaRoot: OnLogin(" .. tostring(ok) .. ")") end)
+  SDKChat.InitCallbackOnDisconnect(function() print("LuaRoot: OnDisconnect") end)
+  SDKChat.Init(args.chat_path or "", false)
+  SDKChat.Login(args.chat_user, args.chat_password, args.chat_server, tonumber(args.chat_port))
+  chat = { SDKChat = SDKChat, args = args }
+end
+
 function main()
   print("LuaRoot: main (Android build: " .. tostring(LuaHelper.S_ENGINE_ANDROID) .. ")")
   -- A message's road without a server: protocol text from a bundle, table to body and back.
@@ -18,8 +42,12 @@ function main()
   local body = helper.EncodeFromLuaRaw(id, { name = "kxw", level = 3, ids = { 7, 9 } })
   local _, t = helper.DecodeToLua({ MsgID = id, Buff = body })
   print(string.format("LuaRoot: Hello %s level %d ids %d,%d from %d bytes", t.name, t.level, t.ids[1], t.ids[2], #body))
+  startChat()
 end
 
 function RenderingUpdate() tick("RenderingUpdate") end
-function FixedUpdate() tick("FixedUpdate") end
+function FixedUpdate()
+  tick("FixedUpdate")
+  if chat then chat.SDKChat.Update() end
+end
 function LateUpdate() tick("LateUpdate") end

@@ -1,0 +1,71 @@
+// A burst of received presences: the network thread's copy into the receive
+// queue, the drain and the receive entry, per element, against the library's
+// own parse of the same stanzas.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gloox/parser.h>
+#include <gloox/taghandler.h>
+
+#include "chat/ChatImplement.h"
+#include "chat/ChatMsgMgr.h"
+
+namespace {
+
+constexpr int kBurst = 500;
+
+std::string Burst() {
+  std::string xml = "<stream:stream xmlns='jabber:client' xmlns:stream='http://etherx.jabber.org/streams'>";
+  for (int i = 0; i < kBurst; ++i) {
+    xml += "<presence from='room" + std::to_string(i % 7) + "@conference.localhost/user" + std::to_string(i) +
+           "' to='alice@localhost/res' id='p" + std::to_string(i) +
+           "'><x xmlns='http://jabber.org/protocol/muc#user'><item affiliation='member' role='participant'/></x>"
+           "<show>chat</show><status>free for chat</status></presence>";
+  }
+  return xml;
+}
+
+struct Collect : gloox::TagHandler {
+  std::vector<std::unique_ptr<gloox::Tag>> tags;
+  void handleTag(gloox::Tag* tag) override { tags.emplace_back(tag->clone()); }
+};
+
+struct Count : gloox::TagHandler {
+  int n = 0;
+  void handleTag(gloox::Tag*) override { ++n; }
+};
+
+void BM_GlooxParseBurst(benchmark::State& state) {
+  const std::string xml = Burst();
+  for (auto _ : state) {
+    Count count;
+    gloox::Parser parser(&count);
+    std::string copy = xml;
+    parser.feed(copy);
+    benchmark::DoNotOptimize(count.n);
+  }
+  state.SetItemsProcessed(state.iterations() * kBurst);
+}
+BENCHMARK(BM_GlooxParseBurst);
+
+void BM_QueueDrainReceiveBurst(benchmark::State& state) {
+  Collect collect;
+  {
+    gloox::Parser parser(&collect);
+    std::string copy = Burst();
+    parser.feed(copy);
+  }
+  for (auto _ : state) {
+    for (const auto& tag : collect.tags) KXW::Chat::ChatMsgMgr::AddMsg(KXW::Chat::Element(tag->clone()));
+    while (KXW::Chat::ChatMsgMgr::Count() > 0) KXW::Chat::ChatMsgMgr::FixedUpdate();
+  }
+  state.SetItemsProcessed(state.iterations() * kBurst);
+}
+BENCHMARK(BM_QueueDrainReceiveBurst);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,76 @@
+#pragma once
+// The chat engine's state and operations: login and connection, the per-frame
+// pump, the receive entry and the registry of pending request callbacks.
+// Main thread, except where said.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <gloox/tag.h>
+
+#include "chat/ChatMessage.h"
+#include "chat/IChatClientHandler.h"
+#include "chat/XmppClient.h"
+
+namespace KXW::Chat {
+
+enum class CallbackName : int32_t {
+  OnEnterMucRoom = 1,
+  OnGetHistoryMessage = 2,
+  OnLeaveMucRoom = 3,
+  OnGetMucRoomMember = 4,
+  OnChangeMucRoomTitle = 5,
+};
+
+enum class MsgBodyType : int32_t { Invalid = -1, Text = 0, Audio = 1, Picture = 2, Video = 3 };
+
+// One value handed to a pending callback: nothing, a text, a flag or a stanza.
+using StanzaValue = std::variant<std::monostate, std::string, bool, const gloox::Tag*>;
+using StanzaCallback = std::function<void(const std::vector<StanzaValue>&)>;
+
+class ChatImplement {
+ public:
+  using Text = std::optional<std::string>;  // scripts may pass nil
+
+  static constexpr const char* LoginFailedText = "连接至聊天服失败!!!";
+
+  static void Init(std::shared_ptr<IChatClientHandler> handler, const std::string& savePath,
+                   bool enableChatInternalLog, bool autoReconnect);
+  static void SetChatClientHandler(std::shared_ptr<IChatClientHandler> handler, bool enableChatInternalLog);
+
+  static void Login(const Text& userID, const Text& password, const Text& serverUrl, int32_t serverPort);
+  // Any thread: one connection attempt on the current client, reported through OnLogin.
+  static void Connect();
+  static void Update();
+  static void Disconnect();
+
+  static void OnReceiveStanza(const gloox::Tag& element);
+  static void CheckIfNeedResendPresence(const gloox::Tag& presence);
+  static void InvokeStanzaCallbacks(const gloox::Tag& element);
+  static void RegisterStanzaCallback(const std::string& id, CallbackName name, StanzaCallback callback);
+  static size_t PendingCallbackCount();
+
+  static void DiscoverInfomation(const Text& entityID, const std::string& node, int timeout);
+  static void DiscoverItem(const Text& entityID, const std::string& node, int timeout);
+  static int ToInternalMsgBodyType(MsgBodyType type);
+
+  static std::string GetBareID(const std::string& jid);
+  static std::string NewStanzaID() { return XmppClient::NewId(); }
+
+  // The current client (any thread); null before the first good login.
+  static std::shared_ptr<XmppClient> Client();
+  static const std::string& SavePath();
+
+  static void OnLoginSuccess();
+  static void OnLoginFail();
+
+  // For tests: back to the state before Init, the client closed.
+  static void ResetForTests();
+};
+
+}  // namespace KXW::Chat
