@@ -1,8 +1,9 @@
 #include "engine/lua/Class.h"
 
-#include <cstring>
 #include <mutex>
 #include <vector>
+
+#include "engine/lua/GlobalPath.h"
 
 namespace engine::lua {
 
@@ -69,38 +70,11 @@ int StaticNewIndex(lua_State* L) {
   return 0;
 }
 
-// Pushes the table at a dotted path from the globals, creating plain tables
-// on the way. Pushes nil when a part holds something else.
-void PushPathTable(lua_State* L, const std::string& path) {
-  lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t dot = path.find('.', start);
-    if (dot == std::string::npos) dot = path.size();
-    std::string part = path.substr(start, dot - start);
-    lua_pushlstring(L, part.data(), part.size());
-    int t = lua_rawget(L, -2);
-    if (t == LUA_TNIL) {
-      lua_pop(L, 1);
-      lua_newtable(L);
-      lua_pushlstring(L, part.data(), part.size());
-      lua_pushvalue(L, -2);
-      lua_rawset(L, -4);
-    } else if (t != LUA_TTABLE) {
-      lua_pop(L, 2);
-      lua_pushnil(L);
-      return;
-    }
-    lua_remove(L, -2);
-    start = dot + 1;
-  }
-}
-
 }  // namespace
 
 bool BuildTypeTable(lua_State* L, const TypeInfo* type) {
   StackGuard guard(L);
-  PushPathTable(L, type->name);
+  PushGlobalPath(L, type->name, PathWalk::MakeRaw);
   if (!lua_istable(L, -1)) return false;
   int t = lua_gettop(L);
   for (const auto& member : type->statics) {

@@ -11,6 +11,8 @@
 // methods (`obj:Name(...)`) and properties (`obj.Name`) on instances. Names
 // given more than once are overloads, chosen by argument count and kinds in
 // the order they were given.
+#include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -33,6 +35,37 @@ void AddOverload(Overloads*& slot, const std::string& name, std::unique_ptr<Call
 // Fills the type's table at its dotted path; false when the path is taken by
 // a value that is not a table.
 bool BuildTypeTable(lua_State* L, const TypeInfo* type);
+}  // namespace detail
+
+namespace detail {
+// The object of the userdata at `index` without owning it: null once it is
+// destroyed (engine objects) or gone (objects Lua or a shared_ptr owns).
+template <class T>
+class WeakOwner {
+ public:
+  WeakOwner(lua_State* L, int index, T* self) {
+    if constexpr (ObjectPolicy<T>::kEngineObject) {
+      (void)L, (void)index;
+      ref_ = Ref<T>(self);
+    } else {
+      p_ = self;
+      if (const Holder* h = ToHolder(L, index)) life_ = h->Lifetime();
+    }
+  }
+  T* Get() const {
+    if constexpr (ObjectPolicy<T>::kEngineObject) {
+      return ref_.Get();
+    } else {
+      return life_ && life_->expired() ? nullptr : p_;
+    }
+  }
+
+ private:
+  struct Unused {};
+  std::conditional_t<ObjectPolicy<T>::kEngineObject, Ref<T>, Unused> ref_;
+  T* p_ = nullptr;
+  std::optional<std::weak_ptr<const void>> life_;
+};
 }  // namespace detail
 
 template <class T>
@@ -134,13 +167,11 @@ class Class {
     static_assert(std::is_base_of_v<C, T>);
     detail::DescribeBoundEvent();
     return Property(name, [member](lua_State* L, T& self) -> std::shared_ptr<BoundEvent> {
-      (void)self;
-      LuaRef owner(L, 1);
+      // The environment keeps the binding while a script's handler is added,
+      // so it watches its owner instead of holding it.
+      detail::WeakOwner<T> owner(L, 1, &self);
       return std::make_shared<EventBinding<A...>>([owner, member]() -> ::engine::Event<A...>* {
-        lua_State* S = owner.MainState();
-        detail::StackGuard guard(S);
-        owner.Push(S);
-        T* p = Stack<T*>::Get(S, lua_gettop(S));
+        T* p = owner.Get();
         return p ? &(p->*member) : nullptr;
       });
     });

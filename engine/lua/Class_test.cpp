@@ -49,6 +49,12 @@ struct Widget : Shape {
   static int Twice(int v) { return v * 2; }
 };
 
+// A type that a shared_ptr owns but that scripts also get by plain pointer.
+struct Node : std::enable_shared_from_this<Node> {
+  explicit Node(int i) : id(i) {}
+  int id;
+};
+
 void Export() {
   static bool done = false;
   if (done) return;
@@ -87,6 +93,7 @@ void Export() {
       .StaticField("scale", &Widget::scale)
       .StaticProperty("Doubled", [] { return Widget::scale * 2; })
       .Constant("Limit", 10);
+  Class<Node>("Test.Node").Field("id", &Node::id);
   engine::lua::Enum<Kind>("Test.Kind").Value("Small", Kind::Small).Value("Large", Kind::Large);
   Class<Widget>("Test.Widget").Static("Sum", [](Widget* a, Widget* b) { return (a ? a->total : 0) + (b ? b->total : 0); });
 }
@@ -124,7 +131,7 @@ TEST_F(ClassTest, OverloadsAreChosenByArgumentKindsAndCount) {
       {"return Test.Widget.New(5):Add(3)", LuaValue(8)},
       {"return Test.Widget.New():Add('!')", LuaValue("shape!")},
       {"return Test.Widget.New(1):Add(2, 3)", LuaValue(7)},
-      {"return Test.Widget.New():Add(2.9)", LuaValue(2)},
+      {"return Test.Widget.New():Add(2.0)", LuaValue(2)},
       {"local w = Test.Widget.New(); w:Add(1); w:Add(1); return w.Total", LuaValue(2)},
   };
   for (const auto& c : cases) EXPECT_EQ(Run(c.code), c.result) << c.code;
@@ -135,6 +142,11 @@ TEST_F(ClassTest, OverloadsAreChosenByArgumentKindsAndCount) {
   EXPECT_NE(ErrorOf("Test.Widget.New():Apply('x')").find("bad argument #2 to 'Test.Widget:Apply' (number expected, got string)"),
             std::string::npos);
   EXPECT_NE(ErrorOf("Test.Widget.Apply(1, 2)").find("attempt to call a nil value"), std::string::npos);
+  EXPECT_NE(ErrorOf("Test.Widget.New():Add(2.9)").find("bad argument #2 to 'Test.Widget:Add' (number has no integer representation)"),
+            std::string::npos);
+  EXPECT_NE(ErrorOf("Test.Widget.New():Add(4294967301)").find("bad argument #2 to 'Test.Widget:Add' (value 4294967301 out of range"),
+            std::string::npos);
+  EXPECT_NE(ErrorOf("Test.Widget.New():Add(1, 2^40)").find("bad argument #3 to 'Test.Widget:Add'"), std::string::npos);
   EXPECT_NE(ErrorOf("local w = Test.Widget.New(); w.Apply({}, 2)").find("Test.Widget expected, got table"),
             std::string::npos);
 }
@@ -285,6 +297,53 @@ TEST_F(ClassTest, ObjectsKeepIdentityAndLifetime) {
   env.DoString("collectgarbage('collect')");
   ASSERT_TRUE(shared);
   EXPECT_EQ(shared->total, 8);
+}
+
+TEST_F(ClassTest, HandlersAddedFromScriptsDoNotKeepTheirObjectsAlive) {
+  const int before = bindtest::Widget::alive;
+  for (int round = 0; round < 10; ++round) {
+    env.DoString(R"(
+      for i = 1, 1000 do
+        local w = Test.Widget.New(i)
+        w.changed:Add(function() end)
+      end
+      collectgarbage('collect')
+    )");
+    EXPECT_EQ(bindtest::Widget::alive, before) << "round " << round;
+  }
+  // The registrations of collected objects are dropped as new ones come.
+  EXPECT_LE(detail::EnvCore::Of(env.State())->events.size(), 2000u);
+  // Those of live objects still work and still go when the environment closes.
+  auto kept = Run("keep = Test.Widget.New(); keep.changed:Add(function(n) keep.Total = n end); return keep")
+                  .As<std::shared_ptr<bindtest::Widget>>();
+  kept->changed.Invoke(42, "");
+  EXPECT_EQ(kept->total, 42);
+  EXPECT_EQ(Run("keep.changed:Remove(print); return keep.changed:Count()"), LuaValue(1));
+}
+
+TEST_F(ClassTest, APlainPointerAtADeadObjectsAddressIsANewObject) {
+  lua_State* L = env.State();
+  alignas(bindtest::Node) unsigned char memory[sizeof(bindtest::Node)];
+  auto destroyOnly = [](bindtest::Node* n) { n->~Node(); };
+  auto first = std::shared_ptr<bindtest::Node>(new (memory) bindtest::Node(1), destroyOnly);
+  Stack<bindtest::Node*>::Push(L, first.get());
+  lua_setglobal(L, "old");
+  EXPECT_EQ(Run("return old.id"), LuaValue(1));
+  first.reset();
+  auto second = std::shared_ptr<bindtest::Node>(new (memory) bindtest::Node(2), destroyOnly);
+  ASSERT_EQ(static_cast<void*>(second.get()), static_cast<void*>(memory));
+  Stack<bindtest::Node*>::Push(L, second.get());
+  lua_setglobal(L, "new");
+  EXPECT_EQ(Run("return rawequal(old, new) or old == new"), LuaValue(false));
+  EXPECT_EQ(Run("return new.id"), LuaValue(2));
+  lua_getglobal(L, "old");
+  EXPECT_EQ(Stack<bindtest::Node*>::Get(L, -1), nullptr);  // reads as absent, not as the new one
+  lua_pop(L, 1);
+  // The same live object pushed again is still the same Lua value.
+  Stack<bindtest::Node*>::Push(L, second.get());
+  lua_getglobal(L, "new");
+  EXPECT_TRUE(lua_rawequal(L, -1, -2));
+  lua_pop(L, 2);
 }
 
 }  // namespace

@@ -14,8 +14,11 @@ namespace bindtest {
 
 class Mover : public engine::Behaviour {
  public:
+  Mover() = default;
+  Mover(const Mover& o) : Behaviour(o), speed(o.speed), updates(o.updates) {}  // handlers are not copied
   float speed = 1;
   int updates = 0;
+  engine::Event<int> moved;
   void Update() override { ++updates; }
   std::shared_ptr<engine::Component> Clone() const override { return CloneAs<Mover>(); }
 };
@@ -24,7 +27,8 @@ void ExportMover() {
   engine::lua::Class<Mover>("Test.Mover")
       .Base<engine::Behaviour>()
       .Field("speed", &Mover::speed)
-      .ReadOnlyField("updates", &Mover::updates);
+      .ReadOnlyField("updates", &Mover::updates)
+      .Event("moved", &Mover::moved);
 }
 
 }  // namespace bindtest
@@ -91,6 +95,30 @@ TEST_F(EngineExportsTest, ComponentsCrossWithTheirOwnType) {
   EXPECT_EQ(Run("return engine.SceneObject.Find('mover'):GetComponent('Test.Mover').updates")[0], LuaValue(2));
   EXPECT_EQ(Run("local m = engine.SceneObject.Find('mover'):GetComponent('Test.Mover'); m.Enabled = false; return m.IsActiveAndEnabled")[0],
             LuaValue(false));
+}
+
+TEST_F(EngineExportsTest, HandlersOfDestroyedObjectsDoNotPileUp) {
+  for (int round = 0; round < 5; ++round) {
+    Run(R"(
+      for i = 1, 500 do
+        local o = engine.SceneObject.New("mover")
+        o:AddComponent("Test.Mover").moved:Add(function() end)
+        engine.Object.DestroyImmediate(o)
+      end
+    )");
+  }
+  EXPECT_LE(detail::EnvCore::Of(env->State())->events.size(), 1000u);
+  auto r = Run(R"(
+    local o = engine.SceneObject.New("kept")
+    local m = o:AddComponent("Test.Mover")
+    local got = 0
+    m.moved:Add(function(n) got = n end)
+    return m, function() return got end
+  )");
+  auto* mover = r[0].As<bindtest::Mover*>();
+  ASSERT_NE(mover, nullptr);
+  mover->moved.Invoke(7);
+  EXPECT_EQ(r[1].AsFunction().Call<int>(), 7);
 }
 
 TEST_F(EngineExportsTest, ADestroyedObjectIsAbsentInLua) {

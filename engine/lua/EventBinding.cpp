@@ -1,5 +1,6 @@
 #include "engine/lua/EventBinding.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "engine/lua/Class.h"
@@ -15,7 +16,15 @@ void BoundEvent::Add(lua_State* L, int index) {
   if (!lua_isfunction(L, index)) detail::ThrowType(L, index, "function");
   EventKey key = FunctionKey(L, index);
   EventToken token = AddFunction(L, index, key);
-  detail::EnvCore::Of(L)->events.push_back({Address(), key.id, token, shared_from_this()});
+  detail::EnvCore* core = detail::EnvCore::Of(L);
+  auto& events = core->events;
+  // Registrations do not keep their owners; those of owners gone are dropped
+  // once the list has doubled, so the cost stays linear in what is added.
+  if (events.size() >= core->eventsSweepAt) {
+    std::erase_if(events, [](const detail::EventRegistration& r) { return r.binding->Address() == nullptr; });
+    core->eventsSweepAt = std::max<size_t>(64, 2 * events.size());
+  }
+  events.push_back({key.id, token, shared_from_this()});
 }
 
 bool BoundEvent::Remove(lua_State* L, int index) {
@@ -24,7 +33,7 @@ bool BoundEvent::Remove(lua_State* L, int index) {
   auto& events = detail::EnvCore::Of(L)->events;
   const void* address = Address();
   for (size_t i = events.size(); i-- > 0;) {
-    if (events[i].event != address || events[i].function != key.id) continue;
+    if (events[i].function != key.id || events[i].binding->Address() != address) continue;
     EventToken token = events[i].token;
     events.erase(events.begin() + static_cast<std::ptrdiff_t>(i));
     return RemoveToken(token);
@@ -36,7 +45,7 @@ void BoundEvent::RemoveAll(lua_State* L) {
   const void* address = Address();
   Clear();
   auto& events = detail::EnvCore::Of(L)->events;
-  std::erase_if(events, [&](const detail::EventRegistration& r) { return r.event == address; });
+  std::erase_if(events, [&](const detail::EventRegistration& r) { return r.binding->Address() == address; });
 }
 
 namespace detail {

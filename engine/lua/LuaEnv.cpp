@@ -1,9 +1,9 @@
 #include "engine/lua/LuaEnv.h"
 
-#include <cstring>
 
 #include "engine/lua/EngineExports.h"
 #include "engine/lua/EventBinding.h"
+#include "engine/lua/GlobalPath.h"
 #include "engine/runtime/Log.h"
 
 namespace engine::lua {
@@ -40,22 +40,7 @@ int Panic(lua_State* L) {
 int PathGet(lua_State* L) {
   size_t n = 0;
   const char* path = lua_tolstring(L, 1, &n);
-  lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
-  const char* start = path;
-  const char* end = path + n;
-  while (start <= end) {
-    const char* dot = static_cast<const char*>(std::memchr(start, '.', static_cast<size_t>(end - start)));
-    if (!dot) dot = end;
-    int t = lua_type(L, -1);
-    if (t != LUA_TTABLE && t != LUA_TUSERDATA) {
-      lua_pushnil(L);
-      return 1;
-    }
-    lua_pushlstring(L, start, static_cast<size_t>(dot - start));
-    lua_gettable(L, -2);
-    lua_remove(L, -2);
-    start = dot + 1;
-  }
+  detail::PushGlobalPath(L, std::string_view(path, n), detail::PathWalk::Read);
   return 1;
 }
 
@@ -63,28 +48,15 @@ int PathGet(lua_State* L) {
 int PathSet(lua_State* L) {
   size_t n = 0;
   const char* path = lua_tolstring(L, 1, &n);
-  lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
-  const char* start = path;
-  const char* end = path + n;
-  for (;;) {
-    const char* dot = static_cast<const char*>(std::memchr(start, '.', static_cast<size_t>(end - start)));
-    if (!dot) break;
-    lua_pushlstring(L, start, static_cast<size_t>(dot - start));
-    int t = lua_gettable(L, -2);
-    if (t == LUA_TNIL) {
-      lua_pop(L, 1);
-      lua_newtable(L);
-      lua_pushlstring(L, start, static_cast<size_t>(dot - start));
-      lua_pushvalue(L, -2);
-      lua_settable(L, -4);
-    } else if (t != LUA_TTABLE) {
-      lua_pushboolean(L, 0);
-      return 1;
-    }
-    lua_remove(L, -2);
-    start = dot + 1;
+  const std::string_view whole(path, n);
+  detail::PushGlobalPath(L, whole, detail::PathWalk::Make, true);
+  if (!lua_istable(L, -1)) {
+    lua_pushboolean(L, 0);
+    return 1;
   }
-  lua_pushlstring(L, start, static_cast<size_t>(end - start));
+  const size_t dot = whole.rfind('.');
+  const std::string_view last = dot == std::string_view::npos ? whole : whole.substr(dot + 1);
+  lua_pushlstring(L, last.data(), last.size());
   lua_pushvalue(L, 2);
   lua_settable(L, -3);
   lua_pushboolean(L, 1);

@@ -1,5 +1,7 @@
 #include "engine/lua/LuaRef.h"
 
+#include <cmath>
+
 #include "engine/lua/LuaError.h"
 #include "engine/lua/Stack.h"
 
@@ -284,8 +286,16 @@ const LuaRef& LuaValue::Ref() const {
 bool operator==(const LuaValue& a, const LuaValue& b) {
   if (a.type_ != b.type_) return false;
   if (a.type_ == LuaType::Number) {
-    if (a.IsInteger() && b.IsInteger()) return a.AsInteger() == b.AsInteger();
-    return a.AsNumber() == b.AsNumber();  // 1 == 1.0, as in Lua
+    const int64_t* ai = std::get_if<int64_t>(&a.v_);
+    const int64_t* bi = std::get_if<int64_t>(&b.v_);
+    if (ai && bi) return *ai == *bi;
+    if (!ai && !bi) return std::get<double>(a.v_) == std::get<double>(b.v_);
+    // An integer and a float, as Lua compares them: equal only when the float
+    // is exactly that integer (not through a double, which loses bits past 2^53).
+    const int64_t i = ai ? *ai : *bi;
+    const double d = ai ? std::get<double>(b.v_) : std::get<double>(a.v_);
+    return d >= -9223372036854775808.0 && d < 9223372036854775808.0 && std::floor(d) == d &&
+           static_cast<int64_t>(d) == i;
   }
   if (a.v_.index() != b.v_.index()) return false;
   switch (a.v_.index()) {

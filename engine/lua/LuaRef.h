@@ -24,7 +24,6 @@ namespace detail {
 
 // A handler that a script added to a C++ event.
 struct EventRegistration {
-  const void* event;
   std::uintptr_t function;
   std::uint64_t token;
   std::shared_ptr<BoundEvent> binding;
@@ -38,6 +37,7 @@ struct EnvCore : std::enable_shared_from_this<EnvCore> {
   std::mutex mutex;
   std::vector<int> pending;  // released references waiting for Tick
   std::vector<EventRegistration> events;  // main thread only
+  size_t eventsSweepAt = 64;              // size at which registrations of gone owners are dropped
 
   void Release(int ref);  // any thread
   size_t Drain();         // main thread: frees the queued references

@@ -48,10 +48,11 @@ TEST(LuaValuesTest, ReadsFollowLuaKindsAndRejectOthers) {
     lua_getglobal(L, "probe");
     return lua_gettop(L);
   };
-  EXPECT_EQ(Stack<int>::Get(L, value("7.9")), 7);  // floats truncate toward zero
-  EXPECT_EQ(Stack<int>::Get(L, value("-7.9")), -7);
+  EXPECT_EQ(Stack<int>::Get(L, value("7.0")), 7);  // a float that holds an integer exactly
   EXPECT_EQ(Stack<int64_t>::Get(L, value("math.maxinteger")), std::numeric_limits<int64_t>::max());
   EXPECT_THROW(Stack<int64_t>::Get(L, value("1e300")), TypeError);
+  EXPECT_THROW(Stack<int64_t>::Get(L, value("2^63")), TypeError);
+  EXPECT_EQ(Stack<int64_t>::Get(L, value("-2^63")), std::numeric_limits<int64_t>::min());
   EXPECT_THROW(Stack<int>::Get(L, value("'12'")), TypeError);
   EXPECT_EQ(Stack<std::string>::Get(L, value("12")), "12");
   EXPECT_FALSE(Stack<std::string>::Check(L, value("12")));  // overloads: a number is no string
@@ -62,6 +63,63 @@ TEST(LuaValuesTest, ReadsFollowLuaKindsAndRejectOthers) {
   EXPECT_FALSE(Stack<LuaTable>::Get(L, value("nil")));
   EXPECT_THROW(Stack<LuaFunction>::Get(L, value("{}")), TypeError);
   lua_settop(L, 0);
+}
+
+TEST(LuaValuesTest, IntegersOutsideTheParameterOrWithAFractionAreArgumentErrors) {
+  LuaEnv env;
+  lua_State* L = env.State();
+  auto read = [&](const char* code, auto type) -> std::string {
+    lua_settop(L, 0);
+    env.DoString(std::string("probe = ") + code);
+    lua_getglobal(L, "probe");
+    try {
+      return std::to_string(Stack<decltype(type)>::Get(L, lua_gettop(L)));
+    } catch (const TypeError& e) {
+      return std::string("#") + std::to_string(e.Index()) + " " + e.what();
+    }
+  };
+  EXPECT_EQ(read("4294967301", int32_t{}), "#1 value 4294967301 out of range -2147483648..2147483647");
+  EXPECT_EQ(read("2147483647", int32_t{}), "2147483647");
+  EXPECT_EQ(read("-2147483648", int32_t{}), "-2147483648");
+  EXPECT_EQ(read("-1", uint32_t{}), "#1 value -1 out of range 0..4294967295");
+  EXPECT_EQ(read("4294967295", uint32_t{}), "4294967295");
+  EXPECT_EQ(read("-1", uint64_t{}), "#1 value -1 out of range 0..18446744073709551615");
+  EXPECT_EQ(read("256", uint8_t{}), "#1 value 256 out of range 0..255");
+  EXPECT_EQ(read("-129", int8_t{}), "#1 value -129 out of range -128..127");
+  EXPECT_EQ(read("2.5", int32_t{}), "#1 number has no integer representation");
+  EXPECT_EQ(read("-0.5", int64_t{}), "#1 number has no integer representation");
+  EXPECT_EQ(read("2^31 + 0.0", int32_t{}), "#1 value 2147483648 out of range -2147483648..2147483647");
+  EXPECT_EQ(read("3.0", uint16_t{}), "3");
+  lua_settop(L, 0);
+  // A value of a table field keeps the same rule.
+  EXPECT_EQ(LuaValue(int64_t{1} << 40).As<int64_t>(), int64_t{1} << 40);
+  EXPECT_THROW(LuaValue(int64_t{1} << 40).As<int32_t>(), TypeError);
+  EXPECT_THROW(LuaValue(1.5).As<int>(), TypeError);
+}
+
+TEST(LuaValuesTest, IntegerAndFloatAreEqualAsLuaComparesThem) {
+  LuaEnv env;
+  struct Case {
+    const char* a;
+    const char* b;
+  } cases[] = {
+      {"(1 << 53) + 1", "2.0^53"},  // different, though equal as doubles
+      {"1", "1.0"},
+      {"math.maxinteger", "2.0^63"},
+      {"math.mininteger", "-2.0^63"},
+      {"3", "3.5"},
+      {"0", "-0.0"},
+      {"1", "0/0"},
+      {"1 << 53", "2.0^53"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " == " + c.b);
+    auto r = env.DoString(std::string("local a, b = math.tointeger(") + c.a + ") or (" + c.a + "), " + c.b +
+                          "; return a, b, a == b");
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0] == r[1], r[2].ToBool());
+    EXPECT_EQ(r[1] == r[0], r[2].ToBool());
+  }
 }
 
 TEST(LuaValuesTest, TablesReadAndWriteFromCpp) {

@@ -22,10 +22,19 @@ int HolderGc(lua_State* L) {
   return 0;
 }
 
+// Same identity, and not one object that died and another born at its address.
+bool SameObject(const Holder& a, const Holder& b) {
+  if (a.Identity() != b.Identity()) return false;
+  auto la = a.Lifetime();
+  auto lb = b.Lifetime();
+  if (!la || !lb) return true;  // nothing to tell them apart by
+  return !la->owner_before(*lb) && !lb->owner_before(*la);
+}
+
 int HolderEq(lua_State* L) {
   Holder* a = ToHolder(L, 1);
   Holder* b = ToHolder(L, 2);
-  lua_pushboolean(L, a && b && a->Identity() == b->Identity());
+  lua_pushboolean(L, a && b && SameObject(*a, *b));
   return 1;
 }
 
@@ -165,7 +174,7 @@ bool PushCached(lua_State* L, const void* identity, const TypeInfo* type, Holder
   PushCache(L);
   if (lua_rawgetp(L, -1, identity) == LUA_TUSERDATA) {
     Holder* h = ToHolder(L, -1);
-    if (h && h->Type() == type && h->HolderKind() == kind) {
+    if (h && h->Type() == type && h->HolderKind() == kind && !h->Outlived()) {
       lua_remove(L, -2);
       return true;
     }

@@ -6,6 +6,7 @@
 #include <lua.hpp>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <typeindex>
 #include <vector>
@@ -28,6 +29,16 @@ class Holder {
   virtual void* EngineObject() const { return nullptr; }
   // Shared ownership, for holders that have it.
   virtual std::shared_ptr<void> Shared() const { return nullptr; }
+  // What expires with the object, so that others can watch it without owning
+  // it; none for plain pointers to objects that no shared_ptr owns, which must
+  // outlive the environment.
+  virtual std::optional<std::weak_ptr<const void>> Lifetime() const { return std::nullopt; }
+  // The object has died under a plain pointer: the userdata reads as absent
+  // and a new object at the same address gets a userdata of its own.
+  bool Outlived() const {
+    auto life = Lifetime();
+    return life && life->expired();
+  }
   const TypeInfo* Type() const { return type_; }
   Kind HolderKind() const { return kind_; }
 
@@ -36,14 +47,22 @@ class Holder {
   Kind kind_;
 };
 
+// A plain pointer. Objects that a shared_ptr owns (enable_shared_from_this)
+// are watched through it, so the address alone never stands for them.
 template <class T>
 class PointerHolder final : public Holder {
  public:
-  PointerHolder(const TypeInfo* type, T* p) : Holder(type, Kind::Pointer), p_(p) {}
-  void* Get() const override { return const_cast<std::remove_const_t<T>*>(p_); }
+  PointerHolder(const TypeInfo* type, T* p) : Holder(type, Kind::Pointer), p_(p) {
+    if constexpr (requires { p->weak_from_this(); }) {
+      if (auto owner = p->weak_from_this().lock()) life_ = std::weak_ptr<const void>(owner);
+    }
+  }
+  void* Get() const override { return Outlived() ? nullptr : const_cast<std::remove_const_t<T>*>(p_); }
+  std::optional<std::weak_ptr<const void>> Lifetime() const override { return life_; }
 
  private:
   T* p_;
+  std::optional<std::weak_ptr<const void>> life_;
 };
 
 template <class T>
@@ -54,6 +73,7 @@ class SharedHolder final : public Holder {
   std::shared_ptr<void> Shared() const override {
     return std::const_pointer_cast<std::remove_const_t<T>>(p_);
   }
+  std::optional<std::weak_ptr<const void>> Lifetime() const override { return std::weak_ptr<const void>(p_); }
 
  private:
   std::shared_ptr<T> p_;
