@@ -7,21 +7,10 @@
 
 namespace engine {
 
-const uint8_t* ByteReader::Take(size_t count) {
-  if (count > Remaining()) {
-    throw EndOfDataError("read of " + std::to_string(count) + " bytes at position " + std::to_string(pos_) +
-                         " passes the end of " + std::to_string(data_.size()) + " bytes");
-  }
-  const uint8_t* p = data_.data() + pos_;
-  pos_ += count;
-  return p;
+void ByteReader::ThrowPastEnd(size_t count) const {
+  throw EndOfDataError("read of " + std::to_string(count) + " bytes at position " + std::to_string(pos_) +
+                       " passes the end of " + std::to_string(data_.size()) + " bytes");
 }
-
-int32_t ByteReader::ReadInt32() { return ReadInt32LE(Take(4)); }
-uint32_t ByteReader::ReadUInt32() { return ReadUInt32LE(Take(4)); }
-float ByteReader::ReadSingle() { return std::bit_cast<float>(ReadUInt32LE(Take(4))); }
-bool ByteReader::ReadBoolean() { return *Take(1) != 0; }
-uint8_t ByteReader::ReadByte() { return *Take(1); }
 
 std::vector<uint8_t> ByteReader::ReadBytes(size_t count) {
   std::span<const uint8_t> s = ReadSpan(count);

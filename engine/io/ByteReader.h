@@ -1,10 +1,12 @@
 #pragma once
 // Little-endian values over memory: a positioned reader that checks every
 // read against the end of its data, and a writer over a growing buffer.
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "engine/io/Endian.h"
 #include "engine/io/IoError.h"
 
 namespace engine {
@@ -15,11 +17,12 @@ class ByteReader {
   explicit ByteReader(std::span<const uint8_t> data) : data_(data) {}
 
   // Each read throws EndOfDataError, and moves nothing, when too few bytes are left.
-  int32_t ReadInt32();
-  uint32_t ReadUInt32();
-  float ReadSingle();
-  bool ReadBoolean();  // any byte but 0 is true
-  uint8_t ReadByte();
+  // Inline: map files and frames read millions of these.
+  int32_t ReadInt32() { return ReadInt32LE(Take(4)); }
+  uint32_t ReadUInt32() { return ReadUInt32LE(Take(4)); }
+  float ReadSingle() { return std::bit_cast<float>(ReadUInt32LE(Take(4))); }
+  bool ReadBoolean() { return *Take(1) != 0; }  // any byte but 0 is true
+  uint8_t ReadByte() { return *Take(1); }
   std::vector<uint8_t> ReadBytes(size_t count);
   std::span<const uint8_t> ReadSpan(size_t count);
 
@@ -30,7 +33,13 @@ class ByteReader {
   size_t Remaining() const { return data_.size() - pos_; }
 
  private:
-  const uint8_t* Take(size_t count);
+  const uint8_t* Take(size_t count) {
+    if (count > Remaining()) ThrowPastEnd(count);
+    const uint8_t* p = data_.data() + pos_;
+    pos_ += count;
+    return p;
+  }
+  [[noreturn]] void ThrowPastEnd(size_t count) const;
 
   std::span<const uint8_t> data_;
   size_t pos_ = 0;

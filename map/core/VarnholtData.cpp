@@ -1,12 +1,15 @@
 #include "map/core/VarnholtData.h"
 
-#include <unordered_map>
+#include "engine/collections/Dictionary.h"
 
 namespace KXW::Map::config {
 namespace {
 
-std::unordered_map<int32_t, BaseObject*>& Registry() {
-  static auto* registry = new std::unordered_map<int32_t, BaseObject*>();
+// Slots are reused, so a map load allocates only while the registry grows.
+using IdRegistry = engine::Dictionary<int32_t, BaseObject*>;
+
+IdRegistry& Registry() {
+  static auto* registry = new IdRegistry();
   return *registry;
 }
 
@@ -14,40 +17,37 @@ std::unordered_map<int32_t, BaseObject*>& Registry() {
 
 BaseObject::~BaseObject() {
   if (mRegistrations == 0) return;
-  auto& registry = Registry();
-  auto it = registry.find(mID);
-  if (it != registry.end() && it->second == this) {
-    registry.erase(it);
+  IdRegistry& registry = Registry();
+  BaseObject** held = registry.Find(mID);
+  if (held && *held == this) {
+    registry.Remove(mID);
     --mRegistrations;
   }
+  if (mRegistrations == 0) return;
   // An object that was given several ids: rare, so a full pass.
-  for (auto i = registry.begin(); mRegistrations > 0 && i != registry.end();) {
-    if (i->second == this) {
-      i = registry.erase(i);
-      --mRegistrations;
-    } else {
-      ++i;
-    }
+  std::vector<int32_t> ids;
+  for (const auto& [id, object] : registry) {
+    if (object == this) ids.push_back(id);
   }
+  for (int32_t id : ids) registry.Remove(id);
 }
 
 void BaseObject::SetID(int32_t id) {
-  if (Registry().try_emplace(id, this).second) ++mRegistrations;
+  if (Registry().TryAdd(id, this)) ++mRegistrations;
   mID = id;
 }
 
 BaseObject* BaseObject::FindObject(int32_t id) {
-  auto& registry = Registry();
-  auto it = registry.find(id);
-  return it == registry.end() ? nullptr : it->second;
+  BaseObject** held = Registry().Find(id);
+  return held ? *held : nullptr;
 }
 
 void BaseObject::Clear() {
   for (auto& [id, object] : Registry()) object->mRegistrations = 0;
-  Registry().clear();
+  Registry().Clear();
 }
 
-size_t BaseObject::RegisteredCount() { return Registry().size(); }
+size_t BaseObject::RegisteredCount() { return static_cast<size_t>(Registry().Count()); }
 
 MapLayerData* VarnholtData::GetMapLayerData(std::string_view name) const {
   for (const auto& layer : map.mapLayers) {

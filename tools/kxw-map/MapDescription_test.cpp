@@ -1,0 +1,91 @@
+#include "tools/kxw-map/MapDescription.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/io/File.h"
+#include "map/core/MapBinaryImporter.h"
+#include "map/core/MapBinaryWriterV1.h"
+
+namespace kxwmap {
+namespace {
+
+using namespace KXW::Map::config;
+
+struct MapDescriptionTest : ::testing::Test {
+  ~MapDescriptionTest() override { BaseObject::Clear(); }
+};
+
+TEST_F(MapDescriptionTest, TheSampleMapDescribesEverySection) {
+  const auto d = ReadDescription(engine::File::ReadAllText(KXW_SAMPLE_DIR "/maps/mapData.json"));
+  EXPECT_EQ(d->setting.cameraMoveRange, engine::Vector2(10, 800));
+  ASSERT_EQ(d->modelTemplates.modelTemplates.size(), 3u);
+  EXPECT_EQ(d->modelTemplates.modelTemplates[0]->lodInfo->existedLODs, (std::vector<int32_t>{0, 1}));
+  EXPECT_TRUE(d->modelTemplates.modelTemplates[2]->isTileModelTemplate);
+  EXPECT_EQ(d->modelTemplates.modelTemplates[2]->childrenAssets->at(0).childrenAssetPaths.size(), 3u);
+  EXPECT_EQ(d->terrainAssetManager.groups.size(), 2u);
+  EXPECT_EQ(d->map.width, 1200);
+  ASSERT_EQ(d->map.mapLayers.size(), 2u);
+  EXPECT_EQ(d->GetMapLayerData("LayerFreeObject")->id(), 2);
+  EXPECT_EQ(d->map.lodConfig.lods.size(), 4u);
+  EXPECT_EQ(d->localObstacleManager.obstacles.size(), 1u);
+  EXPECT_EQ(d->globalObstacleManager.obstacleIndices.size(), 6u);
+
+  KXW::Map::MapBinaryWriterV1::Options o;
+  o.gzip = true;
+  const auto file = KXW::Map::MapBinaryWriterV1::Write(*d, o);
+  const std::string info = Info(file);
+  for (const char* line : {"envelope: gzip, original size ", "version: 1.15\n", "camera move range: 10 to 800\n",
+                           "model templates: 3 (tile templates 1, with LOD info 1)\n", "terrain groups: 2\n",
+                           "map size: 1200 x 1200\n", "border height: 0, shape: rectangle\n", "layers: 2\n",
+                           "  code 9, id 1, \"LayerLOD\", 0 records\n",
+                           "  code 2, id 2, \"LayerFreeObject\", 5 records\n", "map LOD heights: 0 60 200 500\n",
+                           "local obstacles: 1 meshes over 4 regions of 600 x 600\n",
+                           "global obstacles: 4 vertices, 2 triangles\n"}) {
+    EXPECT_NE(info.find(line), std::string::npos) << line << "\n" << info;
+  }
+  const std::vector<uint8_t> cut(file.begin(), file.end() - 30);
+  try {
+    Info(cut);
+    ADD_FAILURE() << "read a cut file";
+  } catch (const KXW::Map::MapFileError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("offset ", 0), 0u) << e.what();
+  }
+}
+
+TEST_F(MapDescriptionTest, MistakesNameTheirPlace) {
+  struct Case {
+    const char* json;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"[]", "description: must be an object"},
+      {"{", "not valid JSON"},
+      {R"({"extra": 1})", "description: unknown key \"extra\""},
+      {R"({"layers": [{"kind": "lod", "id": 1, "colour": 2}]})", "description.layers[0]: unknown key \"colour\""},
+      {R"({"layers": [{"kind": "sky", "id": 1}]})", "description.layers[0]: unknown kind \"sky\""},
+      {R"({"layers": [{"kind": "lod"}]})", "description.layers[0]: \"id\" is missing"},
+      {R"({"templates": [{"id": 1.5}]})", "description.templates[0].id: must be a whole number"},
+      {R"({"templates": [{"id": 4294967296}]})", "description.templates[0].id: is out of range"},
+      {R"({"size": {"width": "wide"}})", "description.size.width: must be a number"},
+      {R"({"camera": {"position": [1, 2]}})", "description.camera.position: must hold 3 numbers"},
+      {R"({"camera": {"rotation": [0, 0, 0, 1], "euler": [0, 0, 0]}})", "not both"},
+      {R"({"layers": [{"kind": "grid", "id": 1, "rows": 2, "columns": 2, "cells": [{"row": 2, "column": 0, "id": 5}]}]})",
+       "description.layers[0].cells[0]: lies outside the grid"},
+      {R"({"layers": [{"kind": "grid", "id": 1, "rows": 100000, "columns": 100000}]})", "more than 4,000,000 cells"},
+      {R"({"layers": [{"kind": "railway", "id": 1, "objects": [{"id": 2, "railType": "road"}]}]})",
+       "\"railType\" must be rail or tunnel"},
+  };
+  for (const Case& c : cases) {
+    try {
+      ReadDescription(c.json);
+      ADD_FAILURE() << "read " << c.json;
+    } catch (const DescriptionError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.json << " -> " << e.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kxwmap
