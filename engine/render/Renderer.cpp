@@ -3,6 +3,10 @@
 #include "engine/prefab/ComponentType.h"
 #include "engine/runtime/StartupHooks.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/Primitives.h"
+#include "engine/render/TextMesh.h"
+#include "engine/scene/SceneObject.h"
 
 namespace engine {
 
@@ -26,6 +30,50 @@ void Renderer::SetMaterial(std::shared_ptr<Material> m) {
   own_ = material_ != nullptr;
 }
 
+std::vector<std::shared_ptr<Material>> Renderer::SharedMaterials() const {
+  std::vector<std::shared_ptr<Material>> out;
+  if (material_ || !moreMaterials_.empty()) out.push_back(material_);
+  out.insert(out.end(), moreMaterials_.begin(), moreMaterials_.end());
+  return out;
+}
+
+void Renderer::SetSharedMaterials(std::vector<std::shared_ptr<Material>> materials) {
+  own_ = false;
+  material_ = materials.empty() ? nullptr : materials.front();
+  moreMaterials_.assign(materials.begin() + (materials.empty() ? 0 : 1), materials.end());
+}
+
+Bounds Renderer::WorldBounds() const {
+  const Transform* t = GetTransform();
+  return Bounds(t ? t->Position() : Vector3::Zero(), Vector3::Zero());
+}
+
+std::shared_ptr<Mesh> MeshFilter::GetMesh() {
+  if (!own_ && mesh_) {
+    auto copy = std::make_shared<Mesh>(*mesh_);
+    copy->SetName(mesh_->Name() + " Instance");
+    mesh_ = std::move(copy);
+    own_ = true;
+  }
+  return mesh_;
+}
+
+Bounds MeshRenderer::WorldBounds() const {
+  const MeshFilter* filter = GetComponent<MeshFilter>();
+  const Transform* t = GetTransform();
+  if (!filter || !filter->SharedMesh() || !t) return Renderer::WorldBounds();
+  // The box around the eight corners of the mesh's box, moved into the world.
+  const Bounds& local = filter->SharedMesh()->bounds;
+  const Matrix4x4 m = t->LocalToWorldMatrix();
+  Bounds out(m.MultiplyPoint3x4(local.Min()), Vector3::Zero());
+  for (int c = 1; c < 8; ++c) {
+    const Vector3 corner(c & 1 ? local.Max().x : local.Min().x, c & 2 ? local.Max().y : local.Min().y,
+                         c & 4 ? local.Max().z : local.Min().z);
+    out.Encapsulate(m.MultiplyPoint3x4(corner));
+  }
+  return out;
+}
+
 void RegisterRenderTypes() {
   prefab::ComponentType<Camera>(Camera::kTypeName)
       .Field("orthographic", &Camera::orthographic)
@@ -38,6 +86,25 @@ void RegisterRenderTypes() {
       .Field("clearFlags", &Camera::clearFlags)
       .Field("backgroundColor", &Camera::backgroundColor);
   prefab::ComponentType<Renderer> renderer(Renderer::kTypeName);
+  prefab::ComponentType<MeshFilter>(MeshFilter::kTypeName)
+      .Property(
+          "sharedMesh",
+          [](const MeshFilter& f) { return f.SharedMesh() ? f.SharedMesh()->Name() : std::string(); },
+          [](MeshFilter& f, const std::string& name) {
+            if (name.empty()) {
+              f.SetSharedMesh(nullptr);
+              return;
+            }
+            auto mesh = Primitives::BuiltinMesh(name);
+            if (!mesh) throw prefab::DescriptionError("no built-in mesh \"" + name + "\"");
+            f.SetSharedMesh(std::move(mesh));
+          });
+  prefab::ComponentType<TextMesh>(TextMesh::kTypeName)
+      .Field("text", &TextMesh::text)
+      .Field("fontSize", &TextMesh::fontSize)
+      .Field("characterSize", &TextMesh::characterSize)
+      .Field("anchor", &TextMesh::anchor);
+  prefab::ComponentType<MeshRenderer>(MeshRenderer::kTypeName).Field("shadowCastingMode", &MeshRenderer::shadowCastingMode);
   prefab::ComponentType<SpriteRenderer>(SpriteRenderer::kTypeName).Field("color", &SpriteRenderer::color);
 }
 

@@ -1,5 +1,6 @@
 #include "engine/render/Shader.h"
 
+#include <map>
 #include <set>
 
 namespace engine {
@@ -8,7 +9,25 @@ std::set<std::string, std::less<>>& Keywords() {
   static std::set<std::string, std::less<>> k;
   return k;
 }
+
+constexpr std::string_view kKnownShaders[] = {
+    "Standard",           "Unlit/Color",          "Unlit/Transparent",          "Unlit/Texture",
+    "GUI/Text Shader",    "Varnholt/ColorTransparent", "Varnholt/ReplacementShader", "KXW/UI/Emoji",
+};
 }  // namespace
+
+std::shared_ptr<Shader> Shader::Find(std::string_view name) {
+  static std::map<std::string, std::shared_ptr<Shader>, std::less<>> made;
+  if (auto it = made.find(name); it != made.end()) return it->second;
+  for (std::string_view known : kKnownShaders) {
+    if (known == name) return made.emplace(std::string(name), std::make_shared<Shader>(std::string(name))).first->second;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<Material> Shader::NewMaterial(const Shader& shader, std::string name) {
+  return std::make_shared<Material>(std::move(name), shader.Name());
+}
 
 void Shader::EnableKeyword(std::string_view keyword) { Keywords().emplace(keyword); }
 void Shader::DisableKeyword(std::string_view keyword) {

@@ -9,6 +9,8 @@ namespace {
 
 struct DebugState {
   std::vector<DebugLine> lines;
+  std::vector<DebugShape> shapes;
+  Color drawColor = Color::White();
   bool recording = true;
 };
 
@@ -24,12 +26,26 @@ void Debug::DrawLine(const Vector3& from, const Vector3& to, const Color& color,
   S().lines.push_back({from, to, color, duration, Time::GameTimeAsDouble(), Time::FrameCount(), depthTest});
 }
 
+void Debug::DrawWireCube(const Vector3& center, const Vector3& size) {
+  if (S().recording) S().shapes.push_back({DebugShape::Kind::WireCube, center, size, S().drawColor, Time::FrameCount()});
+}
+
+void Debug::DrawWireSphere(const Vector3& center, float radius) {
+  if (S().recording)
+    S().shapes.push_back({DebugShape::Kind::WireSphere, center, {radius, radius, radius}, S().drawColor, Time::FrameCount()});
+}
+
+const std::vector<DebugShape>& Debug::Shapes() { return S().shapes; }
+Color Debug::DrawColor() { return S().drawColor; }
+void Debug::SetDrawColor(const Color& color) { S().drawColor = color; }
+
 const std::vector<DebugLine>& Debug::Lines() { return S().lines; }
 void Debug::SetRecording(bool on) { S().recording = on; }
 bool Debug::IsRecording() { return S().recording; }
 
 void Debug::BeginFrame() {
   const int frame = Time::FrameCount();
+  std::erase_if(S().shapes, [&](const DebugShape& d) { return d.frame < frame; });
   const double now = Time::GameTimeAsDouble();
   std::erase_if(S().lines, [&](const DebugLine& l) {
     return l.frame < frame && (l.duration <= 0.0f || now >= l.drawnAt + l.duration);

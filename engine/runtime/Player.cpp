@@ -94,6 +94,7 @@ void Player::Frame() {
   RoutineRunner::RunFramePhase();
   anim::RunFramePhase();
   Behaviour::CallLateUpdate();
+  if (Application::IsEditor()) Behaviour::CallDrawDebugShapes();
   RoutineRunner::RunEndOfFramePhase();
   Object::ProcessPendingDestroys(Time::GameTimeAsDouble());
 }

@@ -4,7 +4,8 @@
 //   fixed steps from an accumulator of scaled time: pending Starts, every
 //     FixedUpdate, then the simulation hooks, then the trigger hooks
 //   pending Starts, Update, timed calls and timers, routines, the animation
-//     phase (animators, particles, audio sources), LateUpdate
+//     phase (animators, particles, audio sources), LateUpdate, then in the
+//     editor the debug shapes (OnDrawDebugShapes)
 //   end-of-frame waits
 //   deferred destruction
 // Frames run at the engine clock's time: tests step a manual clock (Step),

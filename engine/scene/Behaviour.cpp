@@ -185,6 +185,10 @@ void Behaviour::CallLateUpdate() {
   ForEachActive("LateUpdate", [](Behaviour* b) { b->LateUpdate(); });
 }
 
+void Behaviour::CallDrawDebugShapes() {
+  ForEachActive("OnDrawDebugShapes", [](Behaviour* b) { b->OnDrawDebugShapes(); });
+}
+
 void Behaviour::RunTimedCalls(double gameTime) {
   auto& s = S();
   // Calls scheduled during this pass wait for the next one.

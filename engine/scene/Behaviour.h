@@ -31,6 +31,8 @@ class Behaviour : public Component {
   virtual void Update() {}
   virtual void FixedUpdate() {}
   virtual void LateUpdate() {}
+  // Once per frame after LateUpdate, only in the editor: the debug shapes.
+  virtual void OnDrawDebugShapes() {}
   virtual void OnApplicationPause(bool paused) { (void)paused; }
   virtual void OnApplicationFocus(bool focused) { (void)focused; }
   virtual void OnApplicationQuit() {}
@@ -67,6 +69,7 @@ class Behaviour : public Component {
   static void CallFixedUpdate();
   static void CallUpdate();
   static void CallLateUpdate();
+  static void CallDrawDebugShapes();
   static void RunTimedCalls(double gameTime);
   static void BroadcastApplicationPause(bool paused);
   static void BroadcastApplicationFocus(bool focused);

@@ -9,7 +9,12 @@
 #include "engine/runtime/EngineTesting.h"
 #include "engine/scene/Scene.h"
 #include "map/camera/camera/MapCamera.h"
+#include "engine/render/TextMesh.h"
+#include "engine/runtime/Application.h"
+#include "engine/runtime/Debug.h"
+#include "map/core/GridViewer.h"
 #include "map/core/Rect2D.h"
+#include "map/core/RectangleMoveDebugger.h"
 #include "map/core/Utils.h"
 
 namespace {
@@ -139,6 +144,84 @@ TEST_F(MapScreenTest, DirectionsAndViewportWidthsFollowTheCamera) {
   EXPECT_EQ(KXW::Map::Utils::CalculateViewportWidth(60), 1);  // no map
   EXPECT_FLOAT_EQ(KXW::Map::Utils::CalculateViewportWidth(60, camera),
                   c->Aspect() * 2 * std::tan(30 * engine::Mathf::Deg2Rad) * c->nearClipPlane);
+}
+
+TEST_F(MapScreenTest, TheMoveDebuggerSplitsTheStripsAndDrawsThemInTheEditor) {
+  using KXW::Map::RectangleMoveDebugger;
+  RectangleMoveDebugger::CreateTestCase({0, 0, 0});
+  RectangleMoveDebugger* d = RectangleMoveDebugger::TestObject();
+  ASSERT_TRUE(d);
+  struct Case {
+    Vector3 to;
+    Rect hideX, hideZ, showX, showZ;
+  };
+  const Case cases[] = {
+      {{3, 0, 2}, {0, 0, 3, 10}, {0, 0, 10, 2}, {10, 2, 3, 10}, {3, 10, 10, 2}},
+      {{1, 0, 2}, {11, 2, 2, 10}, {}, {1, 2, 2, 10}, {}},
+      {{1, 0, -2}, {}, {1, 8, 10, 4}, {}, {1, -2, 10, 4}},
+  };
+  for (const Case& c : cases) {
+    RectangleMoveDebugger::CreateTestCase(c.to);  // the shared object moves
+    EXPECT_EQ(d->mHideX, c.hideX);
+    EXPECT_EQ(d->mHideZ, c.hideZ);
+    EXPECT_EQ(d->mShowX, c.showX);
+    EXPECT_EQ(d->mShowZ, c.showZ);
+    EXPECT_EQ(d->mAnchor, c.to);
+  }
+  EXPECT_EQ(RectangleMoveDebugger::TestObject(), d);
+  engine::Application::SetIsEditor(true);
+  player.Step(0.1);
+  const auto& shapes = engine::Debug::Shapes();
+  ASSERT_EQ(shapes.size(), 5u);
+  EXPECT_EQ(shapes[0].color, engine::Color::Blue());
+  EXPECT_EQ(shapes[0].center, Vector3(6, 0, 3));
+  EXPECT_EQ(shapes[2].color, engine::Color::Red());
+  EXPECT_EQ(shapes[2].center, Vector3(6, 0, 10));
+  EXPECT_EQ(shapes[4].color, engine::Color::Green());
+  EXPECT_EQ(engine::Debug::DrawColor(), engine::Color::White());
+  engine::Object::DestroyImmediate(d->GetSceneObject());
+}
+
+TEST_F(MapScreenTest, TheGridViewerLaysACheckerboardOfLabelledRegions) {
+  KXW::Map::GridViewer grid("Regions", -2, 1, 10, 2, 30, 40, 10, 10, engine::Color::Red(), engine::Color::Blue(),
+                            true, 0.5f);
+  engine::SceneObject* root = grid.root();
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->Name(), "Regions");
+  EXPECT_TRUE(grid.visible());
+  // Columns 0 .. 3 (the ceiling of 30 / 10), rows 1 .. 2: eight squares, each with a label.
+  EXPECT_EQ(root->GetTransform()->ChildCount(), 16u);
+  engine::Transform* square = root->GetTransform()->Find("Region_3_2");
+  ASSERT_TRUE(square);
+  EXPECT_EQ(square->Position(), Vector3(35, 0.5f, 25));
+  EXPECT_EQ(square->LocalScale(), Vector3(10, 1, 10));
+  auto* renderer = square->GetSceneObject()->GetComponent<engine::MeshRenderer>();
+  EXPECT_EQ(renderer->SharedMaterial(), grid.material(1));  // 3 + 2 is odd
+  EXPECT_EQ(renderer->SharedMaterial()->GetColor("_Color"), engine::Color::Blue());
+  EXPECT_EQ(renderer->SharedMaterial()->ShaderName(), "Varnholt/ColorTransparent");
+  EXPECT_EQ(root->GetTransform()->Find("Region_0_1")->GetSceneObject()->GetComponent<engine::MeshRenderer>()->SharedMaterial(),
+            grid.material(1));
+  EXPECT_FALSE(root->GetTransform()->Find("Region_0_0"));
+  EXPECT_EQ(renderer->WorldBounds().Size(), Vector3(10, 0, 10));
+  engine::Transform* label = root->GetTransform()->Find("Text");
+  ASSERT_TRUE(label);
+  auto* text = label->GetSceneObject()->GetComponent<engine::TextMesh>();
+  EXPECT_EQ(text->text, "0_1");
+  EXPECT_EQ(text->fontSize, 16);
+  EXPECT_EQ(text->anchor, engine::TextAnchor::MiddleCenter);
+  EXPECT_EQ(label->Position(), Vector3(5, 20, 15));
+  EXPECT_NEAR(label->EulerAngles().x, 45, 1e-3f);
+  EXPECT_EQ(label->GetSceneObject()->GetComponent<engine::MeshRenderer>()->SharedMaterial(),
+            engine::TextMesh::BuiltinFontMaterial());
+
+  grid.SetVisible(false);
+  EXPECT_FALSE(grid.visible());
+  engine::Ref<engine::SceneObject> held(root);
+  grid.OnDestroy();
+  player.Step(0.1);
+  EXPECT_FALSE(held);
+  EXPECT_FALSE(grid.visible());
+  grid.SetVisible(true);  // no root: nothing
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "engine/math/Mathf.h"
 #include "engine/patch/PatchRegistry.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/TextMesh.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/text/Parse.h"
 #include "engine/ui/EventSystem.h"
@@ -362,6 +364,17 @@ bool IsNotDefaultRotationOrScale(const engine::Quaternion& rotation, const Vecto
 void DestroySceneObject(engine::Object* obj) { engine::Object::Destroy(obj); }
 
 engine::Transform* GetRootTransform(engine::Transform* t) { return t ? t->Root() : nullptr; }
+
+engine::SceneObject* CreateTextSceneObject(const std::string& name, const std::string& text, int32_t fontSize,
+                                           float xRot) {
+  engine::SceneObject* o = engine::SceneObject::Create(name);
+  o->AddComponent<engine::MeshRenderer>()->SetSharedMaterial(engine::TextMesh::BuiltinFontMaterial());
+  auto* mesh = o->AddComponent<engine::TextMesh>();
+  mesh->text = text;
+  mesh->fontSize = fontSize;
+  o->GetTransform()->SetEulerAngles({xRot, 0, 0});
+  return o;
+}
 
 void HideSceneObject(engine::SceneObject* obj) {
   engine::patch::PatchRegistry::Run("KXW.Map.Utils.HideSceneObject", engine::Ref<engine::SceneObject>(obj));

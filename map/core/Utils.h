@@ -138,6 +138,10 @@ bool IsNotDefaultRotationOrScale(const engine::Quaternion& rotation, const engin
 // At the end of the frame.
 void DestroySceneObject(engine::Object* obj);
 engine::Transform* GetRootTransform(engine::Transform* t);
+// A new object named name with a text mesh (drawn with the built-in font's
+// material) of the text and size, turned by (xRot, 0, 0) degrees.
+engine::SceneObject* CreateTextSceneObject(const std::string& name, const std::string& text, int32_t fontSize,
+                                           float xRot);
 // Gets every new model instance; empty, to be replaced by a patch or a script.
 void HideSceneObject(engine::SceneObject* obj);
 
