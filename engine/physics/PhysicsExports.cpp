@@ -8,6 +8,7 @@
 #include "engine/physics/Physics2D.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/TriggerLogger.h"
 #include "engine/physics/WheelCollider.h"
 #include "engine/prefab/ComponentType.h"
 #include "engine/runtime/StartupHooks.h"
@@ -48,7 +49,11 @@ void RegisterPhysicsTypes() {
                 [](WheelCollider& w, float v) { w.suspensionSpring.damper = v; })
       .Property("targetPosition", [](const WheelCollider& w) { return w.suspensionSpring.targetPosition; },
                 [](WheelCollider& w, float v) { w.suspensionSpring.targetPosition = v; })
-      .Field("sidewaysDamping", &WheelCollider::sidewaysDamping);
+      .Field("sidewaysDamping", &WheelCollider::sidewaysDamping)
+      .Property("motorTorque", &WheelCollider::MotorTorque, &WheelCollider::SetMotorTorque)
+      .Property("brakeTorque", &WheelCollider::BrakeTorque, &WheelCollider::SetBrakeTorque)
+      .Property("steerAngle", &WheelCollider::SteerAngle, &WheelCollider::SetSteerAngle);
+  prefab::ComponentType<TriggerLogger>(TriggerLogger::kTypeName).Field("logStay", &TriggerLogger::logStay);
   prefab::ComponentType<Rigidbody>(Rigidbody::kTypeName)
       .Property("mass", &Rigidbody::Mass, &Rigidbody::SetMass)
       .Property("drag", &Rigidbody::Drag, &Rigidbody::SetDrag)
@@ -100,6 +105,29 @@ void ExportPhysicsTypes() {
         .Method("GetCenter", [](const CapsuleCollider& c) { return c.Center(); })
         .Method("SetCenter", &CapsuleCollider::SetCenter);
     Class<MeshCollider>("engine.MeshCollider").Base<Collider>();
+    using W = WheelCollider;
+    Class<W>("engine.WheelCollider")
+        .Base<Collider>()
+        .Field("Radius", &W::radius)
+        .Field("SuspensionDistance", &W::suspensionDistance)
+        .Property("MotorTorque", &W::MotorTorque, &W::SetMotorTorque)
+        .Property("BrakeTorque", &W::BrakeTorque, &W::SetBrakeTorque)
+        .Property("SteerAngle", &W::SteerAngle, &W::SetSteerAngle)
+        .Property("IsGrounded", &W::IsGrounded)
+        .Property("Rpm", &W::Rpm)
+        // position x, y, z, then rotation x, y, z, w
+        .Method("GetWorldPose", [](const W& w) {
+          Vector3 p;
+          Quaternion q;
+          w.GetWorldPose(p, q);
+          return std::make_tuple(p, q);
+        })
+        // grounded, then the hit's point x, y, z, normal x, y, z and force
+        .Method("GetGroundHit", [](const W& w) {
+          WheelHit hit;
+          const bool grounded = w.GetGroundHit(hit);
+          return std::make_tuple(grounded, hit.point, hit.normal, hit.force);
+        });
     lua::Enum<ForceMode>("engine.ForceMode").Value("Force", ForceMode::Force).Value("Impulse", ForceMode::Impulse);
     using R = Rigidbody;
     Class<R>("engine.Rigidbody")

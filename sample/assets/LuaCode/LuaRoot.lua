@@ -34,6 +34,8 @@ local function startChat()
   chat = { SDKChat = SDKChat, args = args }
 end
 
+local PhysicsSample = require("PhysicsSample")
+
 function main()
   print("LuaRoot: main (Android build: " .. tostring(LuaHelper.S_ENGINE_ANDROID) .. ")")
   -- A message's road without a server: protocol text from a bundle, table to body and back.
@@ -43,11 +45,13 @@ function main()
   local _, t = helper.DecodeToLua({ MsgID = id, Buff = body })
   print(string.format("LuaRoot: Hello %s level %d ids %d,%d from %d bytes", t.name, t.level, t.ids[1], t.ids[2], #body))
   startChat()
+  PhysicsSample.Start()
 end
 
 function RenderingUpdate() tick("RenderingUpdate") end
 function FixedUpdate()
   tick("FixedUpdate")
   if chat then chat.SDKChat.Update() end
+  PhysicsSample.FixedUpdate()
 end
 function LateUpdate() tick("LateUpdate") end
