@@ -110,8 +110,13 @@ std::shared_ptr<engine::AssetBundleRequest> Bundle::LoadAssetAsync(const std::st
 // ---- in the package, at once ----
 
 void BundleInternal::Initialize() {
-  bundle_ = engine::AssetBundle::LoadFromFile(Helper::GetInternalPath(name));
-  if (!bundle_) error_ = name + " LoadFromFile failed.";
+  const std::string path = Helper::GetInternalPath(name);
+  std::string reason;
+  bundle_ = engine::AssetBundle::LoadFromFile(path, &reason);
+  if (!bundle_) {
+    error_ = name + " LoadFromFile failed.";
+    engine::Log::Error("package bundle " + path + " does not load: " + reason);
+  }
   LoadDependencies(false);
 }
 
@@ -194,6 +199,10 @@ void BundleInternalAsync::Initialize() {
 
 bool BundleInternalAsync::RequestDone() {
   request_->Poll();
+  if (request_->IsDone() && !request_->assetBundle() && !reported_) {
+    reported_ = true;
+    engine::Log::Error("package bundle " + request_->Path() + " does not load: " + request_->Error());
+  }
   return request_->IsDone();
 }
 

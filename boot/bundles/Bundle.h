@@ -144,6 +144,7 @@ class BundleInternalAsync : public AsyncBundle {
 
  private:
   std::shared_ptr<engine::AssetBundleCreateRequest> request_;
+  bool reported_ = false;  // its failure is logged once
 };
 
 }  // namespace AB

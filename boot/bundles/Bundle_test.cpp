@@ -204,12 +204,32 @@ TEST_F(BundleLoadTest, AFailedDependencyFailsItsDependantOverFrames) {
   engine::File::Delete(root / "package/AssetBundles/b.ab");
   auto b = Bundles::Load("b.ab", true);
   EXPECT_EQ(b->error(), "b.ab LoadFromFile failed.");
-  EXPECT_FALSE(WasLogged(LogType::Error, "b.ab"));  // a package bundle at once fails quietly
+  EXPECT_TRUE(WasLogged(LogType::Error, "package bundle " + (root / "package/AssetBundles/b.ab") + " does not load: "));
   auto a = Bundles::LoadAsync("a.ab", true);
   EXPECT_TRUE(a->isDone());
   EXPECT_EQ(a->error(), "Falied to load Dependencies AB.BundleInternal : b.ab LoadFromFile failed.");
   EXPECT_EQ(a->progress(), 1.0f);
   EXPECT_FALSE(a->assetBundle());
+}
+
+TEST_F(BundleLoadTest, ACorruptPackageBundleSaysWhereAndWhyOnce) {
+  PackBundles({{"a.ab", {}}});
+  const std::string file = root / "package/AssetBundles/a.ab";
+  auto bytes = engine::File::ReadAllBytes(file);
+  bytes.resize(bytes.size() / 2);
+  engine::File::WriteAllBytes(file, bytes);
+  const std::string line = "package bundle " + file + " does not load: ";
+  for (bool overFrames : {false, true}) {
+    logged.clear();
+    auto a = overFrames ? Bundles::LoadAsync("a.ab", true) : Bundles::Load("a.ab", true);
+    if (overFrames) Await(a);
+    EXPECT_FALSE(a->assetBundle());
+    EXPECT_FALSE(a->LoadAsset<engine::TextAsset>("Assets/a/x.txt"));
+    size_t lines = 0;
+    for (const auto& m : logged) lines += m.type == LogType::Error && m.message.starts_with(line);
+    EXPECT_EQ(lines, 1u) << overFrames;
+    Bundles::Unload(*a);
+  }
 }
 
 TEST_F(BundleLoadTest, PackageBundlesOverFramesFinishAtALaterFrame) {

@@ -23,9 +23,25 @@ std::string BundleCache::BundleNameOf(std::string_view url, const Hash128& hash)
   return name;
 }
 
+namespace {
+
+// When the cache is first used at a data path: versions whose download was
+// killed mid-write leave temporaries beside them; they go.
+void OpenCache(const std::string& cachePath) {
+  static std::string opened;
+  if (opened == cachePath) return;
+  opened = cachePath;
+  if (!Directory::Exists(cachePath)) return;
+  for (const std::string& folder : Directory::GetDirectories(cachePath)) File::RemoveStaleTemporaries(folder);
+}
+
+}  // namespace
+
 std::string BundleCache::CachedFile(std::string_view name, const Hash128& hash) {
   if (!hash.IsValid() || !Path::IsPlainFileName(name)) return {};
-  return Path::Combine(Path::Combine(CachePath(), name), hash.ToString());
+  const std::string cachePath = CachePath();
+  OpenCache(cachePath);
+  return Path::Combine(Path::Combine(cachePath, name), hash.ToString());
 }
 
 bool BundleCache::IsVersionCached(std::string_view name, const Hash128& hash) {

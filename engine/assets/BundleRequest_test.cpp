@@ -70,6 +70,17 @@ TEST_F(BundleRequestTest, AVersionIsDownloadedOnceAndThenServedFromTheCacheUnder
   EXPECT_FALSE(Directory::Exists(data / "BundleCache/ui.ab"));
 }
 
+TEST_F(BundleRequestTest, TheCacheRemovesTemporariesOfKilledDownloadsWhenItOpens) {
+  // As a download killed mid-write leaves them (999999999: no such process).
+  const std::string folder = BundleCache::CachePath() + "/ui.ab";
+  Directory::Create(folder);
+  const std::string stale = folder + "/" + uiHash.ToString() + ".tmp-999999999-0";
+  File::WriteAllText(stale, "half");
+  File::WriteAllText(folder + "/keep", "other");
+  EXPECT_FALSE(BundleCache::IsVersionCached("ui.ab", uiHash));
+  EXPECT_EQ(Directory::GetFiles(folder), std::vector<std::string>{folder + "/keep"});
+}
+
 TEST_F(BundleRequestTest, ATamperedDownloadIsRefusedAndNeverCached) {
   server.Override("/android/ui.ab_" + uiHash.ToString(), BundleWith("evil"));
   auto r = BundleRequest::Get(UiUrl(), uiHash);

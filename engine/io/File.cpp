@@ -8,7 +8,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <csignal>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 #include "engine/io/Path.h"
@@ -67,13 +70,66 @@ void SyncFolder(const std::string& folder) {
   ::close(fd);
 }
 
-std::string TempNameFor(const std::string& path) {
-  static std::atomic<uint64_t> counter{0};
-  return path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+constexpr std::string_view kTempMark = ".tmp-";
+
+// This process's temporaries being written, and the folders already swept.
+struct Temporaries {
+  std::mutex lock;
+  std::set<std::string> inFlight;  // by file name: the counter makes each unique
+  std::set<std::string> swept;
+};
+
+Temporaries& Temps() {
+  static auto* t = new Temporaries();  // never destroyed: writers may run during exit
+  return *t;
 }
 
+// A temporary of this process, named and registered as being written.
+class TempFile {
+ public:
+  explicit TempFile(const std::string& path) {
+    static std::atomic<uint64_t> counter{0};
+    name_ = path;
+    name_ += kTempMark;
+    name_ += std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+    const std::string folder = Path::DirectoryName(path);
+    bool sweep;
+    {
+      std::lock_guard lock(Temps().lock);
+      Temps().inFlight.insert(Path::FileName(name_));
+      sweep = Temps().swept.insert(folder.empty() ? "." : folder).second;
+    }
+    if (sweep) File::RemoveStaleTemporaries(folder.empty() ? "." : folder);
+  }
+  ~TempFile() {
+    std::lock_guard lock(Temps().lock);
+    Temps().inFlight.erase(Path::FileName(name_));
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string name_;
+};
+
+// The writer's process id of a temporary's name, or 0 when it is none.
+pid_t TempOwner(const std::string& name) {
+  const size_t mark = name.rfind(kTempMark);
+  if (mark == std::string::npos) return 0;
+  const size_t dash = name.find('-', mark + kTempMark.size());
+  if (dash == std::string::npos || dash + 1 == name.size()) return 0;
+  auto digits = [](std::string_view s) { return !s.empty() && std::all_of(s.begin(), s.end(), ::isdigit); };
+  const std::string_view pid(name.data() + mark + kTempMark.size(), dash - mark - kTempMark.size());
+  if (!digits(pid) || !digits(std::string_view(name).substr(dash + 1)) || pid.size() > 9) return 0;
+  return static_cast<pid_t>(std::stol(std::string(pid)));
+}
+
+bool ProcessAlive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+
 void WriteReplacing(const std::string& path, std::span<const uint8_t> prefix, std::span<const uint8_t> bytes) {
-  const std::string temp = TempNameFor(path);
+  const TempFile tempFile(path);
+  const std::string& temp = tempFile.name();
   Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   if (fd.get() < 0) Fail("cannot write", path, errno);
   int err = WriteFully(fd.get(), reinterpret_cast<const char*>(prefix.data()), prefix.size());
@@ -134,6 +190,29 @@ Bytes File::ReadAllBytes(const std::string& path) {
 std::string File::ReadAllText(const std::string& path) { return TextDecoding::Decode(ReadAllBytes(path)); }
 
 void File::WriteAllBytes(const std::string& path, std::span<const uint8_t> bytes) { WriteReplacing(path, {}, bytes); }
+
+size_t File::RemoveStaleTemporaries(const std::string& folder) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return 0;
+  const pid_t self = ::getpid();
+  size_t removed = 0;
+  for (const auto& entry : it) {
+    const std::string name = entry.path().string();
+    const std::string fileName = entry.path().filename().string();
+    const pid_t owner = TempOwner(fileName);
+    if (owner <= 0 || !entry.is_regular_file(ec)) continue;
+    if (owner == self) {
+      // Ours and not being written: left by an earlier process with our id.
+      std::lock_guard lock(Temps().lock);
+      if (Temps().inFlight.count(fileName)) continue;
+    } else if (ProcessAlive(owner)) {
+      continue;
+    }
+    if (::unlink(name.c_str()) == 0) ++removed;
+  }
+  return removed;
+}
 
 void File::WriteAllText(const std::string& path, std::string_view text, bool withBom) {
   std::span<const uint8_t> bom;

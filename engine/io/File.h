@@ -27,6 +27,11 @@ class File {
   static void WriteAllBytes(const std::string& path, std::span<const uint8_t> bytes);
   static void WriteAllText(const std::string& path, std::string_view text, bool withBom = false);
 
+  // Removes the temporary files that writers killed mid-write left in the
+  // folder ("<file>.tmp-<pid>-<n>" of a process that is gone); how many. The
+  // first write into a folder in a process does this by itself.
+  static size_t RemoveStaleTemporaries(const std::string& folder);
+
   // Appends in a single write to a file opened for appending (created when
   // missing), so appenders in other threads or processes never split it.
   static void AppendAllText(const std::string& path, std::string_view text);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -87,6 +88,31 @@ TEST_F(FileTest, WriteReplacesThroughARenameAndLeavesNoTemporaryFile) {
   EXPECT_EQ(File::ReadAllBytes(path), binary);
   File::WriteAllBytes(path, {});
   EXPECT_TRUE(File::ReadAllBytes(path).empty());
+}
+
+// Above any process id the kernel hands out: a writer that is gone.
+constexpr const char* kGonePid = "999999999";
+
+TEST_F(FileTest, TemporariesOfKilledWritersGoAtTheNextWriteIntoTheirFolder) {
+  const std::string path = tmp_ / "cache.bin";
+  const std::string ended = path + ".tmp-" + kGonePid + "-7";
+  const std::string earlierSelf = path + ".tmp-" + std::to_string(::getpid()) + "-999999";
+  const std::string living = tmp_ / ("other.bin.tmp-" + std::to_string(::getppid()) + "-1");
+  const std::string unrelated = tmp_ / "notes.tmp-draft";
+  for (const auto& f : {ended, earlierSelf, living, unrelated}) {
+    std::ofstream(f) << "half written";
+  }
+  File::WriteAllText(path, "whole");
+  EXPECT_EQ(Directory::GetFiles(tmp_.Path()), (std::vector<std::string>{path, unrelated, living}));
+  EXPECT_EQ(File::ReadAllText(path), "whole");
+
+  // Asked directly, for a folder this process has not written into.
+  Directory::Create(tmp_ / "sub");
+  const std::string stale = tmp_ / (std::string("sub/x.tmp-") + kGonePid + "-0");
+  std::ofstream(stale) << "x";
+  EXPECT_EQ(File::RemoveStaleTemporaries(tmp_ / "sub"), 1u);
+  EXPECT_FALSE(File::Exists(stale));
+  EXPECT_EQ(File::RemoveStaleTemporaries(tmp_ / "missing"), 0u);
 }
 
 TEST_F(FileTest, FailedWritesNameThePathAndLeaveNothingBehind) {

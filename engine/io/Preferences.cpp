@@ -151,7 +151,9 @@ void LoadLocked(const std::string& path, std::map<std::string, Value>& out) {
     for (const json& entry : doc.at("entries")) loaded[DecodeText(entry.at("key"))] = DecodeValue(entry);
     out = std::move(loaded);
   } catch (const std::exception& e) {
-    const std::string aside = path + ".bad";
+    // An earlier copy stays: the next free of ".bad", ".bad.1", ".bad.2", ...
+    std::string aside = path + ".bad";
+    for (int n = 1; File::Exists(aside); ++n) aside = path + ".bad." + std::to_string(n);
     Log::Error("preferences " + path + " are unreadable (" + e.what() + "); kept as " + aside);
     try {
       File::Move(path, aside);

@@ -152,7 +152,10 @@ TEST_F(PreferencesTest, AnUnreadableFileIsSetAsideNotOverwritten) {
       R"({"entries": [{"key": "k", "type": "colour", "value": 1}]})",
       R"({"entries": [{"key": {"hex": "zz"}, "type": "int", "value": 1}]})",
   };
-  for (const std::string& content : broken) {
+  for (size_t i = 0; i < broken.size(); ++i) {
+    const std::string& content = broken[i];
+    // Every corrupt file is kept, numbered after the first.
+    const std::string aside = path + ".bad" + (i == 0 ? "" : "." + std::to_string(i));
     File::WriteAllText(path, content);
     std::vector<std::string> errors;
     int h = Log::AddAnyThreadHandler([&](const std::string& m, const std::string&, LogType t) {
@@ -163,11 +166,12 @@ TEST_F(PreferencesTest, AnUnreadableFileIsSetAsideNotOverwritten) {
     EXPECT_EQ(errors.size(), 1u) << content;
     EXPECT_FALSE(Preferences::HasKey("k")) << content;
     EXPECT_FALSE(File::Exists(path)) << content;
-    EXPECT_EQ(File::ReadAllText(path + ".bad"), content);
+    EXPECT_EQ(File::ReadAllText(aside), content);
     Preferences::SetInt("fresh", 1);
     ASSERT_TRUE(Preferences::Save());
-    EXPECT_EQ(File::ReadAllText(path + ".bad"), content);
+    EXPECT_EQ(File::ReadAllText(aside), content);
   }
+  EXPECT_EQ(File::ReadAllText(path + ".bad"), broken.front());
 }
 
 TEST_F(PreferencesTest, ThreadsSetAndReadAtOnce) {

@@ -78,6 +78,16 @@ Json ReadJson(const std::string& file) {
   return j;
 }
 
+// Whether a text that ends up in paths has a ".." part, "/" or "\\" separated.
+bool ClimbsOut(std::string_view text) {
+  for (size_t start = 0; start <= text.size();) {
+    const size_t end = std::min(text.find_first_of("/\\", start), text.size());
+    if (text.substr(start, end - start) == "..") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 Layout ReadLayout(const std::string& file) {
   Json j = ReadJson(file);
   OnlyKeys(j, file, {"version", "prefix", "sprites", "bundles"});
@@ -86,9 +96,11 @@ Layout ReadLayout(const std::string& file) {
     Fail(file + ": \"version\" must be a text such as \"1.0.0\"");
   l.version = j["version"].get<std::string>();
   if (l.version.find(';') != std::string::npos) Fail(file + ": the version holds no \";\"");
+  if (ClimbsOut(l.version)) Fail(file + ": the version holds no \"..\" part");
   if (j.contains("prefix")) {
     if (!j["prefix"].is_string()) Fail(file + ": \"prefix\" must be a text");
     l.prefix = j["prefix"].get<std::string>();
+    if (ClimbsOut(l.prefix)) Fail(file + ": the prefix holds no \"..\" part");
   }
   if (j.contains("sprites")) l.sprites = Strings(j["sprites"], file + ": \"sprites\"");
   for (std::string& s : l.sprites)
