@@ -5,6 +5,7 @@
 
 #include "engine/lua/Class.h"
 #include "engine/runtime/StartupHooks.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/EventSystem.h"
@@ -94,6 +95,33 @@ void ExportControls() {
       .Base<Graphic>()
       .Method("GetUVRect", [](const RawImage& r) { return r.uvRect; })
       .Method("SetUVRect", [](RawImage& r, Rect uv) { r.uvRect = uv; });
+  Class<BaseEventData>("engine.BaseEventData")
+      .Field("used", &BaseEventData::used)
+      .Method("Use", &BaseEventData::Use)
+      .Property("selectedObject", [](const BaseEventData& d) { return Ref<SceneObject>(d.selectedObject()); });
+  using P = PointerEventData;
+  Class<P>("engine.PointerEventData")
+      .Base<BaseEventData>()
+      .Field("pointerId", &P::pointerId)
+      .Field("clickCount", &P::clickCount)
+      .Field("clickTime", &P::clickTime)
+      .Field("eligibleForClick", &P::eligibleForClick)
+      .Field("dragging", &P::dragging)
+      .Field("useDragThreshold", &P::useDragThreshold)
+      .Property("button", EnumGetter(&P::button), EnumSetter(&P::button, 2, "button"))
+      .Field("pointerEnter", &P::pointerEnter)
+      .Field("pointerPress", &P::pointerPress)
+      .Field("rawPointerPress", &P::rawPointerPress)
+      .Field("pointerDrag", &P::pointerDrag)
+      .Property("pressEventCamera", [](const P& d) { return Ref<Camera>(d.pressEventCamera()); })
+      .Property("enterEventCamera", [](const P& d) { return Ref<Camera>(d.enterEventCamera()); })
+      .Method("GetPosition", [](const P& d) { return d.position; })
+      .Method("SetPosition", [](P& d, Vector2 v) { d.position = v; })
+      .Method("GetDelta", [](const P& d) { return d.delta; })
+      .Method("GetPressPosition", [](const P& d) { return d.pressPosition; })
+      .Method("SetPressPosition", [](P& d, Vector2 v) { d.pressPosition = v; })
+      .Method("GetScrollDelta", [](const P& d) { return d.scrollDelta; })
+      .Method("IsPointerMoving", &P::IsPointerMoving);
   Class<EventSystem>("engine.EventSystem")
       .Base<Behaviour>()
       .StaticProperty("current", [] { return Ref<EventSystem>(EventSystem::current()); })

@@ -44,6 +44,18 @@ function main()
   local body = helper.EncodeFromLuaRaw(id, { name = "kxw", level = 3, ids = { 7, 9 } })
   local _, t = helper.DecodeToLua({ MsgID = id, Buff = body })
   print(string.format("LuaRoot: Hello %s level %d ids %d,%d from %d bytes", t.name, t.level, t.ids[1], t.ids[2], #body))
+
+  -- The UI: the root with its camera, the main panel, and a click handler on its button.
+  local UIMgr = KXW.UIMgr
+  UIMgr.Init("Assets/UI/uiroot.prefab", "Assets/UI")
+  local panel = UIMgr.Load("MainPanel", "MainPanel")
+  panel:SetActive(true)
+  local button = UIMgr.GetChildByPath(panel, "Button")
+  UIMgr.AddListener(button, "onClick", function(o, data)
+    local x, y = data:GetPosition()
+    print(string.format("LuaRoot: %s clicked at %d,%d in frame %d", o.Name, x, y, engine.Time.FrameCount))
+  end)
+  print("LuaRoot: UI root " .. UIMgr.UIRootName .. " shows " .. panel.Name)
   startChat()
   PhysicsSample.Start()
 end

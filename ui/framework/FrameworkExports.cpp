@@ -1,0 +1,150 @@
+#include "ui/framework/FrameworkExports.h"
+
+#include <mutex>
+#include <tuple>
+
+#include "engine/input/TouchStack.h"
+#include "engine/lua/Class.h"
+#include "engine/prefab/ComponentType.h"
+#include "engine/runtime/StartupHooks.h"
+#include "engine/ui/Graphic.h"
+#include "ui/framework/EventRouter.h"
+#include "ui/framework/EventTriggerListener.h"
+#include "ui/framework/InputMgr.h"
+#include "ui/framework/MaskEventPost.h"
+#include "ui/framework/ScrollRectFilter.h"
+#include "ui/framework/UIMgr.h"
+#include "ui/widgets/EnchanceScollView.h"
+
+namespace KXW {
+namespace {
+
+using engine::Ref;
+using engine::SceneObject;
+using engine::lua::Class;
+using Go = const Ref<SceneObject>&;
+using Str = const std::string&;
+
+// A script handler gets the source object and its own copy of the event data.
+using ScriptHandler = engine::lua::Handler<void(Ref<SceneObject>, std::shared_ptr<engine::PointerEventData>)>;
+UIEventHandler FromScript(const ScriptHandler& h) {
+  if (!h) return {};
+  auto fn = h.fn;
+  return {[fn](SceneObject* o, engine::PointerEventData& d) {
+            fn(Ref<SceneObject>(o), std::make_shared<engine::PointerEventData>(d));
+          },
+          h.key};
+}
+
+void ExportTypes() {
+  engine::ExportUiTypes();  // the event data and controls the handlers see
+  Class<UIMgr>("KXW.UIMgr")
+      .StaticProperty("UIRoot", [] { return Ref<SceneObject>(UIMgr::UIRoot()); })
+      .StaticProperty("UIRootName", &UIMgr::UIRootName)
+      .StaticProperty("UICamera", [] { return Ref<engine::Camera>(UIMgr::UICamera()); })
+      .StaticField("ClickErrorRangeSqr", &UIMgr::ClickErrorRangeSqr)
+      .Static("Init", &UIMgr::Init)
+      .Static("Load", [](Str name, Str res) { return Ref<SceneObject>(UIMgr::Load(name, res)); })
+      .Static("InitCanvasUI", [](Go o, Str name) { UIMgr::InitCanvasUI(o.Get(), name); })
+      .Static("SetRenderCamera", [](Go o, const Ref<engine::Camera>& c) { UIMgr::SetRenderCamera(o.Get(), c.Get()); })
+      .Static("GetHierarchyPath", [](Go o) { return UIMgr::GetHierarchyPath(o.Get()); })
+      .Static("GetChild", [](Go root, Str child) { return Ref<SceneObject>(UIMgr::GetChild(root.Get(), child)); })
+      .Static("GetChild",
+              [](Go root, Str child, std::optional<std::string> source) {
+                return Ref<SceneObject>(UIMgr::GetChild(root.Get(), child, source ? &*source : nullptr));
+              })
+      .Static("GetChildByPath", [](Go root, Str path) { return Ref<SceneObject>(UIMgr::GetChildByPath(root.Get(), path)); })
+      .Static("RemoveAllChilds", [](Go o) { UIMgr::RemoveAllChilds(o.Get()); })
+      .Static("SetTextWithEllipsis",
+              [](const Ref<engine::Text>& t, Str value, Str mark) { UIMgr::SetTextWithEllipsis(t.Get(), value, mark); })
+      .Static("GetUIRectInCanvas",
+              [](Go root, const Ref<engine::RectTransform>& e) { return UIMgr::GetUIRectInCanvas(root.Get(), e.Get()); })
+      .Static("AddListener",
+              [](Go o, Str type, const ScriptHandler& h, bool sound) { UIMgr::AddListener(o.Get(), type, FromScript(h), sound); })
+      .Static("AddListener", [](Go o, Str type, const ScriptHandler& h) { UIMgr::AddListener(o.Get(), type, FromScript(h)); })
+      .Static("CloseListener", [](Go o, Str type) { UIMgr::CloseListener(o.Get(), type); });
+
+  using Touches = std::vector<engine::Touch>;
+  Class<InputMgr>("KXW.InputMgr")
+      .StaticField("touchCount", &InputMgr::touchCount)
+      .StaticField("EnableZoom", &InputMgr::EnableZoom)
+      .Static("Init", &InputMgr::Init)
+      .Static("RegisterMultiPointTouch",
+              [](Str id, std::function<bool(Touches)> f) {
+                InputMgr::RegisterMultiPointTouch(id, [f](const Touches& t) { return f(t); });
+              })
+      .Static("RegisterSinglePointTouch",
+              [](Str id, std::function<bool(engine::Touch)> f) {
+                InputMgr::RegisterSinglePointTouch(id, [f](const engine::Touch& t) { return f(t); });
+              })
+      .Static("ResisterMouseWheel",
+              [](Str id, std::function<bool(engine::Vector3, engine::Vector2, int, int)> f) {
+                InputMgr::ResisterMouseWheel(
+                    id, [f](const engine::Vector3& p, const engine::Vector2& d, int a, int b) { return f(p, d, a, b); });
+              })
+      .Static("UnRegisterMultiPointTouch", &InputMgr::UnRegisterMultiPointTouch)
+      .Static("UnResisterMouseWheel", &InputMgr::UnResisterMouseWheel)
+      .Static("Update", &InputMgr::Update);
+
+  using L = EventTriggerListener;
+  Class<L>("KXW.EventTriggerListener")
+      .Base<engine::Behaviour>()
+      .Static("Get", [](Go o) { return Ref<L>(L::Get(o.Get())); })
+      .Static("cutPath", [](Str path) { return L::cutPath(path); })
+      .Field("handled", &L::handled)
+      .Field("needPass", &L::needPass)
+      .Field("soundKey", &L::soundKey)
+      .Property("durationThreshold", &L::durationThreshold, &L::SetDurationThreshold)
+      .Method("AddListener", [](L& l, Str type, const ScriptHandler& h) { l.AddListener(type, FromScript(h)); })
+      .Method("RemoveListener", [](L& l, Str type, const ScriptHandler& h) { l.RemoveListener(type, FromScript(h)); })
+      .Method("RemoveListener", [](L& l, Str type) { l.RemoveListener(type); })
+      .Method("RemoveAllListeners", &L::RemoveAllListeners)
+      .Method("IsPressd", &L::IsPressd);
+  Class<EventRouter>("KXW.EventRouter")
+      .Base<engine::Behaviour>()
+      .Field("ignore", &EventRouter::ignore)
+      .Field("handled", &EventRouter::handled);
+  Class<MaskEventPost>("KXW.MaskEventPost")
+      .Base<engine::Behaviour>()
+      .Method("SetMatchObjects", &MaskEventPost::SetMatchObjects)
+      .Method("SetHollowedCenter", &MaskEventPost::SetHollowedCenter)
+      .Method("SetHollowedRadius", &MaskEventPost::SetHollowedRadius);
+}
+
+const engine::StartupHook kTypesHook(engine::StartupPhase::BeforeFirstScene, "UI framework types",
+                                     [] { RegisterUiFrameworkTypes(); });
+const engine::StartupHook kExportHook(engine::StartupPhase::BeforeFirstScene, "UI framework exports",
+                                      [] { engine::lua::AddExports(&ExportUiFramework); });
+
+}  // namespace
+
+void RegisterUiFrameworkTypes() {
+  using engine::prefab::ComponentType;
+  using L = EventTriggerListener;
+  ComponentType<L>(L::kTypeName)
+      .Field("handled", &L::handled)
+      .Field("needPass", &L::needPass)
+      .Field("SRFilter", &L::SRFilter)
+      .Field("m_selectComponent", &L::m_selectComponent)
+      .Field("soundKey", &L::soundKey)
+      .Property("m_durationThreshold", &L::durationThreshold, &L::SetDurationThreshold);
+  ComponentType<EventTriggerListenerWithoutDrag>(EventTriggerListenerWithoutDrag::kTypeName)
+      .Field("m_selectComponent", &EventTriggerListenerWithoutDrag::m_selectComponent);
+  ComponentType<EventRouter>(EventRouter::kTypeName)
+      .Field("ignore", &EventRouter::ignore)
+      .Field("handled", &EventRouter::handled);
+  ComponentType<ScrollRectFilter>(ScrollRectFilter::kTypeName)
+      .Field("m_kScrollRect", &ScrollRectFilter::m_kScrollRect)
+      .Field("m_kScrollView", &ScrollRectFilter::m_kScrollView)
+      .Field("m_fClickableTime", &ScrollRectFilter::m_fClickableTime)
+      .Field("m_bVertical", &ScrollRectFilter::m_bVertical);
+  ComponentType<MaskEventPost>(MaskEventPost::kTypeName);
+  ComponentType<EnchanceScollView>(EnchanceScollView::kTypeName);
+}
+
+void ExportUiFramework() {
+  static std::once_flag once;
+  std::call_once(once, ExportTypes);
+}
+
+}  // namespace KXW

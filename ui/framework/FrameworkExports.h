@@ -1,0 +1,10 @@
+#pragma once
+
+namespace KXW {
+
+// The UI framework's components join the component factory with their described fields.
+void RegisterUiFrameworkTypes();
+// Exports the UI root, touch dispatch and the listener to scripts; once per process.
+void ExportUiFramework();
+
+}  // namespace KXW
