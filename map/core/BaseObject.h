@@ -3,6 +3,7 @@
 // object enters the current map's object registry by itself while
 // sAddObjects is on; with no map current it is simply not entered.
 #include <cstdint>
+#include <memory>
 
 namespace KXW::Map {
 
@@ -21,7 +22,8 @@ constexpr ObjectFlag operator&(ObjectFlag a, ObjectFlag b) {
 }
 constexpr ObjectFlag operator~(ObjectFlag a) { return static_cast<ObjectFlag>(~static_cast<uint32_t>(a)); }
 
-class BaseObject {
+// Shared ownership lets the registry keep an object marked destroyed alive until its OnDestroy.
+class BaseObject : public std::enable_shared_from_this<BaseObject> {
  public:
   // A pool that builds objects before it knows their ids turns this off
   // around the construction and registers them itself.
