@@ -4,6 +4,7 @@
 
 #include "boot/bundles/BundleTesting.h"
 #include "boot/bundles/Helper.h"
+#include "engine/assets/AnimatorController.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/AssetBundleManifest.h"
 #include "engine/assets/BundleFile.h"
@@ -88,6 +89,46 @@ TEST_F(CatalogueTest, AKxwPackCatalogueRoundTripsIntoTheTables) {
   EXPECT_FALSE(Bundles::GetHash128("none.ab").IsValid());
 }
 
+TEST_F(CatalogueTest, KxwPackReadsBothControllerForms) {
+  Write("Anim/Hero.controller", R"({
+      "layers": [{"name": "Base", "states": [
+                   {"name": "idle", "length": 2, "loop": true},
+                   {"name": "walk", "clip": "walk_fwd", "length": 1.2, "speed": 1.5, "loop": true,
+                    "events": [{"time": 0.6, "method": "OnStep", "string": "left"}, {"time": 0.1, "method": "OnLift"}]}]},
+                 {"name": "Upper", "ikPass": true, "states": [{"name": "aim"}]}],
+      "parameters": [{"name": "Speed", "type": "float", "default": 0.5}, {"name": "Level", "type": "int", "default": 2},
+                     {"name": "IsMove", "type": "bool", "default": true}, {"name": "Fire", "type": "trigger"}]})");
+  Write("Anim/Short.controller", R"({"states": ["Idle", "Run"]})");
+  Pack(R"({"version": "1.0.0", "bundles": [{"name": "anim.ab", "assets": ["Anim"]}]})", true);
+  auto bundle = engine::AssetBundle::LoadFromFile(PackageFile("anim.ab"));
+  ASSERT_NE(bundle, nullptr);
+  auto hero = bundle->LoadAsset<engine::AnimatorController>("assets/anim/hero.controller");
+  ASSERT_NE(hero, nullptr);
+  ASSERT_EQ(hero->Layers().size(), 2u);
+  const engine::AnimatorLayer& base = hero->Layers()[0];
+  EXPECT_EQ(base.weight, 1.0f);
+  EXPECT_EQ(hero->Layers()[1].weight, 0.0f);  // later layers start without weight
+  EXPECT_TRUE(hero->Layers()[1].ikPass);
+  EXPECT_EQ(base.states[0], (engine::AnimatorState{"idle", "idle", 2.0f, true, 1.0f, {}}));
+  const engine::AnimatorState& walk = base.states[1];
+  EXPECT_EQ(walk.clip, "walk_fwd");
+  EXPECT_FLOAT_EQ(walk.length, 1.2f);
+  EXPECT_EQ(walk.speed, 1.5f);
+  ASSERT_EQ(walk.events.size(), 2u);
+  EXPECT_EQ(walk.events[0], (engine::AnimationEvent{0.1f, "OnLift", ""}));  // in time order
+  EXPECT_EQ(walk.events[1].stringParameter, "left");
+  using T = engine::AnimatorControllerParameterType;
+  ASSERT_EQ(hero->Parameters().size(), 4u);
+  EXPECT_EQ(hero->Parameters()[0], (engine::AnimatorControllerParameter{"Speed", T::Float, 0.5f, 0, false}));
+  EXPECT_EQ(hero->Parameters()[1].defaultInt, 2);
+  EXPECT_TRUE(hero->Parameters()[2].defaultBool);
+  EXPECT_EQ(hero->Parameters()[3].type, T::Trigger);
+  auto shortForm = bundle->LoadAsset<engine::AnimatorController>("assets/anim/short.controller");
+  ASSERT_NE(shortForm, nullptr);
+  EXPECT_EQ(shortForm->States(), (std::vector<std::string>{"Idle", "Run"}));
+  EXPECT_EQ(shortForm->Layers()[0].states[1], (engine::AnimatorState{"Run", "Run", 1.0f, false, 1.0f, {}}));
+}
+
 TEST_F(CatalogueTest, KxwPackRefusesBadLayoutsWithAClearError) {
   Write("Res/a.txt", "a");
   Write("Res/bad.prefab", R"({"objects": [{"name": "A"}, {"name": "B"}]})");
@@ -95,6 +136,10 @@ TEST_F(CatalogueTest, KxwPackRefusesBadLayoutsWithAClearError) {
   Write("Anim/unnamed.controller", R"({"states": ["Idle", ""]})");
   Write("Anim/nostates.controller", "{}");
   Write("Anim/numbers.controller", R"({"states": [1, 2]})");
+  Write("Anim/badtype.controller",
+        R"({"layers": [{"name": "B", "states": [{"name": "a"}]}], "parameters": [{"name": "p", "type": "vector"}]})");
+  Write("Anim/still.controller", R"({"layers": [{"name": "B", "states": [{"name": "a", "length": 0}]}]})");
+  Write("Anim/again.controller", R"({"layers": [{"name": "B", "states": [{"name": "a"}, {"name": "a"}]}]})");
   Write("Atlas/numbered.spriteatlas", R"({"tag": 1, "sprites": []})");
   struct Case {
     const char* layout;
@@ -120,7 +165,13 @@ TEST_F(CatalogueTest, KxwPackRefusesBadLayoutsWithAClearError) {
       {R"({"version": "1.0.0", "bundles": [{"name": "a.ab", "assets": ["Anim/unnamed.controller"]}]})",
        "Anim/unnamed.controller: a state without a name"},
       {R"({"version": "1.0.0", "bundles": [{"name": "a.ab", "assets": ["Anim/nostates.controller"]}]})",
-       "Anim/nostates.controller: \"states\" is missing"},
+       "Anim/nostates.controller: \"layers\" or \"states\" is missing"},
+      {R"({"version": "1.0.0", "bundles": [{"name": "a.ab", "assets": ["Anim/badtype.controller"]}]})",
+       "Anim/badtype.controller: parameter p: \"type\" must be"},
+      {R"({"version": "1.0.0", "bundles": [{"name": "a.ab", "assets": ["Anim/still.controller"]}]})",
+       "Anim/still.controller: layer B: state a: \"length\" must be above 0"},
+      {R"({"version": "1.0.0", "bundles": [{"name": "a.ab", "assets": ["Anim/again.controller"]}]})",
+       "Anim/again.controller: layer B: the state a is named twice"},
       {R"({"version": "1.0.0", "bundles": [{"name": "a.ab", "assets": ["Anim/numbers.controller"]}]})",
        "\"states\" must be an array of strings"},
       {R"({"version": "1.0.0", "bundles": [{"name": "a.ab", "assets": ["Atlas/numbered.spriteatlas"]}]})",

@@ -5,6 +5,7 @@
 // cleared and the list closed up afterwards; joiners wait for the next pass.
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace engine::anim {
@@ -27,10 +28,23 @@ class ActiveList {
   }
   template <class F>
   void ForEach(F&& f) {
+    ForEach(std::forward<F>(f), [](const T*) {}, [](const T&) {});
+  }
+  // For memory-bound passes: far(item) runs eight items ahead of f(item) and
+  // may only prefetch addresses inside the item (it must not read it);
+  // near(item) runs four ahead and may read the item to prefetch what it
+  // points to.
+  template <class F, class Far, class Near>
+  void ForEach(F&& f, Far&& far, Near&& near) {
     ++passes_;
     const size_t n = items_.size();
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = 0; i < n; ++i) {
+      if (i + 8 < n)
+        if (const T* ahead = items_[i + 8]) far(ahead);
+      if (i + 4 < n)
+        if (const T* ahead = items_[i + 4]) near(*ahead);
       if (T* item = items_[i]) f(*item);
+    }
     if (--passes_ == 0 && holes_) {
       std::erase(items_, nullptr);
       holes_ = false;

@@ -69,26 +69,12 @@ bool Animation::IsPlaying() const {
   return std::any_of(states_.begin(), states_.end(), [](const AnimationState& s) { return s.playing; });
 }
 
-bool Animator::HasState(std::string_view name) const {
-  return states.empty() || std::find(states.begin(), states.end(), name) != states.end();
-}
-
-void Animator::Play(const std::string& state, int layer, float normalizedTime) {
-  anim::RecordCall(calls_, PlayCall{state, layer, normalizedTime});
-  if (!HasState(state)) return;
-  const size_t l = layer < 0 ? 0 : static_cast<size_t>(layer);
-  if (current_.size() <= l) current_.resize(l + 1);
-  current_[l] = state;
-}
-
-std::string Animator::CurrentState(int layer) const {
-  if (layer < 0 || static_cast<size_t>(layer) >= current_.size()) return {};
-  return current_[static_cast<size_t>(layer)];
-}
-
 void RegisterAnimationTypes() {
   prefab::ComponentType<Animation>(Animation::kTypeName).Property("clips", &Animation::ClipNames, &Animation::SetClipNames);
-  prefab::ComponentType<Animator>(Animator::kTypeName).Field("states", &Animator::states);
+  prefab::ComponentType<Animator>(Animator::kTypeName)
+      .Field("states", &Animator::states)
+      .Field("speed", &Animator::speed)
+      .Property("controller", &Animator::Controller, &Animator::SetController);
 }
 
 // Scenes name these types, so they are known before the first one loads.

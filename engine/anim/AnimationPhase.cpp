@@ -1,5 +1,6 @@
 #include "engine/anim/AnimationPhase.h"
 
+#include "engine/anim/Animator.h"
 #include "engine/anim/ParticleSystem.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/runtime/Time.h"
@@ -7,11 +8,13 @@
 namespace engine::anim {
 
 void RunFramePhase() {
+  Animator::StepAll(Time::DeltaTime());
   ParticleSystem::StepAll(Time::DeltaTime());
   AudioSource::StepAll(Time::UnscaledDeltaTime());
 }
 
 void ResetForTests() {
+  Animator::ResetForTests();
   ParticleSystem::ResetForTests();
   AudioSource::ResetForTests();
 }

@@ -11,8 +11,9 @@ namespace engine {
 namespace {
 
 anim::ActiveList<ParticleSystem>& Systems() {
-  static anim::ActiveList<ParticleSystem> list;
-  return list;
+  // Never destroyed: components still alive at exit leave it during static destruction.
+  static auto* list = new anim::ActiveList<ParticleSystem>();
+  return *list;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "engine/assets/TemplateObject.h"
 #include "engine/assets/Texture2D.h"
 #include "engine/io/File.h"
+#include "engine/prefab/ComponentType.h"
 #include "engine/prefab/SceneDescription.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/Time.h"
@@ -24,7 +25,24 @@ namespace {
 // Loaded bundles in load order; each removes itself when unloaded or gone.
 // Never destroyed: bundles still held at exit unregister during static destruction.
 std::vector<AssetBundle*>& Registry() {
-  static auto* bundles = new std::vector<AssetBundle*>();
+  static auto* bundles = [] {
+    // Described fields reach assets by path through the loaded bundles.
+    prefab::AssetReferences::Install(
+        [](const std::string& path) -> std::shared_ptr<Object> {
+          for (const auto& b : AssetBundle::GetAllLoadedAssetBundles())
+            if (b->Contains(path))
+              if (auto o = b->LoadAsset(path, AssetType::Any())) return o;
+          return nullptr;
+        },
+        [](const Object& asset) {
+          for (const auto& b : AssetBundle::GetAllLoadedAssetBundles()) {
+            std::string path = b->PathOf(asset);
+            if (!path.empty()) return path;
+          }
+          return std::string();
+        });
+    return new std::vector<AssetBundle*>();
+  }();
   return *bundles;
 }
 
@@ -157,6 +175,12 @@ void AssetBundle::Unload(bool unloadAllObjects) {
   loaded_.clear();
   if (unloadAllObjects)
     for (auto& [path, obj] : loaded) Object::DestroyImmediate(obj.get());
+}
+
+std::string AssetBundle::PathOf(const Object& asset) const {
+  for (const auto& [path, obj] : loaded_)
+    if (obj.get() == &asset) return path;
+  return {};
 }
 
 bool AssetBundle::ForgetLoaded(const Object* asset) {

@@ -64,6 +64,9 @@ class AssetBundle : public Object {
   // loaded from it is destroyed as well; without, they stay valid.
   void Unload(bool unloadAllObjects);
 
+  // The path of a loaded object of this bundle; empty when it is none.
+  std::string PathOf(const Object& asset) const;
+
   // For the engine's unloads (Resources).
   bool ForgetLoaded(const Object* asset);
   // Forgets loaded objects nobody else holds; how many.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "engine/assets/AnimatorController.h"
@@ -97,6 +98,88 @@ class Output {
 
   std::vector<uint8_t> bytes;
 };
+
+float FiniteF32(Cursor& in, const char* what) {
+  const float v = in.F32();
+  if (!std::isfinite(v)) in.Fail(std::string(what) + " is not a finite number");
+  return v;
+}
+
+std::shared_ptr<AnimatorController> DecodeController(Cursor& in, const std::string& name) {
+  constexpr size_t kMax = BundleFile::kMaxPathBytes;
+  std::vector<AnimatorLayer> layers(in.Count(4 + 4 + 1 + 4));
+  for (AnimatorLayer& l : layers) {
+    l.name = in.String(kMax);
+    l.weight = FiniteF32(in, "a layer weight");
+    l.ikPass = in.U8() != 0;
+    l.states.resize(in.Count(4 + 4 + 4 + 1 + 4 + 4));
+    for (AnimatorState& st : l.states) {
+      st.name = in.String(kMax);
+      st.clip = in.String(kMax);
+      st.length = FiniteF32(in, "a clip length");
+      st.loop = in.U8() != 0;
+      st.speed = FiniteF32(in, "a state speed");
+      st.events.resize(in.Count(4 + 4 + 4));
+      for (AnimationEvent& ev : st.events) {
+        ev.time = FiniteF32(in, "an event time");
+        ev.functionName = in.String(kMax);
+        ev.stringParameter = in.String(kMax);
+      }
+    }
+  }
+  std::vector<AnimatorControllerParameter> parameters(in.Count(4 + 1 + 4 + 4 + 1));
+  for (AnimatorControllerParameter& p : parameters) {
+    p.name = in.String(kMax);
+    const uint8_t type = in.U8();
+    using T = AnimatorControllerParameterType;
+    if (type != static_cast<uint8_t>(T::Float) && type != static_cast<uint8_t>(T::Int) &&
+        type != static_cast<uint8_t>(T::Bool) && type != static_cast<uint8_t>(T::Trigger))
+      in.Fail("unknown parameter type " + std::to_string(type));
+    p.type = static_cast<T>(type);
+    p.defaultFloat = FiniteF32(in, "a parameter default");
+    p.defaultInt = static_cast<int32_t>(in.U32());
+    p.defaultBool = in.U8() != 0;
+  }
+  return std::make_shared<AnimatorController>(name, std::move(layers), std::move(parameters));
+}
+
+void EncodeController(const AnimatorController& c, const std::string& path, Output& data) {
+  // The reader refuses longer strings; better no file than one that cannot load.
+  auto text = [&](const std::string& s) {
+    if (s.size() > BundleFile::kMaxPathBytes)
+      throw BundleFileError("bundle writer: " + path + " has a name longer than " +
+                            std::to_string(BundleFile::kMaxPathBytes) + " bytes");
+    data.String(s);
+  };
+  data.U32(c.Layers().size());
+  for (const AnimatorLayer& l : c.Layers()) {
+    text(l.name);
+    data.F32(l.weight);
+    data.U8(l.ikPass ? 1 : 0);
+    data.U32(l.states.size());
+    for (const AnimatorState& st : l.states) {
+      text(st.name);
+      text(st.clip);
+      data.F32(st.length);
+      data.U8(st.loop ? 1 : 0);
+      data.F32(st.speed);
+      data.U32(st.events.size());
+      for (const AnimationEvent& ev : st.events) {
+        data.F32(ev.time);
+        text(ev.functionName);
+        text(ev.stringParameter);
+      }
+    }
+  }
+  data.U32(c.Parameters().size());
+  for (const AnimatorControllerParameter& p : c.Parameters()) {
+    text(p.name);
+    data.U8(static_cast<uint8_t>(p.type));
+    data.F32(p.defaultFloat);
+    data.U32(static_cast<uint32_t>(p.defaultInt));
+    data.U8(p.defaultBool ? 1 : 0);
+  }
+}
 
 std::string FileStem(std::string_view path) {
   size_t slash = path.find_last_of("/\\");
@@ -307,14 +390,9 @@ std::shared_ptr<Object> BundleFile::Decode(const BundleEntry& e, const Resolver&
       }
       break;
     }
-    case AssetKind::AnimatorController: {
-      size_t count = in.Count(4);
-      std::vector<std::string> states;
-      states.reserve(count);
-      for (size_t i = 0; i < count; ++i) states.push_back(in.String(kMaxPathBytes));
-      out = std::make_shared<AnimatorController>(e.name, std::move(states));
+    case AssetKind::AnimatorController:
+      out = DecodeController(in, e.name);
       break;
-    }
   }
   if (!in.AtEnd()) in.Fail(std::to_string(in.Remaining()) + " bytes after the " + AssetKindName(e.kind));
   return out;
@@ -448,18 +526,9 @@ std::vector<uint8_t> BundleWriter::ToBytes() const {
         data.Bytes(o.Data());
         break;
       }
-      case AssetKind::AnimatorController: {
-        const auto& c = static_cast<const AnimatorController&>(*p.asset);
-        data.U32(c.States().size());
-        for (const std::string& state : c.States()) {
-          // The reader refuses longer strings; better no file than one that cannot load.
-          if (state.size() > BundleFile::kMaxPathBytes)
-            throw BundleFileError("bundle writer: " + p.path + " has a state name longer than " +
-                                  std::to_string(BundleFile::kMaxPathBytes) + " bytes");
-          data.String(state);
-        }
+      case AssetKind::AnimatorController:
+        EncodeController(static_cast<const AnimatorController&>(*p.asset), p.path, data);
         break;
-      }
     }
     spans.emplace_back(start, data.bytes.size() - start);
   }

@@ -21,7 +21,13 @@
 //   Manifest     u32 count | per bundle: string name | 16 bytes hash | u32 count | that many dependency names
 //   Opaque       string type name | the rest: the data, which the data-asset kind of
 //                that name decodes when one is registered (DataAsset.h)
-//   AnimatorController  u32 count | count strings: state names
+//   AnimatorController  u32 layer count | per layer: string name | f32 weight | u8 IK pass |
+//                u32 state count | per state: string name | string clip | f32 length (s) |
+//                u8 loop | f32 speed | u32 event count | per event: f32 time (s) |
+//                string method | string parameter;
+//                then u32 parameter count | per parameter: string name | u8 type (1 float,
+//                3 int, 4 bool, 9 trigger) | f32 default float | i32 default int | u8 default bool
+//                (floats finite)
 // Referenced paths may name assets of other bundles; a reference that cannot
 // be resolved loads as null. A payload must be consumed exactly.
 #include <cstdint>

@@ -277,14 +277,18 @@ TEST(BundleFileTest, AnimatorControllerPayloadIsBoundsChecked) {
   const std::vector<uint8_t> good = w.ToBytes();
   ASSERT_EQ(ErrorOf(good, "c.controller"), "");
   // Header 24 bytes, index 1 + 4 + 12 + 4 + 1 + 8 + 8 = 38; the payload from 62:
-  // the count at 62, the first name's length at 66, "Idle" at 70, the second's length at 74.
-  ASSERT_EQ(good.size(), 62u + 4 + 8 + 7);
+  // the layer count, "Base Layer" at 66, weight at 80, IK pass at 84, the
+  // state count at 85, the first state's name at 89, its clip at 97, its
+  // length at 105, loop at 109, speed at 110, event count at 114; the second
+  // state from 118; the parameter count at 145.
+  ASSERT_EQ(good.size(), 149u);
   struct Case { const char* what; size_t at; uint32_t value; const char* message; };
   const Case cases[] = {
       {"count beyond the data", 62, 1000, "count 1000 exceeds the data"},
-      {"count short of the names", 62, 1, "bytes after the animation controller"},
-      {"name beyond the data", 66, 200, "truncated"},
-      {"name beyond the limit", 74, 5000, "exceeds 4096"},
+      {"name beyond the data", 89, 200, "truncated"},
+      {"name beyond the limit", 118, 5000, "exceeds 4096"},
+      {"a length that is no number", 105, 0x7FC00000u, "a clip length is not a finite number"},
+      {"an infinite speed", 110, 0x7F800000u, "a state speed is not a finite number"},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bad = good;

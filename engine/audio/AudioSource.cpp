@@ -11,8 +11,9 @@ namespace engine {
 namespace {
 
 anim::ActiveList<AudioSource>& Sources() {
-  static anim::ActiveList<AudioSource> list;
-  return list;
+  // Never destroyed: components still alive at exit leave it during static destruction.
+  static auto* list = new anim::ActiveList<AudioSource>();
+  return *list;
 }
 
 }  // namespace

@@ -55,6 +55,29 @@ ComponentTypeInfo& RegisterType(std::type_index type, const std::string& name) {
 
 }  // namespace detail
 
+namespace {
+struct InstalledReferences {
+  AssetReferences::Resolver resolve;
+  AssetReferences::PathFinder pathOf;
+};
+InstalledReferences& Installed() {
+  static InstalledReferences installed;
+  return installed;
+}
+}  // namespace
+
+void AssetReferences::Install(Resolver resolve, PathFinder pathOf) {
+  Installed() = {std::move(resolve), std::move(pathOf)};
+}
+
+std::shared_ptr<Object> AssetReferences::Resolve(const std::string& path) {
+  return Installed().resolve ? Installed().resolve(path) : nullptr;
+}
+
+std::string AssetReferences::PathOf(const Object& asset) {
+  return Installed().pathOf ? Installed().pathOf(asset) : std::string();
+}
+
 void ReferenceMap::Add(std::string path, SceneObject* object) {
   byObject_.emplace(object, path);
   byPath_.emplace(std::move(path), object);  // the first of same-named siblings keeps the path

@@ -212,6 +212,44 @@ struct FieldCodec<Ref<T>> {
   }
 };
 
+// Loaded assets that described fields name by path; the asset layer installs
+// the look-up when it loads its first bundle.
+class AssetReferences {
+ public:
+  using Resolver = std::function<std::shared_ptr<Object>(const std::string& path)>;
+  using PathFinder = std::function<std::string(const Object& asset)>;
+  static void Install(Resolver resolve, PathFinder pathOf);
+  // Null when nothing is installed or no loaded asset has that path.
+  static std::shared_ptr<Object> Resolve(const std::string& path);
+  // Empty for an object that no loaded bundle gave.
+  static std::string PathOf(const Object& asset);
+};
+
+// {"asset": "Assets/Res/x.controller"}: the loaded asset at that path (any
+// letter case), which must be of the field's type; null for none.
+template <class T>
+struct FieldCodec<std::shared_ptr<T>, std::enable_if_t<std::is_base_of_v<Object, T> && !std::is_base_of_v<Component, T> &&
+                                                        !std::is_base_of_v<SceneObject, T>>> {
+  static void Read(const Json& j, std::shared_ptr<T>& out, const ReferenceMap&) {
+    if (j.is_null()) {
+      out = nullptr;
+      return;
+    }
+    auto path = j.is_object() && j.size() == 1 ? j.find("asset") : j.end();
+    if (path == j.end() || !path->is_string()) detail::BadValue("{\"asset\": \"path\"} or null", j);
+    const std::string p = path->template get<std::string>();
+    auto asset = std::dynamic_pointer_cast<T>(AssetReferences::Resolve(p));
+    if (!asset) throw DescriptionError("no loaded asset of the field's type at \"" + p + "\"");
+    out = std::move(asset);
+  }
+  static Json Write(const std::shared_ptr<T>& v, const ReferenceMap&) {
+    if (!v) return nullptr;
+    std::string path = AssetReferences::PathOf(*v);
+    if (path.empty()) return nullptr;
+    return Json{{"asset", std::move(path)}};
+  }
+};
+
 // A registered component type and its described fields.
 struct ComponentTypeInfo {
   struct Field {

@@ -1,6 +1,8 @@
 #include "engine/timing/TimerScheduler.h"
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <vector>
 
 #include "engine/runtime/Errors.h"
@@ -15,23 +17,27 @@ namespace {
 // fall due on the frame 0.1 s later.
 constexpr double kSlack = 1e-6;
 
+// Pending events in time buckets of 1/1024 s, in time order; inside a bucket
+// in scheduling order, sorted by due time when the bucket falls due. An
+// entry is live while its handle is pending with the same order: cancelled
+// and re-scheduled events leave stale entries that are skipped. A handle
+// stays alive while the queue names it.
+constexpr double kBucketsPerSecond = 1024.0;
+
 struct Entry {
   double due;
   uint64_t order;
-  uint64_t generation;
-  std::shared_ptr<TimerHandle> handle;
+  TimerHandle* handle;
 };
 
-// A min-heap on (due, order). Cancelled and re-scheduled events stay in it
-// with a stale generation and are skipped when they surface.
-struct Later {
-  bool operator()(const Entry& a, const Entry& b) const {
-    return a.due != b.due ? a.due > b.due : a.order > b.order;
-  }
-};
+// Game time never runs below 0, so truncation is the floor.
+int64_t BucketOf(double due) { return static_cast<int64_t>(due * kBucketsPerSecond); }
 
 struct State {
-  std::vector<Entry> heap;
+  std::map<int64_t, std::vector<Entry>> buckets;
+  std::vector<Entry>* recent = nullptr;  // the bucket of the last schedule
+  int64_t recentKey = 0;
+  size_t entries = 0;
   uint64_t nextOrder = 0;
   size_t pending = 0;
 };
@@ -46,8 +52,12 @@ State& S() {
 void TimerScheduler::Disarm(TimerHandle& h) {
   if (h.pending_) --S().pending;
   h.pending_ = false;
-  ++h.generation_;
   h.call_ = nullptr;
+}
+
+void TimerScheduler::Unlist(TimerHandle& h) {
+  // The last entry may hold the last reference: release it last.
+  if (--h.listed_ == 0) std::shared_ptr<TimerHandle> keep = std::move(h.self_);
 }
 
 TimerHandle::TimerHandle(Private, const Object* owner) : hasOwner_(owner != nullptr) {
@@ -76,20 +86,37 @@ void TimerScheduler::Schedule(const std::shared_ptr<TimerHandle>& handle, float 
   const double delay = delaySeconds > 0.0f ? static_cast<double>(delaySeconds) : 0.0;
   h.pending_ = true;
   h.call_ = std::move(call);
+  h.order_ = s.nextOrder++;
   ++s.pending;
-  s.heap.push_back({Time::GameTimeAsDouble() + delay, s.nextOrder++, h.generation_, handle});
-  std::push_heap(s.heap.begin(), s.heap.end(), Later{});
+  if (h.listed_++ == 0) h.self_ = handle;
+  const double due = Time::GameTimeAsDouble() + delay;
+  // Events scheduled together mostly share a bucket.
+  const int64_t key = BucketOf(due);
+  if (!s.recent || s.recentKey != key) {
+    s.recent = &s.buckets[key];
+    s.recentKey = key;
+  }
+  s.recent->push_back({due, h.order_, &h});
+  ++s.entries;
   // Stale entries are bounded by the live ones.
-  if (s.heap.size() > 64 && s.heap.size() > 4 * s.pending) {
-    std::erase_if(s.heap, [](const Entry& e) { return e.generation != e.handle->generation_ || !e.handle->pending_; });
-    std::make_heap(s.heap.begin(), s.heap.end(), Later{});
+  if (s.entries > 64 && s.entries > 4 * s.pending) {
+    std::vector<Entry> stale;
+    for (auto it = s.buckets.begin(); it != s.buckets.end();) {
+      std::erase_if(it->second, [&](const Entry& e) {
+        const bool dead = !e.handle->pending_ || e.handle->order_ != e.order;
+        if (dead) stale.push_back(e);
+        return dead;
+      });
+      it = it->second.empty() ? s.buckets.erase(it) : std::next(it);
+    }
+    s.recent = nullptr;
+    s.entries -= stale.size();
+    for (const Entry& e : stale) Unlist(*e.handle);
   }
 }
 
 void TimerScheduler::Cancel(const std::shared_ptr<TimerHandle>& handle) {
-  if (!handle) return;
-  TimerHandle& h = *handle;
-  Disarm(h);
+  if (handle) Disarm(*handle);
 }
 
 bool TimerScheduler::IsPending(const std::shared_ptr<TimerHandle>& handle) {
@@ -98,25 +125,44 @@ bool TimerScheduler::IsPending(const std::shared_ptr<TimerHandle>& handle) {
 
 void TimerScheduler::Step(double gameTime) {
   auto& s = S();
-  const uint64_t before = s.nextOrder;  // events scheduled from here on wait for the next step
-  while (!s.heap.empty()) {
-    const Entry& top = s.heap.front();
-    if (top.due > gameTime + kSlack || top.order >= before) break;
-    std::pop_heap(s.heap.begin(), s.heap.end(), Later{});
-    Entry e = std::move(s.heap.back());
-    s.heap.pop_back();
-    TimerHandle& h = *e.handle;
-    if (e.generation != h.generation_ || !h.pending_) continue;
-    std::function<void()> call = std::move(h.call_);
-    Disarm(h);
-    if (h.OwnerGone()) continue;
-    try {
-      call();
-    } catch (const std::exception& ex) {
-      LogCaughtException(ex, "a timer callback");
-    } catch (...) {
-      LogUnknownException("a timer callback");
+  // The due events are taken out first: events scheduled from here on,
+  // even with no delay, wait for the next step.
+  const double now = gameTime + kSlack;
+  const int64_t last = BucketOf(now);
+  std::vector<Entry> due;
+  while (!s.buckets.empty() && s.buckets.begin()->first <= last) {
+    auto first = s.buckets.begin();
+    const int64_t key = first->first;
+    std::vector<Entry> bucket = std::move(first->second);
+    s.buckets.erase(first);
+    s.recent = nullptr;
+    if (!std::is_sorted(bucket.begin(), bucket.end(), [](const Entry& a, const Entry& b) { return a.due < b.due; }))
+      std::stable_sort(bucket.begin(), bucket.end(), [](const Entry& a, const Entry& b) { return a.due < b.due; });
+    auto notYet = std::find_if(bucket.begin(), bucket.end(), [now](const Entry& e) { return e.due > now; });
+    due.insert(due.end(), bucket.begin(), notYet);
+    if (notYet != bucket.end()) {
+      s.buckets.emplace(key, std::vector<Entry>(notYet, bucket.end()));  // only the last bucket is partly due
+      break;
     }
+  }
+  s.entries -= due.size();
+  for (const Entry& e : due) {
+    TimerHandle& h = *e.handle;
+    // The entry keeps the handle listed, so alive, through its callback.
+    if (h.pending_ && h.order_ == e.order) {
+      std::function<void()> call = std::move(h.call_);
+      Disarm(h);
+      if (!h.OwnerGone()) {
+        try {
+          call();
+        } catch (const std::exception& ex) {
+          LogCaughtException(ex, "a timer callback");
+        } catch (...) {
+          LogUnknownException("a timer callback");
+        }
+      }
+    }
+    Unlist(h);
   }
 }
 
@@ -124,11 +170,15 @@ size_t TimerScheduler::PendingCount() { return S().pending; }
 
 void TimerScheduler::ResetForTests() {
   auto& s = S();
-  for (Entry& e : s.heap) {
-    e.handle->pending_ = false;
-    e.handle->call_ = nullptr;
-  }
+  auto buckets = std::move(s.buckets);
   s = State();
+  for (auto& [key, bucket] : buckets)
+    for (const Entry& e : bucket) {
+      e.handle->pending_ = false;
+      e.handle->call_ = nullptr;
+    }
+  for (auto& [key, bucket] : buckets)
+    for (const Entry& e : bucket) Unlist(*e.handle);
 }
 
 }  // namespace engine

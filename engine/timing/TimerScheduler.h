@@ -32,7 +32,9 @@ class TimerHandle {
   std::weak_ptr<const Object> owner_;
   bool hasOwner_ = false;
   bool pending_ = false;
-  uint64_t generation_ = 0;  // bumped by every schedule and cancel
+  uint64_t order_ = 0;  // of the pending event
+  int listed_ = 0;      // entries in the scheduler's queue
+  std::shared_ptr<TimerHandle> self_;  // while listed
   std::function<void()> call_;
 };
 
@@ -53,6 +55,7 @@ class TimerScheduler {
 
  private:
   static void Disarm(TimerHandle& h);
+  static void Unlist(TimerHandle& h);
 };
 
 }  // namespace engine

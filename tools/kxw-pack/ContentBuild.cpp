@@ -3,9 +3,12 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -315,16 +318,121 @@ class Builder {
   }
 
   void ImportController(Item& item) {
-    Json j = ReadJson(Full(item.rel));
-    OnlyKeys(j, item.rel, {"states"});
-    if (!j.contains("states")) Fail(item.rel + ": \"states\" is missing");
-    std::vector<std::string> states = Strings(j["states"], item.rel + ": \"states\"");
-    std::set<std::string> seen;
-    for (const std::string& state : states) {
-      if (state.empty()) Fail(item.rel + ": a state without a name");
-      if (!seen.insert(state).second) Fail(item.rel + ": the state " + state + " is named twice");
+    const Json j = ReadJson(Full(item.rel));
+    const std::string& where = item.rel;
+    if (j.contains("states")) {
+      OnlyKeys(j, where, {"states"});
+      std::vector<std::string> states = Strings(j["states"], where + ": \"states\"");
+      UniqueNames(states, where, "state");
+      item.asset = std::make_shared<engine::AnimatorController>(Stem(item.rel), states);
+      return;
     }
-    item.asset = std::make_shared<engine::AnimatorController>(Stem(item.rel), std::move(states));
+    OnlyKeys(j, where, {"layers", "parameters"});
+    if (!j.contains("layers")) Fail(where + ": \"layers\" or \"states\" is missing");
+    if (!j["layers"].is_array() || j["layers"].empty())
+      Fail(where + ": \"layers\" must be a list of at least one layer");
+    std::vector<engine::AnimatorLayer> layers;
+    for (const Json& lj : j["layers"]) {
+      if (!lj.is_object()) Fail(where + ": a layer must be an object");
+      OnlyKeys(lj, where + ": a layer", {"name", "weight", "ikPass", "states"});
+      engine::AnimatorLayer layer;
+      layer.name = Text(lj, "name", where + ": a layer");
+      const std::string at = where + ": layer " + layer.name;
+      layer.weight = Number(lj, "weight", at, layers.empty() ? 1.0f : 0.0f);
+      layer.ikPass = Flag(lj, "ikPass", at, false);
+      if (!lj.contains("states") || !lj["states"].is_array()) Fail(at + ": \"states\" must be a list");
+      std::vector<std::string> names;
+      for (const Json& sj : lj["states"]) {
+        if (!sj.is_object()) Fail(at + ": a state must be an object");
+        OnlyKeys(sj, at + ": a state", {"name", "clip", "length", "loop", "speed", "events"});
+        engine::AnimatorState st;
+        st.name = Text(sj, "name", at + ": a state");
+        const std::string sat = at + ": state " + st.name;
+        st.clip = Text(sj, "clip", sat, st.name);
+        st.length = Number(sj, "length", sat, 1.0f);
+        if (!(st.length > 0.0f)) Fail(sat + ": \"length\" must be above 0");
+        st.loop = Flag(sj, "loop", sat, false);
+        st.speed = Number(sj, "speed", sat, 1.0f);
+        if (sj.contains("events")) {
+          if (!sj["events"].is_array()) Fail(sat + ": \"events\" must be a list");
+          for (const Json& ej : sj["events"]) {
+            if (!ej.is_object()) Fail(sat + ": an event must be an object");
+            OnlyKeys(ej, sat + ": an event", {"time", "method", "string"});
+            engine::AnimationEvent ev;
+            ev.time = Number(ej, "time", sat + ": an event", 0.0f);
+            ev.functionName = Text(ej, "method", sat + ": an event");
+            ev.stringParameter = Text(ej, "string", sat + ": an event", "");
+            if (ev.functionName.empty()) Fail(sat + ": an event without a method");
+            st.events.push_back(std::move(ev));
+          }
+        }
+        names.push_back(st.name);
+        layer.states.push_back(std::move(st));
+      }
+      UniqueNames(names, at, "state");
+      layers.push_back(std::move(layer));
+    }
+    std::vector<engine::AnimatorControllerParameter> parameters;
+    std::vector<std::string> parameterNames;
+    if (j.contains("parameters")) {
+      if (!j["parameters"].is_array()) Fail(where + ": \"parameters\" must be a list");
+      for (const Json& pj : j["parameters"]) {
+        if (!pj.is_object()) Fail(where + ": a parameter must be an object");
+        OnlyKeys(pj, where + ": a parameter", {"name", "type", "default"});
+        engine::AnimatorControllerParameter p;
+        p.name = Text(pj, "name", where + ": a parameter");
+        const std::string pat = where + ": parameter " + p.name;
+        const std::string type = Text(pj, "type", pat);
+        using T = engine::AnimatorControllerParameterType;
+        if (type == "float") {
+          p.type = T::Float;
+          p.defaultFloat = Number(pj, "default", pat, 0.0f);
+        } else if (type == "int") {
+          p.type = T::Int;
+          if (pj.contains("default") && !pj["default"].is_number_integer()) Fail(pat + ": \"default\" must be an integer");
+          p.defaultInt = pj.value("default", 0);
+        } else if (type == "bool" || type == "trigger") {
+          p.type = type == "bool" ? T::Bool : T::Trigger;
+          p.defaultBool = Flag(pj, "default", pat, false);
+        } else {
+          Fail(pat + ": \"type\" must be \"float\", \"int\", \"bool\" or \"trigger\"");
+        }
+        parameterNames.push_back(p.name);
+        parameters.push_back(std::move(p));
+      }
+    }
+    UniqueNames(parameterNames, where, "parameter");
+    item.asset = std::make_shared<engine::AnimatorController>(Stem(item.rel), std::move(layers), std::move(parameters));
+  }
+
+  static void UniqueNames(const std::vector<std::string>& names, const std::string& where, const char* what) {
+    std::set<std::string> seen;
+    for (const std::string& n : names) {
+      if (n.empty()) Fail(where + ": a " + what + " without a name");
+      if (!seen.insert(n).second) Fail(where + ": the " + what + " " + n + " is named twice");
+    }
+  }
+  // Members of a JSON object: the fallback when absent, or an error for a required text.
+  static std::string Text(const Json& j, const char* key, const std::string& where,
+                          const std::optional<std::string>& fallback = std::nullopt) {
+    if (!j.contains(key)) {
+      if (!fallback) Fail(where + ": \"" + key + "\" is missing");
+      return *fallback;
+    }
+    if (!j[key].is_string()) Fail(where + ": \"" + key + "\" must be a string");
+    return j[key].get<std::string>();
+  }
+  static float Number(const Json& j, const char* key, const std::string& where, float fallback) {
+    if (!j.contains(key)) return fallback;
+    const Json& v = j[key];
+    if (!v.is_number() || !(std::fabs(v.get<double>()) <= std::numeric_limits<float>::max()))
+      Fail(where + ": \"" + key + "\" must be a number");
+    return v.get<float>();
+  }
+  static bool Flag(const Json& j, const char* key, const std::string& where, bool fallback) {
+    if (!j.contains(key)) return fallback;
+    if (!j[key].is_boolean()) Fail(where + ": \"" + key + "\" must be true or false");
+    return j[key].get<bool>();
   }
 
   void ImportOther(Item& item) {

@@ -28,7 +28,15 @@
 //   .mat                       material: {"shader": "...", "properties": {"_Gloss": 0.5,
 //                              "_Color": {"color": [r, g, b, a]}, "_Tiling": {"vector": [x, y, z, w]},
 //                              "_MainTex": {"texture": "UI/Sheet.png"}}}
-//   .controller                animation controller: {"states": ["Idle", "Run"]}, names not empty, each once
+//   .controller                animation controller: {"layers": [{"name": "Base", "weight": 1,
+//                              "ikPass": false, "states": [{"name": "walk", "clip": "walk",
+//                              "length": 1.2, "loop": true, "speed": 1, "events": [{"time": 0.6,
+//                              "method": "OnStep", "string": "left"}]}]}], "parameters": [{"name":
+//                              "IsMove", "type": "bool", "default": false}]} (types float, int,
+//                              bool, trigger; weight 1 for the first layer and 0 for others, clip
+//                              the state's name, length 1 s, speed 1 by default); or the short
+//                              form {"states": ["Idle", "Run"]}: one layer of 1 s non-looping
+//                              states; names not empty, each once per layer
 //   anything else              opaque data whose type name is the extension without its dot
 //
 // Outputs: <package>/AssetBundles/ holds the bundles marked inPack, the

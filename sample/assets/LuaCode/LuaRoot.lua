@@ -35,6 +35,7 @@ local function startChat()
 end
 
 local PhysicsSample = require("PhysicsSample")
+local AnimationSample = require("AnimationSample")
 
 function main()
   print("LuaRoot: main (Android build: " .. tostring(LuaHelper.S_ENGINE_ANDROID) .. ")")
@@ -58,9 +59,13 @@ function main()
   print("LuaRoot: UI root " .. UIMgr.UIRootName .. " shows " .. panel.Name)
   startChat()
   PhysicsSample.Start()
+  AnimationSample.Start()
 end
 
-function RenderingUpdate() tick("RenderingUpdate") end
+function RenderingUpdate()
+  tick("RenderingUpdate")
+  AnimationSample.Update()
+end
 function FixedUpdate()
   tick("FixedUpdate")
   if chat then chat.SDKChat.Update() end
