@@ -37,7 +37,7 @@ class AssetsTest : public testing::BundleTest {
 
   // Frames until the handle is done.
   void Await(const std::shared_ptr<Asset>& h) {
-    ASSERT_TRUE(engine::testing::ContentServer::PumpUntil([&] {
+    ASSERT_TRUE(testing_fixtures::ContentServer::PumpUntil([&] {
       player.Step(0);
       return h->isDone();
     }));

@@ -11,7 +11,7 @@
 #include "boot/bundles/Bundles.h"
 #include "boot/entrance/Entrance.h"
 #include "boot/resources/ResourceMgr.h"
-#include "engine/assets/ContentServerTesting.h"
+#include "tests/fixtures/ContentServer.h"
 #include "engine/io/Preferences.h"
 #include "engine/io/TempFolder.h"
 #include "engine/net/WebRequest.h"
@@ -70,7 +70,7 @@ class BundleTest : public engine::testing::EngineTest {
   }
   void Finish(const std::shared_ptr<engine::RoutineHandle>& handle) {
     ASSERT_TRUE(handle);
-    ASSERT_TRUE(engine::testing::ContentServer::PumpUntil([&] {
+    ASSERT_TRUE(testing_fixtures::ContentServer::PumpUntil([&] {
       player.Step(0);
       return handle->IsDone();
     })) << "the routine did not end";
@@ -78,7 +78,7 @@ class BundleTest : public engine::testing::EngineTest {
   void Run(engine::Routine routine) { Finish(Start(std::move(routine))); }
 
   engine::TempFolder root;
-  engine::testing::ContentServer server{root / "cdn"};
+  testing_fixtures::ContentServer server{root / "cdn"};
 };
 
 }  // namespace AB::testing

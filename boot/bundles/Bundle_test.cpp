@@ -53,7 +53,7 @@ class BundleLoadTest : public testing::BundleTest {
   }
   // Frames until the bundle is done.
   void Await(const std::shared_ptr<Bundle>& b) {
-    ASSERT_TRUE(engine::testing::ContentServer::PumpUntil([&] {
+    ASSERT_TRUE(testing_fixtures::ContentServer::PumpUntil([&] {
       player.Step(0);
       return b->isDone();
     }));
@@ -109,7 +109,7 @@ TEST_F(BundleLoadTest, ReferenceCountsAndRelease) {
   EXPECT_TRUE(WasLogged(LogType::Error, "refCount < 0"));
 
   // A bundle still downloading stays, even without references.
-  server.Stall(RemotePath("r.ab"));
+  server.Set(RemotePath("r.ab"), testing_fixtures::ContentServer::Mode::Stall);
   auto loading = Bundles::LoadAsync("r.ab", true);
   loading->Unload();
   Bundles::DisposeBundles("", true);
@@ -118,7 +118,7 @@ TEST_F(BundleLoadTest, ReferenceCountsAndRelease) {
   EXPECT_EQ(Names(Bundles::bundles), std::vector<std::string>{"r.ab"});
   EXPECT_TRUE(WasLogged(LogType::Log, "Unload a.ab - False"));
   EXPECT_FALSE(first->assetBundle());
-  server.Release();
+  server.ReleaseAll();
   Await(loading);
   Bundles::Update();
   EXPECT_TRUE(Bundles::bundles.empty());
@@ -158,7 +158,7 @@ TEST_F(BundleLoadTest, RemoteBundlesComeThroughTheCacheInTheirCatalogueVersion) 
 TEST_F(BundleLoadTest, ABlockingRemoteLoadGivesUpAtItsTimeOut) {
   PackBundles({{"r.ab", {}, false}});
   Bundle::SetBlockingTimeoutSeconds(5);
-  server.Stall(RemotePath("r.ab"));
+  server.Set(RemotePath("r.ab"), testing_fixtures::ContentServer::Mode::Stall);
   // The load blocks this thread; the clock moves on another once the server holds the request.
   std::thread clock([&] {
     server.WaitForStalled(1);

@@ -217,7 +217,7 @@ TEST_F(CatalogueTest, TheFirstLocationThatAnswersIsUsedAndOnlyARemoteOneIsSaved)
   File::Delete(hashFile);
 
   // The server stalls: after 15 s the cached copy is used, and nothing is saved.
-  server.Stall("/android/AssetBundles_size_" + HashPart(remote));
+  server.Set("/android/AssetBundles_size_" + HashPart(remote), testing_fixtures::ContentServer::Mode::Stall);
   auto stalled = Start(Bundles::Initialize(true, true));
   server.PumpUntilStalled(1);
   player.Step(0);
@@ -232,7 +232,7 @@ TEST_F(CatalogueTest, TheFirstLocationThatAnswersIsUsedAndOnlyARemoteOneIsSaved)
   EXPECT_FALSE(File::Exists(saved));
   EXPECT_FALSE(File::Exists(hashFile));
   EXPECT_EQ(CountLogged(LogType::Error), 0u);  // a location that fails is not logged
-  server.Release();
+  server.ReleaseAll();
 
   // Without the server's and the cache's locations, the package answers.
   Run(Bundles::Initialize(false, false));

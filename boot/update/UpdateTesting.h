@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "boot/bundles/BundleTesting.h"
-#include "boot/update/CdnTesting.h"
 #include "engine/assets/BundleCache.h"
+#include "tests/fixtures/ContentServer.h"
 
 namespace AB::testing {
+
+using Cdn = testing_fixtures::ContentServer;
 
 class UpdateTest : public BundleTest {
  protected:
@@ -60,7 +62,7 @@ class UpdateTest : public BundleTest {
   // Advances frames and the network until done() or a bound of rounds.
   template <class F>
   bool PumpUntil(F done) {
-    return engine::testing::ContentServer::PumpUntil([&] {
+    return testing_fixtures::ContentServer::PumpUntil([&] {
       player.Step(0);
       return done();
     });

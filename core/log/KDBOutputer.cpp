@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/log/DebugFlag.h"
 #include "core/log/KDBEditorShellLocal.h"
@@ -19,10 +20,41 @@ namespace KXW::Debugger {
 namespace {
 
 std::mutex gFactoryMutex;
-// Records being fanned out right now: a reset waits for them before it frees the sinks,
-// since other threads (sockets, workers) may still be logging.
-std::atomic<int> gInFlight{0};
 KDBOutputer::RemoteConsoleFactory gRemoteConsoleFactory;
+
+// How deep each logging thread is in Out: a reset waits until no thread is
+// inside before it frees the sinks, since other threads (sockets, workers) may
+// still be logging. Each thread writes only its own counter, so a record costs
+// no shared write.
+struct Passing {
+  std::atomic<int> depth{0};
+};
+
+struct Threads {
+  std::mutex lock;
+  std::vector<std::shared_ptr<Passing>> all;
+};
+
+Threads& AllThreads() {
+  static auto* t = new Threads();  // never destroyed: threads may log during exit
+  return *t;
+}
+
+Passing& ThisThread() {
+  struct Registration {
+    std::shared_ptr<Passing> passing = std::make_shared<Passing>();
+    Registration() {
+      std::lock_guard lock(AllThreads().lock);
+      AllThreads().all.push_back(passing);
+    }
+    ~Registration() {
+      std::lock_guard lock(AllThreads().lock);
+      std::erase(AllThreads().all, passing);
+    }
+  };
+  thread_local Registration registration;
+  return *registration.passing;
+}
 
 // One failure state per slot, so a sink that fails on every record reports once.
 std::array<SinkFailure, 7>& Failures() {
@@ -84,11 +116,18 @@ void KDBOutputer::InitOutputerDecorator() {
 }
 
 void KDBOutputer::Out(const KDBLogNode& record) {
-  gInFlight.fetch_add(1);
+  Passing& passing = ThisThread();
+  const int depth = passing.depth.load(std::memory_order_relaxed);
+  // Entering before reading the flag (both in one total order with the reset's
+  // clearing and its wait): either the reset sees this thread inside, or this
+  // record sees the fan-out uninitialised.
+  passing.depth.store(depth + 1, std::memory_order_seq_cst);
   struct Leave {
-    ~Leave() { gInFlight.fetch_sub(1); }
-  } leave;
-  if (!mIsInis.load()) return;
+    Passing& passing;
+    int depth;
+    ~Leave() { passing.depth.store(depth, std::memory_order_release); }
+  } leave{passing, depth};
+  if (!mIsInis.load(std::memory_order_seq_cst)) return;
   Pass(mWriter.get(), 0, "KDBWriter", record);
   Pass(mSheller.get(), 1, "KDBWinShell", record);
   Pass(mErrorHandler.get(), 2, "KDBErrorHandler", record);
@@ -122,8 +161,14 @@ void KDBOutputer::Quit() {
 
 void KDBOutputer::ResetForTests() {
   auto& o = GetInstance();
-  mIsInis = false;
-  while (gInFlight.load() > 0) std::this_thread::yield();
+  mIsInis.store(false, std::memory_order_seq_cst);
+  std::vector<std::shared_ptr<Passing>> threads;
+  {
+    std::lock_guard lock(AllThreads().lock);
+    threads = AllThreads().all;
+  }
+  for (const auto& t : threads)
+    while (t->depth.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
   o.mWriter.reset();
   o.mSheller.reset();
   o.mErrorHandler.reset();

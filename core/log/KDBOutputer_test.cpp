@@ -38,25 +38,47 @@ TEST_F(KDBOutputerTest, BattleReportsGoToBothFilesAndOtherRecordsOnlyToTheLog) {
   EXPECT_EQ(ReadFile(ReportFile(dataDir)), "2024-05-01 09:30:12.045 [BattleReport]: round 1\n\n\n\n");
 }
 
-// Socket and worker threads go on logging while a test tears the fan-out down;
-// a reset that freed a sink in use shows here as a race under ThreadSanitizer.
+// A sink that notes being destroyed while a record is passing through it.
+class WatchedSink : public IRemoteConsoleSink {
+ public:
+  static inline std::atomic<int> destroyedInUse{0};
+  static inline std::atomic<int> records{0};
+  void Output(const KDBLogNode&) override {
+    inside_.fetch_add(1);
+    records.fetch_add(1);
+    std::this_thread::yield();
+    inside_.fetch_sub(1);
+  }
+  void Listen(int) override {}
+  void Release() override {}
+  ~WatchedSink() override {
+    if (inside_.load() != 0) destroyedInUse.fetch_add(1);
+  }
+
+ private:
+  std::atomic<int> inside_{0};
+};
+
+// Socket and worker threads go on logging while a test tears the fan-out down:
+// a reset never frees a sink that a record is passing through.
 TEST_F(KDBOutputerTest, AResetWaitsForRecordsOtherThreadsAreFanningOut) {
   StartDebugger();
+  WatchedSink::destroyedInUse = 0;
+  WatchedSink::records = 0;
   std::atomic<bool> stop{false};
-  std::atomic<int> logged{0};
   std::thread logger([&] {
-    while (!stop.load()) {
-      D::Log("from a socket thread");
-      logged.fetch_add(1);
-    }
+    while (!stop.load()) D::Log("from a socket thread");
   });
-  while (logged.load() < 2000) {
+  for (int round = 0; round < 2000 || WatchedSink::records.load() < 100; ++round) {
     KDBOutputer::ResetForTests();
-    KDBOutputer::GetInstance().mEditorShellLocal = std::make_unique<KDBEditorShellLocal>();
+    KDBOutputer::GetInstance().mEditorShellRemote = std::make_unique<WatchedSink>();
     KDBOutputer::mIsInis = true;
   }
   stop = true;
   logger.join();
+  KDBOutputer::ResetForTests();
+  EXPECT_GE(WatchedSink::records.load(), 100) << "records reached the sinks between resets";
+  EXPECT_EQ(WatchedSink::destroyedInUse.load(), 0);
 }
 
 TEST_F(KDBOutputerTest, ReportFileIsNotCreatedWithoutABattleReport) {

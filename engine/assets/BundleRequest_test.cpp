@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/assets/BundleCache.h"
-#include "engine/assets/ContentServerTesting.h"
+#include "tests/fixtures/ContentServer.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/io/TempFolder.h"
 #include "engine/runtime/Application.h"
@@ -31,7 +31,7 @@ class BundleRequestTest : public testing::EngineTest {
   // Sends and polls once per frame until done.
   void Run(BundleRequest& r) {
     r.Send();
-    ASSERT_TRUE(testing::ContentServer::PumpUntil([&] {
+    ASSERT_TRUE(testing_fixtures::ContentServer::PumpUntil([&] {
       player.Step(0);
       r.Poll();
       return r.IsDone();
@@ -42,7 +42,7 @@ class BundleRequestTest : public testing::EngineTest {
   TempFolder data, cdn;
   std::vector<uint8_t> ui = BundleWith("hello");
   Hash128 uiHash = Hash128::Compute(ui);
-  testing::ContentServer server{cdn.Path()};
+  testing_fixtures::ContentServer server{cdn.Path()};
 };
 
 TEST_F(BundleRequestTest, AVersionIsDownloadedOnceAndThenServedFromTheCacheUnderItsPlainName) {

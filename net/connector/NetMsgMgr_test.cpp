@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 
 #include "net/connector/ConnectorTestSupport.h"
 #include "net/connector/NetMgr.h"
@@ -89,18 +91,25 @@ TEST_F(NetMsgMgrTest, DebugMessageLogIsOffByDefaultAndShowsTheTextFormWhenOn) {
 
 TEST_F(NetMsgMgrTest, SocketThreadsAddWhileTheMainThreadDrains) {
   Record();
+  std::atomic<int> finished{0};
   std::vector<std::thread> producers;
   for (int t = 0; t < 4; ++t) {
-    producers.emplace_back([] {
+    producers.emplace_back([&finished] {
       for (int i = 0; i < 100; ++i) NetMsgMgr::AddMsg({1, {}});
+      finished.fetch_add(1);
     });
   }
-  while (seen.size() < 400) {
+  // Drains while the producers run, then (a frame's share at a time) what is
+  // left after the last: a lost or a doubled message shows in the count
+  // instead of a wait that never ends.
+  while (finished.load() < 4) {
     NetMsgMgr::FixedUpdate();
-    if (seen.size() < 400) std::this_thread::yield();
+    std::this_thread::yield();
   }
   for (auto& p : producers) p.join();
+  for (int frame = 0; frame < 400 && NetMsgMgr::QueuedCount() > 0; ++frame) NetMsgMgr::FixedUpdate();
   EXPECT_EQ(seen.size(), 400u);
+  EXPECT_EQ(NetMsgMgr::QueuedCount(), 0u);
 }
 
 }  // namespace
