@@ -40,31 +40,32 @@ bool BuildTypeTable(lua_State* L, const TypeInfo* type);
 namespace detail {
 // The object of the userdata at `index` without owning it: null once it is
 // destroyed (engine objects) or gone (objects Lua or a shared_ptr owns).
-template <class T>
+template <class T, bool = ObjectPolicy<T>::kEngineObject>
 class WeakOwner {
  public:
-  WeakOwner(lua_State* L, int index, T* self) {
-    if constexpr (ObjectPolicy<T>::kEngineObject) {
-      (void)L, (void)index;
-      ref_ = Ref<T>(self);
-    } else {
-      p_ = self;
-      if (const Holder* h = ToHolder(L, index)) life_ = h->Lifetime();
-    }
-  }
-  T* Get() const {
-    if constexpr (ObjectPolicy<T>::kEngineObject) {
-      return ref_.Get();
-    } else {
-      return life_ && life_->expired() ? nullptr : p_;
-    }
-  }
+  WeakOwner(lua_State*, int, T* self) : ref_(self) {}
+  T* Get() const { return ref_.Get(); }
 
  private:
-  struct Unused {};
-  std::conditional_t<ObjectPolicy<T>::kEngineObject, Ref<T>, Unused> ref_;
-  T* p_ = nullptr;
-  std::optional<std::weak_ptr<const void>> life_;
+  Ref<T> ref_;
+};
+
+template <class T>
+class WeakOwner<T, false> {
+ public:
+  WeakOwner(lua_State* L, int index, T* self) : p_(self) {
+    const Holder* h = ToHolder(L, index);
+    if (auto life = h ? h->Lifetime() : std::nullopt) {
+      life_ = *life;
+      watched_ = true;
+    }
+  }
+  T* Get() const { return watched_ && life_.expired() ? nullptr : p_; }
+
+ private:
+  T* p_;
+  std::weak_ptr<const void> life_;
+  bool watched_ = false;
 };
 }  // namespace detail
 

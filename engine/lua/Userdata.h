@@ -54,15 +54,22 @@ class PointerHolder final : public Holder {
  public:
   PointerHolder(const TypeInfo* type, T* p) : Holder(type, Kind::Pointer), p_(p) {
     if constexpr (requires { p->weak_from_this(); }) {
-      if (auto owner = p->weak_from_this().lock()) life_ = std::weak_ptr<const void>(owner);
+      if (auto owner = p->weak_from_this().lock()) {
+        life_ = owner;
+        watched_ = true;
+      }
     }
   }
   void* Get() const override { return Outlived() ? nullptr : const_cast<std::remove_const_t<T>*>(p_); }
-  std::optional<std::weak_ptr<const void>> Lifetime() const override { return life_; }
+  std::optional<std::weak_ptr<const void>> Lifetime() const override {
+    if (!watched_) return std::nullopt;
+    return life_;
+  }
 
  private:
   T* p_;
-  std::optional<std::weak_ptr<const void>> life_;
+  std::weak_ptr<const void> life_;
+  bool watched_ = false;
 };
 
 template <class T>

@@ -23,23 +23,30 @@ Overloaded(Fs...) -> Overloaded<Fs...>;
 
 }  // namespace
 
-std::string FormatArg::ToString(std::string_view format) const {
-  return std::visit(Overloaded{
-                        [](std::monostate) { return std::string(); },
-                        [](bool b) { return std::string(BoolText(b)); },
-                        [&](const Int& i) { return FormatInt64(i.value, format, i.bits); },
-                        [&](const UInt& u) { return FormatUInt64(u.value, format, u.bits); },
-                        [&](double d) { return FormatDouble(d, format); },
-                        [&](float f) { return FormatFloat(f, format); },
-                        [](const std::string& s) { return s; },
-                        [&](const Callback& cb) { return cb ? cb(format) : std::string(); },
-                    },
-                    value_);
+void FormatArg::AppendTo(FormatBuffer& out, std::string_view format) const {
+  std::visit(Overloaded{
+                 [](std::monostate) {},
+                 [&](bool b) { out.append(BoolText(b)); },
+                 [&](const Int& i) { AppendInt64(out, i.value, format, i.bits); },
+                 [&](const UInt& u) { AppendUInt64(out, u.value, format, u.bits); },
+                 [&](double d) { AppendDouble(out, d, format); },
+                 [&](float f) { AppendFloat(out, f, format); },
+                 [&](const std::string& s) { out.append(s); },
+                 [&](std::string_view s) { out.append(s); },
+                 [&](const Callback& cb) {
+                   if (cb) out.append(cb(format));
+                 },
+             },
+             value_);
 }
 
-std::string Format(std::string_view format, const std::vector<FormatArg>& args) {
-  std::string out;
-  out.reserve(format.size() + 16 * args.size());
+std::string FormatArg::ToString(std::string_view format) const {
+  FormatBuffer out;
+  AppendTo(out, format);
+  return out.str();
+}
+
+void FormatTo(FormatBuffer& out, std::string_view format, std::span<const FormatArg> args) {
   std::size_t pos = 0;
   const std::size_t len = format.size();
   while (pos < len) {
@@ -55,7 +62,7 @@ std::string Format(std::string_view format, const std::vector<FormatArg>& args) 
     if (ch != '{') {
       std::size_t next = format.find_first_of("{}", pos);
       if (next == std::string_view::npos) next = len;
-      out.append(format, pos, next - pos);
+      out.append(format.substr(pos, next - pos));
       pos = next;
       continue;
     }
@@ -107,14 +114,21 @@ std::string Format(std::string_view format, const std::vector<FormatArg>& args) 
                         "argument list: {" + std::to_string(index) + "} with " + std::to_string(args.size()) +
                         " argument(s) in \"" + std::string(format) + "\"");
     }
-    std::string text = args[static_cast<std::size_t>(index)].ToString(part);
-    std::size_t units = width > 0 ? Utf16Length(text) : 0;
-    std::size_t pad = units < static_cast<std::size_t>(width) ? static_cast<std::size_t>(width) - units : 0;
-    if (!leftAlign) out.append(pad, ' ');
-    out += text;
+    const std::size_t textStart = out.size();
+    args[static_cast<std::size_t>(index)].AppendTo(out, part);
+    if (width <= 0) continue;
+    const std::size_t units = Utf16Length(out.view().substr(textStart));
+    if (units >= static_cast<std::size_t>(width)) continue;
+    const std::size_t pad = static_cast<std::size_t>(width) - units;
     if (leftAlign) out.append(pad, ' ');
+    else out.insert(textStart, pad, ' ');
   }
-  return out;
+}
+
+std::string Format(std::string_view format, const std::vector<FormatArg>& args) {
+  FormatBuffer out;
+  FormatTo(out, format, args);
+  return out.str();
 }
 
 }  // namespace engine::text

@@ -8,6 +8,7 @@
 #include <concepts>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -59,20 +60,50 @@ class FormatArg {
     requires std::is_invocable_r_v<std::string, const F&, std::string_view>
   FormatArg(F callback) : value_(Callback(std::move(callback))) {}
 
+  // An argument that reads a text in place instead of copying it: for a call
+  // that the text outlives.
+  template <typename T>
+  static FormatArg View(const T& v) {
+    if constexpr (std::is_pointer_v<T> && std::is_convertible_v<T, std::string_view>) {
+      FormatArg a;
+      a.value_ = v ? std::string_view(v) : std::string_view();
+      return a;
+    } else if constexpr (std::is_convertible_v<const T&, std::string_view> && !std::is_same_v<T, std::nullptr_t>) {
+      FormatArg a;
+      a.value_ = std::string_view(v);
+      return a;
+    } else {
+      return FormatArg(v);
+    }
+  }
+
   // The argument's text for a format part.
   std::string ToString(std::string_view format = {}) const;
+  void AppendTo(FormatBuffer& out, std::string_view format = {}) const;
   bool IsNull() const { return std::holds_alternative<std::monostate>(value_); }
 
  private:
-  std::variant<std::monostate, bool, Int, UInt, double, float, std::string, Callback> value_;
+  std::variant<std::monostate, bool, Int, UInt, double, float, std::string, std::string_view, Callback> value_;
 };
 
+// Appends to `out`: no heap memory while the result stays within the buffer's
+// inline room, unless a callback argument takes some.
+void FormatTo(FormatBuffer& out, std::string_view format, std::span<const FormatArg> args);
 std::string Format(std::string_view format, const std::vector<FormatArg>& args);
 
 template <typename... Args>
   requires(sizeof...(Args) > 0 && (!std::same_as<std::decay_t<Args>, std::vector<FormatArg>> && ...))
+void FormatTo(FormatBuffer& out, std::string_view format, const Args&... args) {
+  const FormatArg list[] = {FormatArg::View(args)...};
+  FormatTo(out, format, std::span<const FormatArg>(list));
+}
+
+template <typename... Args>
+  requires(sizeof...(Args) > 0 && (!std::same_as<std::decay_t<Args>, std::vector<FormatArg>> && ...))
 std::string Format(std::string_view format, const Args&... args) {
-  return Format(format, std::vector<FormatArg>{FormatArg(args)...});
+  FormatBuffer out;
+  FormatTo(out, format, args...);
+  return out.str();
 }
 
 // "True" / "False".

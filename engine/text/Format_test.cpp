@@ -2,6 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <new>
+#include <string>
+
+// Heap allocations made by this thread, for the tests that formatting makes none.
+namespace {
+thread_local long tAllocations = 0;
+}  // namespace
+
+void* operator new(std::size_t n) {
+  ++tAllocations;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
 namespace engine::text {
 namespace {
 
@@ -51,6 +68,31 @@ TEST(FormatTest, PlaceholdersAlignmentAndFormatParts) {
 TEST(FormatTest, VariadicFormFormatsTheSameWay) {
   EXPECT_EQ(Format("{0}_{1}", "fx", int64_t{100000}), "fx_100000");
   EXPECT_EQ(Format("Assert Failed: n={0}", 3), "Assert Failed: n=3");
+}
+
+TEST(FormatTest, ResultsWithinTheBufferTakeNoHeapMemory) {
+  const std::string name = "a name longer than any short-string room";
+  FormatBuffer out;
+  const long before = tAllocations;
+  FormatTo(out, "{0} of {1}|", 3, int64_t{10});
+  FormatTo(out, "{0:F2}|{1:0.00}|{2:E3}|{3:N2}|{4:P1}|", 3.14159, 1.005, 12345.678, 1234567.891, 0.256f);
+  FormatTo(out, "{0,-8}|{1:X}|{2,6}|", "ab", 48879, name.substr(0, 3).size());
+  FormatTo(out, "{0}|{1}|{2}|{3:R}|{4:D5}", name, true, 0.1 + 0.2, 1e300, -42);
+  const long made = tAllocations - before;
+  EXPECT_EQ(made, 0);
+  EXPECT_EQ(out.view(),
+            "3 of 10|3.14|1.01|1.235E+004|1,234,567.89|25.6 %|ab      |BEEF|     3|"
+            "a name longer than any short-string room|True|0.30000000000000004|1E+300|-00042");
+  // A short result as a string takes none either; a long one takes its own room only.
+  long mark = tAllocations;
+  EXPECT_EQ(Format("{0:F2} of {1}", 2.5, 10), "2.50 of 10");
+  EXPECT_EQ(tAllocations - mark, 0);
+  mark = tAllocations;
+  EXPECT_EQ(Format("{0}: {1}", name, 1).size(), name.size() + 3);
+  EXPECT_EQ(tAllocations - mark, 1);
+  // Past the inline room the buffer grows and keeps what it holds.
+  for (int i = 0; i < 40; ++i) FormatTo(out, "[{0,5}]", i);
+  EXPECT_EQ(out.view().substr(out.size() - 14), "[   38][   39]");
 }
 
 TEST(FormatTest, BadPlaceholdersThrow) {

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <vector>
+#include <cstring>
+#include <memory>
 
 #include "engine/text/TextError.h"
 
@@ -14,12 +15,59 @@ constexpr int kMaxPrecision = 9999;
 constexpr int kDoublePrecision = 15;  // digits before "G" switches to exponent form
 constexpr int kFloatPrecision = 7;
 
+// Decimal digits, inline for the usual counts (a double's shortest text has
+// at most 17), on the heap for long fixed-point texts.
+class DigitString {
+ public:
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  char& operator[](std::size_t i) { return data_[i]; }
+  char operator[](std::size_t i) const { return data_[i]; }
+  char back() const { return data_[size_ - 1]; }
+  void pop_back() { --size_; }
+  void resize(std::size_t n) { size_ = std::min(n, size_); }
+  void push_back(char c) {
+    Reserve(size_ + 1);
+    data_[size_++] = c;
+  }
+  void assign(const char* first, const char* last) {
+    size_ = 0;
+    Reserve(static_cast<std::size_t>(last - first));
+    std::copy(first, last, data_);
+    size_ = static_cast<std::size_t>(last - first);
+  }
+  void erase_front(std::size_t n) {
+    std::copy(data_ + n, data_ + size_, data_);
+    size_ -= n;
+  }
+
+ private:
+  void Reserve(std::size_t n) {
+    if (n <= capacity_) return;
+    std::size_t capacity = std::max(n, 2 * capacity_);
+    auto heap = std::make_unique<char[]>(capacity);
+    std::copy(data_, data_ + size_, heap.get());
+    heap_ = std::move(heap);
+    data_ = heap_.get();
+    capacity_ = capacity;
+  }
+
+  char inline_[40];
+  char* data_ = inline_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = sizeof inline_;
+  std::unique_ptr<char[]> heap_;
+};
+
 // value = 0.d1d2d3... x 10^scale; digits hold no leading or trailing zeros,
 // and zero has no digits.
 struct Number {
+  Number() = default;
+  Number(const Number&) = delete;
+  Number& operator=(const Number&) = delete;
   bool negative = false;
   bool floating = false;  // floating values keep the sign of a zero
-  std::string digits;
+  DigitString digits;
   int scale = 0;
 };
 
@@ -49,26 +97,23 @@ char ParseSpecifier(std::string_view format, int& precision) {
 void Normalize(Number& n) {
   std::size_t lead = 0;
   while (lead < n.digits.size() && n.digits[lead] == '0') ++lead;
-  n.digits.erase(0, lead);
+  n.digits.erase_front(lead);
   n.scale -= static_cast<int>(lead);
   while (!n.digits.empty() && n.digits.back() == '0') n.digits.pop_back();
   if (n.digits.empty()) n.scale = 0;
 }
 
-Number FromMagnitude(bool negative, uint64_t magnitude) {
-  Number n;
+void FromMagnitude(Number& n, bool negative, uint64_t magnitude) {
   n.negative = negative && magnitude != 0;
   char buf[24];
   auto r = std::to_chars(buf, buf + sizeof buf, magnitude);
   n.digits.assign(buf, r.ptr);
   n.scale = static_cast<int>(n.digits.size());
   Normalize(n);
-  return n;
 }
 
 // Reads what std::to_chars wrote ("-123.45" or "-1.2345e+02") into digits and scale.
-Number FromChars(std::string_view text, bool negative) {
-  Number n;
+void FromChars(Number& n, std::string_view text, bool negative) {
   n.negative = negative;
   n.floating = true;
   std::size_t i = 0;
@@ -93,17 +138,23 @@ Number FromChars(std::string_view text, bool negative) {
   }
   n.scale = intDigits + exponent;
   Normalize(n);
-  return n;
 }
 
 enum class Digits { Shortest, Significant, Decimals };
 
 template <typename T>
-Number FloatDigits(T value, Digits mode, int count) {
-  std::vector<char> buf(static_cast<std::size_t>(count) + 400);
+void FloatDigits(Number& n, T value, Digits mode, int count) {
+  // Room for the digits asked for and a double's longest integer part.
+  const std::size_t need = static_cast<std::size_t>(count) + 400;
+  char local[512];
+  std::unique_ptr<char[]> heap;
+  char* b = local;
+  if (need > sizeof local) {
+    heap = std::make_unique<char[]>(need);
+    b = heap.get();
+  }
+  char* e = b + std::max(need, sizeof local);
   std::to_chars_result r;
-  char* b = buf.data();
-  char* e = b + buf.size();
   switch (mode) {
     case Digits::Shortest: r = std::to_chars(b, e, value, std::chars_format::scientific); break;
     case Digits::Significant:
@@ -111,12 +162,12 @@ Number FloatDigits(T value, Digits mode, int count) {
       break;
     case Digits::Decimals: r = std::to_chars(b, e, value, std::chars_format::fixed, count); break;
   }
-  return FromChars(std::string_view(b, static_cast<std::size_t>(r.ptr - b)), std::signbit(value));
+  FromChars(n, std::string_view(b, static_cast<std::size_t>(r.ptr - b)), std::signbit(value));
 }
 
 // Keeps `pos` significant digits, rounding half up on the decimal digits.
 void RoundNumber(Number& n, int pos) {
-  std::string& d = n.digits;
+  DigitString& d = n.digits;
   int count = static_cast<int>(d.size());
   int i = std::clamp(pos, 0, count);
   if (i == pos && i < count && d[static_cast<std::size_t>(i)] >= '5') {
@@ -140,7 +191,7 @@ void RoundNumber(Number& n, int pos) {
 
 char DigitAt(const Number& n, std::size_t& dig) { return dig < n.digits.size() ? n.digits[dig++] : '0'; }
 
-void AppendExponent(std::string& out, int exponent, char expChar, int minDigits, bool positiveSign) {
+void AppendExponent(FormatBuffer& out, int exponent, char expChar, int minDigits, bool positiveSign) {
   out.push_back(expChar);
   if (exponent < 0) {
     out.push_back('-');
@@ -148,12 +199,14 @@ void AppendExponent(std::string& out, int exponent, char expChar, int minDigits,
   } else if (positiveSign) {
     out.push_back('+');
   }
-  std::string digits = std::to_string(exponent);
-  if (static_cast<int>(digits.size()) < minDigits) out.append(static_cast<std::size_t>(minDigits) - digits.size(), '0');
-  out += digits;
+  char digits[12];
+  const auto r = std::to_chars(digits, digits + sizeof digits, exponent);
+  const int count = static_cast<int>(r.ptr - digits);
+  if (count < minDigits) out.append(static_cast<std::size_t>(minDigits - count), '0');
+  out.append(digits, static_cast<std::size_t>(count));
 }
 
-void AppendFixed(std::string& out, const Number& n, int decimals, bool grouping) {
+void AppendFixed(FormatBuffer& out, const Number& n, int decimals, bool grouping) {
   int digPos = n.scale;
   std::size_t dig = 0;
   if (digPos > 0) {
@@ -176,7 +229,7 @@ void AppendFixed(std::string& out, const Number& n, int decimals, bool grouping)
   }
 }
 
-void AppendScientific(std::string& out, const Number& n, int maxDigits, char expChar) {
+void AppendScientific(FormatBuffer& out, const Number& n, int maxDigits, char expChar) {
   std::size_t dig = 0;
   out.push_back(DigitAt(n, dig));
   if (maxDigits != 1) {
@@ -187,7 +240,7 @@ void AppendScientific(std::string& out, const Number& n, int maxDigits, char exp
   AppendExponent(out, e, expChar, 3, true);
 }
 
-void AppendGeneral(std::string& out, const Number& n, int maxDigits, char expChar) {
+void AppendGeneral(FormatBuffer& out, const Number& n, int maxDigits, char expChar) {
   int digPos = n.scale;
   bool scientific = false;
   if (digPos > maxDigits || digPos < -3) {
@@ -210,8 +263,7 @@ void AppendGeneral(std::string& out, const Number& n, int maxDigits, char expCha
 
 // The standard formats shared by integers and floating values. `maxDigits`
 // is the precision as the caller resolved it.
-std::string StandardFormat(Number& n, char fmt, int precision, int generalDigits) {
-  std::string out;
+void StandardFormat(FormatBuffer& out, Number& n, char fmt, int precision, int generalDigits) {
   switch (fmt) {
     case 'F': case 'f':
     case 'N': case 'n': {
@@ -219,7 +271,7 @@ std::string StandardFormat(Number& n, char fmt, int precision, int generalDigits
       RoundNumber(n, n.scale + precision);
       if (n.negative) out.push_back('-');
       AppendFixed(out, n, precision, fmt == 'N' || fmt == 'n');
-      return out;
+      return;
     }
     case 'E': case 'e': {
       if (precision < 0) precision = 6;
@@ -227,14 +279,14 @@ std::string StandardFormat(Number& n, char fmt, int precision, int generalDigits
       RoundNumber(n, maxDigits);
       if (n.negative) out.push_back('-');
       AppendScientific(out, n, maxDigits, fmt);
-      return out;
+      return;
     }
     case 'G': case 'g': case 'R': case 'r': {
       int maxDigits = precision > 0 ? precision : generalDigits;
       RoundNumber(n, maxDigits);
       if (n.negative) out.push_back('-');
       AppendGeneral(out, n, maxDigits, (fmt == 'G' || fmt == 'R') ? 'E' : 'e');
-      return out;
+      return;
     }
     case 'P': case 'p': {
       if (precision < 0) precision = 2;
@@ -242,11 +294,11 @@ std::string StandardFormat(Number& n, char fmt, int precision, int generalDigits
       RoundNumber(n, n.scale + precision);
       if (n.negative) out.push_back('-');
       AppendFixed(out, n, precision, true);
-      out += " %";
-      return out;
+      out.append(" %");
+      return;
     }
     default:
-      return {};
+      return;
   }
 }
 
@@ -282,7 +334,7 @@ std::size_t FindSection(std::string_view format, int section) {
 
 bool IsDigitAt(std::string_view s, std::size_t i, char c) { return i < s.size() && s[i] == c; }
 
-std::string CustomFormat(Number& n, std::string_view format) {
+void CustomFormat(FormatBuffer& out, Number& n, std::string_view format) {
   int digitCount = 0, decimalPos = -1, firstDigit = 0x7FFFFFFF, lastDigit = 0;
   bool scientific = false, thousandSeps = false;
   std::size_t section = FindSection(format, n.digits.empty() ? 2 : n.negative ? 1 : 0);
@@ -379,7 +431,7 @@ std::string CustomFormat(Number& n, std::string_view format) {
     return thousandSeps && pos > 1 && (pos - 1) % 3 == 0 && pos - 1 < groupedDigits;
   };
 
-  std::string out;
+  const std::size_t start = out.size();
   if (n.negative && section == 0 && n.scale != 0) out.push_back('-');
   bool decimalWritten = false;
   std::size_t dig = 0;
@@ -454,11 +506,20 @@ std::string CustomFormat(Number& n, std::string_view format) {
       default: out.push_back(ch); break;
     }
   }
-  if (n.negative && section == 0 && n.scale == 0 && !out.empty()) out.insert(out.begin(), '-');
-  return out;
+  if (n.negative && section == 0 && n.scale == 0 && out.size() > start) out.insert(start, 1, '-');
 }
 
-std::string FormatInteger(bool negative, uint64_t magnitude, uint64_t raw, std::string_view format, int bits) {
+void AppendDecimal(FormatBuffer& out, bool negative, uint64_t magnitude, int minDigits) {
+  char digits[24];
+  const auto r = std::to_chars(digits, digits + sizeof digits, magnitude);
+  const int count = static_cast<int>(r.ptr - digits);
+  if (negative) out.push_back('-');
+  if (count < minDigits) out.append(static_cast<std::size_t>(minDigits - count), '0');
+  out.append(digits, static_cast<std::size_t>(count));
+}
+
+void FormatInteger(FormatBuffer& out, bool negative, uint64_t magnitude, uint64_t raw, std::string_view format,
+                   int bits) {
   int precision;
   char fmt = ParseSpecifier(format, precision);
   switch (fmt) {
@@ -466,90 +527,124 @@ std::string FormatInteger(bool negative, uint64_t magnitude, uint64_t raw, std::
       if (precision <= 0) break;
       [[fallthrough]];
     case 'F': case 'f': case 'N': case 'n': case 'E': case 'e': case 'P': case 'p': {
-      Number n = FromMagnitude(negative, magnitude);
-      return StandardFormat(n, fmt, precision, precision);
+      Number n;
+      FromMagnitude(n, negative, magnitude);
+      StandardFormat(out, n, fmt, precision, precision);
+      return;
     }
-    case 'D': case 'd': {
-      std::string digits = std::to_string(magnitude);
-      std::string out = negative ? "-" : "";
-      if (static_cast<int>(digits.size()) < precision) out.append(static_cast<std::size_t>(precision) - digits.size(), '0');
-      return out + digits;
-    }
+    case 'D': case 'd':
+      AppendDecimal(out, negative, magnitude, precision);
+      return;
     case 'X': case 'x': {
       if (bits < 64) raw &= (uint64_t{1} << bits) - 1;
       const char* hex = fmt == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
-      std::string digits;
+      char digits[16];
+      int count = 0;
       do {
-        digits.push_back(hex[raw & 0xF]);
+        digits[15 - count++] = hex[raw & 0xF];
         raw >>= 4;
       } while (raw != 0);
-      if (static_cast<int>(digits.size()) < precision) digits.append(static_cast<std::size_t>(precision) - digits.size(), '0');
-      std::reverse(digits.begin(), digits.end());
-      return digits;
+      if (count < precision) out.append(static_cast<std::size_t>(precision - count), '0');
+      out.append(digits + 16 - count, static_cast<std::size_t>(count));
+      return;
     }
     case 0: {
-      Number n = FromMagnitude(negative, magnitude);
-      return CustomFormat(n, format);
+      Number n;
+      FromMagnitude(n, negative, magnitude);
+      CustomFormat(out, n, format);
+      return;
     }
     default:
       BadSpecifier(format);
   }
-  std::string out = negative ? "-" : "";
-  return out + std::to_string(magnitude);
+  AppendDecimal(out, negative, magnitude, 0);
 }
 
 template <typename T>
-std::string FormatFloating(T value, std::string_view format, int generalDigits) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
+void FormatFloating(FormatBuffer& out, T value, std::string_view format, int generalDigits) {
+  if (std::isnan(value)) return out.append("NaN");
+  if (std::isinf(value)) return out.append(value < 0 ? "-Infinity" : "Infinity");
   int precision;
   char fmt = ParseSpecifier(format, precision);
+  Number n;
   if (fmt == 0) {
-    Number n = FloatDigits(value, Digits::Significant, generalDigits);
-    return CustomFormat(n, format);
+    FloatDigits(n, value, Digits::Significant, generalDigits);
+    return CustomFormat(out, n, format);
   }
   if (!IsStandardCommon(fmt) && fmt != 'R' && fmt != 'r') BadSpecifier(format);
-  Number n;
   switch (fmt) {
     case 'R': case 'r': precision = -1; [[fallthrough]];
     case 'G': case 'g':
       if (precision <= 0) {
-        n = FloatDigits(value, Digits::Shortest, 0);
-        return StandardFormat(n, fmt, -1, std::max(static_cast<int>(n.digits.size()), generalDigits));
+        FloatDigits(n, value, Digits::Shortest, 0);
+        return StandardFormat(out, n, fmt, -1, std::max(static_cast<int>(n.digits.size()), generalDigits));
       }
-      n = FloatDigits(value, Digits::Significant, precision);
+      FloatDigits(n, value, Digits::Significant, precision);
       break;
     case 'E': case 'e':
-      n = FloatDigits(value, Digits::Significant, (precision < 0 ? 6 : precision) + 1);
+      FloatDigits(n, value, Digits::Significant, (precision < 0 ? 6 : precision) + 1);
       break;
     case 'P': case 'p':
-      n = FloatDigits(value, Digits::Decimals, (precision < 0 ? 2 : precision) + 2);
+      FloatDigits(n, value, Digits::Decimals, (precision < 0 ? 2 : precision) + 2);
       break;
     default:
-      n = FloatDigits(value, Digits::Decimals, precision < 0 ? 2 : precision);
+      FloatDigits(n, value, Digits::Decimals, precision < 0 ? 2 : precision);
       break;
   }
-  return StandardFormat(n, fmt, precision, precision);
+  StandardFormat(out, n, fmt, precision, precision);
 }
 
 }  // namespace
 
+void FormatBuffer::Grow(std::size_t need) {
+  const std::size_t capacity = std::max(need, 2 * capacity_);
+  char* grown = new char[capacity];
+  std::memcpy(grown, data_, size_);
+  if (data_ != inline_) delete[] data_;
+  data_ = grown;
+  capacity_ = capacity;
+}
+
+void AppendInt64(FormatBuffer& out, int64_t value, std::string_view format, int bits) {
+  const bool negative = value < 0;
+  const uint64_t magnitude = negative ? uint64_t{0} - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  FormatInteger(out, negative, magnitude, static_cast<uint64_t>(value), format, bits);
+}
+
+void AppendUInt64(FormatBuffer& out, uint64_t value, std::string_view format, int bits) {
+  FormatInteger(out, false, value, value, format, bits);
+}
+
+void AppendDouble(FormatBuffer& out, double value, std::string_view format) {
+  FormatFloating(out, value, format, kDoublePrecision);
+}
+
+void AppendFloat(FormatBuffer& out, float value, std::string_view format) {
+  FormatFloating(out, value, format, kFloatPrecision);
+}
+
 std::string FormatInt64(int64_t value, std::string_view format, int bits) {
-  bool negative = value < 0;
-  uint64_t magnitude = negative ? uint64_t{0} - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  return FormatInteger(negative, magnitude, static_cast<uint64_t>(value), format, bits);
+  FormatBuffer out;
+  AppendInt64(out, value, format, bits);
+  return out.str();
 }
 
 std::string FormatUInt64(uint64_t value, std::string_view format, int bits) {
-  return FormatInteger(false, value, value, format, bits);
+  FormatBuffer out;
+  AppendUInt64(out, value, format, bits);
+  return out.str();
 }
 
 std::string FormatDouble(double value, std::string_view format) {
-  return FormatFloating(value, format, kDoublePrecision);
+  FormatBuffer out;
+  AppendDouble(out, value, format);
+  return out.str();
 }
 
 std::string FormatFloat(float value, std::string_view format) {
-  return FormatFloating(value, format, kFloatPrecision);
+  FormatBuffer out;
+  AppendFloat(out, value, format);
+  return out.str();
 }
 
 }  // namespace engine::text
