@@ -1,6 +1,7 @@
 #pragma once
 // A scene component for inspecting the frame-action queues: listeners of its
 // refresh event hear when the queues changed.
+#include <memory>
 #include <vector>
 
 #include "engine/collections/Event.h"
@@ -8,6 +9,10 @@
 
 class FrameActionDebugger : public engine::Behaviour {
  public:
+  static constexpr const char* kTypeName = "FrameActionDebugger";
+  FrameActionDebugger() = default;
+  // A copy has the fold states and no listeners.
+  FrameActionDebugger(const FrameActionDebugger& other) : engine::Behaviour(other), queueFoldState(other.queueFoldState) {}
   // Adding and removing listeners is safe from any thread.
   engine::Event<> refreshEvent;
   // Whether the display folds each queue.
@@ -18,4 +23,5 @@ class FrameActionDebugger : public engine::Behaviour {
   }
   // The display step; this build draws nothing.
   void OnGUI() {}
+  std::shared_ptr<engine::Component> Clone() const override { return CloneAs<FrameActionDebugger>(); }
 };
