@@ -2,7 +2,7 @@
 .PHONY: setup run test bench fuzz tsan clean chat-demo
 
 JOBS ?= $(shell nproc)
-RUN_ARGS ?= --frames 300
+RUN_ARGS ?= --frames 300 --device sample/device-phone.json
 
 setup:
 	@./scripts/setup.sh

@@ -11,6 +11,7 @@
 #include "boot/bundles/Bundles.h"
 #include "core/script/LuaMgr.h"
 #include "engine/input/ScriptedInput.h"
+#include "engine/platform/DeviceFacts.h"
 #include "engine/runtime/Routine.h"
 #include "engine/io/Preferences.h"
 #include "engine/prefab/Prefab.h"
@@ -74,6 +75,14 @@ int Run(const RunnerOptions& options) {
       engine::Input::SetSource(
           std::make_shared<engine::ScriptedInput>(engine::ScriptedInput::LoadFile(options.inputScript)));
     } catch (const engine::InputScriptError& e) {
+      engine::Log::Error(std::string("kxw: ") + e.what());
+      return 1;
+    }
+  }
+  if (!options.deviceFile.empty()) {
+    try {
+      engine::Device::SetFacts(engine::Device::Load(options.deviceFile));
+    } catch (const engine::DeviceFactsError& e) {
       engine::Log::Error(std::string("kxw: ") + e.what());
       return 1;
     }

@@ -14,7 +14,7 @@ TEST(RunnerOptionsTest, DefaultsAndValues) {
 
   RunnerOptions p;
   ASSERT_FALSE(ParseOptions({"--package", "pkg", "--data", "/tmp/d", "--link", "env=dev", "--frames", "10",
-                             "--fps", "60", "--log-level", "0", "--input", "taps.json"},
+                             "--fps", "60", "--log-level", "0", "--input", "taps.json", "--device", "phone.json"},
                             p));
   EXPECT_EQ(p.packageDir, "pkg");
   EXPECT_EQ(p.dataDir, "/tmp/d");
@@ -23,11 +23,12 @@ TEST(RunnerOptionsTest, DefaultsAndValues) {
   EXPECT_EQ(p.frameRate, 60);
   EXPECT_EQ(p.logLevel, 0);
   EXPECT_EQ(p.inputScript, "taps.json");
+  EXPECT_EQ(p.deviceFile, "phone.json");
 }
 
 TEST(RunnerOptionsTest, BadOptionsAreErrors) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--frames"}, {"--frames", "x"}, {"--frames", "-2"}, {"--fps", "0"}, {"--log-level", "9"}, {"--input"}, {"--nope"}};
+      {"--frames"}, {"--frames", "x"}, {"--frames", "-2"}, {"--fps", "0"}, {"--log-level", "9"}, {"--input"}, {"--device"}, {"--nope"}};
   for (const auto& args : bad) {
     RunnerOptions o;
     EXPECT_TRUE(ParseOptions(args, o).has_value()) << args[0];

@@ -10,6 +10,7 @@
 #include "boot/bundles/Bundles.h"
 #include "core/script/LuaHost.h"
 #include "engine/input/Input.h"
+#include "engine/platform/DeviceFacts.h"
 #include "engine/runtime/Application.h"
 #include "engine/runtime/EngineTesting.h"
 #include "engine/runtime/LaunchIntent.h"
@@ -141,6 +142,21 @@ TEST_F(RunnerTest, AnInputScriptFeedsItsFramesAndABadOneStopsTheRunner) {
   options.inputScript = (root / "bad.json").string();
   EXPECT_EQ(app::Run(options), 1);
   EXPECT_TRUE(WasLogged(engine::LogType::Error, "event 1 (frame 3): has the unknown type \"fly\""));
+}
+
+TEST_F(RunnerTest, ADeviceFileSetsTheFactsAndABadOneStopsTheRunner) {
+  WritePackage(R"({"firstScene": "Boot"})");
+  std::ofstream(root / "phone.json") << R"({"processorCount": 6, "deviceModel": "KX Phone 6"})";
+  RunnerOptions options = Options(1);
+  options.deviceFile = (root / "phone.json").string();
+  EXPECT_EQ(app::Run(options), 0);
+  EXPECT_EQ(engine::Device::Facts().processorCount, 6);
+  EXPECT_EQ(engine::Device::Facts().deviceModel, "KX Phone 6");
+
+  std::ofstream(root / "bad.json") << R"({"processorCount": "six"})";
+  options.deviceFile = (root / "bad.json").string();
+  EXPECT_EQ(app::Run(options), 1);
+  EXPECT_TRUE(WasLogged(engine::LogType::Error, "bad.json: device facts: \"processorCount\" must be a whole number"));
 }
 
 }  // namespace

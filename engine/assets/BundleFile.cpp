@@ -27,7 +27,9 @@ constexpr char kMagic[4] = {'K', 'X', 'B', 'F'};
 constexpr uint32_t kVersion = 1;
 constexpr size_t kHeaderSize = 24;
 constexpr size_t kMinEntrySize = 1 + 4 + 4 + 8 + 8;
-constexpr uint8_t kFormatRgba = 1;
+// Texture formats in the file, and theirs.
+constexpr std::pair<uint8_t, TextureFormat> kTextureFormats[] = {
+    {1, TextureFormat::RGBA32}, {2, TextureFormat::RGB24}, {3, TextureFormat::Alpha8}};
 
 enum class PropertyType : uint8_t { Float = 1, Color = 2, Vector = 3, Texture = 4 };
 
@@ -303,14 +305,17 @@ std::shared_ptr<Object> BundleFile::Decode(const BundleEntry& e, const Resolver&
       return std::make_shared<TemplateAsset>(e.name, std::string(payload.begin(), payload.end()));
     case AssetKind::Texture: {
       uint32_t w = in.U32(), h = in.U32();
-      uint8_t format = in.U8();
-      if (format != kFormatRgba) in.Fail("unknown texture format " + std::to_string(format));
+      uint8_t code = in.U8();
+      const auto* format = std::find_if(std::begin(kTextureFormats), std::end(kTextureFormats),
+                                        [code](const auto& f) { return f.first == code; });
+      if (format == std::end(kTextureFormats)) in.Fail("unknown texture format " + std::to_string(code));
       if (w < 1 || h < 1 || w > Texture2D::kMaxSize || h > Texture2D::kMaxSize)
         in.Fail("texture size " + std::to_string(w) + "x" + std::to_string(h) + " out of range");
-      size_t n = static_cast<size_t>(w) * h * 4;
+      size_t n = static_cast<size_t>(w) * h * static_cast<size_t>(Texture2D::BytesPerPixel(format->second));
       auto pixels = in.Take(n);
-      out = std::make_shared<Texture2D>(e.name, static_cast<int>(w), static_cast<int>(h),
-                                        std::vector<uint8_t>(pixels.begin(), pixels.end()));
+      auto texture = std::make_shared<Texture2D>(e.name, static_cast<int>(w), static_cast<int>(h), format->second);
+      texture->LoadRawTextureData(pixels);
+      out = std::move(texture);
       break;
     }
     case AssetKind::Sprite: {
@@ -469,7 +474,10 @@ std::vector<uint8_t> BundleWriter::ToBytes() const {
         const auto& t = static_cast<const Texture2D&>(*p.asset);
         data.U32(static_cast<uint32_t>(t.Width()));
         data.U32(static_cast<uint32_t>(t.Height()));
-        data.U8(kFormatRgba);
+        for (const auto& [code, format] : kTextureFormats)
+          if (format == t.Format()) data.U8(code);
+        if (!t.IsReadable())
+          throw BundleFileError("bundle writer: " + p.path + " is a texture that is no longer readable");
         data.Bytes(t.Pixels());
         break;
       }

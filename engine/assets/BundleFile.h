@@ -13,7 +13,8 @@
 //
 // Payloads by kind:
 //   Text, Template, Scene  the bytes themselves (templates and scenes are JSON text)
-//   Texture      u32 width | u32 height | u8 format (1: RGBA, 4 bytes a pixel) | width*height*4 bytes
+//   Texture      u32 width | u32 height | u8 format (1: RGBA32, 4 bytes a pixel; 2: RGB24, 3;
+//                3: Alpha8, 1) | width*height*that many bytes
 //   Sprite       string texture path | f32 x, y, width, height (pixels) | f32 pivot x, y | f32 pixels per unit
 //   SpriteAtlas  string tag | u32 count | count strings: sprite paths
 //   Material     string shader | u32 count | per property: string name | u8 type | value, where

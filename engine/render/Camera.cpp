@@ -3,7 +3,12 @@
 #include <cmath>
 
 #include "engine/math/Mathf.h"
+#include "engine/anim/ActiveList.h"
+#include "engine/render/Graphics.h"
 #include "engine/render/Screen.h"
+#include "engine/render/Shader.h"
+#include "engine/runtime/Errors.h"
+#include "engine/runtime/Time.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
 
@@ -12,6 +17,123 @@ namespace {
 // View space looks down -z, world space along +z.
 Matrix4x4 FlipZ() { return Matrix4x4::Scale({1, 1, -1}); }
 }  // namespace
+
+namespace {
+// Never destroyed: cameras still alive at exit leave it during static destruction.
+anim::ActiveList<Camera>& Cameras() {
+  static auto* list = new anim::ActiveList<Camera>();
+  return *list;
+}
+}  // namespace
+
+Camera::~Camera() { Cameras().Remove(this); }
+void Camera::OnEnable() { Cameras().Add(this); }
+void Camera::OnDisable() { Cameras().Remove(this); }
+
+std::vector<Camera*> Camera::AllCameras() {
+  std::vector<Camera*> out;
+  Cameras().ForEach([&](Camera& c) { out.push_back(&c); });
+  return out;
+}
+
+int Camera::AllCamerasCount() { return static_cast<int>(AllCameras().size()); }
+
+void Camera::SetTargetBuffers(std::shared_ptr<RenderTexture> colorBuffer, std::shared_ptr<RenderTexture> depthBuffer) {
+  colorBuffer_ = std::move(colorBuffer);
+  depthBuffer_ = std::move(depthBuffer);
+}
+
+void Camera::SetReplacementShader(std::shared_ptr<Shader> shader, std::string replacementTag) {
+  replacementShader_ = std::move(shader);
+  replacementTag_ = std::move(replacementTag);
+}
+
+void Camera::ResetReplacementShader() {
+  replacementShader_ = nullptr;
+  replacementTag_.clear();
+}
+
+void Camera::CopyFrom(const Camera& other) {
+  if (&other == this) return;
+  orthographic = other.orthographic;
+  orthographicSize = other.orthographicSize;
+  fieldOfView = other.fieldOfView;
+  nearClipPlane = other.nearClipPlane;
+  farClipPlane = other.farClipPlane;
+  depth = other.depth;
+  rect = other.rect;
+  clearFlags = other.clearFlags;
+  backgroundColor = other.backgroundColor;
+  targetTexture = other.targetTexture;
+  cullingMask = other.cullingMask;
+  targetDisplay = other.targetDisplay;
+  allowHDR = other.allowHDR;
+  allowMSAA = other.allowMSAA;
+  depthTextureMode = other.depthTextureMode;
+  renderingPath = other.renderingPath;
+  useOcclusionCulling = other.useOcclusionCulling;
+  layerCullDistances = other.layerCullDistances;
+  layerCullSpherical = other.layerCullSpherical;
+  aspect_ = other.aspect_;
+  colorBuffer_ = other.colorBuffer_;
+  depthBuffer_ = other.depthBuffer_;
+  replacementShader_ = other.replacementShader_;
+  replacementTag_ = other.replacementTag_;
+  if (GetTransform() && other.GetTransform()) {
+    GetTransform()->SetPositionAndRotation(other.GetTransform()->Position(), other.GetTransform()->Rotation());
+  }
+  if (GetSceneObject() && other.GetSceneObject()) GetSceneObject()->SetLayer(other.GetSceneObject()->Layer());
+}
+
+void Camera::Render() { RenderAs(replacementShader_, replacementTag_, true); }
+
+void Camera::RenderWithShader(std::shared_ptr<Shader> shader, const std::string& replacementTag) {
+  RenderAs(shader, replacementTag, true);
+}
+
+void Camera::RenderAs(const std::shared_ptr<Shader>& shader, const std::string& tag, bool onRequest) {
+  // The receivers of this camera's object, gathered once: a callback may change the components.
+  std::vector<Ref<Behaviour>> receivers;
+  if (SceneObject* o = GetSceneObject())
+    for (const auto& c : o->Components())
+      if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && dynamic_cast<CameraRenderReceiver*>(b))
+        receivers.emplace_back(b);
+  auto each = [&](void (CameraRenderReceiver::*call)()) {
+    for (const auto& r : receivers) {
+      Behaviour* b = r.Get();
+      if (!b || !b->IsActiveAndEnabled()) continue;
+      try {
+        (dynamic_cast<CameraRenderReceiver*>(b)->*call)();
+      } catch (const std::exception& e) {
+        LogCaughtException(e, "a camera's render callback");
+      }
+    }
+  };
+  each(&CameraRenderReceiver::OnPreRender);
+  if (!Object::IsAlive(this)) return;
+  const std::shared_ptr<RenderTexture> target = ActiveTarget();
+  if (target && clearFlags == CameraClearFlags::SolidColor) target->Fill(backgroundColor);
+  Graphics::Record({Time::FrameCount(), Ref<Camera>(this), Name(), target, cullingMask, shader, tag, onRequest});
+  std::vector<std::shared_ptr<RenderTexture>> held;
+  for (CameraEvent stage : {CameraEvent::BeforeForwardOpaque, CameraEvent::AfterForwardOpaque,
+                            CameraEvent::BeforeImageEffects, CameraEvent::AfterEverything})
+    for (const auto& buffer : GetCommandBuffers(stage)) Graphics::Run(*buffer, this, held);
+  for (const auto& t : held) RenderTexture::ReleaseTemporary(t);
+  each(&CameraRenderReceiver::OnPostRender);
+}
+
+void Camera::RenderAll() {
+  std::vector<Ref<Camera>> order;
+  Cameras().ForEach([&](Camera& c) { order.emplace_back(&c); });
+  std::stable_sort(order.begin(), order.end(), [](const Ref<Camera>& a, const Ref<Camera>& b) {
+    return a.Get()->depth < b.Get()->depth;
+  });
+  for (const auto& c : order)
+    if (Camera* cam = c.Get(); cam && cam->IsActiveAndEnabled())
+      cam->RenderAs(cam->replacementShader_, cam->replacementTag_, false);
+}
+
+void Camera::ResetForTests() { Cameras().Clear(); }
 
 Camera* Camera::Main() {
   for (SceneObject* o : SceneObject::FindAllWithTag(kMainCameraTag))

@@ -1,14 +1,134 @@
 // Cameras, the screen and renderers for scripts.
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <tuple>
 
 #include "engine/lua/Class.h"
+#include "engine/lua/MathStack.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/QualitySettings.h"
+#include "engine/render/Shader.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
 #include "engine/runtime/StartupHooks.h"
 
 namespace engine {
+
+namespace {
+
+void ExportTexturesAndShaders() {
+  using lua::Class;
+  lua::Enum<TextureFormat>("engine.TextureFormat")
+      .Value("Alpha8", TextureFormat::Alpha8)
+      .Value("RGB24", TextureFormat::RGB24)
+      .Value("RGBA32", TextureFormat::RGBA32);
+  lua::Enum<RenderTextureFormat>("engine.RenderTextureFormat")
+      .Value("Default", RenderTextureFormat::Default)
+      .Value("ARGB32", RenderTextureFormat::ARGB32)
+      .Value("RGBA32", RenderTextureFormat::RGBA32)
+      .Value("ARGBFloat", RenderTextureFormat::ARGBFloat)
+      .Value("Depth", RenderTextureFormat::Depth);
+  using T = Texture2D;
+  Class<T>("engine.Texture2D")
+      .Base<Object>()
+      .Factory([](int w, int h) { return T::Create("", w, h); })
+      .Factory([](int w, int h, TextureFormat f, bool mips) { return T::Create("", w, h, f, mips); })
+      .Factory([](int w, int h, TextureFormat f, bool mips, bool linear) { return T::Create("", w, h, f, mips, linear); })
+      .Property("width", &T::Width)
+      .Property("height", &T::Height)
+      .Property("format", &T::Format)
+      .Property("mipmapCount", &T::MipmapCount)
+      .Field("wrapMode", &T::wrapMode)
+      .Field("filterMode", &T::filterMode)
+      .Field("anisoLevel", &T::anisoLevel)
+      .Method("GetPixel", &T::GetPixel)
+      .Method("SetPixel", [](T& t, int x, int y, Color c) {
+        auto b = [](float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+        t.SetPixel32(x, y, {b(c.r), b(c.g), b(c.b), b(c.a)});
+      })
+      .Method("Apply", [](T& t) { t.Apply(); })
+      .Method("Apply", [](T& t, bool mips, bool noLongerReadable) { t.Apply(mips, noLongerReadable); })
+      .Property("uploadCount", &T::UploadCount)
+      .Property("isReadable", &T::IsReadable)
+      .Method("ReadPixels", [](T& t, Rect source, int x, int y) { t.ReadPixels(source, x, y); })
+      .Method("EncodeToPNG", [](const T& t) {
+        const std::vector<uint8_t> png = t.EncodeToPNG();
+        return std::string(png.begin(), png.end());
+      });
+  using R = RenderTexture;
+  Class<R>("engine.RenderTexture")
+      .Base<Object>()
+      .Factory([](int w, int h, int depth) { return R::Make(w, h, depth); })
+      .Factory([](int w, int h, int depth, RenderTextureFormat f) { return R::Make(w, h, depth, f); })
+      .Property("width", &R::Width)
+      .Property("height", &R::Height)
+      .Property("depth", &R::Depth)
+      .Property("format", &R::Format)
+      .Field("wrapMode", &R::wrapMode)
+      .Field("filterMode", &R::filterMode)
+      .Field("anisoLevel", &R::anisoLevel)
+      .Method("Create", &R::Create)
+      .Method("Release", &R::Release)
+      .Method("IsCreated", &R::IsCreated)
+      .StaticProperty("active", [] { return R::Active(); }, [](std::shared_ptr<R> t) { R::SetActive(std::move(t)); })
+      .Static("GetTemporary", [](int w, int h, int depth) { return R::GetTemporary(w, h, depth); })
+      .Static("GetTemporary", [](int w, int h, int depth, RenderTextureFormat f) { return R::GetTemporary(w, h, depth, f); })
+      .Static("ReleaseTemporary", &R::ReleaseTemporary);
+  using S = Shader;
+  Class<S>("engine.Shader")
+      .Base<Object>()
+      .Static("Find", [](std::string_view name) { return S::Find(name); })
+      .Static("PropertyToID", [](std::string_view name) { return S::PropertyToID(name); })
+      .Field("maximumLOD", &S::maximumLOD)
+      .StaticProperty("globalMaximumLOD", &S::GlobalMaximumLOD, &S::SetGlobalMaximumLOD)
+      .Static("EnableKeyword", &S::EnableKeyword)
+      .Static("DisableKeyword", &S::DisableKeyword)
+      .Static("IsKeywordEnabled", &S::IsKeywordEnabled)
+      .Static("SetGlobalFloat", [](std::string_view n, float v) { S::SetGlobalFloat(n, v); })
+      .Static("SetGlobalFloat", [](int id, float v) { S::SetGlobalFloat(id, v); })
+      .Static("GetGlobalFloat", [](std::string_view n) { return S::GetGlobalFloat(n); })
+      .Static("GetGlobalFloat", [](int id) { return S::GetGlobalFloat(id); })
+      .Static("SetGlobalInt", [](std::string_view n, int v) { S::SetGlobalInt(n, v); })
+      .Static("SetGlobalInt", [](int id, int v) { S::SetGlobalInt(id, v); })
+      .Static("GetGlobalInt", [](std::string_view n) { return S::GetGlobalInt(n); })
+      .Static("GetGlobalInt", [](int id) { return S::GetGlobalInt(id); })
+      .Static("SetGlobalVector", [](std::string_view n, Vector4 v) { S::SetGlobalVector(n, v); })
+      .Static("SetGlobalVector", [](int id, Vector4 v) { S::SetGlobalVector(id, v); })
+      .Static("GetGlobalVector", [](std::string_view n) { return S::GetGlobalVector(n); })
+      .Static("GetGlobalVector", [](int id) { return S::GetGlobalVector(id); })
+      .Static("SetGlobalColor", [](std::string_view n, Color c) { S::SetGlobalColor(n, c); })
+      .Static("SetGlobalColor", [](int id, Color c) { S::SetGlobalColor(id, c); })
+      .Static("GetGlobalColor", [](std::string_view n) { return S::GetGlobalColor(n); })
+      .Static("GetGlobalColor", [](int id) { return S::GetGlobalColor(id); })
+      .Static("SetGlobalTexture", [](std::string_view n, std::shared_ptr<Object> t) { S::SetGlobalTexture(n, std::move(t)); })
+      .Static("GetGlobalTexture", [](std::string_view n) { return S::GetGlobalTexture(n); })
+      .Static("SetGlobalFloatArray", [](std::string_view n, std::vector<float> v) { S::SetGlobalFloatArray(n, std::move(v)); })
+      .Static("GetGlobalFloatArray", [](std::string_view n) { return S::GetGlobalFloatArray(n); });
+  Class<QualitySettings>("engine.QualitySettings")
+      .Static("GetQualityLevel", &QualitySettings::GetQualityLevel)
+      .Static("SetQualityLevel", [](int level) { QualitySettings::SetQualityLevel(level); })
+      .Static("SetQualityLevel", [](int level, bool apply) { QualitySettings::SetQualityLevel(level, apply); })
+      .StaticProperty("names", [] { return QualitySettings::Names(); })
+      .StaticProperty("masterTextureLimit", &QualitySettings::MasterTextureLimit, &QualitySettings::SetMasterTextureLimit);
+  // The last recorded render: camera name, frame, target name ("" for the
+  // screen), culling mask, replacement tag; an empty name and frame 0 before the first.
+  Class<Graphics>("engine.Graphics")
+      .Static("LastRender", [] {
+        if (Graphics::Renders().empty()) return std::make_tuple(std::string(), 0, std::string(), 0, std::string());
+        const RenderRecord& r = Graphics::Renders().back();
+        return std::make_tuple(r.cameraName, r.frame, r.target ? r.target->Name() : std::string(), r.cullingMask,
+                               r.replacementTag);
+      })
+      .StaticProperty("renderCount", [] { return static_cast<int>(Graphics::Renders().size()); })
+      .Static("Blit", [](std::shared_ptr<RenderTexture> s, std::shared_ptr<RenderTexture> d) { Graphics::Blit(s, d); })
+      .Static("Blit", [](std::shared_ptr<RenderTexture> s, std::shared_ptr<RenderTexture> d, std::shared_ptr<Material> m, int pass) {
+        Graphics::Blit(s, d, std::move(m), pass);
+      });
+}
+
+}  // namespace
 
 void ExportRenderTypes() {
   static std::once_flag once;
@@ -36,7 +156,46 @@ void ExportRenderTypes() {
         .Method("ScreenPointToRay", [](const C& c, Vector3 s) {
           Ray r = c.ScreenPointToRay(s);
           return std::make_tuple(r.origin, r.direction);
-        });
+        })
+        .Field("cullingMask", &C::cullingMask)
+        .Field("clearFlags", &C::clearFlags)
+        .Method("GetBackgroundColor", [](const C& c) { return c.backgroundColor; })
+        .Method("SetBackgroundColor", [](C& c, Color v) { c.backgroundColor = v; })
+        .Field("targetTexture", &C::targetTexture)
+        .Method("SetTargetBuffers", &C::SetTargetBuffers)
+        .Field("targetDisplay", &C::targetDisplay)
+        .Field("allowHDR", &C::allowHDR)
+        .Field("allowMSAA", &C::allowMSAA)
+        .Field("depthTextureMode", &C::depthTextureMode)
+        .Field("renderingPath", &C::renderingPath)
+        .Field("useOcclusionCulling", &C::useOcclusionCulling)
+        .Field("layerCullSpherical", &C::layerCullSpherical)
+        .Method("GetLayerCullDistances",
+                [](const C& c) { return std::vector<float>(c.layerCullDistances.begin(), c.layerCullDistances.end()); })
+        .Method("SetLayerCullDistances", [](C& c, const std::vector<float>& d) {
+          c.layerCullDistances.fill(0.0f);
+          std::copy_n(d.begin(), std::min(d.size(), c.layerCullDistances.size()), c.layerCullDistances.begin());
+        })
+        .Method("SetReplacementShader", &C::SetReplacementShader)
+        .Method("ResetReplacementShader", &C::ResetReplacementShader)
+        .Method("CopyFrom", [](C& c, const C& other) { c.CopyFrom(other); })
+        .Method("Render", &C::Render)
+        .Method("RenderWithShader", &C::RenderWithShader)
+        .StaticProperty("main", [] { return C::Main(); })
+        .StaticProperty("allCameras", [] { return C::AllCameras(); })
+        .StaticProperty("allCamerasCount", [] { return C::AllCamerasCount(); });
+    lua::Enum<CameraClearFlags>("engine.CameraClearFlags")
+        .Value("Skybox", CameraClearFlags::Skybox)
+        .Value("SolidColor", CameraClearFlags::SolidColor)
+        .Value("Depth", CameraClearFlags::Depth)
+        .Value("Nothing", CameraClearFlags::Nothing);
+    lua::Enum<RenderingPath>("engine.RenderingPath")
+        .Value("UsePlayerSettings", RenderingPath::UsePlayerSettings)
+        .Value("VertexLit", RenderingPath::VertexLit)
+        .Value("Forward", RenderingPath::Forward)
+        .Value("DeferredLighting", RenderingPath::DeferredLighting)
+        .Value("DeferredShading", RenderingPath::DeferredShading);
+    ExportTexturesAndShaders();
     Class<Screen>("engine.Screen")
         .StaticProperty("width", &Screen::Width)
         .StaticProperty("height", &Screen::Height)

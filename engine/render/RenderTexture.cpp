@@ -26,15 +26,61 @@ bool RenderTexture::IsValidDescription(int width, int height, int depth, const c
   return false;
 }
 
+bool RenderTexture::IsKnownFormat(int format) {
+  return format >= static_cast<int>(RenderTextureFormat::Default) && format <= static_cast<int>(RenderTextureFormat::Depth);
+}
+
 RenderTexture::RenderTexture(int width, int height, int depth, RenderTextureFormat format)
     : width_(width), height_(height), depth_(depth), format_(format) {
   if (width < 1 || height < 1 || width > kMaxSize || height > kMaxSize || (depth != 0 && depth != 16 && depth != 24))
     throw ArgumentError("RenderTexture: no render texture of " + Size(width, height, depth));
+  if (!IsKnownFormat(static_cast<int>(format)))
+    throw ArgumentError("RenderTexture: unknown format " + std::to_string(static_cast<int>(format)));
 }
+
+std::shared_ptr<RenderTexture> RenderTexture::Make(int width, int height, int depth, RenderTextureFormat format) {
+  try {
+    return std::make_shared<RenderTexture>(width, height, depth, format);
+  } catch (const ArgumentError& e) {
+    Log::Error(e.what());
+    return nullptr;
+  }
+}
+
+bool RenderTexture::Create() {
+  if (pixels_.empty()) pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), Color(0, 0, 0, 0));
+  return true;
+}
+
+void RenderTexture::Release() { std::vector<Color>().swap(pixels_); }
+
+void RenderTexture::Fill(const Color& c) {
+  Create();
+  std::fill(pixels_.begin(), pixels_.end(), c);
+}
+
+Color RenderTexture::GetPixel(int x, int y) const {
+  if (pixels_.empty() || x < 0 || y < 0 || x >= width_ || y >= height_) return Color(0, 0, 0, 0);
+  return pixels_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)];
+}
+
+namespace {
+std::shared_ptr<RenderTexture>& ActiveSlot() {
+  static std::shared_ptr<RenderTexture> active;
+  return active;
+}
+}  // namespace
+
+const std::shared_ptr<RenderTexture>& RenderTexture::Active() { return ActiveSlot(); }
+void RenderTexture::SetActive(std::shared_ptr<RenderTexture> texture) { ActiveSlot() = std::move(texture); }
 
 std::shared_ptr<RenderTexture> RenderTexture::GetTemporary(int width, int height, int depth,
                                                            RenderTextureFormat format) {
   if (!IsValidDescription(width, height, depth, "RenderTexture.GetTemporary")) return nullptr;
+  if (!IsKnownFormat(static_cast<int>(format))) {
+    Log::Error("RenderTexture.GetTemporary: unknown format " + std::to_string(static_cast<int>(format)));
+    return nullptr;
+  }
   Pool& p = P();
   auto it = std::find_if(p.idle.begin(), p.idle.end(), [&](const auto& t) {
     return t->width_ == width && t->height_ == height && t->depth_ == depth && t->format_ == format;
@@ -66,6 +112,9 @@ void RenderTexture::ReleaseTemporary(const std::shared_ptr<RenderTexture>& textu
 
 size_t RenderTexture::TemporariesInUse() { return P().inUse.size(); }
 size_t RenderTexture::TemporariesIdle() { return P().idle.size(); }
-void RenderTexture::ResetForTests() { P() = {}; }
+void RenderTexture::ResetForTests() {
+  P() = {};
+  ActiveSlot() = nullptr;
+}
 
 }  // namespace engine

@@ -9,6 +9,11 @@
 #include "engine/net/WebRequest.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Physics2D.h"
+#include "engine/platform/AndroidBridge.h"
+#include "engine/platform/DeviceFacts.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/QualitySettings.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Screen.h"
 #include "engine/render/Shader.h"
@@ -91,6 +96,11 @@ void Engine::ResetForTests() {
   Input::ResetForTests();
   RenderTexture::ResetForTests();
   Shader::ResetGlobalsForTests();
+  Camera::ResetForTests();
+  Graphics::ResetForTests();
+  QualitySettings::ResetForTests();
+  Device::ResetForTests();
+  android::ResetForTests();
   Loader() = nullptr;
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/anim/AnimationPhase.h"
 #include "engine/input/Input.h"
+#include "engine/render/Camera.h"
 #include "engine/runtime/Application.h"
 #include "engine/runtime/Clock.h"
 #include "engine/runtime/Debug.h"
@@ -95,6 +96,7 @@ void Player::Frame() {
   anim::RunFramePhase();
   Behaviour::CallLateUpdate();
   if (Application::IsEditor()) Behaviour::CallDrawDebugShapes();
+  Camera::RenderAll();
   RoutineRunner::RunEndOfFramePhase();
   Object::ProcessPendingDestroys(Time::GameTimeAsDouble());
 }

@@ -6,6 +6,7 @@
 //   pending Starts, Update, timed calls and timers, routines, the animation
 //     phase (animators, particles, audio sources), LateUpdate, then in the
 //     editor the debug shapes (OnDrawDebugShapes)
+//   the render phase: every enabled camera, by depth then enable order
 //   end-of-frame waits
 //   deferred destruction
 // Frames run at the engine clock's time: tests step a manual clock (Step),

@@ -36,6 +36,7 @@ end
 
 local PhysicsSample = require("PhysicsSample")
 local AnimationSample = require("AnimationSample")
+local RenderSample = require("RenderSample")
 
 function main()
   print("LuaRoot: main (Android build: " .. tostring(LuaHelper.S_ENGINE_ANDROID) .. ")")
@@ -60,6 +61,7 @@ function main()
   startChat()
   PhysicsSample.Start()
   AnimationSample.Start()
+  RenderSample.Start()
 end
 
 function RenderingUpdate()

@@ -1,0 +1,75 @@
+#include "engine/platform/DeviceFacts.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+#include "engine/io/File.h"
+
+namespace engine {
+namespace {
+
+DeviceFacts& Current() {
+  static DeviceFacts facts;
+  return facts;
+}
+
+using Json = nlohmann::json;
+
+void Count(const Json& j, const char* key, int& out) {
+  if (!j.contains(key)) return;
+  const Json& v = j[key];
+  if (!v.is_number_integer() || v.get<int64_t>() < 1 || v.get<int64_t>() > 1'000'000'000)
+    throw DeviceFactsError(std::string("device facts: \"") + key + "\" must be a whole number from 1");
+  out = static_cast<int>(v.get<int64_t>());
+}
+
+void Text(const Json& j, const char* key, std::string& out) {
+  if (!j.contains(key)) return;
+  if (!j[key].is_string()) throw DeviceFactsError(std::string("device facts: \"") + key + "\" must be a text");
+  out = j[key].get<std::string>();
+}
+
+}  // namespace
+
+const DeviceFacts& Device::Facts() { return Current(); }
+void Device::SetFacts(DeviceFacts facts) { Current() = std::move(facts); }
+void Device::ResetForTests() { Current() = DeviceFacts(); }
+
+DeviceFacts Device::Parse(std::string_view json) {
+  const Json j = Json::parse(json.begin(), json.end(), nullptr, false);
+  if (j.is_discarded() || !j.is_object()) throw DeviceFactsError("device facts: not a JSON object");
+  static const char* const kKeys[] = {"processorCount",   "processorFrequency", "processorType",
+                                      "graphicsDeviceVendor", "graphicsDeviceName", "systemMemorySize",
+                                      "deviceModel",      "operatingSystem"};
+  for (const auto& item : j.items())
+    if (std::find_if(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return item.key() == k; }) ==
+        std::end(kKeys))
+      throw DeviceFactsError("device facts: unknown key \"" + item.key() + "\"");
+  DeviceFacts f;
+  Count(j, "processorCount", f.processorCount);
+  Count(j, "processorFrequency", f.processorFrequency);
+  Text(j, "processorType", f.processorType);
+  Text(j, "graphicsDeviceVendor", f.graphicsDeviceVendor);
+  Text(j, "graphicsDeviceName", f.graphicsDeviceName);
+  Count(j, "systemMemorySize", f.systemMemorySize);
+  Text(j, "deviceModel", f.deviceModel);
+  Text(j, "operatingSystem", f.operatingSystem);
+  return f;
+}
+
+DeviceFacts Device::Load(const std::string& file) {
+  std::string text;
+  try {
+    text = File::ReadAllText(file);
+  } catch (const std::exception& e) {
+    throw DeviceFactsError(std::string("device facts: ") + e.what());
+  }
+  try {
+    return Parse(text);
+  } catch (const DeviceFactsError& e) {
+    throw DeviceFactsError(file + ": " + e.what());
+  }
+}
+
+}  // namespace engine
