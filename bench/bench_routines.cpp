@@ -35,7 +35,11 @@ struct Scene {
   explicit Scene(int owners) {
     engine::Engine::ResetForTests();
     engine::Clock::SetManual(true);
-    for (int i = 0; i < owners; ++i) hosts.push_back(engine::SceneObject::Create("h" + std::to_string(i))->AddComponent<Host>());
+    for (int i = 0; i < owners; ++i) {
+      std::string name = "h";  // not "h" + std::string&&: GCC 12 warns falsely on it (-Wrestrict)
+      name += std::to_string(i);
+      hosts.push_back(engine::SceneObject::Create(name)->AddComponent<Host>());
+    }
   }
   ~Scene() { engine::Engine::ResetForTests(); }
   std::vector<Host*> hosts;

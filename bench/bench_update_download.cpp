@@ -1,7 +1,11 @@
 // The update download: changed bundles fetched from a loopback delivery
 // server into the bundle cache, eight at a time, each checked against its
 // hash (Assets::UpgradeAssets), against a plain libcurl multi fetch of the
-// same files with the same eight transfers in flight and nothing checked or kept.
+// same files with the same eight transfers in flight, each written as the
+// cache writes it (a temporary file flushed to disk, renamed, its folder
+// flushed) and nothing checked. Those two flushes per file are most of the
+// time on a loaded disk, in both; the update's share beyond them is the frames
+// of the stepped run (a finished download is seen at the next frame).
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <httplib.h>
@@ -151,9 +155,11 @@ size_t Collect(char* data, size_t size, size_t n, void* out) {
   return size * n;
 }
 
-// The same files, eight transfers at a time, into memory; the bytes received.
-int64_t FetchAll(CURLM* multi, const std::vector<std::string>& urls) {
+// The same files, eight transfers at a time, each written durably to its
+// own folder under `into` as it arrives; the bytes received.
+int64_t FetchAll(CURLM* multi, const std::vector<std::string>& urls, const std::string& into) {
   std::vector<std::string> bodies(urls.size());
+  std::map<CURL*, size_t> index;
   size_t next = 0;
   int active = 0;
   auto start = [&] {
@@ -161,6 +167,7 @@ int64_t FetchAll(CURLM* multi, const std::vector<std::string>& urls) {
     curl_easy_setopt(easy, CURLOPT_URL, urls[next].c_str());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Collect);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &bodies[next]);
+    index[easy] = next;
     curl_multi_add_handle(multi, easy);
     ++next;
     ++active;
@@ -172,6 +179,11 @@ int64_t FetchAll(CURLM* multi, const std::vector<std::string>& urls) {
     int queued = 0;
     while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
       if (msg->msg != CURLMSG_DONE) continue;
+      const size_t i = index[msg->easy_handle];
+      const std::string folder = into + "/" + std::to_string(i);
+      engine::Directory::Create(folder);
+      engine::File::WriteAllBytes(folder + "/bundle",
+                                  {reinterpret_cast<const uint8_t*>(bodies[i].data()), bodies[i].size()});
       curl_multi_remove_handle(multi, msg->easy_handle);
       curl_easy_cleanup(msg->easy_handle);
       --active;
@@ -184,15 +196,20 @@ int64_t FetchAll(CURLM* multi, const std::vector<std::string>& urls) {
   return received;
 }
 
-// The comparison point: a plain libcurl multi fetch.
+// The comparison point: a plain libcurl multi fetch, written as the cache writes.
 void BM_PlainCurlMulti(benchmark::State& state) {
   Delivery& d = D(static_cast<size_t>(state.range(0)));
   std::vector<std::string> urls;
   for (const auto& [path, bytes] : d.files) urls.push_back(d.Base() + path.substr(1));
+  const std::string into = E().folder / "plain";
   CURLM* multi = curl_multi_init();
-  FetchAll(multi, urls);  // untimed, as above
-  for (auto _ : state)
-    if (FetchAll(multi, urls) != d.totalBytes) state.SkipWithError("short read");
+  FetchAll(multi, urls, into);  // untimed, as above
+  for (auto _ : state) {
+    state.PauseTiming();
+    engine::Directory::Delete(into, true);
+    state.ResumeTiming();
+    if (FetchAll(multi, urls, into) != d.totalBytes) state.SkipWithError("short read");
+  }
   curl_multi_cleanup(multi);
   Report(state, d);
 }

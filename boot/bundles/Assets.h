@@ -57,7 +57,7 @@ class Assets : public engine::Behaviour {
   // sprite, or an object with a sprite renderer or an image; then enables it.
   static void LoadImage(engine::Image* image, const std::string& path);
 
-  // ---- update (boot/update/) ----
+  // ---- update ----
 
   // (done, total) in bytes.
   using UpgradeCallback = std::function<void(int64_t done, int64_t total)>;

@@ -55,7 +55,7 @@ class Bundles {
   // Null when the catalogue lacks the name or the entry has none.
   static const std::vector<std::string>* GetBundleDependencies(std::string_view bundleName);
 
-  // ---- update (boot/update/) ----
+  // ---- update ----
 
   // Builds the changed list from the newest catalogue of the entrance
   // locations against the package manifest and the bundle cache, and extends

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "boot/bundles/Bundles.h"
-#include "boot/update/UpdateTesting.h"
+#include "boot/bundles/UpdateTesting.h"
 #include "engine/io/File.h"
 
 namespace AB {

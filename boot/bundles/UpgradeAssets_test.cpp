@@ -5,7 +5,7 @@
 #include "boot/bundles/Assets.h"
 #include "boot/bundles/Bundles.h"
 #include "boot/bundles/Helper.h"
-#include "boot/update/UpdateTesting.h"
+#include "boot/bundles/UpdateTesting.h"
 #include "engine/io/File.h"
 
 namespace AB {
