@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/tables/TableTesting.h"
+#include "map/core/MapDataUtils.h"
 #include "map/core/MapLayerLODConfig.h"
 
 namespace {
@@ -100,3 +101,20 @@ TEST(MapLayerLODConfigTest, HysteresisAndLookups) {
 }
 
 }  // namespace
+
+TEST(MapDataUtilsTest, TolerantParsers) {
+  using namespace KXW::Map::Utils;
+  int32_t i = 7;
+  EXPECT_FALSE(ParseInt(std::nullopt, i));
+  EXPECT_EQ(i, 0);
+  EXPECT_TRUE(ParseInt(" 12 ", i));
+  EXPECT_EQ(i, 12);
+  EXPECT_FALSE(ParseInt("12x", i));
+  EXPECT_EQ(i, 0);
+  EXPECT_FALSE(ParseInt("", i));
+  float f = 3;
+  EXPECT_TRUE(ParseFloat("-2.5", f));
+  EXPECT_FLOAT_EQ(f, -2.5f);
+  EXPECT_FALSE(ParseFloat("two", f));
+  EXPECT_EQ(f, 0);
+}
