@@ -22,6 +22,7 @@ PACKAGES=(
   libfreetype-dev fonts-dejavu-core
   libstb-dev
   librecast-dev
+  libboost-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   tzdata libfmt-dev

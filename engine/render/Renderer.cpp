@@ -58,13 +58,10 @@ std::shared_ptr<Mesh> MeshFilter::GetMesh() {
   return mesh_;
 }
 
-Bounds MeshRenderer::WorldBounds() const {
-  const MeshFilter* filter = GetComponent<MeshFilter>();
-  const Transform* t = GetTransform();
-  if (!filter || !filter->SharedMesh() || !t) return Renderer::WorldBounds();
-  // The box around the eight corners of the mesh's box, moved into the world.
-  const Bounds& local = filter->SharedMesh()->bounds;
-  const Matrix4x4 m = t->LocalToWorldMatrix();
+namespace {
+// The box around the eight corners of a local box, moved into the world.
+Bounds LocalToWorldBox(const Transform& t, const Bounds& local) {
+  const Matrix4x4 m = t.LocalToWorldMatrix();
   Bounds out(m.MultiplyPoint3x4(local.Min()), Vector3::Zero());
   for (int c = 1; c < 8; ++c) {
     const Vector3 corner(c & 1 ? local.Max().x : local.Min().x, c & 2 ? local.Max().y : local.Min().y,
@@ -72,6 +69,22 @@ Bounds MeshRenderer::WorldBounds() const {
     out.Encapsulate(m.MultiplyPoint3x4(corner));
   }
   return out;
+}
+}  // namespace
+
+Bounds MeshRenderer::WorldBounds() const {
+  const MeshFilter* filter = GetComponent<MeshFilter>();
+  const Transform* t = GetTransform();
+  if (!filter || !filter->SharedMesh() || !t) return Renderer::WorldBounds();
+  return LocalToWorldBox(*t, filter->SharedMesh()->bounds);
+}
+
+Bounds SpriteRenderer::WorldBounds() const {
+  const Transform* t = GetTransform();
+  if (!sprite || !t || sprite->PixelsPerUnit() <= 0) return Renderer::WorldBounds();
+  const Vector2 size = sprite->GetRect().Size() / sprite->PixelsPerUnit();
+  const Vector2 min(-sprite->Pivot().x * size.x, -sprite->Pivot().y * size.y);
+  return LocalToWorldBox(*t, Bounds::FromMinMax({min.x, min.y, 0}, {min.x + size.x, min.y + size.y, 0}));
 }
 
 void RegisterRenderTypes() {

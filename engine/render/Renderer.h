@@ -81,6 +81,9 @@ class SpriteRenderer : public Renderer {
   std::shared_ptr<Sprite> sprite;
   Color color = Color::White();
 
+  // The sprite's rect in units (pixels over pixels per unit), around its pivot, through the transform.
+  Bounds WorldBounds() const override;
+
   std::shared_ptr<Component> Clone() const override { return CloneAs<SpriteRenderer>(); }
 };
 
