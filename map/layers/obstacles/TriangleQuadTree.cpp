@@ -1,5 +1,6 @@
 #include "map/layers/obstacles/TriangleQuadTree.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "map/core/Utils.h"
@@ -70,6 +71,11 @@ void TriangleQuadTree::AddTriangle(TriangleQuadTreeNode& node, int32_t v0, int32
     at = at->children[i].get();
   }
   at->triangles.push_back({v0, v1, v2});
+  const Vector3 &a = mVertices[v0], &b = mVertices[v1], &c = mVertices[v2];
+  at->boxMinX.push_back(std::min({a.x, b.x, c.x}));
+  at->boxMinZ.push_back(std::min({a.z, b.z, c.z}));
+  at->boxMaxX.push_back(std::max({a.x, b.x, c.x}));
+  at->boxMaxZ.push_back(std::max({a.z, b.z, c.z}));
 }
 
 void TriangleQuadTree::AddVertex(TriangleQuadTreeNode& node, const Vector3& vertex, int32_t index) {
@@ -90,8 +96,21 @@ bool TriangleQuadTree::AnyTriangle(const TriangleQuadTreeNode& node, float minX,
   // The root is never pruned: triangles reaching outside it are kept there and
   // must be found by queries beyond its rectangle too.
   if (node.depth > 0 && !node.IsIntersected(minX, minZ, maxX, maxZ)) return false;
-  for (const Triangle& t : node.triangles)
-    if (test(mVertices[t[0]], mVertices[t[1]], mVertices[t[2]], t)) return true;
+  constexpr size_t kChunk = 64;
+  const size_t n = node.triangles.size();
+  for (size_t base = 0; base < n; base += kChunk) {
+    const size_t m = std::min(kChunk, n - base);
+    const float *x0 = &node.boxMinX[base], *z0 = &node.boxMinZ[base], *x1 = &node.boxMaxX[base],
+                *z1 = &node.boxMaxZ[base];
+    uint8_t near[kChunk];
+    for (size_t j = 0; j < m; ++j)
+      near[j] = static_cast<uint8_t>(!(x1[j] < minX) & !(x0[j] > maxX) & !(z1[j] < minZ) & !(z0[j] > maxZ));
+    for (size_t j = 0; j < m; ++j) {
+      if (!near[j]) continue;
+      const Triangle& t = node.triangles[base + j];
+      if (test(mVertices[t[0]], mVertices[t[1]], mVertices[t[2]], t)) return true;
+    }
+  }
   for (const auto& child : node.children)
     if (child && AnyTriangle(*child, minX, minZ, maxX, maxZ, test)) return true;
   return false;

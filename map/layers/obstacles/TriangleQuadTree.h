@@ -34,6 +34,10 @@ class TriangleQuadTreeNode {
   // Quadrants: 0 lower x lower z, 1 upper x lower z, 2 lower x upper z, 3 upper x upper z.
   std::array<std::unique_ptr<TriangleQuadTreeNode>, 4> children;
   std::vector<Triangle> triangles;
+  // The x/z box of each triangle, by component: queries skip the triangles
+  // whose box misses theirs, which the exact tests would reject too, in a
+  // branch-free pass over these arrays before any exact test.
+  std::vector<float> boxMinX, boxMinZ, boxMaxX, boxMaxZ;
   std::vector<VertexInfo> vertices;
   engine::Rect bounds;
   int depth;
