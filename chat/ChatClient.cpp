@@ -21,4 +21,27 @@ void ChatClient::SetInternalLogEnable(bool enable) { Logger::SetInternalLogEnabl
 
 bool ChatClient::IsOnline() const { return ConnectionMgr::Instance().IsOnline(); }
 
+std::string ChatClient::SendMessage(const Text& to, MsgType messageType,
+                                    const std::shared_ptr<PayloadValueBase>& payloadValue, const Text& meta) {
+  return ChatImplement::SendMessage(to, messageType, payloadValue, meta);
+}
+
+ChatMessage ChatClient::CreateChatMessage(const Text& messageID, const Text& from, const Text& to,
+                                          const std::shared_ptr<Payload>& payload, MsgType messageType,
+                                          int64_t timeStamp, const Text& historyId) {
+  return ChatImplement::CreateChatMessage(messageID, from, to, payload, messageType, timeStamp, historyId);
+}
+
+ChatImplement::SessionTable* ChatClient::GetSessionList() { return ChatImplement::GetSessionList(); }
+
+void ChatClient::UpdateMetaInSessionInfo(const ChatImplement::MetaMap& sessionsToUpdate) {
+  ChatImplement::UpdateMetaInSessionInfo(sessionsToUpdate);
+}
+
+void ChatClient::ClearLatestMessageInSession(const ChatImplement::IdList& sessionIDs) {
+  ChatImplement::ClearLatestMessageInSession(sessionIDs);
+}
+
+void ChatClient::DeleteSession(const ChatImplement::IdList& sessionIDs) { ChatImplement::DeleteSession(sessionIDs); }
+
 }  // namespace KXW::Chat

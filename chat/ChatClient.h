@@ -18,6 +18,16 @@ class ChatClient {
   void Update();
   void SetInternalLogEnable(bool enable);
   bool IsOnline() const;
+
+  std::string SendMessage(const Text& to, MsgType messageType, const std::shared_ptr<PayloadValueBase>& payloadValue,
+                          const Text& meta);
+  ChatMessage CreateChatMessage(const Text& messageID, const Text& from, const Text& to,
+                                const std::shared_ptr<Payload>& payload, MsgType messageType, int64_t timeStamp,
+                                const Text& historyId);
+  ChatImplement::SessionTable* GetSessionList();
+  void UpdateMetaInSessionInfo(const ChatImplement::MetaMap& sessionsToUpdate);
+  void ClearLatestMessageInSession(const ChatImplement::IdList& sessionIDs);
+  void DeleteSession(const ChatImplement::IdList& sessionIDs);
 };
 
 }  // namespace KXW::Chat

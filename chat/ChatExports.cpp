@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "chat/SDKChat.h"
+#include "chat/StandardEmoji.h"
 #include "core/script/LuaHost.h"
 #include "engine/lua/Class.h"
 
@@ -20,14 +21,88 @@ void ExportChat() {
         .Value("PeerToGroup", MsgType::PeerToGroup)
         .Value("Error", MsgType::Error);
 
-    engine::lua::Class<ChatMessage>("KXW.Chat.ChatMessage")
+    engine::lua::Enum<PayloadType>("KXW.Chat.PayloadType")
+        .Value("TextType", PayloadType::TextType)
+        .Value("ImageType", PayloadType::ImageType)
+        .Value("AudioType", PayloadType::AudioType)
+        .Value("VideoType", PayloadType::VideoType)
+        .Value("UserdefinedType", PayloadType::UserdefinedType);
+
+    using engine::lua::Class;
+    Class<PayloadValueBase>("KXW.Chat.PayloadValueBase")
+        .Field("payloadTypeInString", &PayloadValueBase::payloadTypeInString)
+        .Field("payloadTypeInEnum", &PayloadValueBase::payloadTypeInEnum);
+    Class<TextPayloadVal>("KXW.Chat.TextPayloadVal")
+        .Base<PayloadValueBase>()
+        .Constructor<>()
+        .Field("content", &TextPayloadVal::content)
+        .Field("contentTranslated", &TextPayloadVal::contentTranslated);
+    Class<ImagePayloadVal>("KXW.Chat.ImagePayloadVal")
+        .Base<PayloadValueBase>()
+        .Constructor<>()
+        .Field("mediaUrl", &ImagePayloadVal::mediaUrl)
+        .Field("title", &ImagePayloadVal::title)
+        .Field("titleTranslated", &ImagePayloadVal::titleTranslated);
+    Class<AudioPayloadVal>("KXW.Chat.AudioPayloadVal")
+        .Base<PayloadValueBase>()
+        .Constructor<>()
+        .Field("mediaUrl", &AudioPayloadVal::mediaUrl)
+        .Field("mediaUrlTranslated", &AudioPayloadVal::mediaUrlTranslated)
+        .Field("content", &AudioPayloadVal::content)
+        .Field("contentTranslated", &AudioPayloadVal::contentTranslated);
+    Class<VideoPayloadVal>("KXW.Chat.VideoPayloadVal")
+        .Base<PayloadValueBase>()
+        .Constructor<>()
+        .Field("mediaUrl", &VideoPayloadVal::mediaUrl);
+    Class<UserDefinedPayloadVal>("KXW.Chat.UserDefinedPayloadVal")
+        .Base<PayloadValueBase>()
+        .Constructor<>()
+        .Field("data", &UserDefinedPayloadVal::data);
+
+    Class<Payload>("KXW.Chat.Payload")
+        .Constructor<>()
+        .Field("payloadTypeInString", &Payload::payloadTypeInString)
+        .Field("payloadTypeInEnum", &Payload::payloadTypeInEnum)
+        .Field("meta", &Payload::meta)
+        .Field("textPayloadValue", &Payload::textPayloadValue)
+        .Field("imagePayloadValue", &Payload::imagePayloadValue)
+        .Field("audioPayloadValue", &Payload::audioPayloadValue)
+        .Field("videoPayloadValue", &Payload::videoPayloadValue)
+        .Field("userDefinedPayloadValue", &Payload::userDefinedPayloadValue)
+        .Field("source", &Payload::source)
+        .Method("ToJson", &Payload::ToJson);
+
+    Class<PayloadHelper>("KXW.Chat.PayloadHelper")
+        .Static("CreatePayload", &PayloadHelper::CreatePayload)
+        .Static("CreateTextPayloadValue", &PayloadHelper::CreateTextPayloadValue)
+        .Static("CreateImagePayloadValue", &PayloadHelper::CreateImagePayloadValue)
+        .Static("CreateAudioPayloadValue", &PayloadHelper::CreateAudioPayloadValue)
+        .Static("CreateVideoPayloadValue", &PayloadHelper::CreateVideoPayloadValue)
+        .Static("CreateUserDefinedPayloadValue", &PayloadHelper::CreateUserDefinedPayloadValue);
+
+    Class<ChatMessage>("KXW.Chat.ChatMessage")
+        .Constructor<>()
         .Field("id", &ChatMessage::id)
         .Field("from", &ChatMessage::from)
         .Field("to", &ChatMessage::to)
+        .Field("payload", &ChatMessage::payload)
         .Field("messageType", &ChatMessage::messageType)
         .Field("timeStamp", &ChatMessage::timeStamp)
         .Field("historyId", &ChatMessage::historyId)
-        .Property("isSystem", &ChatMessage::isSystem, [](ChatMessage&, bool) {});
+        .Property("isSystem", &ChatMessage::isSystem, [](ChatMessage&, bool) {})
+        .Method("ToString", &ChatMessage::ToString);
+
+    Class<SessionInfo>("KXW.Chat.SessionInfo")
+        .Constructor<>()
+        .Field("latestMessage", &SessionInfo::latestMessage)
+        .Field("hasLatestMessage", &SessionInfo::hasLatestMessage)
+        .Field("meta", &SessionInfo::meta)
+        .Static("CreateSessionInfo",
+                [](const ChatMessage& m, const Text& meta) { return SessionInfo::CreateSessionInfo(m, meta); })
+        .Static("CreateSessionInfo", [](const Text& meta) { return SessionInfo::CreateSessionInfo(meta); });
+
+    Class<StandardEmoji>("KXW.Chat.StandardEmoji")
+        .Static("ReplaceEmojiInStrWithTag", &StandardEmoji::ReplaceEmojiInStrWithTag);
 
     engine::lua::Class<MucRoomMemberInfo>("KXW.Chat.MucRoomMemberInfo")
         .Field("jid", &MucRoomMemberInfo::jid)
@@ -41,6 +116,17 @@ void ExportChat() {
         .Static("Login", &SDKChat::Login)
         .Static("IsOnline", &SDKChat::IsOnline)
         .Static("Update", &SDKChat::Update)
+        .Static("SendMessage", &SDKChat::SendMessage)
+        .Static("CreateTextPayloadValue", &SDKChat::CreateTextPayloadValue)
+        .Static("CreateImagePayloadValue", &SDKChat::CreateImagePayloadValue)
+        .Static("CreateAudioPayloadValue", &SDKChat::CreateAudioPayloadValue)
+        .Static("CreateVideoPayloadValue", &SDKChat::CreateVideoPayloadValue)
+        .Static("CreateUserDefinedPayloadValue", &SDKChat::CreateUserDefinedPayloadValue)
+        .Static("GetSessionList", &SDKChat::GetSessionList)
+        .Static("UpdateMetaInSessionInfo", &SDKChat::UpdateMetaInSessionInfo)
+        .Static("ClearLatestMessageInSession", &SDKChat::ClearLatestMessageInSession)
+        .Static("DeleteSession", &SDKChat::DeleteSession)
+        .Static("CreateChatMessage", &SDKChat::CreateChatMessage)
         .Static("InitCallbackOnLogin", &SDKChat::InitCallbackOnLogin)
         .Static("InitCallbackOnReLogin", &SDKChat::InitCallbackOnReLogin)
         .Static("InitCallbackOnDisconnect", &SDKChat::InitCallbackOnDisconnect)

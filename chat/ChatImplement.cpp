@@ -1,17 +1,61 @@
 #include "chat/ChatImplement.h"
 
 #include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 
 #include "chat/ChatMsgMgr.h"
 #include "chat/ConnectionMgr.h"
 #include "chat/GlobalValues.h"
 #include "chat/Logger.h"
 #include "chat/ThreadMgr.h"
+#include "engine/runtime/Clock.h"
+#include "engine/runtime/Log.h"
 #include "engine/text/Format.h"
+#include "engine/threads/ThreadPool.h"
 
 namespace KXW::Chat {
 namespace {
+
+// The session list file's writes, in the order they were made: each change is
+// one pool task under the writer lock, and each task performs the oldest
+// pending write, so records never interleave and a rewrite never drops a
+// record made before it.
+class SessionFileWriter {
+ public:
+  using Write = std::function<void()>;
+  void Post(Write write) {
+    {
+      std::lock_guard guard(pendingLock_);
+      pending_.push_back(std::move(write));
+    }
+    engine::ThreadPool::Shared().QueueUserWorkItem([this] {
+      std::lock_guard writer(logWriteLock_);
+      Write next;
+      {
+        std::lock_guard guard(pendingLock_);
+        if (pending_.empty()) return;
+        next = std::move(pending_.front());
+        pending_.pop_front();
+      }
+      next();
+    });
+  }
+
+ private:
+  std::mutex logWriteLock_;
+  std::mutex pendingLock_;
+  std::deque<Write> pending_;
+};
+
+// A replay made on a pool task, waiting for the main thread to merge it.
+struct Replay {
+  uint64_t login = 0;
+  std::vector<std::pair<std::string, std::shared_ptr<SessionInfo>>> sessions;
+};
 
 struct State {
   std::mutex clientLock;  // the client is read by timer and network threads
@@ -19,6 +63,16 @@ struct State {
   std::map<std::string, std::pair<CallbackName, StanzaCallback>> stanzaCallbacks;
   std::string savePath;
   bool exitHookAdded = false;
+  std::map<std::string, std::string> roomTitles;
+  std::map<std::string, std::string> roomPasswords;
+
+  // Main thread: the table of the current login.
+  std::unique_ptr<ChatImplement::SessionTable> sessionList;
+  std::string sessionFilePath;
+  uint64_t login = 0;
+  SessionFileWriter writer;
+  std::mutex replayLock;
+  std::optional<Replay> replayed;  // under replayLock
 };
 
 State& S() {
@@ -104,6 +158,7 @@ void ChatImplement::Login(const Text& userID, const Text& password, const Text& 
   }
   XmppConfig config{*userID, parts[0], parts[1], *password, *serverUrl, serverPort};
   auto client = std::make_shared<XmppClient>(std::move(config));
+  InitSessionList(parts[0]);
   client->SetObserver([](const gloox::Tag& element) {
     ChatMsgMgr::AddMsg(std::shared_ptr<const gloox::Tag>(element.clone()));
   });
@@ -142,7 +197,14 @@ void ChatImplement::OnLoginFail() {
       [] { GlobalValues::Raise([](IChatClientHandler& h) { h.OnLogin(false, LoginFailedText); }); });
 }
 
+namespace {
+
+void MergeReplay();
+
+}  // namespace
+
 void ChatImplement::Update() {
+  MergeReplay();
   Utils::ThreadMgr::FixedUpdate();
   ChatMsgMgr::FixedUpdate();
 }
@@ -151,7 +213,7 @@ void ChatImplement::OnReceiveStanza(const gloox::Tag& element) {
   if (element.name() == "presence") {
     CheckIfNeedResendPresence(element);
   } else if (element.name() == "message") {
-    // the message receive path
+    OnReceiveMessage(element);
   }
   InvokeStanzaCallbacks(element);
 }
@@ -278,9 +340,399 @@ std::shared_ptr<XmppClient> ChatImplement::Client() {
 
 void ChatImplement::ResetForTests() {
   ResetClient(nullptr);
+  FlushSessionFileForTests();
   S().stanzaCallbacks.clear();
+  S().sessionList.reset();
+  S().sessionFilePath.clear();
+  S().roomTitles.clear();
+  S().roomPasswords.clear();
+  {
+    std::lock_guard guard(S().replayLock);
+    S().replayed.reset();
+  }
   GlobalValues::chatClientHandler.store(nullptr);
   ChatMsgMgr::ClearForTests();
+}
+
+// --- messages -------------------------------------------------------------
+
+namespace {
+
+std::string BareOf(const Text& jid) { return jid ? ChatImplement::GetBareID(*jid) : std::string(); }
+
+Text Attribute(const gloox::Tag& tag, const std::string& name) {
+  if (!tag.hasAttribute(name)) return std::nullopt;
+  return tag.findAttribute(name);
+}
+
+Text ErrorTextOrNone(const gloox::Tag& stanza) {
+  if (!stanza.findChild("error")) return std::nullopt;
+  return ErrorText(stanza);
+}
+
+}  // namespace
+
+ChatMessage ChatImplement::CreateChatMessage(const Text& messageID, const Text& from, const Text& to,
+                                             const std::shared_ptr<Payload>& payload, MsgType messageType,
+                                             int64_t timeStamp, const Text& historyId) {
+  ChatMessage m;
+  m.id = messageID && !messageID->empty() ? messageID : Text(XmppClient::NewId());
+  m.from = from;
+  m.to = to;
+  m.payload = payload;
+  m.messageType = messageType;
+  m.timeStamp = timeStamp;
+  m.historyId = historyId;
+  return m;
+}
+
+std::string ChatImplement::SendMessage(const Text& to, MsgType messageType,
+                                       const std::shared_ptr<PayloadValueBase>& payloadValue, const Text& meta) {
+  const std::string id = XmppClient::NewId();
+  auto client = Client();
+  if (!client || !S().sessionList) return id;  // before a login: nothing to send with
+  if (!payloadValue) return id;
+  auto payload = PayloadHelper::CreatePayload(payloadValue, meta);
+  auto stanza = std::make_unique<gloox::Tag>("message");
+  stanza->addAttribute("type", messageType == MsgType::PeerToPeer ? "chat" : "groupchat");
+  if (to) stanza->addAttribute("to", *to);
+  const std::string from = client->Config().username + "@" + client->Config().domain;
+  stanza->addAttribute("from", from);
+  stanza->addAttribute("id", id);
+  new gloox::Tag(stanza.get(), "body", payload ? payload->ToJson() : "null");
+  ChatMessage message = CreateChatMessage(id, client->Config().bareJid, to, payload, messageType,
+                                          engine::Clock::UtcTicks(), std::nullopt);
+  UpdateSessionList(message);
+  client->Send(std::move(stanza), [message](bool written) {
+    // The completion reaches the game on the main thread; a write that failed is
+    // reported, so the game does not show the message as sent.
+    Utils::ThreadMgr::RunInMainThread([message, written] {
+      if (written) {
+        GlobalValues::Raise([&](IChatClientHandler& h) { h.OnSendMessageComplete(message); });
+      } else {
+        GlobalValues::Raise(
+            [&](IChatClientHandler& h) { h.OnSendMessageFailed(message, "the message could not be written"); });
+      }
+    });
+  });
+  return id;
+}
+
+MsgType ChatImplement::ConvertMessageType(const std::string& xmppType) {
+  if (xmppType == "error") return MsgType::Error;
+  if (xmppType == "chat") return MsgType::PeerToPeer;
+  if (xmppType == "groupchat") return MsgType::PeerToGroup;
+  Logger::LogError("未定义此消息类型的转换类型!" + (xmppType.empty() ? std::string("normal") : xmppType));
+  return MsgType::Invalid;
+}
+
+bool ChatImplement::IsHistoryMessage(const gloox::Tag& message) {
+  for (const gloox::Tag* child : message.children())
+    if (child->name() == "result" && child->xmlns() == "urn:xmpp:mam:2") return true;
+  return false;
+}
+
+void ChatImplement::OnUpdateRoomTitle(const std::string& roomID, const std::string& title) {
+  S().roomTitles[roomID] = title;
+}
+
+const std::map<std::string, std::string>& ChatImplement::RoomTitles() { return S().roomTitles; }
+
+bool ChatImplement::CheckAndHandleCommandMessage(const gloox::Tag& message) {
+  const bool hasBody = message.findChild("body") != nullptr;
+  // A server's bounce carries no body of its own; it still reports the failed delivery.
+  const bool bounce = message.findAttribute("type") == "error";
+  const bool consumed = !hasBody && !bounce && !IsHistoryMessage(message);
+  const std::string room = GetBareID(message.findAttribute("from"));
+  if (const gloox::Tag* subject = message.findChild("subject"); subject && !subject->cdata().empty())
+    OnUpdateRoomTitle(room, subject->cdata());
+  if (!hasBody && message.findAttribute("type") == "groupchat") UpdateSessionList(Text(room));
+  return consumed;
+}
+
+ChatMessage ChatImplement::OnReceiveNewMessage(const gloox::Tag& message, bool& valid) {
+  ChatMessage m;
+  const Text from = Attribute(message, "from");
+  const Text to = Attribute(message, "to");
+  m.from = from ? Text(GetBareID(*from)) : std::nullopt;
+  m.to = to ? Text(GetBareID(*to)) : std::nullopt;
+  m.id = Attribute(message, "id");
+  valid = false;
+  const std::string type = message.findAttribute("type");
+  try {
+    const gloox::Tag* body = message.findChild("body");
+    if (body) {
+      m.payload = Payload::FromJson(body->cdata());
+      valid = true;
+    } else if (type != "error") {
+      throw std::runtime_error("no body");
+    }
+  } catch (const std::exception&) {
+    m.payload = nullptr;
+    m.messageType = MsgType::Invalid;
+    m.timeStamp = -1;
+    return m;
+  }
+  m.messageType = ConvertMessageType(type);
+  m.timeStamp = engine::Clock::UtcTicks();  // the arrival time, whatever delay stamp it carries
+  if (type != "error") {
+    GlobalValues::Raise([&](IChatClientHandler& h) { h.OnReceiveMessage(m); });
+  } else {
+    const Text error = ErrorTextOrNone(message);
+    GlobalValues::Raise([&](IChatClientHandler& h) { h.OnSendMessageFailed(m, error.value_or("")); });
+  }
+  return m;
+}
+
+void ChatImplement::OnReceiveMessage(const gloox::Tag& message) {
+  if (CheckAndHandleCommandMessage(message)) return;
+  if (IsHistoryMessage(message)) return;  // archive results belong to their query
+  bool valid = false;
+  ChatMessage m = OnReceiveNewMessage(message, valid);
+  if (valid) UpdateSessionList(m);
+}
+
+// --- sessions -------------------------------------------------------------
+
+namespace {
+
+void AppendRecord(const std::string& sessionID, const SessionInfo* info, bool deleted) {
+  const std::string& path = S().sessionFilePath;
+  if (path.empty()) return;
+  std::string line = SessionRecords::SerializeSessionInfo(sessionID, info, deleted);
+  S().writer.Post([path, line = std::move(line)] {
+    try {
+      const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+      if (!folder.empty()) std::filesystem::create_directories(folder);
+      std::ofstream out(path, std::ios::binary | std::ios::app);
+      if (!out) throw std::runtime_error("cannot open " + path);
+      out << line << '\n';
+      out.close();
+      if (!out) throw std::runtime_error("cannot write " + path);
+    } catch (const std::exception& e) {
+      engine::Log::Error(e.what());
+    }
+  });
+}
+
+void RaiseSessionUpdate(const std::vector<std::string>& ids) {
+  GlobalValues::Raise([&](IChatClientHandler& h) { h.OnSessionUpdate(ids); });
+}
+
+void RaiseSessionListUpdate() {
+  GlobalValues::Raise([](IChatClientHandler& h) { h.OnSessionListUpdate(); });
+}
+
+// The file read back: the latest message follows the time-stamp rule, the meta
+// text and the cleared state follow the last record of the session.
+std::vector<std::pair<std::string, std::shared_ptr<SessionInfo>>> ReplayFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string all = text.str();
+  ChatImplement::SessionTable table;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = all.find('\n', start);
+    const std::string_view piece(all.data() + start, (end == std::string::npos ? all.size() : end) - start);
+    std::string error;
+    if (auto record = SessionRecords::DeserializeSessionInfo(piece, error)) {
+      if (!record->sessionID.empty()) {
+        auto* existing = table.Find(record->sessionID);
+        if (record->info && !record->deleted) {
+          if (!existing) {
+            table.Add(record->sessionID, record->info);
+          } else {
+            SessionInfo& kept = **existing;
+            const SessionInfo& r = *record->info;
+            if (r.hasLatestMessage && (!kept.hasLatestMessage || kept.latestMessage.timeStamp < r.latestMessage.timeStamp))
+              kept.latestMessage = r.latestMessage;
+            kept.hasLatestMessage = r.hasLatestMessage;
+            kept.meta = r.meta;
+          }
+        } else if (record->deleted && existing) {
+          table.Remove(record->sessionID);
+        }
+      }
+    } else {
+      Logger::LogError(error);
+    }
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  std::vector<std::pair<std::string, std::shared_ptr<SessionInfo>>> out;
+  for (auto& [id, info] : table) out.emplace_back(id, info);
+  return out;
+}
+
+void RewriteFile(const std::vector<std::string>& lines) {
+  const std::string path = S().sessionFilePath;
+  S().writer.Post([path, lines] {
+    try {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      if (!out) throw std::runtime_error("cannot open " + path);
+      for (const auto& line : lines) out << line << '\n';
+      out.close();
+      if (!out) throw std::runtime_error("cannot write " + path);
+    } catch (const std::exception& e) {
+      Logger::LogError(std::string("write back session list fail! exception:") + e.what());
+    }
+  });
+}
+
+// Main thread: the replay joins the table; a session changed since the login keeps its newer message.
+void MergeReplay() {
+  std::optional<Replay> replay;
+  {
+    std::lock_guard guard(S().replayLock);
+    replay.swap(S().replayed);
+  }
+  if (!replay || replay->login != S().login || !S().sessionList) return;
+  ChatImplement::SessionTable& table = *S().sessionList;
+  for (auto& [id, info] : replay->sessions) {
+    auto* existing = table.Find(id);
+    if (!existing) {
+      table.Add(id, info);
+      continue;
+    }
+    SessionInfo& now = **existing;
+    if (!(now.hasLatestMessage && now.latestMessage.timeStamp >= info->latestMessage.timeStamp) &&
+        info->hasLatestMessage) {
+      now.latestMessage = info->latestMessage;
+      now.hasLatestMessage = true;
+    }
+    if (!now.meta) now.meta = info->meta;
+  }
+  std::vector<std::string> lines;
+  for (auto& [id, info] : table) lines.push_back(SessionRecords::SerializeSessionInfo(id, info.get(), false));
+  RewriteFile(lines);
+}
+
+}  // namespace
+
+ChatImplement::SessionTable* ChatImplement::GetSessionList() { return S().sessionList.get(); }
+
+const std::string& ChatImplement::SessionFilePath() { return S().sessionFilePath; }
+
+void ChatImplement::InitSessionList(const std::string& userName) {
+  S().sessionFilePath = SessionRecords::SessionFilePath(S().savePath, userName);
+  S().sessionList = std::make_unique<SessionTable>();
+  const uint64_t login = ++S().login;
+  const std::string path = S().sessionFilePath;
+  std::error_code ec;
+  if (path.empty() || !std::filesystem::exists(path, ec)) return;
+  engine::ThreadPool::Shared().QueueUserWorkItem([path, login] {
+    Replay replay;
+    replay.login = login;
+    try {
+      replay.sessions = ReplayFile(path);
+    } catch (const std::exception& e) {
+      Logger::LogError(std::string("write back session list fail! exception:") + e.what());
+      return;
+    }
+    std::lock_guard guard(S().replayLock);
+    S().replayed = std::move(replay);
+  });
+}
+
+void ChatImplement::UpdateSessionList(const ChatMessage& message) {
+  auto client = Client();
+  if (!S().sessionList || !client) return;
+  const bool own = BareOf(message.from) == client->Config().bareJid;
+  const std::string id = own ? BareOf(message.to) : BareOf(message.from);
+  SessionTable& table = *S().sessionList;
+  auto* existing = table.Find(id);
+  if (!existing) {
+    auto info = SessionInfo::CreateSessionInfo(message, std::nullopt);
+    table.Add(id, info);
+    AppendRecord(id, info.get(), false);
+    RaiseSessionListUpdate();
+    return;
+  }
+  SessionInfo& info = **existing;
+  if (info.hasLatestMessage && info.latestMessage.timeStamp >= message.timeStamp) return;
+  info.latestMessage = message;
+  info.hasLatestMessage = true;
+  AppendRecord(id, &info, false);
+  RaiseSessionUpdate({id});
+}
+
+void ChatImplement::UpdateSessionList(const Text& roomID) {
+  if (!roomID || roomID->empty()) {
+    Logger::Assert(false, "roomID is empty");
+    return;
+  }
+  if (!S().sessionList || S().sessionList->ContainsKey(*roomID)) return;
+  auto info = SessionInfo::CreateSessionInfo(std::nullopt);
+  S().sessionList->Add(*roomID, info);
+  AppendRecord(*roomID, info.get(), false);
+  RaiseSessionListUpdate();
+}
+
+void ChatImplement::UpdateMetaInSessionInfo(const MetaMap& sessionsToUpdate) {
+  if (!sessionsToUpdate) {
+    Logger::Assert(false, "invalid arguments");
+    return;
+  }
+  if (!S().sessionList) return;
+  std::vector<std::string> changed;
+  for (const auto& [id, meta] : *sessionsToUpdate) {
+    auto* info = S().sessionList->Find(id);
+    if (!info) {
+      Logger::Assert(false, "does not contain this sessionID");
+    } else if (!*info) {
+      Logger::Assert(false, "sessionInfo is null");
+    } else {
+      (*info)->meta = meta;
+      AppendRecord(id, info->get(), false);
+      changed.push_back(id);
+    }
+  }
+  if (!changed.empty()) RaiseSessionUpdate(changed);
+}
+
+void ChatImplement::ClearLatestMessageInSession(const IdList& sessionIDs) {
+  if (!sessionIDs) {
+    Logger::Assert(false, "invalid arguments");
+    return;
+  }
+  if (!S().sessionList) return;
+  std::vector<std::string> changed;
+  for (const auto& id : *sessionIDs) {
+    auto* info = S().sessionList->Find(id);
+    if (!info || !*info) {
+      Logger::Assert(false, "does not contain this sessionID");
+      continue;
+    }
+    (*info)->hasLatestMessage = false;
+    AppendRecord(id, info->get(), false);
+    changed.push_back(id);
+  }
+  if (!changed.empty()) RaiseSessionUpdate(changed);
+}
+
+void ChatImplement::DeleteSession(const IdList& sessionIDs) {
+  if (!sessionIDs) {
+    Logger::Assert(false, "invalid arguments");
+    return;
+  }
+  if (sessionIDs->empty() || !S().sessionList) return;
+  bool removed = false;
+  for (const auto& id : *sessionIDs) {
+    if (id.empty() || !S().sessionList->Remove(id)) {
+      Logger::Assert(false, "does not contain this sessionID");
+      continue;
+    }
+    AppendRecord(id, nullptr, true);
+    removed = true;
+  }
+  if (removed) RaiseSessionListUpdate();
+}
+
+void ChatImplement::FlushSessionFileForTests() {
+  engine::ThreadPool::Shared().WaitIdle();
+  MergeReplay();
+  engine::ThreadPool::Shared().WaitIdle();
 }
 
 }  // namespace KXW::Chat

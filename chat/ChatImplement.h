@@ -15,7 +15,9 @@
 
 #include "chat/ChatMessage.h"
 #include "chat/IChatClientHandler.h"
+#include "chat/SessionInfo.h"
 #include "chat/XmppClient.h"
+#include "engine/collections/Dictionary.h"
 
 namespace KXW::Chat {
 
@@ -36,6 +38,9 @@ using StanzaCallback = std::function<void(const std::vector<StanzaValue>&)>;
 class ChatImplement {
  public:
   using Text = std::optional<std::string>;  // scripts may pass nil
+  using SessionTable = engine::Dictionary<std::string, std::shared_ptr<SessionInfo>>;
+  using IdList = std::optional<std::vector<std::string>>;
+  using MetaMap = std::optional<std::map<std::string, std::string>>;
 
   static constexpr const char* LoginFailedText = "连接至聊天服失败!!!";
 
@@ -68,6 +73,33 @@ class ChatImplement {
 
   static void OnLoginSuccess();
   static void OnLoginFail();
+
+  // Messages.
+  static std::string SendMessage(const Text& to, MsgType messageType,
+                                 const std::shared_ptr<PayloadValueBase>& payloadValue, const Text& meta);
+  static ChatMessage CreateChatMessage(const Text& messageID, const Text& from, const Text& to,
+                                       const std::shared_ptr<Payload>& payload, MsgType messageType,
+                                       int64_t timeStamp, const Text& historyId);
+  static MsgType ConvertMessageType(const std::string& xmppType);
+  static void OnReceiveMessage(const gloox::Tag& message);
+  // True when the message is consumed here (no body and no archive result).
+  static bool CheckAndHandleCommandMessage(const gloox::Tag& message);
+  static bool IsHistoryMessage(const gloox::Tag& message);
+  static ChatMessage OnReceiveNewMessage(const gloox::Tag& message, bool& valid);
+  static void OnUpdateRoomTitle(const std::string& roomID, const std::string& title);
+  static const std::map<std::string, std::string>& RoomTitles();
+
+  // Sessions: the table of the current login (null before the first), kept in the session list file.
+  static SessionTable* GetSessionList();
+  static void InitSessionList(const std::string& userName);
+  static void UpdateSessionList(const ChatMessage& message);
+  static void UpdateSessionList(const Text& roomID);
+  static void UpdateMetaInSessionInfo(const MetaMap& sessionsToUpdate);
+  static void ClearLatestMessageInSession(const IdList& sessionIDs);
+  static void DeleteSession(const IdList& sessionIDs);
+  static const std::string& SessionFilePath();
+  // Waits for the session file's pending writes and the replay, then merges the replay.
+  static void FlushSessionFileForTests();
 
   // For tests: back to the state before Init, the client closed.
   static void ResetForTests();

@@ -1,9 +1,6 @@
 // Login, connection and the connection monitor against a real Prosody on loopback.
 #include <gtest/gtest.h>
 
-#include <gloox/parser.h>
-#include <gloox/taghandler.h>
-
 #include "chat/ChatLoggingHandler.h"
 #include "chat/ChatMsgMgr.h"
 #include "chat/ChatTestSupport.h"
@@ -35,16 +32,7 @@ ProsodyServer& Server() {
   return server;
 }
 
-std::unique_ptr<gloox::Tag> Parse(const std::string& xml) {
-  struct Keep : gloox::TagHandler {
-    std::unique_ptr<gloox::Tag> tag;
-    void handleTag(gloox::Tag* t) override { tag.reset(t->clone()); }
-  } keep;
-  gloox::Parser parser(&keep);
-  std::string text = xml;
-  parser.feed(text);
-  return std::move(keep.tag);
-}
+using testing::Parse;
 
 class ChatLoginTest : public testing::ChatTest {
  protected:

@@ -11,6 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include <gloox/parser.h>
+#include <gloox/taghandler.h>
+
 #include "chat/ChatImplement.h"
 #include "chat/ConnectionMgr.h"
 #include "chat/GlobalValues.h"
@@ -20,6 +23,18 @@
 #include "engine/runtime/Log.h"
 
 namespace KXW::Chat::testing {
+
+// One stanza from its XML text, as the library's parser gives it.
+inline std::unique_ptr<gloox::Tag> Parse(const std::string& xml) {
+  struct Keep : gloox::TagHandler {
+    std::unique_ptr<gloox::Tag> tag;
+    void handleTag(gloox::Tag* t) override { tag.reset(t->clone()); }
+  } keep;
+  gloox::Parser parser(&keep);
+  std::string text = xml;
+  parser.feed(text);
+  return std::move(keep.tag);
+}
 
 class RecordingHandler : public IChatClientHandler {
  public:
@@ -44,10 +59,10 @@ class RecordingHandler : public IChatClientHandler {
   void OnReLogin(bool success, const std::string&) override { Add(success ? "OnReLogin(true)" : "OnReLogin(false)"); }
   void OnDisconnect() override { Add("OnDisconnect"); }
   void OnSendMessageFailed(const ChatMessage& m, const std::string& errorMsg) override {
-    Add("OnSendMessageFailed(" + m.id + ", " + errorMsg + ")", &m);
+    Add("OnSendMessageFailed(" + m.id.value_or("") + ", " + errorMsg + ")", &m);
   }
-  void OnSendMessageComplete(const ChatMessage& m) override { Add("OnSendMessageComplete(" + m.id + ")", &m); }
-  void OnReceiveMessage(const ChatMessage& m) override { Add("OnReceiveMessage(" + m.from + ")", &m); }
+  void OnSendMessageComplete(const ChatMessage& m) override { Add("OnSendMessageComplete(" + m.id.value_or("") + ")", &m); }
+  void OnReceiveMessage(const ChatMessage& m) override { Add("OnReceiveMessage(" + m.from.value_or("") + ")", &m); }
   void OnEnterMucRoom(const std::string& room, bool ok, const std::string& error) override {
     Add("OnEnterMucRoom(" + room + ", " + (ok ? "true" : "false") + ", " + error + ")");
   }

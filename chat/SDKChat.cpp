@@ -33,6 +33,63 @@ void SDKChat::Update() {
   if (Instance().mChatClient) Instance().mChatClient->Update();
 }
 
+void SDKChat::SendMessage(const Text& to, MsgType messageType, const std::shared_ptr<PayloadValueBase>& payloadvalue,
+                          const Text& meta) {
+  Need().SendMessage(to, messageType, payloadvalue, meta);
+}
+
+std::shared_ptr<TextPayloadVal> SDKChat::CreateTextPayloadValue(const Text& content, const TextMap& contentTranslated) {
+  Need();
+  return PayloadHelper::CreateTextPayloadValue(content, contentTranslated);
+}
+
+std::shared_ptr<ImagePayloadVal> SDKChat::CreateImagePayloadValue(const Text& mediaUrl, const Text& title,
+                                                                  const TextMap& titleTranslated) {
+  Need();
+  return PayloadHelper::CreateImagePayloadValue(mediaUrl, title, titleTranslated);
+}
+
+std::shared_ptr<AudioPayloadVal> SDKChat::CreateAudioPayloadValue(const Text& mediaUrl,
+                                                                  const TextMap& mediaUrlTranslated,
+                                                                  const Text& content,
+                                                                  const TextMap& contentTranslated) {
+  Need();
+  return PayloadHelper::CreateAudioPayloadValue(mediaUrl, mediaUrlTranslated, content, contentTranslated);
+}
+
+std::shared_ptr<VideoPayloadVal> SDKChat::CreateVideoPayloadValue(const Text& mediaUrl) {
+  Need();
+  return PayloadHelper::CreateVideoPayloadValue(mediaUrl);
+}
+
+std::shared_ptr<UserDefinedPayloadVal> SDKChat::CreateUserDefinedPayloadValue(const Text& data) {
+  Need();
+  return PayloadHelper::CreateUserDefinedPayloadValue(data);
+}
+
+std::map<std::string, std::shared_ptr<SessionInfo>> SDKChat::GetSessionList() {
+  std::map<std::string, std::shared_ptr<SessionInfo>> out;
+  if (auto* table = Need().GetSessionList())
+    for (auto& [id, info] : *table) out[id] = info;
+  return out;
+}
+
+void SDKChat::UpdateMetaInSessionInfo(const ChatImplement::MetaMap& sessionsToUpdate) {
+  Need().UpdateMetaInSessionInfo(sessionsToUpdate);
+}
+
+void SDKChat::ClearLatestMessageInSession(const ChatImplement::IdList& sessionIDs) {
+  Need().ClearLatestMessageInSession(sessionIDs);
+}
+
+void SDKChat::DeleteSession(const ChatImplement::IdList& sessionIDs) { Need().DeleteSession(sessionIDs); }
+
+ChatMessage SDKChat::CreateChatMessage(const Text& messageID, const Text& from, const Text& to,
+                                       const std::shared_ptr<Payload>& payload, MsgType messageType,
+                                       int64_t timeStamp, const Text& historyId) {
+  return Need().CreateChatMessage(messageID, from, to, payload, messageType, timeStamp, historyId);
+}
+
 void SDKChat::ClearCallbacks() {
   callback_OnLogin.Set(nullptr);
   callback_OnReLogin.Set(nullptr);

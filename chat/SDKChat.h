@@ -64,6 +64,25 @@ class SDKChat : public ::Singleton<SDKChat> {
                     const ChatImplement::Text& serverUrl, int32_t serverPort);
   static bool IsOnline();
   static void Update();
+  static void SendMessage(const Text& to, MsgType messageType, const std::shared_ptr<PayloadValueBase>& payloadvalue,
+                          const Text& meta);
+  static std::shared_ptr<TextPayloadVal> CreateTextPayloadValue(const Text& content, const TextMap& contentTranslated);
+  static std::shared_ptr<ImagePayloadVal> CreateImagePayloadValue(const Text& mediaUrl, const Text& title,
+                                                                  const TextMap& titleTranslated);
+  static std::shared_ptr<AudioPayloadVal> CreateAudioPayloadValue(const Text& mediaUrl,
+                                                                  const TextMap& mediaUrlTranslated,
+                                                                  const Text& content,
+                                                                  const TextMap& contentTranslated);
+  static std::shared_ptr<VideoPayloadVal> CreateVideoPayloadValue(const Text& mediaUrl);
+  static std::shared_ptr<UserDefinedPayloadVal> CreateUserDefinedPayloadValue(const Text& data);
+  // The live table (its records are the engine's own), by session id.
+  static std::map<std::string, std::shared_ptr<SessionInfo>> GetSessionList();
+  static void UpdateMetaInSessionInfo(const ChatImplement::MetaMap& sessionsToUpdate);
+  static void ClearLatestMessageInSession(const ChatImplement::IdList& sessionIDs);
+  static void DeleteSession(const ChatImplement::IdList& sessionIDs);
+  static ChatMessage CreateChatMessage(const Text& messageID, const Text& from, const Text& to,
+                                       const std::shared_ptr<Payload>& payload, MsgType messageType,
+                                       int64_t timeStamp, const Text& historyId);
 
   static void InitCallbackOnLogin(OnLogin cb) { callback_OnLogin.Set(std::move(cb)); }
   static void InitCallbackOnReLogin(OnReLogin cb) { callback_OnReLogin.Set(std::move(cb)); }

@@ -27,8 +27,29 @@ local function startChat()
   local args = linkArgs()
   if not args.chat_server then return end
   local SDKChat = KXW.Chat.SDKChat
-  SDKChat.InitCallbackOnLogin(function(ok) print("LuaRoot: OnLogin(" .. tostring(ok) .. ")") end)
+  local me = args.chat_user
+  local function text(message)
+    local p = message.payload
+    return p and p.textPayloadValue and p.textPayloadValue.content or "(no text)"
+  end
+  SDKChat.InitCallbackOnLogin(function(ok)
+    print("LuaRoot: OnLogin(" .. tostring(ok) .. ")")
+    if ok and not chat.sent then
+      -- A message with an emoji, to ourselves.
+      chat.sent = true
+      SDKChat.SendMessage(me, KXW.Chat.MsgType.PeerToPeer, SDKChat.CreateTextPayloadValue("hello 😀 chat", nil), "demo")
+    end
+  end)
   SDKChat.InitCallbackOnDisconnect(function() print("LuaRoot: OnDisconnect") end)
+  SDKChat.InitCallbackOnSendMessageComplete(function(m) print("LuaRoot: OnSendMessageComplete " .. m.id) end)
+  SDKChat.InitCallbackOnSendMessageFailed(function(m, err) print("LuaRoot: OnSendMessageFailed " .. tostring(err)) end)
+  SDKChat.InitCallbackOnReceiveMessage(function(m)
+    print("LuaRoot: OnReceiveMessage from " .. m.from .. ": " .. m.payload:ToJson())
+    print("LuaRoot: tagged: " .. KXW.Chat.StandardEmoji.ReplaceEmojiInStrWithTag(text(m), "[", "]", true))
+    for id, session in pairs(SDKChat.GetSessionList()) do
+      print("LuaRoot: session " .. id .. ": " .. text(session.latestMessage) .. " (meta " .. tostring(session.meta) .. ")")
+    end
+  end)
   SDKChat.Init(args.chat_path or "", false)
   SDKChat.Login(args.chat_user, args.chat_password, args.chat_server, tonumber(args.chat_port))
   chat = { SDKChat = SDKChat, args = args }
