@@ -40,7 +40,9 @@ void BM_EmojiSplitByTrial(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(emoji.FilterCurrentSequenceByTrial(run, u"[", u"]", true));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_EmojiSplitByTrial)->Arg(8)->Arg(64)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmojiSplitByTrial)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
+// About two minutes for one split of 1,000: the reason the tagger does not split this way.
+BENCHMARK(BM_EmojiSplitByTrial)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
