@@ -58,6 +58,7 @@ end
 local PhysicsSample = require("PhysicsSample")
 local AnimationSample = require("AnimationSample")
 local RenderSample = require("RenderSample")
+local ChaseSample = require("ChaseSample")
 
 function main()
   print("LuaRoot: main (Android build: " .. tostring(LuaHelper.S_ENGINE_ANDROID) .. ")")
@@ -83,6 +84,7 @@ function main()
   PhysicsSample.Start()
   AnimationSample.Start()
   RenderSample.Start()
+  ChaseSample.Start()
 end
 
 function RenderingUpdate()
