@@ -8,6 +8,8 @@
 #include "engine/render/Mesh.h"
 #include "engine/scene/Transform.h"
 #include "map/camera/facade/AutoHideOutline.h"
+#include "engine/lua/LuaEnv.h"
+#include "map/core/MapCoreExports.h"
 #include "map/core/MapObjectView.h"
 
 namespace {
@@ -95,6 +97,28 @@ TEST_F(MapViewTest, VisibilityViewportAndObjectViews) {
   EXPECT_EQ(bounds->GetTransform()->LocalScale(), engine::Vector3(30, 1, 20));
   view.SetViewBoundsVisible(true);
   view.PostInitialize();
+}
+
+TEST_F(MapViewTest, ScriptsDriveAView) {
+  ExportMapCore();
+  engine::lua::LuaEnv env;
+  auto view = std::make_shared<MapView>(engine::Vector3{0, 0, 0}, nullptr);
+  env.SetPath("view", view);
+  auto r = env.DoString(R"(
+    view:SetActive(true)
+    view:MoveViewport(3, 7, 5, false)
+    local dummy = view:LoadSceneObject("_Dummy")
+    local pool = view.reusableSceneObjectPool
+    local o = pool:Require("_Dummy", 1, 0, 1, 1, 1, 1, 0, 0, 0, 1)
+    pool:Release("_Dummy", o)
+    return dummy.Name, pool:HasCache("_Dummy"), view.root.Name, view.viewCenter.ActiveSelf
+  )");
+  ASSERT_EQ(r.size(), 4u);
+  EXPECT_EQ(r[0].AsString(), "Dummy");
+  EXPECT_TRUE(r[1].ToBool());
+  EXPECT_EQ(r[2].AsString(), "MapRoot");
+  EXPECT_TRUE(r[3].ToBool());
+  EXPECT_EQ(view->viewCenter()->GetTransform()->Position(), engine::Vector3(3, 0, 5));
 }
 
 }  // namespace
