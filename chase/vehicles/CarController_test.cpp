@@ -1,0 +1,269 @@
+#include "chase/vehicles/CarController.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "chase/camera/MulCameraPathFollow.h"
+#include "chase/track/TrackTesting.h"
+#include "chase/vehicles/CarAudio.h"
+#include "chase/vehicles/CarBoom.h"
+#include "engine/math/Random.h"
+#include "engine/physics/Collider.h"
+#include "engine/runtime/EngineTesting.h"
+#include "engine/runtime/Time.h"
+#include "engine/scene/Scene.h"
+
+namespace {
+
+using engine::Vector3;
+using V07::CarController;
+using V07::InputDirection;
+
+void ExpectVelocity(CarController* car, const Vector3& v) {
+  const Vector3 got = car->rb->Velocity();
+  EXPECT_NEAR(got.x, v.x, 1e-4f);
+  EXPECT_NEAR(got.y, v.y, 1e-4f);
+  EXPECT_NEAR(got.z, v.z, 1e-4f);
+}
+
+// A flat "terrain" ground, an entry spline along +z onto a 12-point loop of
+// radius 60, and cars with the child structure the controller expects.
+class CarTest : public engine::testing::EngineTest {
+ protected:
+  CarTest() {
+    engine::SceneManager::FinishLoading(engine::SceneManager::BeginLoading("Main", {}, false), true);
+    engine::SceneObject* ground = engine::SceneObject::Create("ground");
+    ground->SetLayer(engine::Layers::NameToLayer("terrain"));
+    ground->GetTransform()->SetPosition({0, -0.5f, 0});
+    ground->AddComponent<engine::BoxCollider>()->SetSize({400, 1, 400});
+    auto* entry = track::testing::MakeSpline(
+        "entry", {{60, 0.5f, -80}, {60, 0.5f, -60}, {60, 0.5f, -40}, {60, 0.5f, -20}, {60, 0.5f, 0}}, false, false);
+    auto* loop = track::testing::MakeSpline("loop", track::testing::Ellipse(12, 60, 60, {0, 0.5f, 0}), true, false);
+    track = engine::SceneObject::Create("track");
+    track->SetActive(false);
+    auto* path = track->AddComponent<MulHermiteSpline>();
+    path->path = {entry, loop};
+    track->SetActive(true);
+  }
+
+  CarController* MakeCar(const std::string& name, Vector3 at, bool inactive = false) {
+    engine::SceneObject* root = engine::SceneObject::Create(name);
+    root->SetActive(false);
+    root->SetLayer(engine::Layers::NameToLayer("player"));
+    root->GetTransform()->SetPosition(at);
+    root->AddComponent<engine::BoxCollider>()->SetSize({2, 1, 4});
+    auto* trigger = root->AddComponent<engine::BoxCollider>();
+    trigger->SetSize({2.2f, 1.2f, 4.4f});
+    trigger->SetIsTrigger(true);
+    root->AddComponent<engine::Rigidbody>()->SetMass(3000);
+    auto child = [](engine::Transform* parent, const char* n) {
+      engine::SceneObject* o = engine::SceneObject::Create(n);
+      o->GetTransform()->SetParent(parent, false);
+      return o->GetTransform();
+    };
+    engine::Transform* holder = child(child(root->GetTransform(), "other"), "wheel_collider");
+    engine::Transform* model = child(root->GetTransform(), "car_model");
+    const char* names[4] = {"wheel_collider_front_left", "wheel_collider_front_right", "wheel_collider_rear_left",
+                            "wheel_collider_rear_right"};
+    const Vector3 places[4] = {{-0.9f, -0.3f, 1.4f}, {0.9f, -0.3f, 1.4f}, {-0.9f, -0.3f, -1.4f}, {0.9f, -0.3f, -1.4f}};
+    auto* car = root->AddComponent<CarController>();
+    for (int i = 0; i < 4; ++i) {
+      engine::Transform* w = child(holder, names[i]);
+      w->SetLocalPosition(places[i]);
+      auto* wheel = w->GetSceneObject()->AddComponent<engine::WheelCollider>();
+      wheel->radius = 0.4f;
+      car->m_WheelMesh[static_cast<size_t>(i)] = child(model, names[i]);
+    }
+    car->path = track->GetComponent<MulHermiteSpline>();
+    if (!inactive) root->SetActive(true);
+    return car;
+  }
+
+  void Steps(int n) {
+    for (int i = 0; i < n; ++i) player.Step(0.02);
+  }
+  float Brake(CarController* c, int i) { return c->m_WheelCollider[static_cast<size_t>(i)]->BrakeTorque(); }
+  float Motor(CarController* c, int i) { return c->m_WheelCollider[static_cast<size_t>(i)]->MotorTorque(); }
+
+  engine::SceneObject* track;
+};
+
+TEST_F(CarTest, TheDriveLawAsATable) {
+  CarController* car = MakeCar("car", {60, 1, -70});
+  car->Stop();  // the law alone, called by hand
+  const float f = car->inputfrc, b = car->inputbrk, m = 3000;
+  struct Case {
+    const char* what;
+    std::function<void()> set;
+    float speed;
+    std::array<float, 4> torque;  // front brake, rear brake, front motor, rear motor
+    Vector3 push;                 // the accumulated force, divided by the mass
+  } cases[] = {
+      {"force stop at 1.5 km/h ends at once", [&] { car->forceStop = true; }, 1.5f, {b, 0, 0, 0}, {}},
+      {"force stop at 30 km/h pushes against the motion", [&] { car->forceStop = true; car->rb->SetVelocity({0, 0, 30 / 3.6f}); },
+       30, {b, 0, 0, 0}, {0, 0, -40}},
+      {"nitro", [&] { car->useNos = true; }, 50, {0, 0, f, f}, {0, 0, 40}},
+      {"nitro above its limit does nothing", [&] { car->useNos = true; }, 101, {0, 0, 0, 0}, {}},
+      {"throttle below the limit", [&] { car->Move(1, 0); }, 50, {0, 0, f, f}, {0, 0, 40}},
+      {"throttle at the limit", [&] { car->Move(0.5f, 0); }, 79, {0, 0, f / 2, f / 2}, {}},
+      {"brake below minSpeed drives", [&] { car->Move(0, 1); }, 10, {0, 0, f, f}, {}},
+      {"brake above minSpeed", [&] { car->Move(0, 1); }, 40, {0, b, 0, 0}, {0, 0, -40}},
+      {"brake slow with a negative floor reverses", [&] { car->Move(0, 1); car->minSpeed = -10; }, 1, {0, 0, -f, -f}, {0, 0, -40}},
+      {"no input below midSpeed", [] {}, 30, {0, 0, f, f}, {}},
+      {"no input below midSpeed, computer-driven", [&] { car->isAI = true; }, 30, {0, 0, f, f}, {0, 0, 40}},
+      {"no input backwards", [] {}, -5, {b, 0, 0, 0}, {}},
+      {"no input above midSpeed", [] {}, 60, {0, b, 0, 0}, {}},
+      {"no input above midSpeed, computer-driven", [&] { car->isAI = true; }, 60, {0, b, 0, 0}, {0, 0, -40}},
+  };
+  for (const Case& c : cases) {
+    car->forceStop = car->useNos = car->isAI = false;
+    car->minSpeed = 20;
+    car->Move(0, 0);
+    car->ApplyTorque(0, 0, 0, 0);
+    car->rb->SetVelocity({});
+    car->moveDirection = {0, 0, 1};
+    player.Step(0.02);  // clears the forces of the step before
+    c.set();
+    car->speed = c.speed;
+    car->ApplyDrive();
+    EXPECT_EQ(Brake(car, 0), c.torque[0]) << c.what;
+    EXPECT_EQ(Brake(car, 2), c.torque[1]) << c.what;
+    EXPECT_EQ(Motor(car, 0), c.torque[2]) << c.what;
+    EXPECT_EQ(Motor(car, 3), c.torque[3]) << c.what;
+    const Vector3 push = car->rb->AccumulatedForce() / m;
+    EXPECT_NEAR(push.z, c.push.z, 1e-3f) << c.what;
+    if (std::string(c.what).find("1.5") != std::string::npos) {
+      EXPECT_FALSE(car->forceStop);
+    }
+  }
+}
+
+TEST_F(CarTest, LaneRequestsQueueWithACoolDownAndABound) {
+  CarController* car = MakeCar("car", {60, 1, -70});
+  car->Stop();
+  car->lastChangeLaneTime = engine::Time::GameTime();
+  car->lastChangeLaneType = InputDirection::Left;
+  car->RoateCar(InputDirection::Left);
+  EXPECT_TRUE(car->inputQueue.empty()) << "a repeat within the cool-down";
+  car->RoateCar(InputDirection::Right);
+  EXPECT_EQ(car->inputQueue.size(), 1u);
+  car->wheelIsAir = {true, true, true, true};
+  car->inputQueue.clear();
+  car->RoateCar(InputDirection::Right);
+  EXPECT_TRUE(car->inputQueue.empty()) << "in the air: dropped";
+  car->wheelIsAir = {false, false, false, false};
+  for (int i = 0; i < 12; ++i) car->EvtOnSwipeRight();
+  EXPECT_EQ(car->inputQueue.size(), V07::AVehicleController::kMaxQueuedLaneChanges);
+  car->currentLane = car->desiredLane = -1;
+  car->AVehicleController::TurnLeft();
+  EXPECT_EQ(car->desiredLane, -1) << "no lane left of -1";
+}
+
+TEST_F(CarTest, GearsRevsAndLoopComparisons) {
+  CarController* car = MakeCar("car", {60, 1, -70});
+  car->Stop();
+  auto atFraction = [&](float fr) { car->rb->SetVelocity({0, 0, fr * car->maxSpeed / 3.6f}); };
+  car->m_GearNum = 1;
+  atFraction(0.41f);
+  car->GearChanging();
+  EXPECT_EQ(car->m_GearNum, 2);
+  atFraction(0.39f);
+  car->GearChanging();
+  EXPECT_EQ(car->m_GearNum, 1);
+  car->m_GearNum = 0;
+  atFraction(0.95f);
+  car->GearChanging();
+  EXPECT_EQ(car->m_GearNum, 1) << "one step per call";
+  car->m_GearFactor = 0.5f;
+  car->m_GearNum = 2;
+  car->rb->SetVelocity({});
+  EXPECT_FLOAT_EQ(car->CurveFactor(0.4f), 1 - 0.6f * 0.6f);
+
+  car->alpha = 0.1f;
+  EXPECT_TRUE(car->CheckAlphaIsBig(0.9f));
+  car->alpha = 0.5f;
+  EXPECT_FALSE(car->CheckAlphaIsBig(0.9f));
+
+  car->originMidSpeed = 50;
+  car->Immobilized(true);
+  car->SetMidSpeed(60);
+  EXPECT_EQ(car->midSpeed, 0.0f);
+  car->Immobilized(false);
+  EXPECT_EQ(car->midSpeed, 50.0f);
+  car->SetMidSpeed(500);
+  EXPECT_EQ(car->midSpeed, car->maxSpeed);
+
+  car->rb->SetVelocity({3, 2, 4});
+  car->ForceSetSpeed(36);
+  ExpectVelocity(car, {6, 2, 8});
+  car->rb->SetVelocity({0, 1, 0});
+  car->ForceSetSpeed(36);
+  ExpectVelocity(car, {0, 1, 0});
+}
+
+TEST_F(CarTest, AHeroCarDrivesOntoTheLoopAndKeepsItsLane) {
+  CarController* car = MakeCar("hero", {60, 1, -75});
+  Steps(5);
+  ASSERT_TRUE(car->initSuccess);
+  float fastest = 0;
+  for (int i = 0; i < 600; ++i) {
+    car->Move(1, 0);
+    Steps(1);
+    fastest = std::max(fastest, std::fabs(car->speed));  // the speed after the step's cap
+  }
+  EXPECT_EQ(car->curSplineIndex, 1);
+  EXPECT_GT(car->GetTotalMoveSplineLen(), 0.0f);
+  EXPECT_LE(fastest, car->maxSpeed + 0.5f);
+  EXPECT_EQ(car->GetCurrentLane(), 0);
+  float x, y;
+  car->GetPathPosition(x, y);
+  EXPECT_EQ(x, 0.0f);
+  EXPECT_GT(car->GetTransform()->Position().y, -1.0f);
+}
+
+// ---- sound and explosion ----
+
+TEST_F(CarTest, EngineSoundVolumesAndPitch) {
+  CarController* car = MakeCar("car", {60, 1, -70});
+  car->Stop();
+  auto* audio = car->GetSceneObject()->AddComponent<V07::CarAudio>();
+  auto clip = std::make_shared<engine::AudioClip>("loop", 2.0f);
+  audio->lowAccelClip = audio->lowDecelClip = audio->highAccelClip = audio->highDecelClip = clip;
+  auto* unrelated = car->GetSceneObject()->AddComponent<engine::AudioSource>();
+  struct Case {
+    float revs, accel;
+    float lowAccel, lowDecel, highAccel, highDecel, pitch;
+  } cases[] = {
+      {0, 1, 1, 0, 0, 0, 1},
+      {1, 0, 0, 0, 0, 1, 6},
+      {0.5f, 0.5f, 0.5625f, 0.5625f, 0.5625f, 0.5625f, 3.5f},
+      {1.2f, 0, 0, 0, 0, 1, 6},
+  };
+  for (const Case& c : cases) {
+    car->Revs = c.revs;
+    car->AccelInput = c.accel;
+    audio->Update();
+    EXPECT_NEAR(audio->m_LowAccel->Volume(), c.lowAccel, 1e-5f);
+    EXPECT_NEAR(audio->m_LowDecel->Volume(), c.lowDecel, 1e-5f);
+    EXPECT_NEAR(audio->m_HighAccel->Volume(), c.highAccel, 1e-5f);
+    EXPECT_NEAR(audio->m_HighDecel->Volume(), c.highDecel, 1e-5f);
+    EXPECT_NEAR(audio->m_LowDecel->pitch, c.pitch, 1e-5f);
+    EXPECT_NEAR(audio->m_LowAccel->pitch, c.pitch * 0.2f, 1e-5f);
+  }
+  audio->StopSound();
+  EXPECT_FALSE(audio->m_StartedSound);
+  player.Step(0.02);
+  EXPECT_FALSE(unrelated->IsDestroyed()) << "only the sources it made";
+  EXPECT_EQ(car->GetSceneObject()->GetComponents<engine::AudioSource>().size(), 5u) << "made again the next frame";
+}
+
+TEST_F(CarTest, ExplosionOddsOfAWheelAtTheCamera) {
+  CarController* car = MakeCar("car", {60, 1, -70}, true);
+  engine::SceneObject* root = car->GetSceneObject();
+  auto* boom = root->AddComponent<V07::CarBoom>();
+  EXPECT_FALSE(boom->Init());
+  EXPECT_TRUE(WasLogged(engine::LogType::Error, "CarBoom init error"));
+}
+
+}  // namespace

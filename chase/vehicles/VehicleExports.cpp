@@ -1,0 +1,157 @@
+// The chase vehicles for scenes and scripts.
+#include <mutex>
+#include <tuple>
+
+#include "chase/camera/MulCameraPathFollow.h"
+#include "chase/vehicles/CarAudio.h"
+#include "chase/vehicles/CarBoom.h"
+#include "chase/vehicles/CarController.h"
+#include "engine/lua/Class.h"
+#include "engine/prefab/ComponentType.h"
+#include "engine/runtime/StartupHooks.h"
+
+namespace V07 {
+
+void RegisterVehicleTypes() {
+  using engine::prefab::ComponentType;
+  using C = CarController;
+  ComponentType<C> car(C::kTypeName);
+  car.Field("isEditor", &C::isEditor)
+      .Field("usePhysic", &C::usePhysic)
+      .Field("carType", &C::carType)
+      .Field("isAI", &C::isAI)
+      .Field("maxSpeed", &C::maxSpeed)
+      .Field("midSpeed", &C::midSpeed)
+      .Field("minSpeed", &C::minSpeed)
+      .Field("nosMaxSpeed", &C::nosMaxSpeed)
+      .Field("inputfrc", &C::inputfrc)
+      .Field("inputbrk", &C::inputbrk)
+      .Field("currentLane", &C::currentLane)
+      .Field("curSplineIndex", &C::curSplineIndex)
+      .Field("usealpha", &C::usealpha)
+      .Field("alpha", &C::alpha)
+      .Field("directionIsRight", &C::directionIsRight)
+      .Field("path", &C::path)
+      .Field("downforce", &C::downforce)
+      .Field("keepBalanceWheelForce", &C::keepBalanceWheelForce)
+      .Field("totalLane", &C::totalLane)
+      .Field("backDamping", &C::backDamping);
+  const char* meshes[4] = {"m_WheelMeshFrontLeft", "m_WheelMeshFrontRight", "m_WheelMeshRearLeft", "m_WheelMeshRearRight"};
+  for (int i = 0; i < 4; ++i)
+    car.Property(
+        meshes[i], [i](const C& c) { return c.m_WheelMesh[static_cast<size_t>(i)]; },
+        [i](C& c, engine::Ref<engine::Transform> t) { c.m_WheelMesh[static_cast<size_t>(i)] = t; });
+  ComponentType<CarBoom>(CarBoom::kTypeName)
+      .Field("canBoom", &CarBoom::canBoom)
+      .Field("cam", &CarBoom::cam)
+      .Field("gailv", &CarBoom::gailv)
+      .Field("maxforce", &CarBoom::maxforce)
+      .Field("minforce", &CarBoom::minforce)
+      .Field("gotoCameraForce", &CarBoom::gotoCameraForce);
+  ComponentType<NewCarAudio>(NewCarAudio::kTypeName);
+  ComponentType<CarAudio>(CarAudio::kTypeName)
+      .Field("engineSoundStyle", &CarAudio::engineSoundStyle)
+      .Field("pitchMultiplier", &CarAudio::pitchMultiplier)
+      .Field("lowPitchMin", &CarAudio::lowPitchMin)
+      .Field("lowPitchMax", &CarAudio::lowPitchMax)
+      .Field("highPitchMultiplier", &CarAudio::highPitchMultiplier)
+      .Field("useDoppler", &CarAudio::useDoppler);
+  ComponentType<MulCameraPathFollow>(MulCameraPathFollow::kTypeName)
+      .Field("shakeTime", &MulCameraPathFollow::shakeTime)
+      .Field("shakeCdTime", &MulCameraPathFollow::shakeCdTime)
+      .Field("openShake", &MulCameraPathFollow::openShake);
+}
+
+void ExportVehicleTypes() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    using engine::lua::Class;
+    using engine::lua::Enum;
+    Enum<VehicleType>("V07.VehicleType")
+        .Value("Undefine", VehicleType::Undefine)
+        .Value("Car", VehicleType::Car)
+        .Value("Moto", VehicleType::Moto);
+    Enum<MoveType>("V07.MoveType").Value("Transform", MoveType::Transform).Value("Rigidbody", MoveType::Rigidbody);
+    Enum<InputDirection>("V07.InputDirection")
+        .Value("Left", InputDirection::Left)
+        .Value("Right", InputDirection::Right)
+        .Value("Forward", InputDirection::Forward)
+        .Value("Back", InputDirection::Back);
+    Enum<CarController::CarType>("V07.CarController.CarType")
+        .Value("normal", CarController::CarType::normal)
+        .Value("gangya", CarController::CarType::gangya)
+        .Value("fuchouzhe", CarController::CarType::fuchouzhe);
+    Class<CarPathInfo>("CarPathInfo")
+        .Constructor<>()
+        .Field("path", &CarPathInfo::path)
+        .Field("usealpha", &CarPathInfo::usealpha)
+        .Field("alpha", &CarPathInfo::alpha)
+        .Field("laneIndex", &CarPathInfo::laneIndex)
+        .Field("curSplineIndex", &CarPathInfo::curSplineIndex);
+    using I = MulRBodyWheelCarInitInfo;
+    Class<I>("MulRBodyWheelCarInitInfo")
+        .Constructor<>()
+        .Field("path", &I::path)
+        .Field("inputfrc", &I::inputfrc)
+        .Field("inputbrk", &I::inputbrk)
+        .Field("nos", &I::nos)
+        .Field("usealpha", &I::usealpha)
+        .Field("alpha", &I::alpha)
+        .Field("maxSpeed", &I::maxSpeed)
+        .Field("minSpeed", &I::minSpeed)
+        .Field("xOffset", &I::xOffset)
+        .Field("mass", &I::mass);
+    using C = CarController;
+    Class<C>("V07.CarController")
+        .Base<engine::Behaviour>()
+        .Method("Move", &C::Move)
+        .Method("RoateCar", &C::RoateCar)
+        .Method("Immobilized", &C::Immobilized)
+        .Method("ForceSetSpeed", &C::ForceSetSpeed)
+        .Method("OpenNos", &C::OpenNos)
+        .Method("ResetSpeedLimit", &C::ResetSpeedLimit)
+        .Method("GetXOffset", &C::GetXOffset)
+        .Method("SetXOffset", &C::SetXOffset)
+        .Method("GetCurrentLane", &C::GetCurrentLane)
+        .Method("GetDesiredLane", &C::GetDesiredLane)
+        .Method("SetConfig", &C::SetConfig)
+        .Method("SetAllConfig", &C::SetAllConfig)
+        .Method("Init", &C::Init)
+        .Method("Hide", &C::Hide)
+        .Method("Stop", &C::Stop)
+        .Method("Sart", &C::Sart)
+        .Method("GetTotalMoveSplineLen", &C::GetTotalMoveSplineLen)
+        .Method("SetPathPositionByLen", &C::SetPathPositionByLen)
+        .Method("GetPathPosition", [](C& c) {
+          float x = 0, y = 0;
+          c.GetPathPosition(x, y);
+          return std::make_tuple(x, y);
+        })
+        .Method("GetSize", [](C& c) {
+          float w = 0, l = 0, h = 0;
+          c.GetSize(w, l, h);
+          return std::make_tuple(w, l, h);
+        })
+        .Property("IsAI", &C::IsAI, &C::SetIsAI)
+        .Property("MaxSpeed", [](const C& c) { return c.maxSpeed; }, [](C& c, float v) { c.maxSpeed = v; })
+        .Property("MinSpeed", [](const C& c) { return c.minSpeed; }, [](C& c, float v) { c.minSpeed = v; })
+        .Property("MidSpeed", &C::MidSpeed, &C::SetMidSpeed)
+        .Property("Speed", [](const C& c) { return c.speed; })
+        .Property("currentSpeed", &C::currentSpeed)
+        .Property("CurSplineIndex", [](const C& c) { return c.curSplineIndex; })
+        .Property("Revs", [](const C& c) { return c.Revs; })
+        .Event("delegateOnTriggerEnter", &C::delegateOnTriggerEnter)
+        .Event("delegateOnRearWheelIsGroundChange", &C::delegateOnRearWheelIsGroundChange)
+        .Event("delegateOnWheelIsGroundChange", &C::delegateOnWheelIsGroundChange);
+    Class<CarBoom>("V07.CarBoom").Base<engine::Behaviour>().Method("Init", &CarBoom::Init).Method("Boom", &CarBoom::Boom);
+  });
+}
+
+namespace {
+const engine::StartupHook kVehicleHook(engine::StartupPhase::BeforeFirstScene, "Chase vehicle types", [] {
+  RegisterVehicleTypes();
+  engine::lua::AddExports(&ExportVehicleTypes);
+});
+}  // namespace
+
+}  // namespace V07
