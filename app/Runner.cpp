@@ -46,6 +46,18 @@ std::optional<PackageInfo> ReadPackageInfo(const std::string& packageDir, std::s
   return info;
 }
 
+std::string ShownPath(const std::string& path, const std::string& start) {
+  namespace fs = std::filesystem;
+  auto normal = [](const std::string& p) {
+    fs::path n = fs::absolute(p).lexically_normal();
+    return n.has_filename() ? n : n.parent_path();  // no trailing separator
+  };
+  const fs::path whole = normal(path);
+  const fs::path relative = whole.lexically_relative(normal(start));
+  if (relative.empty() || *relative.begin() == "..") return whole.string();
+  return relative.string();
+}
+
 // Until the boot sequence exists: the package's catalogue, then the script
 // host with the root script from its bundle.
 engine::Routine StartScripts() {
@@ -105,8 +117,9 @@ int Run(const RunnerOptions& options) {
   engine::SceneManager::DontDestroyOnLoad(runnerObject);
   runnerObject->AddComponent<CoroutineMgr>();
   runnerObject->AddComponent<ScriptPump>()->StartCoroutine(StartScripts());
-  engine::Log::Info("kxw: package " + engineOptions.packageDir + ", data " + engineOptions.dataDir +
-                    ", first scene " + package->firstScene);
+  const std::string start = std::filesystem::current_path(ec).string();
+  engine::Log::Info("kxw: package " + ShownPath(engineOptions.packageDir, start) + ", data " +
+                    ShownPath(engineOptions.dataDir, start) + ", first scene " + package->firstScene);
   engine::Player player;
   long frames = player.Run(options.frameLimit, !engineOptions.manualClock, options.frameRate);
   engine::Log::Info("kxw: " + std::to_string(frames) + " frames");

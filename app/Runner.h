@@ -14,6 +14,10 @@ struct PackageInfo {
   std::string version;  // empty when the package names none
 };
 
+// How the runner's own lines show a path: relative to `start` (where the
+// runner was started) when it lies inside it, else whole.
+std::string ShownPath(const std::string& path, const std::string& start);
+
 // Reads <packageDir>/package.json; on failure gives nothing and sets error.
 std::optional<PackageInfo> ReadPackageInfo(const std::string& packageDir, std::string& error);
 

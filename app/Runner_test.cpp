@@ -78,6 +78,24 @@ TEST_F(RunnerTest, RunsTheFirstSceneForTheFrameLimitOnASteppedClock) {
   engine::StartupHooks::Unregister(late.id);
 }
 
+TEST(RunnerPaths, TheRunnersLinesShowPathsFromWhereItStarted) {
+  struct Case {
+    const char* path;
+    const char* start;
+    const char* shown;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"/work/kxw/sample", "/work/kxw", "sample"},
+           {"/work/kxw/sample/", "/work/kxw/", "sample"},
+           {"/work/kxw/./a/../sample", "/work/kxw", "sample"},
+           {"/work/kxw", "/work/kxw", "."},
+           {"/root/.local/state/kxw", "/work/kxw", "/root/.local/state/kxw"},
+           {"/work/kxw-other", "/work/kxw", "/work/kxw-other"},
+       }) {
+    EXPECT_EQ(ShownPath(c.path, c.start), c.shown) << c.path << " from " << c.start;
+  }
+}
+
 // The shipped sample, its bundles as the build packed them: the catalogue
 // loads, the root script comes out of its bundle, runs main (which encodes and
 // decodes a message from its bundled protocol text) and is pumped every frame.

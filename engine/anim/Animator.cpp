@@ -49,6 +49,14 @@ size_t GoalIndex(AvatarIKGoal goal) {
   return i;
 }
 
+// "#" and the hash, for the lines that name a state or parameter by hash.
+// (Appended: GCC 12 warns falsely on "literal" + std::string&&, -Wrestrict.)
+std::string HashKey(int hash) {
+  std::string key = "#";
+  key += std::to_string(hash);
+  return key;
+}
+
 }  // namespace
 
 // ---- animation event receivers ----
@@ -181,10 +189,10 @@ void Animator::Play(const std::string& state, int layer, float normalizedTime) {
 }
 
 void Animator::Play(int stateHash, int layer, float normalizedTime) {
-  Layer* l = LayerFor(layer, "#" + std::to_string(stateHash));
+  Layer* l = LayerFor(layer, HashKey(stateHash));
   const AnimatorState* s = l ? FindState(*l, {}, stateHash) : nullptr;
   if (!s) {
-    anim::RecordCall(calls_, PlayCall{"#" + std::to_string(stateHash), layer, normalizedTime});
+    anim::RecordCall(calls_, PlayCall{HashKey(stateHash), layer, normalizedTime});
     return;
   }
   Play(s->name, layer, normalizedTime);
@@ -274,7 +282,7 @@ Animator::Parameter* Animator::Param(std::string_view name, int hash, AnimatorCo
     const bool fits = p.def.type == type || (type == PT::Bool && p.def.type == PT::Trigger);
     if (match && fits) return &p;
   }
-  std::string key = name.empty() ? "#" + std::to_string(hash) : std::string(name);
+  std::string key = name.empty() ? HashKey(hash) : std::string(name);
   if (warned_.insert(key).second)
     Log::Warning("Animator " + Name() + ": no " + TypeWord(type) + " parameter " + key);
   return nullptr;

@@ -25,7 +25,7 @@ std::string GetNameWithLOD(std::string_view path, bool includeExtension) {
   std::string name = GetPathName(path, false);
   const size_t lod = name.rfind("_lod");
   if (lod != std::string::npos) name.resize(lod);
-  if (includeExtension) name += "." + GetExtension(path);
+  if (includeExtension) (name += ".") += GetExtension(path);
   return name;
 }
 
