@@ -32,6 +32,19 @@ ChatMessage ChatClient::CreateChatMessage(const Text& messageID, const Text& fro
   return ChatImplement::CreateChatMessage(messageID, from, to, payload, messageType, timeStamp, historyId);
 }
 
+void ChatClient::EnterMucRoom(const std::string& roomID, const Text& password) {
+  ChatImplement::EnterMucRoom(roomID, password, false);
+}
+
+void ChatClient::LeaveMucRoom(const std::string& roomID) { ChatImplement::LeaveMucRoom(roomID); }
+
+void ChatClient::GetMucRoomMember(const std::string& roomID) { ChatImplement::GetMucRoomMember(roomID); }
+
+void ChatClient::GetHistoryMessageByTimeStamp(const std::string& with, int64_t timeStamp, bool afterTimeStamp,
+                                              int32_t count) {
+  ChatImplement::GetHistoryMessage(with, timeStamp, afterTimeStamp, count);
+}
+
 ChatImplement::SessionTable* ChatClient::GetSessionList() { return ChatImplement::GetSessionList(); }
 
 void ChatClient::UpdateMetaInSessionInfo(const ChatImplement::MetaMap& sessionsToUpdate) {

@@ -24,6 +24,10 @@ class ChatClient {
   ChatMessage CreateChatMessage(const Text& messageID, const Text& from, const Text& to,
                                 const std::shared_ptr<Payload>& payload, MsgType messageType, int64_t timeStamp,
                                 const Text& historyId);
+  void EnterMucRoom(const std::string& roomID, const Text& password);
+  void LeaveMucRoom(const std::string& roomID);
+  void GetMucRoomMember(const std::string& roomID);
+  void GetHistoryMessageByTimeStamp(const std::string& with, int64_t timeStamp, bool afterTimeStamp, int32_t count);
   ChatImplement::SessionTable* GetSessionList();
   void UpdateMetaInSessionInfo(const ChatImplement::MetaMap& sessionsToUpdate);
   void ClearLatestMessageInSession(const ChatImplement::IdList& sessionIDs);

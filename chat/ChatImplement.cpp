@@ -1,5 +1,7 @@
 #include "chat/ChatImplement.h"
 
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -8,11 +10,13 @@
 #include <sstream>
 
 #include "chat/ChatMsgMgr.h"
+#include "chat/MamExtensions.h"
 #include "chat/ConnectionMgr.h"
 #include "chat/GlobalValues.h"
 #include "chat/Logger.h"
 #include "chat/ThreadMgr.h"
 #include "engine/runtime/Clock.h"
+#include "engine/text/DateTime.h"
 #include "engine/runtime/Log.h"
 #include "engine/text/Format.h"
 #include "engine/threads/ThreadPool.h"
@@ -60,11 +64,19 @@ struct Replay {
 struct State {
   std::mutex clientLock;  // the client is read by timer and network threads
   std::shared_ptr<XmppClient> xmppClient;
-  std::map<std::string, std::pair<CallbackName, StanzaCallback>> stanzaCallbacks;
+  struct Pending {
+    CallbackName name;
+    StanzaCallback callback;
+    int64_t registeredNs;
+    std::string queryID;  // of a history query: what it collected goes with it
+  };
+  std::map<std::string, Pending> stanzaCallbacks;
+  std::map<std::string, std::vector<ChatMessage>> allHistoryMessage;
+  int32_t queryIDCounter = -1;
   std::string savePath;
   bool exitHookAdded = false;
   std::map<std::string, std::string> roomTitles;
-  std::map<std::string, std::string> roomPasswords;
+  std::map<std::string, Text> roomPasswords;
 
   // Main thread: the table of the current login.
   std::unique_ptr<ChatImplement::SessionTable> sessionList;
@@ -158,6 +170,9 @@ void ChatImplement::Login(const Text& userID, const Text& password, const Text& 
   }
   XmppConfig config{*userID, parts[0], parts[1], *password, *serverUrl, serverPort};
   auto client = std::make_shared<XmppClient>(std::move(config));
+  // Answers to the earlier login's requests can no longer come.
+  S().stanzaCallbacks.clear();
+  S().allHistoryMessage.clear();
   InitSessionList(parts[0]);
   client->SetObserver([](const gloox::Tag& element) {
     ChatMsgMgr::AddMsg(std::shared_ptr<const gloox::Tag>(element.clone()));
@@ -200,11 +215,13 @@ void ChatImplement::OnLoginFail() {
 namespace {
 
 void MergeReplay();
+void DropExpiredCallbacks();
 
 }  // namespace
 
 void ChatImplement::Update() {
   MergeReplay();
+  DropExpiredCallbacks();
   Utils::ThreadMgr::FixedUpdate();
   ChatMsgMgr::FixedUpdate();
 }
@@ -226,15 +243,43 @@ void ChatImplement::CheckIfNeedResendPresence(const gloox::Tag& presence) {
   if (from.empty()) return;
   auto client = Client();
   if (!client) return;
-  if (GetBareID(from) == client->Config().bareJid) {
+  const std::string bare = GetBareID(from);
+  if (bare == client->Config().bareJid) {
     client->Send(XmppClient::FreeForChatPresence());
     return;
+  }
+  // Only the user's own departure from a room is a reason to enter it again; the
+  // password is the one the manual enter stored under the room's bare address.
+  const size_t slash = from.find('/');
+  const bool ownOccupant = slash != std::string::npos && from.substr(slash + 1) == client->Config().username;
+  if (ownOccupant && S().sessionList && S().sessionList->ContainsKey(bare)) {
+    auto stored = S().roomPasswords.find(bare);
+    const Text password = stored != S().roomPasswords.end() && stored->second ? stored->second : Text(std::string());
+    EnterMucRoom(from, password, true);
   }
 }
 
 void ChatImplement::RegisterStanzaCallback(const std::string& id, CallbackName name, StanzaCallback callback) {
-  S().stanzaCallbacks[id] = {name, std::move(callback)};
+  S().stanzaCallbacks[id] = {name, std::move(callback), engine::Clock::MonotonicNs(), {}};
 }
+
+namespace {
+
+// Requests whose answer never came, and what they collected, go after the time-out.
+void DropExpiredCallbacks() {
+  const int64_t limit = ChatImplement::StanzaCallbackTimeoutMs.load() * 1'000'000;
+  const int64_t now = engine::Clock::MonotonicNs();
+  for (auto it = S().stanzaCallbacks.begin(); it != S().stanzaCallbacks.end();) {
+    if (now - it->second.registeredNs > limit) {
+      if (!it->second.queryID.empty()) S().allHistoryMessage.erase(it->second.queryID);
+      it = S().stanzaCallbacks.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace
 
 size_t ChatImplement::PendingCallbackCount() { return S().stanzaCallbacks.size(); }
 
@@ -245,7 +290,8 @@ void ChatImplement::InvokeStanzaCallbacks(const gloox::Tag& element) {
   if (id.empty()) return;
   auto it = S().stanzaCallbacks.find(id);
   if (it == S().stanzaCallbacks.end()) return;
-  auto [name, callback] = std::move(it->second);
+  const CallbackName name = it->second.name;
+  StanzaCallback callback = std::move(it->second.callback);
   S().stanzaCallbacks.erase(it);
   std::vector<StanzaValue> values;
   bool run = true;
@@ -343,6 +389,8 @@ void ChatImplement::ResetForTests() {
   FlushSessionFileForTests();
   S().stanzaCallbacks.clear();
   S().sessionList.reset();
+  S().allHistoryMessage.clear();
+  S().queryIDCounter = -1;
   S().sessionFilePath.clear();
   S().roomTitles.clear();
   S().roomPasswords.clear();
@@ -486,10 +534,238 @@ ChatMessage ChatImplement::OnReceiveNewMessage(const gloox::Tag& message, bool& 
 
 void ChatImplement::OnReceiveMessage(const gloox::Tag& message) {
   if (CheckAndHandleCommandMessage(message)) return;
-  if (IsHistoryMessage(message)) return;  // archive results belong to their query
+  if (IsHistoryMessage(message)) {
+    OnReceiveHistoryMessage(message);
+    return;
+  }
   bool valid = false;
   ChatMessage m = OnReceiveNewMessage(message, valid);
   if (valid) UpdateSessionList(m);
+}
+
+// --- rooms and history -----------------------------------------------------
+
+const std::map<std::string, Text>& ChatImplement::RoomPasswords() { return S().roomPasswords; }
+
+std::string ChatImplement::GetSelfNickNameInMucRoom() {
+  auto client = Client();
+  return client ? client->Config().username : std::string();
+}
+
+std::string ChatImplement::ConditionName(const gloox::Tag& stanza) {
+  const gloox::Tag* error = stanza.findChild("error");
+  if (!error) return {};
+  for (const gloox::Tag* child : error->children()) {
+    if (child->name() == "text" || child->xmlns() != "urn:ietf:params:xml:ns:xmpp-stanzas") continue;
+    std::string word;
+    bool upper = true;
+    for (char c : child->name()) {
+      if (c == '-') {
+        upper = true;
+        continue;
+      }
+      word += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+      upper = false;
+    }
+    return word;
+  }
+  return {};
+}
+
+void ChatImplement::EnterMucRoom(const std::string& roomID, const Text& password, bool autoReEnter) {
+  auto client = Client();
+  if (!client || !S().sessionList) return;
+  const std::string id = NewStanzaID();
+  RegisterStanzaCallback(id, CallbackName::OnEnterMucRoom, [autoReEnter](const std::vector<StanzaValue>& v) {
+    const std::string room = std::get<std::string>(v[0]);
+    const bool ok = std::get<bool>(v[1]);
+    const std::string error = std::holds_alternative<std::string>(v[2]) ? std::get<std::string>(v[2]) : "";
+    GlobalValues::Raise([&](IChatClientHandler& h) {
+      if (autoReEnter) {
+        h.OnReEnterMucRoom(room, ok, error);
+      } else {
+        h.OnEnterMucRoom(room, ok, error);
+      }
+    });
+  });
+  if (!autoReEnter && !S().roomPasswords.count(roomID)) S().roomPasswords[roomID] = password;
+  MucExtensions::EnterMucRoom(*client, id, roomID, client->Config().username, password, true);
+}
+
+void ChatImplement::LeaveMucRoom(const std::string& roomID) {
+  auto client = Client();
+  if (!client || !S().sessionList) return;
+  const std::string id = NewStanzaID();
+  RegisterStanzaCallback(id, CallbackName::OnLeaveMucRoom, [](const std::vector<StanzaValue>& v) {
+    const std::string room = std::get<std::string>(v[0]);
+    GlobalValues::Raise([&](IChatClientHandler& h) { h.OnLeaveMucRoom(room, true, ""); });
+  });
+  MucExtensions::LeaveMucRoom(*client, id, roomID, client->Config().username);
+}
+
+void ChatImplement::GetMucRoomMember(const std::string& roomID) {
+  auto client = Client();
+  if (!client || !S().sessionList) return;
+  const std::string id = NewStanzaID();
+  RegisterStanzaCallback(id, CallbackName::OnGetMucRoomMember, [](const std::vector<StanzaValue>& v) {
+    if (std::holds_alternative<const gloox::Tag*>(v[0])) OnGetMucRoomMember(*std::get<const gloox::Tag*>(v[0]));
+  });
+  MucExtensions::GetMucRoomMember(*client, roomID, id);
+}
+
+void ChatImplement::OnGetMucRoomMember(const gloox::Tag& iq) {
+  const std::string sender = iq.findAttribute("from");
+  if (iq.findAttribute("type") == "error") {
+    const std::string condition = ConditionName(iq);
+    GlobalValues::Raise([&](IChatClientHandler& h) { h.OnGetMucRoomMember(sender, {}, false, condition); });
+    return;
+  }
+  auto lower = [](std::string w) {
+    for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return w;
+  };
+  std::vector<MucRoomMemberInfo> members;
+  if (const gloox::Tag* query = iq.findChild("query")) {
+    for (const gloox::Tag* item : query->findChildren("item")) {
+      MucRoomMemberInfo info;
+      if (item->hasAttribute("jid")) info.jid = item->findAttribute("jid");
+      info.nickname = item->findAttribute("nick");
+      info.affiliation = lower(item->hasAttribute("affiliation") ? item->findAttribute("affiliation") : "none");
+      info.role = lower(item->hasAttribute("role") ? item->findAttribute("role") : "none");
+      members.push_back(std::move(info));
+    }
+  }
+  GlobalValues::Raise([&](IChatClientHandler& h) { h.OnGetMucRoomMember(sender, members, true, ""); });
+}
+
+void ChatImplement::ChangeMucRoomTitle(const std::string& roomID, const std::string& title) {
+  auto client = Client();
+  if (!client || !S().sessionList) return;
+  const std::string id = NewStanzaID();
+  RegisterStanzaCallback(id, CallbackName::OnChangeMucRoomTitle, [](const std::vector<StanzaValue>&) {});
+  MucExtensions::ChangeMucRoomTitle(*client, roomID, id, title);
+}
+
+void ChatImplement::ChangeRoleOfMucRoomMember(const std::string& roomID, const std::string& memberNickName,
+                                              MucRole role) {
+  auto client = Client();
+  if (!client || !S().sessionList) return;
+  MucExtensions::ChangeRoleOfMucRoomMember(*client, roomID, memberNickName, role);
+}
+
+std::string ChatImplement::NextQueryID() { return "queryID" + std::to_string(++S().queryIDCounter); }
+
+namespace {
+
+// Registers the completion of a history query under a fresh stanza id, which it answers.
+std::string RegisterHistoryQuery(const std::string& queryID, const std::string& with) {
+  const std::string id = ChatImplement::NewStanzaID();
+  ChatImplement::RegisterStanzaCallback(id, CallbackName::OnGetHistoryMessage,
+                                        [queryID, with](const std::vector<StanzaValue>& v) {
+                                          const gloox::Tag* answer = std::holds_alternative<const gloox::Tag*>(v[0])
+                                                                         ? std::get<const gloox::Tag*>(v[0])
+                                                                         : nullptr;
+                                          ChatImplement::OnGetHistoryMessageOver(answer, queryID, with);
+                                        });
+  S().stanzaCallbacks[id].queryID = queryID;
+  return id;
+}
+
+}  // namespace
+
+void ChatImplement::GetHistoryMessage(const std::string& with, int64_t timeStamp, bool afterTimeStamp, int32_t count) {
+  auto client = Client();
+  if (!client || !S().sessionList) return;
+  const std::string queryID = NextQueryID();
+  const std::string id = RegisterHistoryQuery(queryID, with);
+  MamExtensions::QueryArchive(*client, with, timeStamp, afterTimeStamp, count, queryID, id);
+}
+
+void ChatImplement::GetHistoryMessage(const std::string& with, const std::string& messageID, bool afterThisMessage,
+                                      int32_t count) {
+  auto client = Client();
+  if (!client || !S().sessionList) return;
+  const std::string queryID = NextQueryID();
+  const std::string id = RegisterHistoryQuery(queryID, with);
+  MamExtensions::QueryArchive(*client, with, messageID, afterThisMessage, count, queryID, id);
+}
+
+namespace {
+
+// XEP-0082 date-time ("2019-03-04T05:06:07.089Z", "...+08:00") as UTC ticks.
+std::optional<int64_t> ParseStamp(const std::string& s) {
+  int y, mo, d, h, mi, sec;
+  if (std::sscanf(s.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d", &y, &mo, &d, &h, &mi, &sec) != 6) return std::nullopt;
+  size_t pos = 19;
+  int64_t fraction = 0;
+  if (pos < s.size() && s[pos] == '.') {
+    int64_t scale = 1'000'000;
+    for (++pos; pos < s.size() && std::isdigit(static_cast<unsigned char>(s[pos])); ++pos) {
+      fraction += (s[pos] - '0') * scale;
+      scale /= 10;
+    }
+  }
+  int64_t offsetMinutes = 0;
+  if (pos < s.size() && (s[pos] == '+' || s[pos] == '-')) {
+    int oh = 0, om = 0;
+    if (std::sscanf(s.c_str() + pos + 1, "%2d:%2d", &oh, &om) != 2) return std::nullopt;
+    offsetMinutes = (s[pos] == '+' ? 1 : -1) * (oh * 60 + om);
+  } else if (pos >= s.size() || s[pos] != 'Z') {
+    return std::nullopt;
+  }
+  try {
+    return engine::text::TicksFromDate(y, mo, d, h, mi, sec) + fraction -
+           offsetMinutes * 60 * engine::text::kTicksPerSecond;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+void ChatImplement::OnReceiveHistoryMessage(const gloox::Tag& message) {
+  const gloox::Tag* result = nullptr;
+  for (const gloox::Tag* child : message.children())
+    if (child->name() == "result" && child->xmlns() == kMamNs) result = child;
+  if (!result) return;
+  const Result marker(result);
+  const gloox::Tag* forwarded = result->findChild("forwarded");
+  const gloox::Tag* inner = forwarded ? forwarded->findChild("message") : nullptr;
+  const gloox::Tag* delay = forwarded ? forwarded->findChild("delay") : nullptr;
+  if (!inner) return;
+  ChatMessage m;
+  const Text from = Attribute(*inner, "from");
+  const Text to = Attribute(*inner, "to");
+  m.from = from ? Text(GetBareID(*from)) : std::nullopt;
+  m.to = to ? Text(GetBareID(*to)) : std::nullopt;
+  m.id = Attribute(message, "id");
+  const gloox::Tag* body = inner->findChild("body");
+  std::optional<int64_t> stamp = delay ? ParseStamp(delay->findAttribute("stamp")) : std::nullopt;
+  try {
+    if (!body) throw std::runtime_error("no body");
+    m.payload = Payload::FromJson(body->cdata());
+  } catch (const std::exception&) {
+    return;  // not a readable payload: nothing collected
+  }
+  if (!stamp) return;
+  m.messageType = ConvertMessageType(inner->findAttribute("type"));
+  m.timeStamp = *stamp;
+  m.historyId = marker.ID;
+  S().allHistoryMessage[marker.queryid].push_back(m);
+  UpdateSessionList(m);
+}
+
+void ChatImplement::OnGetHistoryMessageOver(const gloox::Tag* answer, const std::string& queryID,
+                                            const std::string& with) {
+  std::vector<ChatMessage> messages;
+  if (auto it = S().allHistoryMessage.find(queryID); it != S().allHistoryMessage.end()) {
+    messages = std::move(it->second);
+    S().allHistoryMessage.erase(it);
+  }
+  // An error answer reports failure, with what was collected before it.
+  const bool failed = answer && answer->findAttribute("type") == "error";
+  const std::string error = failed ? ConditionName(*answer) : "";
+  GlobalValues::Raise([&](IChatClientHandler& h) { h.OnHistoryMessage(with, messages, !failed, error); });
 }
 
 // --- sessions -------------------------------------------------------------

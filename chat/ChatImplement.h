@@ -2,6 +2,7 @@
 // The chat engine's state and operations: login and connection, the per-frame
 // pump, the receive entry and the registry of pending request callbacks.
 // Main thread, except where said.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -15,6 +16,7 @@
 
 #include "chat/ChatMessage.h"
 #include "chat/IChatClientHandler.h"
+#include "chat/MucExtensions.h"
 #include "chat/SessionInfo.h"
 #include "chat/XmppClient.h"
 #include "engine/collections/Dictionary.h"
@@ -88,6 +90,28 @@ class ChatImplement {
   static ChatMessage OnReceiveNewMessage(const gloox::Tag& message, bool& valid);
   static void OnUpdateRoomTitle(const std::string& roomID, const std::string& title);
   static const std::map<std::string, std::string>& RoomTitles();
+
+  // Rooms and history.
+  static void EnterMucRoom(const std::string& roomID, const Text& password, bool autoReEnter);
+  static void LeaveMucRoom(const std::string& roomID);
+  static void GetMucRoomMember(const std::string& roomID);
+  // The member list's answer: the members, or the error's condition.
+  static void OnGetMucRoomMember(const gloox::Tag& answer);
+  static void ChangeMucRoomTitle(const std::string& roomID, const std::string& title);
+  static void ChangeRoleOfMucRoomMember(const std::string& roomID, const std::string& memberNickName, MucRole role);
+  // By time (ticks, UTC) or by archive id.
+  static void GetHistoryMessage(const std::string& with, int64_t timeStamp, bool afterTimeStamp, int32_t count);
+  static void GetHistoryMessage(const std::string& with, const std::string& messageID, bool afterThisMessage,
+                                int32_t count);
+  static std::string NextQueryID();
+  static void OnReceiveHistoryMessage(const gloox::Tag& message);
+  static void OnGetHistoryMessageOver(const gloox::Tag* answer, const std::string& queryID, const std::string& with);
+  static std::string GetSelfNickNameInMucRoom();
+  static const std::map<std::string, Text>& RoomPasswords();
+  // An error's defined condition as one word: "item-not-found" gives "ItemNotFound".
+  static std::string ConditionName(const gloox::Tag& stanza);
+  // How long a request waits for its answer before its callback (and what it collected) is dropped.
+  static inline std::atomic<int64_t> StanzaCallbackTimeoutMs{60000};
 
   // Sessions: the table of the current login (null before the first), kept in the session list file.
   static SessionTable* GetSessionList();

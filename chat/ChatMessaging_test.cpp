@@ -17,6 +17,7 @@ ProsodyServer& Server() {
 }
 
 using testing::Parse;
+using testing::Peer;
 
 class ChatMessagingTest : public testing::ChatTest {
  protected:
@@ -40,36 +41,7 @@ class ChatMessagingTest : public testing::ChatTest {
   engine::TempFolder folder;
 };
 
-// A second chat engine in the same process is not possible (its state is static),
-// so the peer is a plain second client on the same library.
-class Peer {
- public:
-  explicit Peer(const std::string& user) : client_(XmppConfig{user + "@localhost", user, "localhost", user + "-pw",
-                                                              "127.0.0.1", Server().C2sPort()}) {
-    client_.SetObserver([this](const gloox::Tag& tag) {
-      std::lock_guard lock(mutex_);
-      if (tag.name() == "message") messages_.emplace_back(tag.clone());
-    });
-    client_.Connect([this](bool ok, const std::string&) { online_ = ok; });
-  }
-  bool Online() const { return online_.load(); }
-  void Send(std::unique_ptr<gloox::Tag> tag) { client_.Send(std::move(tag)); }
-  size_t Received() const {
-    std::lock_guard lock(mutex_);
-    return messages_.size();
-  }
-  std::string Body(size_t i) const {
-    std::lock_guard lock(mutex_);
-    const gloox::Tag* body = messages_.at(i)->findChild("body");
-    return body ? body->cdata() : "";
-  }
-
- private:
-  XmppClient client_;
-  std::atomic<bool> online_{false};
-  mutable std::mutex mutex_;
-  std::vector<std::unique_ptr<gloox::Tag>> messages_;
-};
+Peer MakePeer(const std::string& user) { return Peer(user, Server().C2sPort()); }
 
 std::unique_ptr<gloox::Tag> ChatStanza(const std::string& to, const std::string& type, const std::string& body) {
   auto m = std::make_unique<gloox::Tag>("message");
@@ -82,7 +54,7 @@ std::unique_ptr<gloox::Tag> ChatStanza(const std::string& to, const std::string&
 
 TEST_F(ChatMessagingTest, ATextMessageReachesItsPeerAndSharesOneSessionBothWays) {
   auto handler = StartChat(false, false, folder.Path());
-  Peer bob("bob");
+  Peer bob = MakePeer("bob");
   ASSERT_TRUE(LogIn(*handler, "alice"));
   ASSERT_TRUE(testing_fixtures::Eventually([&] { return bob.Online(); }));
   const std::string id = ChatImplement::SendMessage("bob@localhost", MsgType::PeerToPeer, Text("hi bob 😀"), "meta-1");
@@ -168,12 +140,12 @@ TEST_F(ChatMessagingTest, RoomMessagesWithoutBodyMakeSessionsAndSubjectsBecomeTi
 TEST_F(ChatMessagingTest, SystemAndOfflineMessagesArriveWithTheirArrivalTime) {
   auto handler = StartChat(false, false, folder.Path());
   {
-    Peer platform("platform");
+    Peer platform = MakePeer("platform");
     ASSERT_TRUE(testing_fixtures::Eventually([&] { return platform.Online(); }));
     platform.Send(ChatStanza("alice@localhost", "chat",
                              PayloadHelper::CreatePayload(Text("maintenance"), std::nullopt)->ToJson()));
     // Stored for alice, who is offline; the round trip of a second stanza shows it reached the server.
-    Peer probe("carol");
+    Peer probe = MakePeer("carol");
     ASSERT_TRUE(testing_fixtures::Eventually([&] { return probe.Online(); }));
   }
   engine::Clock::Advance(5'000'000'000);

@@ -4,8 +4,10 @@
 // records every event it is given.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -150,6 +152,56 @@ class LogCapture {
   mutable std::mutex mutex_;
   std::vector<std::pair<engine::LogType, std::string>> lines_;
   int id_ = 0;
+};
+
+// A second account on the same server: a chat engine's state is static, so the
+// peer is a plain client of the same library (password "<user>-pw").
+class Peer {
+ public:
+  Peer(const std::string& user, int port)
+      : client_(std::make_unique<XmppClient>(
+            XmppConfig{user + "@localhost", user, "localhost", user + "-pw", "127.0.0.1", port})) {
+    client_->SetObserver([this](const gloox::Tag& tag) {
+      std::lock_guard lock(mutex_);
+      if (tag.name() == "message") messages_.emplace_back(tag.clone());
+    });
+    client_->Connect([this](bool ok, const std::string&) { online_ = ok; });
+  }
+  Peer(const Peer&) = delete;
+  bool Online() const { return online_.load(); }
+  void Send(std::unique_ptr<gloox::Tag> tag) { client_->Send(std::move(tag)); }
+  // Sends an IQ and waits for its answer's type ("" when none came).
+  std::string Ask(std::unique_ptr<gloox::Tag> iq) {
+    auto answer = std::make_shared<std::pair<std::mutex, std::string>>();
+    client_->SendIq(std::move(iq), [answer](const gloox::Tag& reply) {
+      std::lock_guard lock(answer->first);
+      answer->second = reply.findAttribute("type");
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+      {
+        std::lock_guard lock(answer->first);
+        if (!answer->second.empty()) return answer->second;
+      }
+      if (std::chrono::steady_clock::now() > deadline) return "";
+      std::this_thread::yield();
+    }
+  }
+  size_t Received() const {
+    std::lock_guard lock(mutex_);
+    return messages_.size();
+  }
+  std::string Body(size_t i) const {
+    std::lock_guard lock(mutex_);
+    const gloox::Tag* body = messages_.at(i)->findChild("body");
+    return body ? body->cdata() : "";
+  }
+
+ private:
+  std::unique_ptr<XmppClient> client_;
+  std::atomic<bool> online_{false};
+  mutable std::mutex mutex_;
+  std::vector<std::unique_ptr<gloox::Tag>> messages_;
 };
 
 class ChatTest : public ::testing::Test {

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "engine/text/DateTime.h"
+
 namespace KXW::Chat {
 
 void SDKChat::Init(const std::string& savePath, bool enableChatInternalLog) {
@@ -65,6 +67,20 @@ std::shared_ptr<VideoPayloadVal> SDKChat::CreateVideoPayloadValue(const Text& me
 std::shared_ptr<UserDefinedPayloadVal> SDKChat::CreateUserDefinedPayloadValue(const Text& data) {
   Need();
   return PayloadHelper::CreateUserDefinedPayloadValue(data);
+}
+
+void SDKChat::EnterMucRoom(const std::string& roomID, const Text& password) { Need().EnterMucRoom(roomID, password); }
+
+void SDKChat::LeaveMucRoom(const std::string& roomID) { Need().LeaveMucRoom(roomID); }
+
+void SDKChat::GetMucRoomMember(const std::string& roomID) { Need().GetMucRoomMember(roomID); }
+
+void SDKChat::GetHistoryMessageByTimeStamp(const std::string& with, int64_t timeStamp, bool afterTimeStamp,
+                                           int32_t count) {
+  ChatClient& client = Need();
+  if (timeStamp < 0 || timeStamp > engine::text::kMaxTicks)
+    throw std::out_of_range("the time stamp " + std::to_string(timeStamp) + " is outside the date-time range");
+  client.GetHistoryMessageByTimeStamp(with, timeStamp, afterTimeStamp, count);
 }
 
 std::map<std::string, std::shared_ptr<SessionInfo>> SDKChat::GetSessionList() {

@@ -75,6 +75,12 @@ class SDKChat : public ::Singleton<SDKChat> {
                                                                   const TextMap& contentTranslated);
   static std::shared_ptr<VideoPayloadVal> CreateVideoPayloadValue(const Text& mediaUrl);
   static std::shared_ptr<UserDefinedPayloadVal> CreateUserDefinedPayloadValue(const Text& data);
+  static void EnterMucRoom(const std::string& roomID, const Text& password);
+  static void LeaveMucRoom(const std::string& roomID);
+  static void GetMucRoomMember(const std::string& roomID);
+  // timeStamp: 100-ns ticks since 0001-01-01 UTC; outside the date range it is an error and nothing is sent.
+  static void GetHistoryMessageByTimeStamp(const std::string& with, int64_t timeStamp, bool afterTimeStamp,
+                                           int32_t count);
   // The live table (its records are the engine's own), by session id.
   static std::map<std::string, std::shared_ptr<SessionInfo>> GetSessionList();
   static void UpdateMetaInSessionInfo(const ChatImplement::MetaMap& sessionsToUpdate);

@@ -73,3 +73,20 @@ TEST_F(SDKChatTest, EventsQueuedForTheMainThreadReachScriptsInUpdate) {
 
 }  // namespace
 }  // namespace KXW::Chat
+
+namespace KXW::Chat {
+namespace {
+
+TEST_F(SDKChatTest, AHistoryTimeOutsideTheDateRangeIsAnErrorToTheScript) {
+  env.DoString("KXW.Chat.SDKChat.Init('', false)");
+  for (const char* ticks : {"-1", "3155378976000000000"})
+    EXPECT_ANY_THROW(env.DoString(std::string("KXW.Chat.SDKChat.GetHistoryMessageByTimeStamp('bob@localhost', ") +
+                                  ticks + ", true, 10)"));
+  // In range but before a login: nothing is sent, nothing fails.
+  env.DoString("KXW.Chat.SDKChat.GetHistoryMessageByTimeStamp('bob@localhost', 3155378975999999999, false, 10)");
+  EXPECT_EQ(ChatImplement::PendingCallbackCount(), 0u);
+  EXPECT_EQ(ChatImplement::NextQueryID(), "queryID0");
+}
+
+}  // namespace
+}  // namespace KXW::Chat

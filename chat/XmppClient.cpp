@@ -24,6 +24,7 @@
 #include "chat/ChatLoggingHandler.h"
 #include "chat/DetectConnectionHandler.h"
 #include "chat/Logger.h"
+#include "chat/MamExtensions.h"
 #include "chat/SrvResolver.h"
 
 namespace KXW::Chat {
@@ -263,6 +264,7 @@ class Link : public gloox::ConnectionListener, public gloox::TLSHandler {
     client_ = std::make_unique<LinkClient>(*this, jid, c.password, endpoint.port);
     client_->setServer(endpoint.host);
     client_->setPort(endpoint.port);
+    MamExtensions::Register(*client_);
     client_->disableRoster();  // the roster is fetched, and awaited, by the attempt itself
     client_->registerConnectionListener(this);
     client_->logInstance().registerLogHandler(gloox::LogLevelDebug,

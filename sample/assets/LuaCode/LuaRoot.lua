@@ -43,11 +43,40 @@ local function startChat()
   SDKChat.InitCallbackOnDisconnect(function() print("LuaRoot: OnDisconnect") end)
   SDKChat.InitCallbackOnSendMessageComplete(function(m) print("LuaRoot: OnSendMessageComplete " .. m.id) end)
   SDKChat.InitCallbackOnSendMessageFailed(function(m, err) print("LuaRoot: OnSendMessageFailed " .. tostring(err)) end)
+  -- Then a room: enter, list, talk, leave; and the history of the conversation, paged back.
+  local room = args.chat_room
+  SDKChat.InitCallbackOnEnterMucRoom(function(id, ok, err)
+    print("LuaRoot: OnEnterMucRoom(" .. id .. ", " .. tostring(ok) .. ", " .. err .. ")")
+    if ok then SDKChat.GetMucRoomMember(id) end
+  end)
+  SDKChat.InitCallbackOnGetMucRoomMember(function(id, members, ok, err)
+    print("LuaRoot: OnGetMucRoomMember(" .. id .. ", " .. #members .. " members, " .. tostring(ok) .. ")")
+    SDKChat.SendMessage(id, KXW.Chat.MsgType.PeerToGroup, SDKChat.CreateTextPayloadValue("hello room", nil), "")
+  end)
+  SDKChat.InitCallbackOnLeaveMucRoom(function(id, ok, err)
+    print("LuaRoot: OnLeaveMucRoom(" .. id .. ", " .. tostring(ok) .. ")")
+    -- Ticks of a day ahead: the newest page of the conversation with ourselves.
+    local ticks = 621355968000000000 + (os.time() + 86400) * 10000000
+    SDKChat.GetHistoryMessageByTimeStamp(me, ticks, false, 10)
+  end)
+  SDKChat.InitCallbackOnHistoryMessage(function(with, list, ok, err)
+    print("LuaRoot: OnHistoryMessage(" .. with .. ", " .. #list .. " messages, " .. tostring(ok) .. ")")
+    for _, m in ipairs(list) do print("LuaRoot:   " .. tostring(m.historyId) .. " " .. text(m)) end
+  end)
   SDKChat.InitCallbackOnReceiveMessage(function(m)
+    if m.from == room then
+      print("LuaRoot: OnReceiveMessage in " .. room .. ": " .. text(m))
+      SDKChat.LeaveMucRoom(room)
+      return
+    end
     print("LuaRoot: OnReceiveMessage from " .. m.from .. ": " .. m.payload:ToJson())
     print("LuaRoot: tagged: " .. KXW.Chat.StandardEmoji.ReplaceEmojiInStrWithTag(text(m), "[", "]", true))
     for id, session in pairs(SDKChat.GetSessionList()) do
       print("LuaRoot: session " .. id .. ": " .. text(session.latestMessage) .. " (meta " .. tostring(session.meta) .. ")")
+    end
+    if room and not chat.entered then
+      chat.entered = true
+      SDKChat.EnterMucRoom(room, nil)
     end
   end)
   SDKChat.Init(args.chat_path or "", false)
