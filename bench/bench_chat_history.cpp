@@ -6,9 +6,7 @@
 #include <string>
 #include <vector>
 
-#include <gloox/parser.h>
-#include <gloox/taghandler.h>
-
+#include "bench/ChatStanzas.h"
 #include "chat/ChatImplement.h"
 #include "chat/ChatMsgMgr.h"
 
@@ -34,24 +32,10 @@ std::string Page() {
   return xml;
 }
 
-struct Collect : gloox::TagHandler {
-  std::vector<std::unique_ptr<gloox::Tag>> tags;
-  void handleTag(gloox::Tag* tag) override { tags.emplace_back(tag->clone()); }
-};
-
-struct Count : gloox::TagHandler {
-  int n = 0;
-  void handleTag(gloox::Tag*) override { ++n; }
-};
-
 void BM_GlooxParseArchivePage(benchmark::State& state) {
   const std::string xml = Page();
   for (auto _ : state) {
-    Count count;
-    gloox::Parser parser(&count);
-    std::string copy = xml;
-    parser.feed(copy);
-    benchmark::DoNotOptimize(count.n);
+    benchmark::DoNotOptimize(chat_bench::CountParsed(xml));
   }
   state.SetItemsProcessed(state.iterations() * (kPage + 1));
 }
@@ -59,19 +43,14 @@ BENCHMARK(BM_GlooxParseArchivePage);
 
 void BM_QueueDrainCollectArchivePage(benchmark::State& state) {
   using namespace KXW::Chat;
-  Collect collect;
-  {
-    gloox::Parser parser(&collect);
-    std::string copy = Page();
-    parser.feed(copy);
-  }
+  const auto tags = chat_bench::ParseAll(Page());
   size_t collected = 0;
   for (auto _ : state) {
     ChatImplement::RegisterStanzaCallback("fin", CallbackName::OnGetHistoryMessage, [&](const auto& v) {
       ChatImplement::OnGetHistoryMessageOver(std::get<const gloox::Tag*>(v[0]), "q", "bob@localhost");
       ++collected;
     });
-    for (const auto& tag : collect.tags) ChatMsgMgr::AddMsg(Element(tag->clone()));
+    for (const auto& tag : tags) ChatMsgMgr::AddMsg(Element(tag->clone()));
     while (ChatMsgMgr::Count() > 0) ChatMsgMgr::FixedUpdate();
   }
   if (collected != static_cast<size_t>(state.iterations())) state.SkipWithError("a page did not complete");

@@ -7,9 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <gloox/parser.h>
-#include <gloox/taghandler.h>
-
+#include "bench/ChatStanzas.h"
 #include "chat/ChatImplement.h"
 #include "chat/ChatMsgMgr.h"
 
@@ -28,38 +26,19 @@ std::string Burst() {
   return xml;
 }
 
-struct Collect : gloox::TagHandler {
-  std::vector<std::unique_ptr<gloox::Tag>> tags;
-  void handleTag(gloox::Tag* tag) override { tags.emplace_back(tag->clone()); }
-};
-
-struct Count : gloox::TagHandler {
-  int n = 0;
-  void handleTag(gloox::Tag*) override { ++n; }
-};
-
 void BM_GlooxParseBurst(benchmark::State& state) {
   const std::string xml = Burst();
   for (auto _ : state) {
-    Count count;
-    gloox::Parser parser(&count);
-    std::string copy = xml;
-    parser.feed(copy);
-    benchmark::DoNotOptimize(count.n);
+    benchmark::DoNotOptimize(chat_bench::CountParsed(xml));
   }
   state.SetItemsProcessed(state.iterations() * kBurst);
 }
 BENCHMARK(BM_GlooxParseBurst);
 
 void BM_QueueDrainReceiveBurst(benchmark::State& state) {
-  Collect collect;
-  {
-    gloox::Parser parser(&collect);
-    std::string copy = Burst();
-    parser.feed(copy);
-  }
+  const auto tags = chat_bench::ParseAll(Burst());
   for (auto _ : state) {
-    for (const auto& tag : collect.tags) KXW::Chat::ChatMsgMgr::AddMsg(KXW::Chat::Element(tag->clone()));
+    for (const auto& tag : tags) KXW::Chat::ChatMsgMgr::AddMsg(KXW::Chat::Element(tag->clone()));
     while (KXW::Chat::ChatMsgMgr::Count() > 0) KXW::Chat::ChatMsgMgr::FixedUpdate();
   }
   state.SetItemsProcessed(state.iterations() * kBurst);

@@ -199,8 +199,11 @@ TEST_F(ChatRoomsTest, HistoryPagesByTimeAndByArchiveIdAndQueriesKeepTheirOwnResu
   ChatImplement::GetHistoryMessage("carol@localhost", before, true, 5);
   ASSERT_TRUE(Raised(*handler, "OnHistoryMessage(carol@localhost, 0, true, )"));
   ASSERT_TRUE(Raised(*handler, "OnHistoryMessage(bob@localhost, 2, true, )", 2));
-  for (const auto& list : handler->History())
-    if (list.size() == 2 && content(list[0]) == "two") EXPECT_EQ(content(list[1]), "three");
+  for (const auto& list : handler->History()) {
+    if (list.size() == 2 && content(list[0]) == "two") {
+      EXPECT_EQ(content(list[1]), "three");
+    }
+  }
   EXPECT_EQ(ChatImplement::PendingCallbackCount(), 0u);
 }
 
