@@ -46,6 +46,9 @@ void Application::Quit() { S().quitRequested = true; }
 bool Application::IsQuitRequested() { return S().quitRequested; }
 void Application::OpenURL(std::string url) { S().openedUrls.push_back(std::move(url)); }
 const std::vector<std::string>& Application::OpenedURLs() { return S().openedUrls; }
-void Application::ResetForTests() { S() = AppState(); }
+void Application::ResetForTests() {
+  S() = AppState();
+  playing_ = true;
+}
 
 }  // namespace engine

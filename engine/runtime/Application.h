@@ -30,8 +30,9 @@ class Application {
   static void SetPlatform(RuntimePlatform platform);
   static bool IsEditor();
   static void SetIsEditor(bool editor);
-  // Always true headless.
-  static bool IsPlaying() { return true; }
+  // True headless; tests set it false for the editor's edit mode.
+  static bool IsPlaying() { return playing_; }
+  static void SetIsPlayingForTests(bool playing) { playing_ = playing; }
 
   // The installed version.
   static const std::string& Version();
@@ -55,6 +56,8 @@ class Application {
   static void CollectMemory() {}
 
   static void ResetForTests();
+ private:
+  static inline bool playing_ = true;
 };
 
 }  // namespace engine

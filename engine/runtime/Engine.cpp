@@ -4,6 +4,7 @@
 
 #include "engine/anim/AnimationPhase.h"
 #include "engine/input/Input.h"
+#include "engine/ui/Graphic.h"
 #include "engine/io/Preferences.h"
 #include "engine/net/Reachability.h"
 #include "engine/net/WebRequest.h"
@@ -94,6 +95,7 @@ void Engine::ResetForTests() {
   Preferences::ResetForTests();
   Screen::ResetForTests();
   Input::ResetForTests();
+  Graphic::ResetForTests();
   RenderTexture::ResetForTests();
   Shader::ResetGlobalsForTests();
   Camera::ResetForTests();

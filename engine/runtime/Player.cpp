@@ -7,6 +7,7 @@
 #include "engine/anim/AnimationPhase.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/Graphic.h"
 #include "engine/runtime/Application.h"
 #include "engine/runtime/Clock.h"
 #include "engine/runtime/Debug.h"
@@ -96,6 +97,7 @@ void Player::Frame() {
   anim::RunFramePhase();
   Behaviour::CallLateUpdate();
   if (Application::IsEditor()) Behaviour::CallDrawDebugShapes();
+  Graphic::PerformCanvasUpdate();
   Camera::RenderAll();
   RoutineRunner::RunEndOfFramePhase();
   Object::ProcessPendingDestroys(Time::GameTimeAsDouble());

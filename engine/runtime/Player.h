@@ -6,6 +6,7 @@
 //   pending Starts, Update, timed calls and timers, routines, the animation
 //     phase (animators, particles, audio sources), LateUpdate, then in the
 //     editor the debug shapes (OnDrawDebugShapes)
+//   the canvas update: dirty UI graphics rebuild their meshes
 //   the render phase: every enabled camera, by depth then enable order
 //   end-of-frame waits
 //   deferred destruction

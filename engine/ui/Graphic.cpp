@@ -1,13 +1,91 @@
 #include "engine/ui/Graphic.h"
 
+#include <cmath>
+
 #include "engine/prefab/ComponentType.h"
 #include "engine/runtime/StartupHooks.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/TextFields.h"
 #include "engine/ui/TextGenerator.h"
+#include "engine/ui/VertexHelper.h"
 
 namespace engine {
+namespace {
+
+// Graphics waiting for the canvas update, in the order they were first marked.
+std::vector<Ref<Graphic>>& Pending() {
+  static std::vector<Ref<Graphic>> v;
+  return v;
+}
+
+}  // namespace
+
+void Graphic::Enqueue() {
+  if (queued_) return;
+  queued_ = true;
+  Pending().push_back(Ref<Graphic>(this));
+}
+
+void Graphic::SetAllDirty() {
+  SetLayoutDirty();
+  SetVerticesDirty();
+  SetMaterialDirty();
+}
+void Graphic::SetVerticesDirty() {
+  vertsDirty_ = true;
+  Enqueue();
+}
+void Graphic::SetLayoutDirty() {
+  layoutDirty_ = true;
+  Enqueue();
+}
+void Graphic::SetMaterialDirty() {
+  materialDirty_ = true;
+  Enqueue();
+}
+
+void Graphic::Rebuild() {
+  queued_ = false;
+  if (vertsDirty_) {
+    VertexHelper vh;
+    OnPopulateMesh(vh);
+    mesh_ = vh.Vertices();
+    ++fills_;
+  }
+  vertsDirty_ = layoutDirty_ = materialDirty_ = false;
+}
+
+void Graphic::PerformCanvasUpdate() {
+  auto pending = std::move(Pending());
+  Pending().clear();
+  for (const auto& g : pending) {
+    if (Graphic* graphic = g.Get()) {
+      try {
+        graphic->Rebuild();
+      } catch (const std::exception& e) {
+        LogCaughtException(e, graphic->TypeName() + " rebuilding its mesh");
+      }
+    }
+  }
+}
+
+size_t Graphic::PendingRebuildCount() { return Pending().size(); }
+
+void Graphic::ResetForTests() { Pending().clear(); }
+
+void Graphic::OnPopulateMesh(VertexHelper& vh) {
+  const RectTransform* rt = GetRectTransform();
+  if (!rt) return;
+  const Rect r = rt->GetRect();
+  const Color32 c = DrawnColor();
+  const UIVertex quad[4] = {{{r.XMin(), r.YMin(), 0}, c, {0, 0}},
+                            {{r.XMin(), r.YMax(), 0}, c, {0, 1}},
+                            {{r.XMax(), r.YMax(), 0}, c, {1, 1}},
+                            {{r.XMax(), r.YMin(), 0}, c, {1, 0}}};
+  vh.AddUIVertexQuad(quad);
+}
 
 RectTransform* Graphic::GetRectTransform() const { return dynamic_cast<RectTransform*>(GetTransform()); }
 
@@ -31,6 +109,38 @@ bool Graphic::Raycast(const Vector2& screenPoint, const Camera* eventCamera) con
   const RectTransform* rt = GetRectTransform();
   if (!rt || !RectTransformUtility::RectangleContainsScreenPoint(*rt, screenPoint, eventCamera)) return false;
   return CanvasGroup::GroupsAllow(GetSceneObject(), &CanvasGroup::blocksRaycasts);
+}
+
+void Text::StoreText(std::string value) {
+  if (value == m_Text) return;
+  m_Text = std::move(value);
+  SetVerticesDirty();
+  SetLayoutDirty();
+}
+
+void Text::SetText(std::string value) { StoreText(std::move(value)); }
+
+float Text::preferredWidth() const {
+  TextGenerator g;
+  return g.GetPreferredWidth(GetText(), GetGenerationSettings({0, 0}));
+}
+
+float Text::preferredHeight() const {
+  const RectTransform* rt = GetRectTransform();
+  const float width = rt ? std::floor(rt->GetRect().width * PixelsPerUnit()) / PixelsPerUnit() : 0.0f;
+  TextGenerator g;
+  return g.GetPreferredHeight(GetText(), GetGenerationSettings({width, 0}));
+}
+
+void Text::OnPopulateMesh(VertexHelper& vh) {
+  const RectTransform* rt = GetRectTransform();
+  TextGenerator g;
+  if (!font || !g.Populate(GetText(), GetGenerationSettings(rt ? rt->GetRect().Size() : Vector2()))) return;
+  const auto& verts = g.verts();
+  for (size_t i = 0; i + 3 < verts.size(); i += 4) {
+    const UIVertex quad[4] = {verts[i + 3], verts[i], verts[i + 1], verts[i + 2]};
+    vh.AddUIVertexQuad(quad);
+  }
 }
 
 TextGenerationSettings Text::GetGenerationSettings(const Vector2& extents) const {
@@ -73,20 +183,8 @@ void RegisterUiTypes() {
       .Field("color", &RawImage::color)
       .Field("raycastTarget", &RawImage::raycastTarget)
       .Field("uvRect", &RawImage::uvRect);
-  ComponentType<Text>(Text::kTypeName)
-      .Field("text", &Text::text)
-      .Field("fontSize", &Text::fontSize)
-      .Field("fontStyle", &Text::fontStyle)
-      .Field("color", &Text::color)
-      .Field("raycastTarget", &Text::raycastTarget)
-      .Field("alignment", &Text::alignment)
-      .Field("horizontalOverflow", &Text::horizontalOverflow)
-      .Field("verticalOverflow", &Text::verticalOverflow)
-      .Field("lineSpacing", &Text::lineSpacing)
-      .Field("supportRichText", &Text::supportRichText)
-      .Property(
-          "font", [](const Text& t) { return t.font ? t.font->Name() : std::string(); },
-          [](Text& t, const std::string& name) { t.font = name.empty() ? nullptr : Font::GetBuiltin(name); });
+  ComponentType<Text> text(Text::kTypeName);
+  DescribeTextFields(text);
   ComponentType<Canvas>(Canvas::kTypeName)
       .Field("renderMode", &Canvas::renderMode)
       .Field("worldCamera", &Canvas::worldCamera)

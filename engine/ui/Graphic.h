@@ -4,6 +4,7 @@
 // their rect transform.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/assets/Sprite.h"
 #include "engine/assets/Texture2D.h"
@@ -12,18 +13,41 @@
 #include "engine/scene/Behaviour.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UIVertex.h"
 
 namespace engine {
 
 class Camera;
 class Canvas;
 class CanvasRenderer;
+class VertexHelper;
 struct TextGenerationSettings;
 
+// Graphics are rebuilt in the canvas update, a frame phase after LateUpdate
+// and before the end-of-frame waits: every graphic marked dirty since the
+// last update fills its mesh once, however many changes it saw.
 class Graphic : public Behaviour {
  public:
   Color color = Color::White();
   bool raycastTarget = true;
+
+  void SetAllDirty();
+  void SetVerticesDirty();
+  void SetLayoutDirty();
+  void SetMaterialDirty();
+  bool IsVerticesDirty() const { return vertsDirty_; }
+  bool IsLayoutDirty() const { return layoutDirty_; }
+  bool IsMaterialDirty() const { return materialDirty_; }
+  // Fills the mesh when its vertices are dirty and clears the flags.
+  void Rebuild();
+  // The mesh of the last fill, and how many fills ran.
+  const std::vector<UIVertex>& MeshVertices() const { return mesh_; }
+  int MeshFillCount() const { return fills_; }
+
+  // Rebuilds every dirty graphic once; the frame loop calls it.
+  static void PerformCanvasUpdate();
+  static size_t PendingRebuildCount();
+  static void ResetForTests();
 
   // The object's transform when it is a rect transform, else null.
   RectTransform* GetRectTransform() const;
@@ -37,6 +61,20 @@ class Graphic : public Behaviour {
   // drawn, a raycast target, inside its rect, and no canvas group above it
   // blocking raycasts.
   virtual bool Raycast(const Vector2& screenPoint, const Camera* eventCamera) const;
+
+  void OnEnable() override { SetAllDirty(); }
+
+ protected:
+  Graphic() = default;
+  Graphic(const Graphic& o) : Behaviour(o), color(o.color), raycastTarget(o.raycastTarget) {}
+  // Fills the mesh; the default is one quad over the rect in the drawn colour.
+  virtual void OnPopulateMesh(VertexHelper& vh);
+
+ private:
+  void Enqueue();
+  bool vertsDirty_ = false, layoutDirty_ = false, materialDirty_ = false, queued_ = false;
+  std::vector<UIVertex> mesh_;
+  int fills_ = 0;
 };
 
 // A texture drawn through a rectangle of its coordinates.
@@ -46,6 +84,8 @@ class RawImage : public Graphic {
   std::shared_ptr<Texture2D> texture;
   Rect uvRect{0, 0, 1, 1};
 
+  RawImage() = default;
+  RawImage(const RawImage&) = default;
   std::shared_ptr<Component> Clone() const override { return CloneAs<RawImage>(); }
 };
 
@@ -60,13 +100,17 @@ class Image : public Graphic {
   static constexpr const char* kTypeName = "engine.Image";
   std::shared_ptr<Sprite> sprite;
 
+  Image() = default;
+  Image(const Image&) = default;
   std::shared_ptr<Component> Clone() const override { return CloneAs<Image>(); }
 };
 
+// Its text is read through GetText at each rebuild, and written through
+// SetText; both, and the preferred sizes, can be overridden (localised texts
+// show a key's entry). Changing the stored text requests a rebuild.
 class Text : public Graphic {
  public:
   static constexpr const char* kTypeName = "engine.Text";
-  std::string text;
   std::shared_ptr<Font> font;
   int fontSize = 14;
   FontStyle fontStyle = FontStyle::Normal;
@@ -76,12 +120,31 @@ class Text : public Graphic {
   float lineSpacing = 1.0f;
   bool supportRichText = true;
 
+  virtual std::string GetText() const { return m_Text; }
+  virtual void SetText(std::string value);
+  // The text as stored, whatever GetText shows.
+  const std::string& StoredText() const { return m_Text; }
+  // Width of the text unwrapped, and height wrapped at the rect's width, in the rect's units.
+  virtual float preferredWidth() const;
+  virtual float preferredHeight() const;
+
   // The settings its text is laid out with, for a rectangle of that size.
   TextGenerationSettings GetGenerationSettings(const Vector2& extents) const;
   // Pixels per world unit of its canvas (1 without one).
   float PixelsPerUnit() const;
 
+  Text() = default;
+  Text(const Text&) = default;
   std::shared_ptr<Component> Clone() const override { return CloneAs<Text>(); }
+
+ protected:
+  // One quad per UTF-16 unit of GetText, from the text generator.
+  void OnPopulateMesh(VertexHelper& vh) override;
+  // Stores the text; a change requests a rebuild.
+  void StoreText(std::string value);
+
+ private:
+  std::string m_Text;
 };
 
 // Registers the UI component types and their described fields.

@@ -41,14 +41,15 @@ void Button::Press() {
 // ---- toggles ----
 
 void ToggleGroup::RegisterToggle(Toggle* t) {
-  if (std::find(toggles_.begin(), toggles_.end(), Ref<Toggle>(t)) == toggles_.end()) toggles_.push_back(Ref<Toggle>(t));
+  const Ref<Selectable> r(t);
+  if (std::find(toggles_.begin(), toggles_.end(), r) == toggles_.end()) toggles_.push_back(r);
 }
-void ToggleGroup::UnregisterToggle(Toggle* t) { std::erase(toggles_, Ref<Toggle>(t)); }
+void ToggleGroup::UnregisterToggle(Toggle* t) { std::erase(toggles_, Ref<Selectable>(t)); }
 
 void ToggleGroup::NotifyToggleOn(Toggle* t, bool sendCallback) {
   auto toggles = toggles_;
   for (const auto& other : toggles)
-    if (other && other.Get() != t) other->SetIsOn(false, sendCallback);
+    if (other && other.Get() != t) static_cast<Toggle*>(other.Get())->SetIsOn(false, sendCallback);
 }
 
 bool ToggleGroup::AnyTogglesOn() const { return !ActiveToggles().empty(); }
@@ -56,7 +57,7 @@ bool ToggleGroup::AnyTogglesOn() const { return !ActiveToggles().empty(); }
 std::vector<Toggle*> ToggleGroup::ActiveToggles() const {
   std::vector<Toggle*> out;
   for (const auto& t : toggles_)
-    if (t && t->isOn()) out.push_back(t.Get());
+    if (auto* toggle = static_cast<Toggle*>(t.Get()); toggle && toggle->isOn()) out.push_back(toggle);
   return out;
 }
 
@@ -65,7 +66,7 @@ void ToggleGroup::SetAllTogglesOff(bool sendCallback) {
   allowSwitchOff = true;
   auto toggles = toggles_;
   for (const auto& t : toggles)
-    if (t) t->SetIsOn(false, sendCallback);
+    if (t) static_cast<Toggle*>(t.Get())->SetIsOn(false, sendCallback);
   allowSwitchOff = old;
 }
 
@@ -161,7 +162,7 @@ void Slider::SetNormalizedValue(float v) { SetValue(Mathf::Lerp(min_, max_, v));
 void RegisterUiControlTypes() {
   using prefab::ComponentType;
   ComponentType<EventSystem>(EventSystem::kTypeName).Field("pixelDragThreshold", &EventSystem::pixelDragThreshold);
-  ComponentType<PointerInputModule>(PointerInputModule::kTypeName);
+  ComponentType<PointerInputModule>{PointerInputModule::kTypeName};
   ComponentType<GraphicRaycaster>(GraphicRaycaster::kTypeName)
       .Field("ignoreReversedGraphics", &GraphicRaycaster::ignoreReversedGraphics);
   ComponentType<Button>(Button::kTypeName)

@@ -87,7 +87,7 @@ class ToggleGroup : public Behaviour {
   std::shared_ptr<Component> Clone() const override { return CloneAs<ToggleGroup>(); }
 
  private:
-  std::vector<Ref<Toggle>> toggles_;
+  std::vector<Ref<Selectable>> toggles_;  // toggles only; Toggle is not complete here
 };
 
 class Toggle : public Selectable, public IPointerClickHandler {

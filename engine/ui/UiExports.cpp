@@ -164,7 +164,9 @@ void ExportUiTypes() {
     Class<Image>("engine.Image").Base<Graphic>();
     Class<Text>("engine.Text")
         .Base<Graphic>()
-        .Field("text", &Text::text)
+        .Property("text", &Text::GetText, [](Text& t, std::string v) { t.SetText(std::move(v)); })
+        .Property("preferredWidth", &Text::preferredWidth)
+        .Property("preferredHeight", &Text::preferredHeight)
         .Field("fontSize", &Text::fontSize)
         .Property("fontStyle", EnumGetter(&Text::fontStyle), EnumSetter(&Text::fontStyle, 3, "fontStyle"))
         .Property("alignment", EnumGetter(&Text::alignment), EnumSetter(&Text::alignment, 8, "alignment"))

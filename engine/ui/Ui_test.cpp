@@ -104,7 +104,7 @@ TEST_F(UiTest, DescriptionsCarryTextsRectsAndGroups) {
   EXPECT_EQ(rt->sizeDelta, Vector2(300, 40));
   EXPECT_EQ(o->GetComponent<CanvasGroup>()->alpha, 0.5f);
   auto* t = o->GetComponent<Text>();
-  EXPECT_EQ(t->text, "战报");
+  EXPECT_EQ(t->GetText(), "战报");
   EXPECT_EQ(t->fontSize, 22);
   EXPECT_EQ(t->fontStyle, FontStyle::Bold);
   EXPECT_EQ(t->font, Font::GetBuiltin());

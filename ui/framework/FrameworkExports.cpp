@@ -10,7 +10,12 @@
 #include "engine/ui/Graphic.h"
 #include "ui/framework/EventRouter.h"
 #include "ui/framework/EventTriggerListener.h"
+#include "engine/ui/TextFields.h"
 #include "ui/framework/InputMgr.h"
+#include "ui/framework/KXWText.h"
+#include "ui/framework/RollPlate.h"
+#include "ui/framework/SwitchView.h"
+#include "ui/framework/TabView.h"
 #include "ui/framework/MaskEventPost.h"
 #include "ui/framework/ScrollRectFilter.h"
 #include "ui/framework/UIMgr.h"
@@ -34,6 +39,67 @@ UIEventHandler FromScript(const ScriptHandler& h) {
             fn(Ref<SceneObject>(o), std::make_shared<engine::PointerEventData>(d));
           },
           h.key};
+}
+
+using Objects = std::vector<Ref<SceneObject>>;
+
+// A colour as a method: no arguments read it (four numbers), four set it.
+template <class T>
+void ColorMethod(Class<T>& c, const std::string& name, engine::Color T::*member) {
+  c.Method(name, [member](const T& t) { return t.*member; })
+      .Method(name, [member](T& t, engine::Color v) { t.*member = v; });
+}
+
+void ExportTexts() {
+  Class<KXWText>("KXWText")
+      .template Base<engine::Text>()
+      .Property("text", &KXWText::GetText, [](KXWText& t, std::string v) { t.SetText(std::move(v)); })
+      .Property("Key", &KXWText::Key, [](KXWText& t, std::string k) { t.SetKey(std::move(k)); })
+      .Property("LanguageIndex", &KXWText::LanguageIndex, &KXWText::SetLanguageIndex)
+      .Property("preferredWidth", [](const KXWText& t) { return t.preferredWidth(); })
+      .Property("preferredHeight", [](const KXWText& t) { return t.preferredHeight(); })
+      .Method("GetCharactersWidth", [](const KXWText& t, Str s) { return t.GetCharactersWidth(s); });
+  Class<IconText>("IconText")
+      .Base<engine::Behaviour>()
+      .Property("text", &IconText::text, [](IconText& t, std::string v) { t.SetText(std::move(v)); })
+      .Property("sourceImage", &IconText::sourceImage, &IconText::SetSourceImage);
+  Class<TabView> tab("TabView");
+  tab.Base<engine::Behaviour>()
+      .Field("tabs", &TabView::tabs)
+      .Field("views", &TabView::views)
+      .Field("defaultViewIndex", &TabView::defaultViewIndex)
+      .Field("isHighLighted", &TabView::isHighLighted)
+      .Field("isTabZoom", &TabView::isTabZoom)
+      .Field("changeTextColor", &TabView::changeTextColor)
+      .Property("OnSwitchView", [](const TabView& t) { return t.OnSwitchView; },
+                [](TabView& t, std::function<void(int32_t)> f) { t.OnSwitchView = std::move(f); })
+      .Method("GetTab", [](const TabView& t, int32_t i) { return Ref<SceneObject>(t.GetTab(i)); })
+      .Method("GetView", [](const TabView& t, int32_t i) { return Ref<SceneObject>(t.GetView(i)); })
+      .Method("SwitchView", &TabView::SwitchView);
+  ColorMethod(tab, "onSelectColor", &TabView::onSelectColor);
+  ColorMethod(tab, "deSelectColor", &TabView::deSelectColor);
+  engine::lua::detail::DescribeBoundEvent();
+  Class<SwitchView>("SwitchView")
+      .Base<engine::Behaviour>()
+      .Field("tabs", &SwitchView::tabs)
+      .Field("views", &SwitchView::views)
+      .Field("isHideImage", &SwitchView::isHideImage)
+      .Field("currentViewIndex", &SwitchView::currentViewIndex)
+      .Property("onViewSwitched",
+                [](lua_State* L, SwitchView&) -> std::shared_ptr<engine::lua::BoundEvent> {
+                  engine::lua::LuaRef owner(L, 1);
+                  return std::make_shared<engine::lua::EventBinding<int32_t>>([owner]() -> engine::Event<int32_t>* {
+                    lua_State* S = owner.MainState();
+                    engine::lua::detail::StackGuard guard(S);
+                    owner.Push(S);
+                    auto* view = engine::lua::Stack<SwitchView*>::Get(S, lua_gettop(S));
+                    if (!view) return nullptr;
+                    if (!view->onViewSwitched) view->onViewSwitched = std::make_shared<SwitchView::SwitchEvent>();
+                    return &view->onViewSwitched->Runtime();
+                  });
+                })
+      .Method("ShowView", &SwitchView::ShowView)
+      .Method("ShowDefaultView", &SwitchView::ShowDefaultView);
 }
 
 void ExportTypes() {
@@ -104,6 +170,7 @@ void ExportTypes() {
       .Base<engine::Behaviour>()
       .Field("ignore", &EventRouter::ignore)
       .Field("handled", &EventRouter::handled);
+  ExportTexts();
   Class<MaskEventPost>("KXW.MaskEventPost")
       .Base<engine::Behaviour>()
       .Method("SetMatchObjects", &MaskEventPost::SetMatchObjects)
@@ -138,8 +205,40 @@ void RegisterUiFrameworkTypes() {
       .Field("m_kScrollView", &ScrollRectFilter::m_kScrollView)
       .Field("m_fClickableTime", &ScrollRectFilter::m_fClickableTime)
       .Field("m_bVertical", &ScrollRectFilter::m_bVertical);
-  ComponentType<MaskEventPost>(MaskEventPost::kTypeName);
-  ComponentType<EnchanceScollView>(EnchanceScollView::kTypeName);
+  ComponentType<MaskEventPost>{MaskEventPost::kTypeName};
+
+  ComponentType<KXWText> text(KXWText::kTypeName);
+  engine::DescribeTextFields(text).Property("m_Key", &KXWText::Key, &KXWText::SetKey);
+  ComponentType<IconText>(IconText::kTypeName).Field("txt", &IconText::txt).Field("icn", &IconText::icn);
+  ComponentType<RoundText>{RoundText::kTypeName};
+  ComponentType<TabView>(TabView::kTypeName)
+      .Field("tabs", &TabView::tabs)
+      .Field("views", &TabView::views)
+      .Field("defaultViewIndex", &TabView::defaultViewIndex)
+      .Field("isHighLighted", &TabView::isHighLighted)
+      .Field("isTabZoom", &TabView::isTabZoom)
+      .Field("onSelectColor", &TabView::onSelectColor)
+      .Field("deSelectColor", &TabView::deSelectColor)
+      .Field("changeTextColor", &TabView::changeTextColor);
+  ComponentType<SwitchView>(SwitchView::kTypeName)
+      .Field("tabs", &SwitchView::tabs)
+      .Field("views", &SwitchView::views)
+      .Field("isHideImage", &SwitchView::isHideImage)
+      .Field("currentViewIndex", &SwitchView::currentViewIndex)
+      .Property(
+          "onViewSwitched",
+          [](const SwitchView& s) { return s.onViewSwitched ? *s.onViewSwitched : SwitchView::SwitchEvent(); },
+          [](SwitchView& s, SwitchView::SwitchEvent e) { s.onViewSwitched = std::make_shared<SwitchView::SwitchEvent>(e); });
+  ComponentType<RollPlate>(RollPlate::kTypeName)
+      .Field("Buttons", &RollPlate::Buttons)
+      .Field("views", &RollPlate::views)
+      .Field("rollPlate", &RollPlate::rollPlate)
+      .Field("mButtonName", &RollPlate::mButtonName)
+      .Field("mButtonIcon", &RollPlate::mButtonIcon)
+      .Field("sizeScale", &RollPlate::sizeScale)
+      .Field("BtnHide", &RollPlate::BtnHide)
+      .Field("slices", &RollPlate::slices);
+  ComponentType<EnchanceScollView>{EnchanceScollView::kTypeName};
 }
 
 void ExportUiFramework() {

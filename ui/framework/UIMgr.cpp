@@ -136,7 +136,7 @@ void UIMgr::SetTextWithEllipsis(engine::Text* text, const std::string& value, co
     if (keep > 0 && units[keep - 1] >= 0xD800 && units[keep - 1] <= 0xDBFF) --keep;
     shown = engine::text::ToUtf8(std::u16string_view(units).substr(0, keep)) + mark;
   }
-  text->text = shown;
+  text->SetText(shown);
 }
 
 engine::Rect UIMgr::GetUIRectInCanvas(SceneObject* root, engine::RectTransform* element) {

@@ -154,7 +154,7 @@ TEST_F(UIMgrTest, EllipsisCutsToTheVisibleUnitsAndNeverSplitsAPair) {
     SCOPED_TRACE(c.value + " in " + std::to_string(c.width));
     rt->sizeDelta = {c.width, line + 0.5f};
     UIMgr::SetTextWithEllipsis(text, c.value, "…");
-    EXPECT_EQ(text->text, c.expected);
+    EXPECT_EQ(text->GetText(), c.expected);
   }
   UIMgr::SetTextWithEllipsis(nullptr, "x", "…");
 }

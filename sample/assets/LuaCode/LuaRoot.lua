@@ -109,6 +109,8 @@ function main()
     print(string.format("LuaRoot: %s clicked at %d,%d in frame %d", o.Name, x, y, engine.Time.FrameCount))
   end)
   print("LuaRoot: UI root " .. UIMgr.UIRootName .. " shows " .. panel.Name)
+  label = UIMgr.GetChildByPath(panel, "Label"):GetComponent("KXWText")
+  print("LuaRoot: label reads " .. label.text)
   startChat()
   PhysicsSample.Start()
   AnimationSample.Start()
@@ -125,4 +127,12 @@ function FixedUpdate()
   if chat then chat.SDKChat.Update() end
   PhysicsSample.FixedUpdate()
 end
-function LateUpdate() tick("LateUpdate") end
+function LateUpdate()
+  tick("LateUpdate")
+  -- After 60 frames the language switches (English and Chinese in turn); the keyed label follows.
+  if counts.LateUpdate == 60 and label then
+    local L = KXW.Localization.LocalizationMgr
+    L.LanguageID = L.LanguageID == 1 and 0 or 1
+    print("LuaRoot: label reads " .. label.text .. " after the switch to " .. L.Language)
+  end
+end
