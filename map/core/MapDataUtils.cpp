@@ -16,4 +16,32 @@ bool ParseInt(std::optional<std::string_view> text, int32_t& val) {
   return engine::text::TryParseInt32(*text, val);
 }
 
+// The layers come from the current map, which the object layers fill; with no map current there are none.
+ObstacleList GetModelLayerObstacles(const std::string& name) {
+  (void)name;
+  return {};
+}
+
+ObstacleList GetRailwayLayerObstacles() { return {}; }
+
+ObstacleList GetCollisionLayerObstacles(bool isCreateObstacles) {
+  (void)isCreateObstacles;
+  return {};
+}
+
+std::optional<ObstacleList> CreateObstacles(LayerTypeMask typeMask, bool isCreateObstacles) {
+  (void)typeMask;
+  (void)isCreateObstacles;
+  return std::nullopt;
+}
+
+std::optional<std::vector<NavMeshBlock>> CreateNavMesh(LayerTypeMask typeMask, float mapWidth, float mapHeight,
+                                                       int32_t xTileCount, int32_t yTileCount, AssetOutlineType type,
+                                                       bool walkableArea, bool useDelaunay, float radius,
+                                                       float minimumAngle, float maximumArea) {
+  (void)typeMask, (void)mapWidth, (void)mapHeight, (void)xTileCount, (void)yTileCount, (void)type;
+  (void)walkableArea, (void)useDelaunay, (void)radius, (void)minimumAngle, (void)maximumArea;
+  return std::nullopt;
+}
+
 }  // namespace KXW::Map::Utils

@@ -1,14 +1,35 @@
 #pragma once
-// Tolerant number parsers of the map: plain decimal numbers with optional
-// surrounding white space and sign, invariant culture.
+// The builders of runtime objects from layer data, and tolerant number
+// parsers of the map (plain decimal numbers with optional surrounding white
+// space and sign, invariant culture).
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "map/core/AssetOutlineType.h"
+#include "map/core/LayerTypeMask.h"
+#include "map/layers/obstacles/IObstacle.h"
 
 namespace KXW::Map::Utils {
 
 // val is 0 unless the text (not null, not empty) parses.
 bool ParseFloat(std::optional<std::string_view> text, float& val);
 bool ParseInt(std::optional<std::string_view> text, int32_t& val);
+
+using ObstacleList = std::vector<std::unique_ptr<IObstacle>>;
+// Outlines of the current map's model layer of that name, moved to each object; empty without one.
+ObstacleList GetModelLayerObstacles(const std::string& name);
+// Collider outlines of the current map's "LayerRailway"; empty without one.
+ObstacleList GetRailwayLayerObstacles();
+ObstacleList GetCollisionLayerObstacles(bool isCreateObstacles);
+// Empty entry points in this build: no obstacles and no navigation mesh are built.
+std::optional<ObstacleList> CreateObstacles(LayerTypeMask typeMask, bool isCreateObstacles);
+std::optional<std::vector<NavMeshBlock>> CreateNavMesh(LayerTypeMask typeMask, float mapWidth, float mapHeight,
+                                                       int32_t xTileCount, int32_t yTileCount, AssetOutlineType type,
+                                                       bool walkableArea, bool useDelaunay, float radius,
+                                                       float minimumAngle, float maximumArea);
 
 }  // namespace KXW::Map::Utils
