@@ -1,9 +1,10 @@
-// Clip animation, animation controllers, particle systems and audio sources for scripts.
+// Clip animation, animation controllers, particle systems, audio sources and timelines for scripts.
 #include <mutex>
 
 #include "engine/anim/Animation.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/ParticleSystem.h"
+#include "engine/anim/Timeline.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/lua/Class.h"
 #include "engine/lua/MathStack.h"
@@ -137,6 +138,40 @@ void ExportParticlesAndAudio() {
       .Method("Stop", &S::Stop);
 }
 
+void ExportTimeline() {
+  using lua::Class;
+  using D = PlayableDirector;
+  lua::Enum<DirectorWrapMode>("engine.DirectorWrapMode")
+      .Value("Hold", DirectorWrapMode::Hold)
+      .Value("Loop", DirectorWrapMode::Loop)
+      .Value("None", DirectorWrapMode::None);
+  lua::Enum<PlayState>("engine.PlayState").Value("Paused", PlayState::Paused).Value("Playing", PlayState::Playing);
+  Class<TimelineAsset>("engine.TimelineAsset").Base<Object>().ReadOnlyField("duration", &TimelineAsset::duration);
+  Class<D>("engine.PlayableDirector")
+      .Base<Behaviour>()
+      .Field("playableAsset", &D::playableAsset)
+      .Field("extrapolationMode", &D::extrapolationMode)
+      .Field("playOnAwake", &D::playOnAwake)
+      .Field("advancesByItself", &D::advancesByItself)
+      .Field("initialTime", &D::initialTime)
+      .Property("time", &D::Time, &D::SetTime)
+      .Property("duration", &D::Duration)
+      .Property("state", &D::State)
+      .Method("Play", &D::Play)
+      .Method("Pause", &D::Pause)
+      .Method("Resume", &D::Resume)
+      .Method("Stop", &D::Stop)
+      .Method("Evaluate", &D::Evaluate)
+      .Event("played", &D::played)
+      .Event("paused", &D::paused)
+      .Event("stopped", &D::stopped)
+      .Method("SetGenericBinding", [](D& d, const std::string& track, Object* o) { d.SetGenericBinding(track, o); })
+      .Method("GetGenericBinding", [](const D& d, const std::string& track) { return d.GetGenericBinding(track); })
+      .Method("SetReferenceValue", [](D& d, const std::string& key, Object* o) { d.SetReferenceValue(key, o); })
+      .Method("GetReferenceValue", [](const D& d, const std::string& key) { return d.GetReferenceValue(key); })
+      .Method("ClearReferenceValue", [](D& d, const std::string& key) { d.ClearReferenceValue(key); });
+}
+
 }  // namespace
 
 void ExportAnimationTypes() {
@@ -152,6 +187,7 @@ void ExportAnimationTypes() {
         .Property("isPlaying", [](const Animation& a) { return a.IsPlaying(); });
     ExportAnimator();
     ExportParticlesAndAudio();
+    ExportTimeline();
   });
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/anim/ParticleSystem.h"
+#include "engine/anim/Timeline.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/runtime/Time.h"
 
@@ -9,12 +10,14 @@ namespace engine::anim {
 
 void RunFramePhase() {
   Animator::StepAll(Time::DeltaTime());
+  PlayableDirector::StepAll(Time::DeltaTime());
   ParticleSystem::StepAll(Time::DeltaTime());
   AudioSource::StepAll(Time::UnscaledDeltaTime());
 }
 
 void ResetForTests() {
   Animator::ResetForTests();
+  PlayableDirector::ResetForTests();
   ParticleSystem::ResetForTests();
   AudioSource::ResetForTests();
 }

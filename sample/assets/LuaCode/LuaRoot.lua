@@ -88,6 +88,7 @@ local PhysicsSample = require("PhysicsSample")
 local AnimationSample = require("AnimationSample")
 local RenderSample = require("RenderSample")
 local ChaseSample = require("ChaseSample")
+local TimelineSample = require("TimelineSample")
 
 function main()
   print("LuaRoot: main (Android build: " .. tostring(LuaHelper.S_ENGINE_ANDROID) .. ")")
@@ -116,6 +117,7 @@ function main()
   AnimationSample.Start()
   RenderSample.Start()
   ChaseSample.Start()
+  TimelineSample.Start()
 end
 
 function RenderingUpdate()
