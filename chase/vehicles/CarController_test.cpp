@@ -8,7 +8,10 @@
 #include "chase/track/TrackTesting.h"
 #include "chase/vehicles/CarAudio.h"
 #include "chase/vehicles/CarBoom.h"
+#include "chase/vehicles/VehicleExports.h"
+#include "engine/lua/LuaEnv.h"
 #include "engine/math/Random.h"
+#include "engine/render/Camera.h"
 #include "engine/physics/Collider.h"
 #include "engine/runtime/EngineTesting.h"
 #include "engine/runtime/Time.h"
@@ -264,6 +267,103 @@ TEST_F(CarTest, ExplosionOddsOfAWheelAtTheCamera) {
   auto* boom = root->AddComponent<V07::CarBoom>();
   EXPECT_FALSE(boom->Init());
   EXPECT_TRUE(WasLogged(engine::LogType::Error, "CarBoom init error"));
+}
+
+TEST_F(CarTest, ExplosionThrowsAWheelAtTheCameraByTheOdds) {
+  CarController* car = MakeCar("car", {60, 1, -70}, true);
+  engine::SceneObject* root = car->GetSceneObject();
+  auto* boom = root->AddComponent<V07::CarBoom>();
+  engine::Transform* effect = root->GetTransform()->Find("car_model");
+  engine::SceneObject* holder = engine::SceneObject::Create("tongyong_zhanche_siwangbaozha01");
+  holder->GetTransform()->SetParent(root->GetTransform(), false);
+  engine::SceneObject* flare = engine::SceneObject::Create("siwangbaozha01_flare01 (1)");
+  flare->GetTransform()->SetParent(holder->GetTransform(), false);
+  flare->AddComponent<engine::ParticleSystem>();
+  engine::SceneObject* boomPoint = engine::SceneObject::Create("boomPoint");
+  boomPoint->GetTransform()->SetParent(root->GetTransform()->Find("other"), false);
+  boomPoint->GetTransform()->SetLocalPosition({0, 0, 5});
+  (void)effect;
+  for (size_t i = 0; i < 4; ++i) {
+    engine::SceneObject* w = engine::SceneObject::Create("thrown");
+    w->GetTransform()->SetPosition(Vector3(i % 2 ? 1.0f : -1.0f, 0, i < 2 ? 1.5f : -1.5f) + Vector3(60, 20, -70));
+    w->AddComponent<engine::Rigidbody>()->SetMass(20);
+    w->AddComponent<engine::MeshCollider>();
+    boom->meshWheel[i] = w->GetTransform();
+  }
+  engine::SceneObject* camera = engine::SceneObject::Create("cam");
+  camera->GetTransform()->SetPosition({60, 20, -40});
+  boom->cam = camera->AddComponent<engine::Camera>();
+  boom->canBoom = true;
+  root->SetActive(true);
+  Steps(1);  // it sets itself up when it starts
+  ASSERT_TRUE(boom->initSuccess);
+  boom->boomPoint = {60, 20, -50};  // between the wheels and the camera: the others fly away from it
+  EXPECT_FALSE(boom->rbWheel[0]->UseGravity());
+  auto thrownAtCamera = [&] {
+    for (auto& r : boom->rbWheel) r->SetVelocity({});
+    boom->Boom();
+    int count = 0;
+    for (auto& r : boom->rbWheel) count += r->Velocity().z > 0.0f;
+    return count;
+  };
+  engine::Random::Shared().SetSeed(7);
+  for (int gailv : {1, 2}) {
+    boom->gailv = gailv;
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(thrownAtCamera(), 1) << "gailv " << gailv;
+  }
+  EXPECT_TRUE(boom->rbWheel[0]->UseGravity());
+  boom->gailv = 5;
+  int hits = 0;
+  for (int i = 0; i < 400; ++i) hits += thrownAtCamera();
+  EXPECT_NEAR(hits, 100, 30) << "about one in four";
+  boom->cam = nullptr;
+  boom->gailv = 1;
+  EXPECT_EQ(thrownAtCamera(), 0) << "without a camera none is thrown at it";
+}
+
+TEST_F(CarTest, ScriptsPlaceAndDriveACarAndHandleItsTriggers) {
+  V07::ExportVehicleTypes();
+  CarController* car = MakeCar("scripted", {60, 1, -70});
+  engine::lua::LuaEnv env;
+  auto r = env.DoString(R"(
+    local car = engine.SceneObject.Find("scripted"):GetComponent("V07.CarController")
+    local info = CarPathInfo.New()
+    info.path = engine.SceneObject.Find("track")
+    info.laneIndex = 1
+    car:SetConfig(info)
+    car:Move(1, 0)
+    car:RoateCar(V07.InputDirection.Left)
+    local heard = 0
+    local f = function(c) heard = heard + 1 end
+    car.delegateOnTriggerEnter:Add(f)
+    local added = car.delegateOnTriggerEnter:Count()
+    car.delegateOnTriggerEnter:Remove(f)
+    return added, car.delegateOnTriggerEnter:Count(), car:GetXOffset(), car:GetCurrentLane()
+  )");
+  ASSERT_EQ(r.size(), 4u);
+  EXPECT_EQ(r[0].AsInteger(), 1);
+  EXPECT_EQ(r[1].AsInteger(), 0);
+  EXPECT_DOUBLE_EQ(r[2].AsNumber(), 3.0);
+  EXPECT_EQ(r[3].AsInteger(), 1);
+  EXPECT_EQ(car->AccelInput, 1.0f);
+  EXPECT_EQ(car->inputQueue.size(), 1u);
+}
+
+TEST_F(CarTest, ALeftLaneChangeRampsTheYawAndSnapsToTheLane) {
+  CarController* car = MakeCar("car", {60, 1, -75});
+  Steps(5);
+  car->rot_change_speed = 10;
+  car->rb->SetVelocity({0, 0, 20});
+  car->fromLane = 0;
+  car->toLane = car->desiredLane = -1;
+  car->roteAngle = 0;
+  car->UpdateChangeLane();
+  EXPECT_NEAR(car->roteAngle, -200.0f * 0.02f, 1e-3f) << "200 degrees per second toward -M";
+  car->xOffset = -2.999f;
+  car->roteAngle = -10;
+  car->UpdateChangeLane();
+  EXPECT_EQ(car->xOffset, -3.0f);
+  EXPECT_EQ(car->fromLane, -1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "chase/vehicles/CarAudio.h"
 #include "chase/vehicles/CarBoom.h"
 #include "chase/vehicles/CarController.h"
+#include "chase/vehicles/VehicleExports.h"
 #include "engine/lua/Class.h"
 #include "engine/prefab/ComponentType.h"
 #include "engine/runtime/StartupHooks.h"
@@ -143,6 +144,11 @@ void ExportVehicleTypes() {
         .Event("delegateOnTriggerEnter", &C::delegateOnTriggerEnter)
         .Event("delegateOnRearWheelIsGroundChange", &C::delegateOnRearWheelIsGroundChange)
         .Event("delegateOnWheelIsGroundChange", &C::delegateOnWheelIsGroundChange);
+    Class<CarAudio>("V07.CarAudio")
+        .Base<engine::Behaviour>()
+        // the pitch of the low off-throttle loop: the engine's own pitch
+        .Property("Pitch", [](const CarAudio& a) { return a.m_LowDecel ? a.m_LowDecel->pitch : 0.0f; })
+        .Method("StopSound", &CarAudio::StopSound);
     Class<CarBoom>("V07.CarBoom").Base<engine::Behaviour>().Method("Init", &CarBoom::Init).Method("Boom", &CarBoom::Boom);
   });
 }

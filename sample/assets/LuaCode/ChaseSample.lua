@@ -1,5 +1,5 @@
 -- The chase sample, loaded beside the boot scene: the track of the chase
--- scene, an entry spline onto a loop cut into three road segments.
+-- scene, an entry spline onto a loop cut into three road segments, and two cars on it.
 local ChaseSample = {}
 
 local function fmt(x, y, z) return string.format("(%.2f, %.2f, %.2f)", x, y, z) end
@@ -18,6 +18,38 @@ function ChaseSample.Start()
   end
   local alpha, x, y, z = loop:FindNearestPointXZ(2000, 5, 95)
   print(string.format("ChaseSample: nearest road point to %s is %s at alpha %.4f", fmt(2000, 5, 95), fmt(x, y, z), alpha))
+end
+
+local hero, ai, heroAudio
+local steps = 0
+
+local function report(name, car)
+  local x, y = car:GetPathPosition()
+  return string.format("%s spline %d lane %d speed %.1f km/h path (%.2f, %.1f)", name, car.CurSplineIndex,
+    car:GetCurrentLane(), math.abs(car.Speed), x, y)
+end
+
+-- The two cars of the chase scene: the hero car throttles, asks for the right
+-- lane at step 150, takes nitro from 250 to 300 and brakes from 400; the
+-- computer-driven car cruises in lane -1.
+function ChaseSample.FixedUpdate()
+  if not hero then
+    local h = engine.SceneObject.Find("HERO_car")
+    local a = engine.SceneObject.Find("ai_car")
+    if not h or not a then return end
+    hero = h:GetComponent("V07.CarController")
+    heroAudio = h:GetComponent("V07.CarAudio")
+    ai = a:GetComponent("V07.CarController")
+  end
+  steps = steps + 1
+  if steps < 400 then hero:Move(1, 0) else hero:Move(0, 1) end
+  if steps == 150 then hero:RoateCar(V07.InputDirection.Right) end
+  if steps == 250 then hero:OpenNos(true) end
+  if steps == 300 then hero:OpenNos(false) end
+  if steps % 25 == 0 then
+    print(string.format("ChaseSample: step %d %s pitch %.2f; %s", steps, report("HERO_car", hero),
+      heroAudio and heroAudio.Pitch or 0, report("ai_car", ai)))
+  end
 end
 
 return ChaseSample

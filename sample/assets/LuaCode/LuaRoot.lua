@@ -128,6 +128,7 @@ function FixedUpdate()
   tick("FixedUpdate")
   if chat then chat.SDKChat.Update() end
   PhysicsSample.FixedUpdate()
+  ChaseSample.FixedUpdate()
 end
 function LateUpdate()
   tick("LateUpdate")
