@@ -174,7 +174,7 @@ Animator::Playing Animator::MakePlaying(const AnimatorState* state, const std::s
   return p;
 }
 
-void Animator::Start(Layer& l, const AnimatorState* state, const std::string& name, float time) {
+void Animator::StartState(Layer& l, const AnimatorState* state, const std::string& name, float time) {
   l.current = MakePlaying(state, name, time);
   l.fading = false;
   l.next = {};
@@ -185,7 +185,7 @@ void Animator::Play(const std::string& state, int layer, float normalizedTime) {
   Layer* l = LayerFor(layer, state);
   if (!l || !Knows(*l, state)) return;
   const float time = normalizedTime == kNoTime ? (l->current.name == state ? l->current.time : 0.0f) : normalizedTime;
-  Start(*l, FindState(*l, state, 0), state, time);
+  StartState(*l, FindState(*l, state, 0), state, time);
 }
 
 void Animator::Play(int stateHash, int layer, float normalizedTime) {
@@ -207,7 +207,7 @@ void Animator::CrossFade(const std::string& state, float normalizedDuration, int
   const float fromLength = l->current.state ? l->current.state->length : 1.0f;
   const float seconds = normalizedDuration * fromLength;
   if (!l->current.active || !(seconds > 0.0f)) {
-    Start(*l, target, state, offset);
+    StartState(*l, target, state, offset);
     return;
   }
   l->next = MakePlaying(target, state, offset);

@@ -217,7 +217,7 @@ class Animator : public Behaviour {
   Layer* LayerFor(int layer, std::string_view state);
   const AnimatorState* FindState(const Layer& l, std::string_view name, int hash) const;
   bool Knows(const Layer& l, std::string_view name) const;
-  void Start(Layer& l, const AnimatorState* state, const std::string& name, float time);
+  void StartState(Layer& l, const AnimatorState* state, const std::string& name, float time);
   void Advance(Playing& p, float delta);
   void FireEvents(const Playing& p, float from, float to);
   AnimatorStateInfo Info(const Layer& l, const Playing& p) const;

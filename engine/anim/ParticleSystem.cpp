@@ -99,7 +99,7 @@ void RegisterParticleTypes() {
       .Field("startSizeXYZ", &ParticleSystem::startSizeXYZ)
       .Field("startSizeMultiplier", &ParticleSystem::startSizeMultiplier)
       .Field("startSizeXYZMultiplier", &ParticleSystem::startSizeXYZMultiplier);
-  prefab::ComponentType<ParticleSystemRenderer>(ParticleSystemRenderer::kTypeName);
+  prefab::ComponentType<ParticleSystemRenderer>{ParticleSystemRenderer::kTypeName};
 }
 
 namespace {

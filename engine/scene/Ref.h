@@ -15,8 +15,6 @@ namespace engine {
 
 template <class T>
 class Ref {
-  static_assert(std::is_base_of_v<Object, T>, "Ref<T> needs an engine object type");
-
  public:
   Ref() = default;
   Ref(std::nullptr_t) {}
@@ -37,6 +35,8 @@ class Ref {
   explicit operator bool() const { return Get() != nullptr; }
   // Null when absent or destroyed.
   T* Get() const {
+    // Checked here rather than in the class body, so a Ref member may name a type still incomplete.
+    static_assert(std::is_base_of_v<Object, T>, "Ref<T> needs an engine object type");
     if (!raw_ || ptr_.expired() || raw_->IsDestroyed()) return nullptr;
     return raw_;
   }
