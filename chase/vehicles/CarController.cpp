@@ -29,7 +29,16 @@ const char* const kWheelPaths[4] = {
     "other/wheel_collider/wheel_collider_front_left", "other/wheel_collider/wheel_collider_front_right",
     "other/wheel_collider/wheel_collider_rear_left", "other/wheel_collider/wheel_collider_rear_right"};
 
-std::string VectorText(const Vector3& v) { return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")"; }
+// Appended: GCC 12 warns falsely on "literal" + std::string&& (-Wrestrict).
+std::string VectorText(const Vector3& v) {
+  std::string text = "(";
+  text += std::to_string(v.x);
+  text += ", ";
+  text += std::to_string(v.y);
+  text += ", ";
+  text += std::to_string(v.z);
+  return text += ")";
+}
 
 }  // namespace
 
