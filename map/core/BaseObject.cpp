@@ -1,13 +1,19 @@
 #include "map/core/BaseObject.h"
 
+#include "map/core/Map.h"
+
 namespace KXW::Map {
 
 BaseObject::BaseObject(int32_t id, ObjectFlag flag) : mID(id), mFlag(flag) {
   if (sAddObjects) AddObject(this);
 }
 
-// No map can be current until the map object exists; these then reach its registry.
-void BaseObject::AddObject(BaseObject* obj) { (void)obj; }
-void BaseObject::RemoveObject(BaseObject* obj) { (void)obj; }
+// While no map is current there is no registry to enter, and that is no error.
+void BaseObject::AddObject(BaseObject* obj) {
+  if (::Map* map = ::Map::currentMap) map->AddObject(obj);
+}
+void BaseObject::RemoveObject(BaseObject* obj) {
+  if (::Map* map = ::Map::currentMap) map->RemoveObject(obj);
+}
 
 }  // namespace KXW::Map

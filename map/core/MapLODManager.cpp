@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/log/D.h"
+#include "map/core/Map.h"
 
 namespace {
 // Closer than this counts as one height.
@@ -27,7 +28,8 @@ MapLODManager::LOD* MapLODManager::GetLOD(int32_t lod) {
 }
 
 float MapLODManager::MaxCameraHeight() const {
-  // The map object gives its own; with no map the last LOD's height stands in.
+  // The current map's; with no map (or no map data yet) the last LOD's height stands in.
+  if (const Map* map = Map::currentMap; map && map->data()) return map->GetCameraMoveHeightRange().y;
   return mLODs.empty() ? 0.0f : mLODs.back().cameraHeight;
 }
 

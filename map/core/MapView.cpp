@@ -9,11 +9,13 @@
 #include "engine/runtime/Log.h"
 #include "engine/scene/Transform.h"
 #include "map/camera/facade/AutoHideOutline.h"
+#include "map/core/Map.h"
 #include "map/core/Utils.h"
 
 using engine::SceneObject;
 
-MapView::MapView(const engine::Vector3& viewCenter, MapCamera* camera) {
+MapView::MapView(const engine::Vector3& viewCenter, MapCamera* camera)
+    : mEditorMode(Map::currentMap && Map::currentMap->isEditorMode()) {
   SceneObject* root = SceneObject::Find("MapRoot");
   if (!root) {
     if (!mEditorMode) engine::Log::Warning("Can't find map root MapRoot");
@@ -39,6 +41,7 @@ MapView::MapView(const engine::Vector3& viewCenter, MapCamera* camera) {
   marker->GetTransform()->SetPosition(viewCenter);
   mViewCenter = marker;
   mReusablePool = std::make_unique<SceneObjectPool>([this](const std::string& path) { return LoadSceneObject(path); });
+  if (Map* map = Map::currentMap) map->SetView(this);
 }
 
 SceneObject* MapView::LoadSceneObject(const std::string& path) {
@@ -146,6 +149,10 @@ void MapView::SetViewBoundsVisible(bool visible) {
 void MapView::PostInitialize() { engine::patch::PatchRegistry::Run("MapView.PostInitialize"); }
 
 void MapView::CreateViewBounds() { engine::patch::PatchRegistry::Run("MapView.CreateViewBounds"); }
+
+MapView::~MapView() {
+  if (Map::currentMap && Map::currentMap->view() == this) Map::currentMap->SetView(nullptr);
+}
 
 void MapView::OnDestroy() {
   if (mReusablePool) mReusablePool->OnDestroy();

@@ -23,8 +23,9 @@ class MapObjectView;
 
 class MapView {
  public:
-  // Without a camera it takes an active "MapCamera" object's camera, or makes one under the map root.
+  // Becomes the current map's view. Without a camera it takes an active "MapCamera" object's camera, or makes one under the map root.
   MapView(const engine::Vector3& viewCenter, MapCamera* camera);
+  ~MapView();
   MapView(const MapView&) = delete;
   MapView& operator=(const MapView&) = delete;
 
@@ -67,6 +68,6 @@ class MapView {
   engine::Ref<engine::SceneObject> mViewCenter;
   std::unique_ptr<SceneObjectPool> mReusablePool;
   engine::Ref<engine::SceneObject> mPoolObjectRoot;
-  // A view is in game mode until the map object that owns it says otherwise.
+  // The current map's mode when the view was made; game mode without a map.
   bool mEditorMode = false;
 };

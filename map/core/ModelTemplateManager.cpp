@@ -4,6 +4,7 @@
 #include <set>
 
 #include "boot/bundles/Asset.h"
+#include "map/core/Map.h"
 
 using KXW::Map::ModelTemplate;
 
@@ -40,8 +41,9 @@ std::vector<ModelTemplate*> ModelTemplateManager::GetUsedModelTemplates() const 
   std::set<int32_t> seen;
   for (const auto& [objectId, t] : mObjectUsedModelTemplates) {
     if (!seen.insert(t->id()).second) continue;
-    // Looked up again in the current map's registry; with no map current nothing is found.
-    out.push_back(nullptr);
+    // Looked up again in the current map's registry; a missing id or another kind gives a null entry.
+    Map* map = Map::currentMap;
+    out.push_back(map ? dynamic_cast<ModelTemplate*>(map->FindObject(t->id())) : nullptr);
   }
   return out;
 }
@@ -62,7 +64,10 @@ void ModelTemplateManager::FindReference(int32_t modelTemplateID, std::vector<in
 }
 
 void ModelTemplateManager::OnDestroy() {
-  // The current map's registry destroys them, last registered first; with no map current they are only dropped.
+  // The current map's registry destroys them in its next pass, last registered first.
+  if (Map* map = Map::currentMap) {
+    for (auto it = mModelTemplates.rbegin(); it != mModelTemplates.rend(); ++it) map->DestroyObject(it->get());
+  }
   mModelTemplates.clear();
   for (const auto& asset : mLoadedAssets) asset->Unload();
   mLoadedAssets.clear();
