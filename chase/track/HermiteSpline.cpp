@@ -282,8 +282,11 @@ bool HermiteSpline::GetPointByLength(Vector3& point, Vector3& direction, float& 
     // A curve of no length (coincident control points) is evaluated at its start.
     t = length > 0.0f ? (totalMoveLength - beforeCurveTotalLength) / length : 0.0f;
   }
-  point = Evaluate(curve, t, false);
-  const Vector3 d = Evaluate(curve, t, true);
+  NodeRef p0, p1, p2, p3;
+  CurveNodes(curve, p0, p1, p2, p3);
+  const bool isEnd = !loop && curve == GetPointCount() - 1;
+  point = EvaluateWith(p0, p1, p2, p3, t, isEnd, false);
+  const Vector3 d = EvaluateWith(p0, p1, p2, p3, t, isEnd, true);
   direction = tempSpline ? d : d.Normalized();
   return true;
 }

@@ -573,16 +573,20 @@ void CarController::ApplyAntiRoll() {
     engine::WheelCollider* left = m_WheelCollider[axle * 2].Get();
     engine::WheelCollider* right = m_WheelCollider[axle * 2 + 1].Get();
     if (!left || !right) continue;
+    // The contact's height in the wheel's own frame (wheels are not scaled).
+    auto travel = [](engine::WheelCollider* w, const engine::WheelHit& hit, const Vector3& at, const Vector3& up) {
+      return (-Vector3::Dot(hit.point - at, up) - w->radius) / w->suspensionDistance;
+    };
+    const Vector3 atL = left->GetTransform()->Position(), upL = left->GetTransform()->Up();
+    const Vector3 atR = right->GetTransform()->Position(), upR = right->GetTransform()->Up();
     engine::WheelHit hit;
     const bool groundedL = left->GetGroundHit(hit);
-    if (groundedL && left->suspensionDistance > 0)
-      travelL = (-left->GetTransform()->InverseTransformPoint(hit.point).y - left->radius) / left->suspensionDistance;
+    if (groundedL && left->suspensionDistance > 0) travelL = travel(left, hit, atL, upL);
     const bool groundedR = right->GetGroundHit(hit);
-    if (groundedR && right->suspensionDistance > 0)
-      travelR = (-right->GetTransform()->InverseTransformPoint(hit.point).y - right->radius) / right->suspensionDistance;
+    if (groundedR && right->suspensionDistance > 0) travelR = travel(right, hit, atR, upR);
     const float force = (travelL - travelR) * stiffness;
-    if (groundedL) rb->AddForceAtPosition(left->GetTransform()->Up() * -force, left->GetTransform()->Position());
-    if (groundedR) rb->AddForceAtPosition(right->GetTransform()->Up() * force, right->GetTransform()->Position());
+    if (groundedL) rb->AddForceAtPosition(upL * -force, atL);
+    if (groundedR) rb->AddForceAtPosition(upR * force, atR);
   }
 }
 

@@ -31,6 +31,12 @@ void SyncIfIn(const Rigidbody& rb) {
     if (auto* w = physics::World::Existing()) w->Sync();
 }
 
+// Mass and flags only: pushes need no transform scan.
+void SyncStructureIfIn(const Rigidbody& rb) {
+  if (rb.Entry().registered)
+    if (auto* w = physics::World::Existing()) w->SyncStructure();
+}
+
 void Changed(Rigidbody* rb) {
   rb->Entry().compoundDirty = true;
   if (rb->Entry().registered)
@@ -132,6 +138,7 @@ void Rigidbody::SetAngularVelocity(const Vector3& w) {
 
 void Rigidbody::SetCenterOfMass(const Vector3& local) {
   if (!CheckFinite(local, "the centre of mass")) return;
+  if (local.ExactlyEquals(centerOfMass_)) return;
   centerOfMass_ = local;
   Changed(this);
 }
@@ -201,7 +208,7 @@ void Rigidbody::MoveRotation(const Quaternion& rotation) {
 
 void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
   if (!CheckFinite(force, "the force")) return;
-  SyncIfIn(*this);  // the mass and kinematic flag just written count
+  SyncStructureIfIn(*this);  // the mass and kinematic flag just written count
   btRigidBody& body = *entry_->body;
   if (mode == ForceMode::Impulse) body.applyCentralImpulse(physics::Bt(force));
   else body.applyCentralForce(physics::Bt(force));
@@ -210,9 +217,13 @@ void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
 
 void Rigidbody::AddForceAtPosition(const Vector3& force, const Vector3& worldPoint, ForceMode mode) {
   if (!CheckFinite(force, "the force") || !CheckFinite(worldPoint, "the point")) return;
-  SyncIfIn(*this);
+  SyncStructureIfIn(*this);
   btRigidBody& body = *entry_->body;
-  const btVector3 rel = physics::Bt(worldPoint) - body.getCenterOfMassPosition();
+  // The arm from the centre of mass where the object stands now (game code may
+  // have moved it since the last step).
+  const engine::Transform* t = GetTransform();
+  const Vector3 com = t ? t->Position() + t->Rotation() * centerOfMass_ : physics::Ours(body.getCenterOfMassPosition());
+  const btVector3 rel = physics::Bt(worldPoint - com);
   if (mode == ForceMode::Impulse) body.applyImpulse(physics::Bt(force), rel);
   else body.applyForce(physics::Bt(force), rel);
   body.activate(true);

@@ -433,8 +433,27 @@ void World::ApplyMassProps(Rigidbody* rb) {
 
 void World::RebuildCompound(Rigidbody* rb) {
   BodyEntry& b = rb->Entry();
-  RemoveBody(rb);
   btCompoundShape& compound = *b.compound;
+  bool sameShapes = b.inWorld && compound.getNumChildShapes() == static_cast<int>(b.children.size());
+  for (size_t i = 0; sameShapes && i < b.children.size(); ++i)
+    sameShapes = compound.getChildShape(static_cast<int>(i)) == b.children[i]->Entry().shape.get();
+  if (sameShapes) {
+    // Only poses or mass changed (a moving centre of mass, every step for the
+    // cars): in place, so the body keeps its contacts.
+    const btTransform pose = BodyPose(rb);
+    const btTransform inverse = pose.inverse();
+    for (size_t i = 0; i < b.children.size(); ++i)
+      compound.updateChildTransform(static_cast<int>(i), inverse * ColliderPose(b.children[i]), false);
+    compound.recalculateLocalAabb();
+    b.body->setWorldTransform(pose);
+    b.body->setInterpolationWorldTransform(pose);
+    b.stamp = rb->GetTransform()->ChangeStamp();
+    ApplyMassProps(rb);
+    dynamics_->updateSingleAabb(b.body.get());
+    b.compoundDirty = false;
+    return;
+  }
+  RemoveBody(rb);
   while (compound.getNumChildShapes() > 0) compound.removeChildShapeByIndex(compound.getNumChildShapes() - 1);
   const btTransform pose = BodyPose(rb);
   const btTransform inverse = pose.inverse();
@@ -463,6 +482,11 @@ void World::RemoveBody(Rigidbody* rb) {
 }
 
 void World::Sync() {
+  SyncStructure();
+  SyncTransforms();
+}
+
+void World::SyncStructure() {
   if (structureDirty_) {
     structureDirty_ = false;
     auto bodies = std::move(bodyQueue_);
@@ -480,7 +504,6 @@ void World::Sync() {
     for (Rigidbody* rb : bodies_)
       if (rb->Entry().compoundDirty || !rb->Entry().inWorld) RebuildCompound(rb);
   }
-  SyncTransforms();
 }
 
 void World::SyncTransforms() {

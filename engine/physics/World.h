@@ -92,6 +92,8 @@ class World {
   // Structure, then transform changes; cheap when nothing changed.
   void Sync();
   void SyncTransforms();
+  // Registrations, shapes and mass only (no transform scan).
+  void SyncStructure();
   // One step: sync, wheels, exactly one Bullet sub-step of dt, drag, write-back.
   void Step(float dt);
   // Enter, stay and exit to the behaviours, by diffing this step's pairs.
