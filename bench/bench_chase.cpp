@@ -8,6 +8,7 @@
 
 #include "chase/track/TrackTesting.h"
 #include "chase/vehicles/CarController.h"
+#include "chase/vehicles/VehicleTesting.h"
 #include "engine/physics/Collider.h"
 #include "engine/runtime/Clock.h"
 #include "engine/runtime/Engine.h"
@@ -21,40 +22,14 @@ using engine::Vector3;
 constexpr int kCars = 20;
 
 V07::CarController* MakeCar(MulHermiteSpline* path, int i) {
-  engine::SceneObject* root = engine::SceneObject::Create("car" + std::to_string(i));
-  root->SetActive(false);
-  root->SetLayer(engine::Layers::NameToLayer(i % 2 ? "monster" : "player"));
-  root->AddComponent<engine::BoxCollider>()->SetSize({2, 1, 4});
-  auto* trigger = root->AddComponent<engine::BoxCollider>();
-  trigger->SetSize({2.2f, 1.2f, 4.4f});
-  trigger->SetIsTrigger(true);
-  root->AddComponent<engine::Rigidbody>()->SetMass(3000);
-  auto child = [](engine::Transform* parent, const char* n) {
-    engine::SceneObject* o = engine::SceneObject::Create(n);
-    o->GetTransform()->SetParent(parent, false);
-    return o->GetTransform();
-  };
-  engine::Transform* holder = child(child(root->GetTransform(), "other"), "wheel_collider");
-  engine::Transform* model = child(root->GetTransform(), "car_model");
-  const char* names[4] = {"wheel_collider_front_left", "wheel_collider_front_right", "wheel_collider_rear_left",
-                          "wheel_collider_rear_right"};
-  const Vector3 places[4] = {{-0.9f, -0.3f, 1.4f}, {0.9f, -0.3f, 1.4f}, {-0.9f, -0.3f, -1.4f}, {0.9f, -0.3f, -1.4f}};
-  auto* car = root->AddComponent<V07::CarController>();
-  for (int w = 0; w < 4; ++w) {
-    engine::Transform* t = child(holder, names[w]);
-    t->SetLocalPosition(places[w]);
-    t->GetSceneObject()->AddComponent<engine::WheelCollider>()->radius = 0.4f;
-    car->m_WheelMesh[static_cast<size_t>(w)] = child(model, names[w]);
-  }
-  car->path = path;
+  auto* car = vehicles::testing::MakeCar("car" + std::to_string(i), {}, path, i % 2 ? "monster" : "player");
   car->isAI = true;
   car->curSplineIndex = 1;
   car->usealpha = true;
   car->alpha = static_cast<float>(i) / kCars;
   car->currentLane = i % 3 - 1;
-  const Vector3 at = path->GetHermiteSpline(1)->Interpolate(car->alpha) + Vector3(0, 1, 0);
-  root->GetTransform()->SetPosition(at);
-  root->SetActive(true);
+  car->GetTransform()->SetPosition(path->GetHermiteSpline(1)->Interpolate(car->alpha) + Vector3(0, 1, 0));
+  car->GetSceneObject()->SetActive(true);
   return car;
 }
 

@@ -9,6 +9,7 @@
 #include "chase/vehicles/CarAudio.h"
 #include "chase/vehicles/CarBoom.h"
 #include "chase/vehicles/VehicleExports.h"
+#include "chase/vehicles/VehicleTesting.h"
 #include "engine/lua/LuaEnv.h"
 #include "engine/math/Random.h"
 #include "engine/render/Camera.h"
@@ -51,35 +52,8 @@ class CarTest : public engine::testing::EngineTest {
   }
 
   CarController* MakeCar(const std::string& name, Vector3 at, bool inactive = false) {
-    engine::SceneObject* root = engine::SceneObject::Create(name);
-    root->SetActive(false);
-    root->SetLayer(engine::Layers::NameToLayer("player"));
-    root->GetTransform()->SetPosition(at);
-    root->AddComponent<engine::BoxCollider>()->SetSize({2, 1, 4});
-    auto* trigger = root->AddComponent<engine::BoxCollider>();
-    trigger->SetSize({2.2f, 1.2f, 4.4f});
-    trigger->SetIsTrigger(true);
-    root->AddComponent<engine::Rigidbody>()->SetMass(3000);
-    auto child = [](engine::Transform* parent, const char* n) {
-      engine::SceneObject* o = engine::SceneObject::Create(n);
-      o->GetTransform()->SetParent(parent, false);
-      return o->GetTransform();
-    };
-    engine::Transform* holder = child(child(root->GetTransform(), "other"), "wheel_collider");
-    engine::Transform* model = child(root->GetTransform(), "car_model");
-    const char* names[4] = {"wheel_collider_front_left", "wheel_collider_front_right", "wheel_collider_rear_left",
-                            "wheel_collider_rear_right"};
-    const Vector3 places[4] = {{-0.9f, -0.3f, 1.4f}, {0.9f, -0.3f, 1.4f}, {-0.9f, -0.3f, -1.4f}, {0.9f, -0.3f, -1.4f}};
-    auto* car = root->AddComponent<CarController>();
-    for (int i = 0; i < 4; ++i) {
-      engine::Transform* w = child(holder, names[i]);
-      w->SetLocalPosition(places[i]);
-      auto* wheel = w->GetSceneObject()->AddComponent<engine::WheelCollider>();
-      wheel->radius = 0.4f;
-      car->m_WheelMesh[static_cast<size_t>(i)] = child(model, names[i]);
-    }
-    car->path = track->GetComponent<MulHermiteSpline>();
-    if (!inactive) root->SetActive(true);
+    CarController* car = vehicles::testing::MakeCar(name, at, track->GetComponent<MulHermiteSpline>());
+    if (!inactive) car->GetSceneObject()->SetActive(true);
     return car;
   }
 
