@@ -5,6 +5,7 @@
 #include "engine/anim/Timeline.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/runtime/Time.h"
+#include "engine/video/VideoPlayer.h"
 
 namespace engine::anim {
 
@@ -13,6 +14,7 @@ void RunFramePhase() {
   PlayableDirector::StepAll(Time::DeltaTime());
   ParticleSystem::StepAll(Time::DeltaTime());
   AudioSource::StepAll(Time::UnscaledDeltaTime());
+  VideoPlayer::StepAll(Time::UnscaledDeltaTime());
 }
 
 void ResetForTests() {

@@ -1,6 +1,8 @@
 #pragma once
-// A material as data: the shader's name and named properties, in the order
-// they were first set.
+// A material as data: its shader (by name, and the shader object when the
+// name is known), named properties in the order they were first set (ints
+// are kept as floats, as shaders see them), texture scales and offsets, and
+// keywords. Properties are also reached by shader property id.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -8,10 +10,13 @@
 #include <vector>
 
 #include "engine/assets/Texture2D.h"
+#include "engine/math/Vector2.h"
 #include "engine/math/Color.h"
 #include "engine/math/Vector4.h"
 
 namespace engine {
+
+class Shader;
 
 class Material : public Object {
  public:
@@ -22,9 +27,47 @@ class Material : public Object {
   };
 
   Material(std::string name, std::string shaderName) : Object(std::move(name)), shaderName_(std::move(shaderName)) {}
+  // A material drawing with the shader (named after it when no name is given).
+  explicit Material(const std::shared_ptr<Shader>& shader, std::string name = {});
+  // A copy with the same values; a new object.
+  static std::shared_ptr<Material> CopyOf(const Material& other);
 
   const std::string& ShaderName() const { return shaderName_; }
-  void SetShaderName(std::string name) { shaderName_ = std::move(name); }
+  // A known name finds its shader; an unknown one is kept with no shader. Values stay.
+  void SetShaderName(std::string name);
+  // The shader object; null when the name is unknown.
+  std::shared_ptr<Shader> GetShader() const;
+  void SetShader(const std::shared_ptr<Shader>& shader);
+
+  void SetInt(std::string_view name, int v) { Set(name, static_cast<float>(v)); }
+  int GetInt(std::string_view name) const { return static_cast<int>(Get<float>(name)); }
+  // By shader property id (Shader::PropertyToID).
+  void SetFloat(int id, float v);
+  float GetFloat(int id) const;
+  void SetInt(int id, int v) { SetFloat(id, static_cast<float>(v)); }
+  int GetInt(int id) const { return static_cast<int>(GetFloat(id)); }
+  void SetColor(int id, Color v);
+  Color GetColor(int id) const;
+  void SetVector(int id, Vector4 v);
+  Vector4 GetVector(int id) const;
+  void SetTexture(int id, std::shared_ptr<Texture2D> v);
+  std::shared_ptr<Texture2D> GetTexture(int id) const;
+
+  // Scale (1, 1) and offset (0, 0) unless set; the main texture is "_MainTex".
+  void SetTextureScale(std::string_view name, Vector2 scale);
+  Vector2 GetTextureScale(std::string_view name) const;
+  void SetTextureOffset(std::string_view name, Vector2 offset);
+  Vector2 GetTextureOffset(std::string_view name) const;
+  Vector2 MainTextureScale() const { return GetTextureScale("_MainTex"); }
+  void SetMainTextureScale(Vector2 v) { SetTextureScale("_MainTex", v); }
+  Vector2 MainTextureOffset() const { return GetTextureOffset("_MainTex"); }
+  void SetMainTextureOffset(Vector2 v) { SetTextureOffset("_MainTex", v); }
+
+  void EnableKeyword(std::string_view keyword);
+  void DisableKeyword(std::string_view keyword);
+  bool IsKeywordEnabled(std::string_view keyword) const;
+  // In the order they were enabled.
+  const std::vector<std::string>& ShaderKeywords() const { return keywords_; }
 
   bool HasProperty(std::string_view name) const { return Find(name) != nullptr; }
   // Setting replaces a property of the name, whatever its kind was.
@@ -60,8 +103,19 @@ class Material : public Object {
     return T{};
   }
 
+  struct Placement {
+    std::string name;
+    Vector2 scale{1, 1};
+    Vector2 offset{0, 0};
+  };
+  Placement& PlacementOf(std::string_view name);
+  const Placement* FindPlacement(std::string_view name) const;
+
   std::string shaderName_;
+  std::shared_ptr<Shader> shader_;
   std::vector<Property> properties_;
+  std::vector<Placement> placements_;
+  std::vector<std::string> keywords_;
 };
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include "engine/lua/MathStack.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Graphics.h"
+#include "engine/render/Lighting.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Renderer.h"
@@ -106,6 +107,54 @@ void ExportTexturesAndShaders() {
       .Static("GetGlobalTexture", [](std::string_view n) { return S::GetGlobalTexture(n); })
       .Static("SetGlobalFloatArray", [](std::string_view n, std::vector<float> v) { S::SetGlobalFloatArray(n, std::move(v)); })
       .Static("GetGlobalFloatArray", [](std::string_view n) { return S::GetGlobalFloatArray(n); });
+  using M = Material;
+  Class<M>("engine.Material")
+      .Base<Object>()
+      .Factory([](const std::shared_ptr<Shader>& shader) { return std::make_shared<M>(shader); })
+      .Factory([](const M& other) { return M::CopyOf(other); })
+      .Property("shader", &M::GetShader, [](M& m, const std::shared_ptr<Shader>& s) { m.SetShader(s); })
+      .Property("shaderName", [](const M& m) { return m.ShaderName(); }, [](M& m, std::string n) { m.SetShaderName(std::move(n)); })
+      .Method("HasProperty", [](const M& m, std::string_view n) { return m.HasProperty(n); })
+      .Method("SetFloat", [](M& m, std::string_view n, float v) { m.SetFloat(n, v); })
+      .Method("SetFloat", [](M& m, int id, float v) { m.SetFloat(id, v); })
+      .Method("GetFloat", [](const M& m, std::string_view n) { return m.GetFloat(n); })
+      .Method("GetFloat", [](const M& m, int id) { return m.GetFloat(id); })
+      .Method("SetInt", [](M& m, std::string_view n, int v) { m.SetInt(n, v); })
+      .Method("GetInt", [](const M& m, std::string_view n) { return m.GetInt(n); })
+      .Method("SetColor", [](M& m, std::string_view n, Color c) { m.SetColor(n, c); })
+      .Method("GetColor", [](const M& m, std::string_view n) { return m.GetColor(n); })
+      .Method("SetVector", [](M& m, std::string_view n, Vector4 v) { m.SetVector(n, v); })
+      .Method("GetVector", [](const M& m, std::string_view n) { return m.GetVector(n); })
+      .Method("SetTexture", [](M& m, std::string_view n, std::shared_ptr<Texture2D> t) { m.SetTexture(n, std::move(t)); })
+      .Method("GetTexture", [](const M& m, std::string_view n) { return m.GetTexture(n); })
+      .Method("SetTextureScale", [](M& m, std::string_view n, Vector2 v) { m.SetTextureScale(n, v); })
+      .Method("GetTextureScale", [](const M& m, std::string_view n) { return m.GetTextureScale(n); })
+      .Method("SetTextureOffset", [](M& m, std::string_view n, Vector2 v) { m.SetTextureOffset(n, v); })
+      .Method("GetTextureOffset", [](const M& m, std::string_view n) { return m.GetTextureOffset(n); })
+      .Method("EnableKeyword", &M::EnableKeyword)
+      .Method("DisableKeyword", &M::DisableKeyword)
+      .Method("IsKeywordEnabled", &M::IsKeywordEnabled);
+  lua::Enum<LightType>("engine.LightType")
+      .Value("Spot", LightType::Spot)
+      .Value("Directional", LightType::Directional)
+      .Value("Point", LightType::Point)
+      .Value("Area", LightType::Area);
+  lua::Enum<LightShadows>("engine.LightShadows")
+      .Value("None", LightShadows::None)
+      .Value("Hard", LightShadows::Hard)
+      .Value("Soft", LightShadows::Soft);
+  Class<Light>("engine.Light")
+      .Base<Behaviour>()
+      .Field("type", &Light::type)
+      .Method("GetColor", [](const Light& l) { return l.color; })
+      .Method("SetColor", [](Light& l, Color c) { l.color = c; })
+      .Field("intensity", &Light::intensity)
+      .Field("shadows", &Light::shadows)
+      .Field("cullingMask", &Light::cullingMask)
+      .Field("range", &Light::range);
+  Class<RenderSettings>("engine.RenderSettings")
+      .Static("GetAmbientLight", &RenderSettings::AmbientLight)
+      .Static("SetAmbientLight", &RenderSettings::SetAmbientLight);
   Class<QualitySettings>("engine.QualitySettings")
       .Static("GetQualityLevel", &QualitySettings::GetQualityLevel)
       .Static("SetQualityLevel", [](int level) { QualitySettings::SetQualityLevel(level); })

@@ -14,6 +14,7 @@
 #include "engine/platform/DeviceFacts.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Graphics.h"
+#include "engine/render/Lighting.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Screen.h"
@@ -31,6 +32,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/timing/TimerScheduler.h"
+#include "engine/video/VideoPlayer.h"
 
 namespace engine {
 namespace {
@@ -101,6 +103,9 @@ void Engine::ResetForTests() {
   Camera::ResetForTests();
   Graphics::ResetForTests();
   QualitySettings::ResetForTests();
+  RenderSettings::ResetForTests();
+  LightmapSettings::ResetForTests();
+  VideoPlayer::ResetForTests();
   Device::ResetForTests();
   android::ResetForTests();
   Loader() = nullptr;
