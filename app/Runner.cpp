@@ -15,6 +15,7 @@
 #include "engine/runtime/Routine.h"
 #include "engine/io/Preferences.h"
 #include "engine/prefab/Prefab.h"
+#include "engine/runtime/Application.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/threads/ThreadPool.h"
 #include "engine/runtime/Engine.h"
@@ -106,6 +107,8 @@ int Run(const RunnerOptions& options) {
   engineOptions.firstScene = package->firstScene;
   engineOptions.logLevel = options.logLevel;
   engineOptions.manualClock = options.frameLimit >= 0 && !options.realTime;
+  engineOptions.isEditor = options.editor;
+  if (options.editor) engine::Application::SetPlatform(engine::RuntimePlatform::WindowsEditor);
   engine::prefab::InstallSceneLoader();
   if (!options.launchLink.empty()) engineOptions.launchData = options.launchLink;
   // The dispatcher's main thread is this one, before any socket thread can touch it.

@@ -29,6 +29,7 @@ std::string UsageText() {
          "  --fps N           target frame rate (default: 30)\n"
          "  --log-level N     engine log level 0..4 (default: 3, everything)\n"
          "  --real-time       pace frames on the wall clock\n"
+         "  --editor          run as inside the engine's editor (editor short-cuts of the facades)\n"
          "  --help            this text\n";
 }
 
@@ -52,6 +53,8 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Ru
       out.showHelp = true;
     } else if (a == "--real-time") {
       out.realTime = true;
+    } else if (a == "--editor") {
+      out.editor = true;
     } else if (a == "--package") {
       if (!value(out.packageDir)) return "--package needs a folder";
     } else if (a == "--data") {

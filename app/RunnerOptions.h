@@ -15,6 +15,7 @@ struct RunnerOptions {
   int frameRate = 30;
   int logLevel = 3;           // engine log level: 3 lets every type through
   bool realTime = false;      // pace frames on the wall clock instead of stepping
+  bool editor = false;        // run as inside the engine's editor
   bool showHelp = false;
 };
 

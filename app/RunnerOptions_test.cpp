@@ -14,7 +14,7 @@ TEST(RunnerOptionsTest, DefaultsAndValues) {
 
   RunnerOptions p;
   ASSERT_FALSE(ParseOptions({"--package", "pkg", "--data", "/tmp/d", "--link", "env=dev", "--frames", "10",
-                             "--fps", "60", "--log-level", "0", "--input", "taps.json", "--device", "phone.json"},
+                             "--fps", "60", "--log-level", "0", "--input", "taps.json", "--device", "phone.json", "--editor"},
                             p));
   EXPECT_EQ(p.packageDir, "pkg");
   EXPECT_EQ(p.dataDir, "/tmp/d");
@@ -24,6 +24,8 @@ TEST(RunnerOptionsTest, DefaultsAndValues) {
   EXPECT_EQ(p.logLevel, 0);
   EXPECT_EQ(p.inputScript, "taps.json");
   EXPECT_EQ(p.deviceFile, "phone.json");
+  EXPECT_TRUE(p.editor);
+  EXPECT_FALSE(o.editor);
 }
 
 TEST(RunnerOptionsTest, BadOptionsAreErrors) {

@@ -44,6 +44,21 @@ class RunnerTest : public engine::testing::EngineTest {
     return o;
   }
 
+  // The shipped sample's run, with what it printed.
+  std::string RunSample(RunnerOptions options, int& code) {
+    LuaHost::ResetForTests();
+    AB::Bundles::ResetForTests();
+    options.packageDir = KXW_SAMPLE_DIR;
+    ::testing::internal::CaptureStdout();
+    code = app::Run(options);
+    std::fflush(stdout);
+    std::string out = ::testing::internal::GetCapturedStdout();
+    LuaHost::ResetForTests();
+    AB::Bundles::ResetForTests();
+    Google::Protobuf::ProtoMgr::ResetForTests();
+    return out;
+  }
+
   fs::path root;
 };
 
@@ -100,17 +115,8 @@ TEST(RunnerPaths, TheRunnersLinesShowPathsFromWhereItStarted) {
 // loads, the root script comes out of its bundle, runs main (which encodes and
 // decodes a message from its bundled protocol text) and is pumped every frame.
 TEST_F(RunnerTest, RunsTheSamplePackagesRootScriptFromItsBundles) {
-  LuaHost::ResetForTests();
-  AB::Bundles::ResetForTests();
-  RunnerOptions options = Options(100);
-  options.packageDir = KXW_SAMPLE_DIR;
-  ::testing::internal::CaptureStdout();
-  int code = app::Run(options);
-  std::fflush(stdout);
-  const std::string out = ::testing::internal::GetCapturedStdout();
-  LuaHost::ResetForTests();
-  AB::Bundles::ResetForTests();
-  Google::Protobuf::ProtoMgr::ResetForTests();
+  int code = -1;
+  const std::string out = RunSample(Options(100), code);
 
   EXPECT_EQ(code, 0);
   for (const auto& m : logged)
@@ -118,6 +124,20 @@ TEST_F(RunnerTest, RunsTheSamplePackagesRootScriptFromItsBundles) {
   for (const char* line : {"LuaRoot: main", "LuaRoot: Hello kxw level 3 ids 7,9 from",
                            "LuaRoot: RenderingUpdate #1\n", "LuaRoot: FixedUpdate #1\n", "LuaRoot: LateUpdate #1\n"})
     EXPECT_NE(out.find(line), std::string::npos) << line << " missing from:\n" << out;
+  EXPECT_TRUE(WasLogged(engine::LogType::Log, "RegisterSDK... [SDKAnalytics]"));
+  EXPECT_EQ(out.find("PlatformSample: ShareText answered"), std::string::npos);  // a device has no share kit
+}
+
+TEST_F(RunnerTest, InTheEditorTheSamplesShareIsAnsweredAtOnce) {
+  RunnerOptions options = Options(3);
+  options.editor = true;
+  int code = -1;
+  const std::string out = RunSample(options, code);
+
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(engine::Application::IsEditor());
+  EXPECT_EQ(engine::Application::Platform(), engine::RuntimePlatform::WindowsEditor);
+  EXPECT_NE(out.find("PlatformSample: ShareText answered (1, \"{}\")"), std::string::npos) << out;
 }
 
 TEST_F(RunnerTest, BadPackageDescriptionsFailWithAClearError) {

@@ -1,5 +1,7 @@
 #include "engine/assets/Resources.h"
 
+#include <map>
+
 #include "engine/assets/AssetBundle.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/Time.h"
@@ -7,6 +9,28 @@
 #include "engine/scene/SceneObject.h"
 
 namespace engine {
+namespace {
+
+std::map<std::string, std::shared_ptr<Object>>& BuiltIns() {
+  static std::map<std::string, std::shared_ptr<Object>> table;
+  return table;
+}
+
+}  // namespace
+
+void Resources::AddBuiltIn(const std::string& name, std::shared_ptr<Object> asset) {
+  BuiltIns()[name] = std::move(asset);
+}
+
+void Resources::RemoveBuiltIn(const std::string& name) { BuiltIns().erase(name); }
+
+Object* Resources::Load(const std::string& name) {
+  auto it = BuiltIns().find(name);
+  if (it == BuiltIns().end() || !Object::IsAlive(it->second.get())) return nullptr;
+  return it->second.get();
+}
+
+void Resources::ResetForTests() { BuiltIns().clear(); }
 
 void Resources::UnloadAsset(Object* asset) {
   if (!Object::IsAlive(asset)) return;

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "engine/anim/AnimationPhase.h"
+#include "engine/assets/Resources.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Graphic.h"
 #include "engine/io/Preferences.h"
@@ -107,6 +108,7 @@ void Engine::ResetForTests() {
   LightmapSettings::ResetForTests();
   VideoPlayer::ResetForTests();
   Device::ResetForTests();
+  Resources::ResetForTests();
   android::ResetForTests();
   Loader() = nullptr;
 }

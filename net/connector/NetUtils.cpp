@@ -94,7 +94,7 @@ std::optional<asio::ip::address> NetUtils::ParseIpAddressV6(const std::string& a
   if (!ec) return literal;
   try {
     std::optional<asio::ip::address> result;
-    for (const auto& a : Helper::NetHelper::ParseIPAddresses(address)) {
+    for (const auto& a : ::Helper::NetHelper::ParseIPAddresses(address)) {
       result = a;
       if (a.is_v6()) break;
     }
@@ -134,7 +134,7 @@ std::string NetUtils::GetMacAddress() {
 std::string NetUtils::GetIPAddress() {
   char host[256] = {};
   if (gethostname(host, sizeof host - 1) != 0) return "";
-  for (const auto& a : Helper::NetHelper::ParseIPAddresses(host)) {
+  for (const auto& a : ::Helper::NetHelper::ParseIPAddresses(host)) {
     if (!a.is_v4()) continue;
     const std::string text = a.to_string();
     if (text.rfind("172.", 0) == 0 || text.rfind("192.", 0) == 0) return text;

@@ -89,6 +89,7 @@ local AnimationSample = require("AnimationSample")
 local RenderSample = require("RenderSample")
 local ChaseSample = require("ChaseSample")
 local TimelineSample = require("TimelineSample")
+local PlatformSample = require("PlatformSample")
 
 function main()
   print("LuaRoot: main (Android build: " .. tostring(LuaHelper.S_ENGINE_ANDROID) .. ")")
@@ -118,6 +119,7 @@ function main()
   RenderSample.Start()
   ChaseSample.Start()
   TimelineSample.Start()
+  PlatformSample.Start()
 end
 
 function RenderingUpdate()

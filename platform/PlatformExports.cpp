@@ -1,0 +1,178 @@
+#include "platform/PlatformExports.h"
+
+#include <mutex>
+
+#include "platform/host/AnyStack.h"  // before the binder: the facades' object values
+#include "engine/lua/Class.h"
+#include "platform/analytics/SDKAnalytics.h"
+#include "platform/host/SDKMgr.h"
+#include "platform/plugins/SDKDebug.h"
+#include "platform/plugins/SDKHelper.h"
+#include "platform/plugins/SDKShare.h"
+#include "platform/push/SDKPush.h"
+
+namespace KXW {
+namespace {
+
+using engine::lua::Class;
+using engine::lua::Enum;
+
+void ExportHost() {
+  Class<SDKBase>("KXW.SDKBase")
+      .Property("Order", &SDKBase::Order)
+      .Property("IdentifyID", [](const SDKBase& b) { return b.IdentifyID(); });
+
+  Class<SDKAction>("KXW.SDKAction")
+      .Factory([](SDKAction::Action action, std::any userdata) {
+        return std::make_shared<SDKAction>(std::move(action), std::move(userdata));
+      })
+      .Method("Run", &SDKAction::Run)
+      .Property("mUserData", [](const SDKAction& a) { return a.mUserData; });
+
+  Class<SDKMgr>("KXW.SDKMgr")
+      .Static("Init", &SDKMgr::Init)
+      .Static("PlatformInit", &SDKMgr::PlatformInit)
+      .Static("Update", &SDKMgr::Update)
+      .Static("Release", &SDKMgr::Release)
+      .Static("AppFocusChange", &SDKMgr::AppFocusChange)
+      .Static("AppPauseChange", &SDKMgr::AppPauseChange)
+      .Static("RegisterSDK", &SDKMgr::RegisterSDK)
+      .Static("UnRegisterSDK", &SDKMgr::UnRegisterSDK)
+      .Static("RunOnMainThread", [](std::shared_ptr<SDKAction> a) { SDKMgr::RunOnMainThread(std::move(a)); })
+      .StaticProperty(
+          "sSDKSceneObject", [] { return SDKMgr::sSDKSceneObject.Get(); },
+          [](engine::SceneObject* o) { SDKMgr::sSDKSceneObject = engine::Ref<engine::SceneObject>(o); });
+}
+
+void ExportAnalytics() {
+  using A = SDKAnalytics;
+  using M = A::Mode;
+  Enum<M>("KXW.SDKAnalytics.Mode")
+      .Value("Firebase", M::Firebase)
+      .Value("Facebook", M::Facebook)
+      .Value("AWS", M::AWS)
+      .Value("Kinesis", M::Kinesis)
+      .Value("Adjust", M::Adjust)
+      .Value("AppsFlyer", M::AppsFlyer);
+  Enum<A::ResultCode>("KXW.SDKAnalytics.ResultCode").Value("OK", A::ResultCode::OK).Value("Error", A::ResultCode::Error);
+
+  using P = SDKAnalyticsParameter;
+  Class<P>("KXW.SDKAnalyticsParameter")
+      .Constructor<>()
+      .Constant("P_TYPE_I", P::P_TYPE_I)
+      .Constant("P_TYPE_L", P::P_TYPE_L)
+      .Constant("P_TYPE_D", P::P_TYPE_D)
+      .Constant("P_TYPE_S", P::P_TYPE_S)
+      .Field("VType", &P::VType)
+      .Field("ParameterName", &P::ParameterName)
+      .Field("ValueI", &P::ValueI)
+      .Field("ValueL", &P::ValueL)
+      .Field("ValueD", &P::ValueD)
+      .Field("ValueS", &P::ValueS);
+
+  // Durations cross as seconds.
+  using Seconds = A::TimeSpan;
+  Class<A>("KXW.SDKAnalytics")
+      .Base<SDKBase>()
+      .Static("Init", &A::Init)
+      .Static("TraceEvent", &A::TraceEvent)
+      .Static("TraceEventI", &A::TraceEventI)
+      .Static("TraceEventL", &A::TraceEventL)
+      .Static("TraceEventD", &A::TraceEventD)
+      .Static("TraceEventS", &A::TraceEventS)
+      .Static("TraceEventList", &A::TraceEventList)
+      .Static("AddSessionPartnerParameter", &A::AddSessionPartnerParameter)
+      .Static("AddSessionCallbackParameter", &A::AddSessionCallbackParameter)
+      .Static("RemoveSessionPartnerParameter", &A::RemoveSessionPartnerParameter)
+      .Static("RemoveSessionCallbackParameter", &A::RemoveSessionCallbackParameter)
+      .Static("ResetSessionPartnerParameters", &A::ResetSessionPartnerParameters)
+      .Static("ResetSessionCallbackParameters", &A::ResetSessionCallbackParameters)
+      .Static("ResetAnalyticsData", &A::ResetAnalyticsData)
+      .Static("SetAnalyticsCollectionEnabled", &A::SetAnalyticsCollectionEnabled)
+      .Static("SetMinimumSessionDuration", [](M m, double s) { A::SetMinimumSessionDuration(m, Seconds(s)); })
+      .Static("SetSessionTimeoutDuration", [](M m, double s) { A::SetSessionTimeoutDuration(m, Seconds(s)); })
+      .Static("SetUserId", &A::SetUserId)
+      .Static("SetUserProperty", &A::SetUserProperty)
+      .Static("GetADID", &A::GetADID);
+}
+
+void ExportPush() {
+  using S = SDKPush;
+  Enum<S::Mode>("KXW.SDKPush.Mode").Value("FM", S::Mode::FM);
+  Enum<S::ResultCode>("KXW.SDKPush.ResultCode").Value("OK", S::ResultCode::OK).Value("Error", S::ResultCode::Error);
+  Class<PushTokenReceivedEventArgs>("KXW.PushTokenReceivedEventArgs")
+      .Constructor<>()
+      .Field("Token", &PushTokenReceivedEventArgs::Token);
+  Class<PushMessageReceivedEventArgs>("KXW.PushMessageReceivedEventArgs")
+      .Constructor<>()
+      .Field("Message", &PushMessageReceivedEventArgs::Message);
+  Class<S>("KXW.SDKPush")
+      .Base<SDKBase>()
+      .Static("Init", &S::Init)
+      .Static("AddTokenReceived", &S::AddTokenReceived)
+      .Static("RemoveTokenReceived", &S::RemoveTokenReceived)
+      .Static("AddMessageReceived", &S::AddMessageReceived)
+      .Static("RemoveMessageReceived", &S::RemoveMessageReceived);
+}
+
+void ExportPlugins() {
+  using S = SDKShare;
+  using Pf = S::Platform;
+  Enum<Pf>("KXW.SDKShare.Platform")
+      .Value("Facebook", Pf::Facebook)
+      .Value("GooglePlay", Pf::GooglePlay)
+      .Value("WeiXin", Pf::WeiXin)
+      .Value("QQ", Pf::QQ)
+      .Value("WeiBo", Pf::WeiBo);
+  Enum<S::ResultCode>("KXW.SDKShare.ResultCode").Value("OK", S::ResultCode::OK).Value("Error", S::ResultCode::Error);
+  Class<S>("KXW.SDKShare")
+      .Base<SDKBase>()
+      .Static("Init", &S::Init)
+      .Static("ShareText", &S::ShareText)
+      .Static("ShareLinkUrl", &S::ShareLinkUrl)
+      .Static("ShareImage", &S::ShareImage)
+      .Static("Request", &S::Request)
+      .Static("Invite", &S::Invite)
+      .Static("GetFriendsList", &S::GetFriendsList)
+      .Static("DoAPI", &S::DoAPI);
+
+  using H = SDKHelper;
+  Enum<H::Mode>("KXW.SDKHelper.Mode").Value("Helpshift", H::Mode::Helpshift);
+  Class<H>("KXW.SDKHelper")
+      .Base<SDKBase>()
+      .Static("Init", &H::Init)
+      .Static("Login", &H::Login)
+      .Static("Logout", &H::Logout)
+      .Static("ShowFAQSection", &H::ShowFAQSection)
+      .Static("ShowSingleFAQ", &H::ShowSingleFAQ)
+      .Static("ShowFAQs", &H::ShowFAQs)
+      .Static("ShowConversation", &H::ShowConversation)
+      .Static("SetSDKLanguage", &H::SetSDKLanguage);
+
+  using Dg = SDKDebug;
+  Enum<Dg::Mode>("KXW.SDKDebug.Mode").Value("Bugly", Dg::Mode::Bugly);
+  Class<Dg>("KXW.SDKDebug")
+      .Base<SDKBase>()
+      .Static("Init", &Dg::Init)
+      .Static("ReportException", &Dg::ReportException)
+      // A script's error arrives as its message.
+      .Static("ReportSystemException", [](Dg::Mode m, const std::string& error, const std::string& extraMsg) {
+        Dg::ReportSystemException(m, std::make_exception_ptr(engine::Error(error)), extraMsg);
+      });
+}
+
+}  // namespace
+
+void ExportPlatform() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    ExportHost();
+    ExportAnalytics();
+    ExportPush();
+    ExportPlugins();
+  });
+}
+
+[[maybe_unused]] const bool gExported = (engine::lua::AddExports(&ExportPlatform), true);
+
+}  // namespace KXW

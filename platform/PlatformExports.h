@@ -1,0 +1,8 @@
+#pragma once
+
+namespace KXW {
+
+// The plug-in host, the facades and their enumerations for scripts.
+void ExportPlatform();
+
+}  // namespace KXW

@@ -1,0 +1,15 @@
+-- The platform services: the plug-in host and a share through its facade.
+-- On a device no share kit is registered, so the call answers nothing; in
+-- the editor (`kxw --editor`) the facade answers at once.
+local PlatformSample = {}
+
+function PlatformSample.Start()
+  -- Until the boot object does it: the host's root object, the activity and the plug-ins.
+  KXW.SDKMgr.Init()
+  local S = KXW.SDKShare
+  S.ShareText(S.Platform.Facebook, "KXW", "A share from the sample", false, function(code, msg)
+    print(string.format("PlatformSample: ShareText answered (%d, \"%s\")", code, msg))
+  end, "", "", "")
+end
+
+return PlatformSample
