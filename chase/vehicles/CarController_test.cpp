@@ -340,4 +340,56 @@ TEST_F(CarTest, ALeftLaneChangeRampsTheYawAndSnapsToTheLane) {
   EXPECT_EQ(car->fromLane, -1);
 }
 
+TEST_F(CarTest, RecoveryPutsAFallenCarBackAndThePathPositionFollowsTheMainLoop) {
+  CarController* car = MakeCar("car", {60, 1, -75});
+  Steps(5);
+  const float alpha = car->alpha;
+  const float length = car->GetPathLength();
+  car->GetTransform()->SetPosition({60, -11, -60});
+  car->rb->SetVelocity({0, -5, 2});
+  car->ApplyTorque(1, 1, 1, 1);
+  car->UpdatePosition();
+  EXPECT_TRUE(WasLogged(engine::LogType::Log, "xianrudixia"));
+  EXPECT_NEAR(car->alpha, alpha + 10.0f / length, 1e-5f);
+  int idx = car->curSplineIndex;
+  float a = car->alpha;
+  const Vector3 road = car->path->Interpolate(idx, a, false);
+  EXPECT_NEAR(car->GetTransform()->Position().y, road.y + 5.0f, 1e-4f);
+  EXPECT_EQ(car->rb->Velocity(), Vector3::Zero());
+  EXPECT_EQ(Motor(car, 0), 0.0f);
+  EXPECT_EQ(Brake(car, 3), 0.0f);
+
+  // On the main loop the path position counts along it, temporary splines or not.
+  car->curSplineIndex = 1;
+  car->alpha = 0.3f;
+  car->UpdateTotalMoveSplineLen();
+  const float onLoop = car->GetTotalMoveSplineLen();
+  EXPECT_GT(onLoop, 0.0f);
+  EXPECT_EQ(car->path->CreateTempHermite({10, 0, 10}, {0, 0, 1}), 2);
+  car->UpdateTotalMoveSplineLen();
+  EXPECT_EQ(car->GetTotalMoveSplineLen(), onLoop);
+  car->curSplineIndex = 2;
+  car->UpdateTotalMoveSplineLen();
+  EXPECT_EQ(car->GetTotalMoveSplineLen(), -1.0f);
+}
+
+TEST_F(CarTest, BalancePushesOnlyInTheAirAndNotAtZeroForce) {
+  CarController* car = MakeCar("car", {60, 20, -75});
+  Steps(1);
+  car->Stop();
+  car->GetTransform()->SetEulerAngles({45, 0, 0});
+  car->wheelIsAir = {true, true, true, true};
+  for (float force : {0.0f, 1.0f}) {
+    car->keepBalanceWheelForce = force;
+    car->rb->SetVelocity({});
+    car->rb->SetAngularVelocity({});
+    car->KeepVehicleBalance();
+    if (force == 0.0f) {
+      EXPECT_EQ(car->rb->AngularVelocity(), Vector3::Zero());
+    } else {
+      EXPECT_GT(car->rb->AngularVelocity().SqrMagnitude(), 0.0f);
+    }
+  }
+}
+
 }  // namespace
