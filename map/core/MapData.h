@@ -35,6 +35,9 @@ class MapData {
   // The centre moves on the ground (x, z).
   void MoveViewport(const engine::Vector3& offset);
 
+  ModelTemplate* FindModelTemplate(const std::string& assetPath) const {
+    return mModelTemplateManager.FindModelTemplate(assetPath);
+  }
   void ReplaceModelTemplateAsset(const std::string& oldAssetPath, const std::string& newAssetPath) {
     mModelTemplateManager.ReplaceModelTemplateAsset(oldAssetPath, newAssetPath);
   }
