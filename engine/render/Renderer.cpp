@@ -41,6 +41,43 @@ void Renderer::SetSharedMaterials(std::vector<std::shared_ptr<Material>> materia
   own_ = false;
   material_ = materials.empty() ? nullptr : materials.front();
   moreMaterials_.assign(materials.begin() + (materials.empty() ? 0 : 1), materials.end());
+  moreOwn_.assign(moreMaterials_.size(), false);
+}
+
+std::vector<std::shared_ptr<Material>> Renderer::GetMaterials() {
+  std::vector<std::shared_ptr<Material>> out;
+  if (material_ || !moreMaterials_.empty()) out.push_back(GetMaterial());
+  moreOwn_.resize(moreMaterials_.size(), false);
+  for (size_t i = 0; i < moreMaterials_.size(); ++i) {
+    if (!moreOwn_[i] && moreMaterials_[i]) {
+      auto copy = Material::CopyOf(*moreMaterials_[i]);
+      copy->SetName(moreMaterials_[i]->Name() + " (Instance)");
+      moreMaterials_[i] = std::move(copy);
+      moreOwn_[i] = true;
+    }
+    out.push_back(moreMaterials_[i]);
+  }
+  return out;
+}
+
+namespace {
+// The project's sorting layers, in id order.
+const std::vector<std::string>& SortingLayerNames() {
+  static const std::vector<std::string> names{"Default", "March"};
+  return names;
+}
+}  // namespace
+
+int SortingLayers::NameToID(std::string_view name) {
+  const auto& names = SortingLayerNames();
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i] == name) return static_cast<int>(i);
+  return 0;
+}
+
+std::string SortingLayers::IDToName(int id) {
+  const auto& names = SortingLayerNames();
+  return id >= 0 && static_cast<size_t>(id) < names.size() ? names[static_cast<size_t>(id)] : names.front();
 }
 
 Bounds Renderer::WorldBounds() const {

@@ -2,6 +2,8 @@
 // Renderers as data: enabled, the shared material and the renderer's own
 // instance. Nothing draws.
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/assets/Material.h"
@@ -11,6 +13,51 @@
 #include "engine/scene/Behaviour.h"
 
 namespace engine {
+
+// Values a renderer draws with on top of its materials, leaving them alone.
+class MaterialPropertyBlock {
+ public:
+  void SetFloat(std::string_view name, float v) { Set(name, v); }
+  void SetColor(std::string_view name, Color v) { Set(name, v); }
+  void SetVector(std::string_view name, Vector4 v) { Set(name, v); }
+  void SetTexture(std::string_view name, std::shared_ptr<Texture2D> t) { Set(name, std::move(t)); }
+  float GetFloat(std::string_view name) const { return Get<float>(name); }
+  Color GetColor(std::string_view name) const { return Get<Color>(name); }
+  Vector4 GetVector(std::string_view name) const { return Get<Vector4>(name); }
+  std::shared_ptr<Texture2D> GetTexture(std::string_view name) const { return Get<std::shared_ptr<Texture2D>>(name); }
+  bool HasProperty(std::string_view name) const { return Find(name) != nullptr; }
+  bool IsEmpty() const { return values_.empty(); }
+  void Clear() { values_.clear(); }
+
+ private:
+  const Material::Property* Find(std::string_view name) const {
+    for (const auto& p : values_)
+      if (p.name == name) return &p;
+    return nullptr;
+  }
+  void Set(std::string_view name, Material::Value v) {
+    for (auto& p : values_)
+      if (p.name == name) {
+        p.value = std::move(v);
+        return;
+      }
+    values_.push_back({std::string(name), std::move(v)});
+  }
+  template <class T>
+  T Get(std::string_view name) const {
+    const Material::Property* p = Find(name);
+    if (const T* v = p ? std::get_if<T>(&p->value) : nullptr) return *v;
+    return T{};
+  }
+  std::vector<Material::Property> values_;
+};
+
+// The project's sorting layers, by name and id; an unknown name is id 0 ("Default").
+class SortingLayers {
+ public:
+  static int NameToID(std::string_view name);
+  static std::string IDToName(int id);
+};
 
 class Renderer : public Behaviour {
  public:
@@ -28,6 +75,18 @@ class Renderer : public Behaviour {
   // Every material, the shared one first; setting them replaces the shared one too.
   std::vector<std::shared_ptr<Material>> SharedMaterials() const;
   void SetSharedMaterials(std::vector<std::shared_ptr<Material>> materials);
+  // Every slot's own instance, each made from its shared material at the first read.
+  std::vector<std::shared_ptr<Material>> GetMaterials();
+
+  void SetPropertyBlock(const MaterialPropertyBlock& block) { block_ = block; }
+  void GetPropertyBlock(MaterialPropertyBlock& out) const { out = block_; }
+  bool HasPropertyBlock() const { return !block_.IsEmpty(); }
+
+  std::string SortingLayerName() const { return SortingLayers::IDToName(sortingLayerID); }
+  void SetSortingLayerName(std::string_view name) { sortingLayerID = SortingLayers::NameToID(name); }
+  int sortingLayerID = 0;
+  int sortingOrder = 0;
+  bool receiveShadows = true;
 
   // The world box of what it draws; an empty box at its position when it draws nothing.
   virtual Bounds WorldBounds() const;
@@ -37,7 +96,9 @@ class Renderer : public Behaviour {
  private:
   std::shared_ptr<Material> material_;
   std::vector<std::shared_ptr<Material>> moreMaterials_;
+  std::vector<bool> moreOwn_;  // per slot after the first
   bool own_ = false;
+  MaterialPropertyBlock block_;
 };
 
 enum class ShadowCastingMode { Off = 0, On = 1 };
