@@ -12,6 +12,7 @@
 #include "core/script/LuaMgr.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/platform/DeviceFacts.h"
+#include "engine/platform/NativeLibrary.h"
 #include "engine/runtime/Routine.h"
 #include "engine/io/Preferences.h"
 #include "engine/prefab/Prefab.h"
@@ -100,6 +101,10 @@ int Run(const RunnerOptions& options) {
       return 1;
     }
   }
+  // The native libraries are built beside the runner.
+  std::error_code exeError;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", exeError);
+  if (!exeError) engine::NativeLibrary::SetLibraryFolder(exe.parent_path().string());
   engine::EngineOptions engineOptions;
   engineOptions.packageDir = std::filesystem::absolute(options.packageDir).lexically_normal().string();
   engineOptions.dataDir = std::filesystem::absolute(options.dataDir).lexically_normal().string();

@@ -10,6 +10,7 @@
 #include "boot/bundles/Bundles.h"
 #include "core/script/LuaHost.h"
 #include "engine/input/Input.h"
+#include "engine/io/Preferences.h"
 #include "engine/platform/DeviceFacts.h"
 #include "engine/runtime/Application.h"
 #include "engine/runtime/EngineTesting.h"
@@ -126,6 +127,30 @@ TEST_F(RunnerTest, RunsTheSamplePackagesRootScriptFromItsBundles) {
     EXPECT_NE(out.find(line), std::string::npos) << line << " missing from:\n" << out;
   EXPECT_TRUE(WasLogged(engine::LogType::Log, "RegisterSDK... [SDKAnalytics]"));
   EXPECT_EQ(out.find("PlatformSample: ShareText answered"), std::string::npos);  // a device has no share kit
+}
+
+TEST_F(RunnerTest, TheSamplesUdidSurvivesRunsAndLostPreferences) {
+  auto udid = [this] {
+    // Each run a fresh process, as far as the engine goes.
+    engine::Engine::ResetForTests();
+    engine::Clock::SetManual(true);
+    int code = -1;
+    const std::string out = RunSample(Options(2), code);
+    EXPECT_EQ(code, 0);
+    const std::string tag = "PlatformSample: UDID ";
+    const size_t at = out.find(tag);
+    EXPECT_NE(at, std::string::npos) << out;
+    if (at == std::string::npos) return std::string();
+    EXPECT_NE(out.find("PlatformSample: DeviceInfo {\"model\":"), std::string::npos) << out;
+    return out.substr(at + tag.size(), out.find('\n', at) - at - tag.size());
+  };
+  const std::string first = udid();
+  EXPECT_NE(first.find('$'), std::string::npos) << first;
+  EXPECT_EQ(udid(), first);
+  // A reinstall: the preferences are gone, the file on shared storage is not.
+  fs::remove(root / "data" / engine::Preferences::kFileName);
+  engine::Preferences::ResetForTests();
+  EXPECT_EQ(udid(), first);
 }
 
 TEST_F(RunnerTest, InTheEditorTheSamplesShareIsAnsweredAtOnce) {

@@ -5,6 +5,7 @@
 #include "platform/host/AnyStack.h"  // before the binder: the facades' object values
 #include "engine/lua/Class.h"
 #include "platform/analytics/SDKAnalytics.h"
+#include "platform/device/Foundation.h"
 #include "platform/host/SDKMgr.h"
 #include "platform/plugins/SDKDebug.h"
 #include "platform/plugins/SDKHelper.h"
@@ -161,6 +162,74 @@ void ExportPlugins() {
       });
 }
 
+void ExportDevice() {
+  using F = KX::Foundation;
+  Enum<F::AndroidScreenAngle>("KX.Foundation.AndroidScreenAngle")
+      .Value("Angle_0", F::AndroidScreenAngle::Angle_0)
+      .Value("Angle_90", F::AndroidScreenAngle::Angle_90)
+      .Value("Angle_180", F::AndroidScreenAngle::Angle_180)
+      .Value("Angle_270", F::AndroidScreenAngle::Angle_270);
+  Enum<F::DebugLogClassName>("KX.Foundation.DebugLogClassName")
+      .Value("Foundation", F::DebugLogClassName::Foundation)
+      .Value("Names", F::DebugLogClassName::Names);
+  Class<F>("KX.Foundation")
+      .StaticField("GlobalDebugLogEnable", &F::GlobalDebugLogEnable)
+      .StaticField("ClassDebugLogEnableDict", &F::ClassDebugLogEnableDict)
+      .StaticProperty("uUdId", [] { return F::uUdId; })
+      .Static("Platform", &F::Platform)
+      .Static("BundleIdentifier", &F::BundleIdentifier)
+      .Static("AppVersion", &F::AppVersion)
+      .Static("DeviceName", &F::DeviceName)
+      .Static("AndroidID", &F::AndroidID)
+      .Static("CurrentNetworkReachability", &F::CurrentNetworkReachability)
+      .Static("GetDeviceModel", &F::GetDeviceModel)
+      .Static("GetMemorySize", &F::GetMemorySize)
+      .Static("GetOperatingSystem", &F::GetOperatingSystem)
+      .Static("GetProcessorType", &F::GetProcessorType)
+      .Static("GetProcessorCount", &F::GetProcessorCount)
+      .Static("GetProcessorFrequency", &F::GetProcessorFrequency)
+      .Static("GetGPUName", &F::GetGPUName)
+      .Static("GetGPUType", &F::GetGPUType)
+      .Static("GetGPUMemorySize", &F::GetGPUMemorySize)
+      .Static("ScreenSafeArea", &F::ScreenSafeArea)
+      .Static("ScreenSafeAreaMinX", &F::ScreenSafeAreaMinX)
+      .Static("ScreenSafeAreaMinY", &F::ScreenSafeAreaMinY)
+      .Static("ScreenSafeAreaMaxX", &F::ScreenSafeAreaMaxX)
+      .Static("ScreenSafeAreaMaxY", &F::ScreenSafeAreaMaxY)
+      .Static("CurrentScreenOrientation", &F::CurrentScreenOrientation)
+      .Static("ScreenWidth", &F::ScreenWidth)
+      .Static("ScreenHeight", &F::ScreenHeight)
+      .Static("DeviceRootState", &F::DeviceRootState)
+      .Static("SimulatorState", &F::SimulatorState)
+      .Static("IOSAdvertisingID", &F::IOSAdvertisingID)
+      .Static("IOSVendorID", &F::IOSVendorID)
+      .Static("MobileSerialNumber", &F::MobileSerialNumber)
+      .Static("MACAddress", &F::MACAddress)
+      .Static("Latitude", &F::Latitude)
+      .Static("Longitude", &F::Longitude)
+      .Static("Altitude", &F::Altitude)
+      .Static("PlatformName", &F::PlatformName)
+      .Static("CurrentNetworkName", &F::CurrentNetworkName)
+      .Static("LocaleLanguageCode", &F::LocaleLanguageCode)
+      .Static("DeviceInfo", &F::DeviceInfo)
+      .Static("OSVerison", &F::OSVerison)
+      .Static("GetURLScheme", &F::GetURLScheme)
+      .Static("IsPlayServicesAvailable", &F::IsPlayServicesAvailable)
+      .Static("GetNetworkState", &F::GetNetworkState)
+      .Static("GetAndroidStatusBarHeight", &F::GetAndroidStatusBarHeight)
+      .Static("GetAndroidScreenAngle", &F::GetAndroidScreenAngle)
+      .Static("LocaleCountryCode", &F::LocaleCountryCode)
+      .Static("OpenUUIDs", &F::OpenUUIDs)
+      .Static("RequestOpenUUIDs", &F::RequestOpenUUIDs)
+      .Static("Init", &F::Init)
+      .Static("GetUDID", &F::GetUDID)
+      .Static("RequestGoogleAdvertisingID", &F::RequestGoogleAdvertisingID)
+      .Static("ProhibitGooglePlay", &F::ProhibitGooglePlay)
+      .Static("DebugLogEnable", &F::DebugLogEnable)
+      .Static("SetDebugLogEnable", &F::SetDebugLogEnable)
+      .Static("GetLogConfigAtFile", &F::GetLogConfigAtFile);
+}
+
 }  // namespace
 
 void ExportPlatform() {
@@ -170,6 +239,7 @@ void ExportPlatform() {
     ExportAnalytics();
     ExportPush();
     ExportPlugins();
+    ExportDevice();
   });
 }
 

@@ -2,8 +2,11 @@
 
 #include <sys/statvfs.h>
 
+#include <filesystem>
+
 #include "engine/render/Screen.h"
 #include "engine/runtime/Application.h"
+#include "engine/runtime/LaunchIntent.h"
 
 namespace engine::android {
 namespace {
@@ -33,7 +36,24 @@ std::shared_ptr<Bridge> CurrentBridgeShared() {
 Bridge& CurrentBridge() { return *CurrentBridgeShared(); }
 
 void SetBridge(std::shared_ptr<Bridge> bridge) { Slot() = std::move(bridge); }
-void ResetForTests() { Slot() = nullptr; }
+
+DesktopAnswers& Desktop() {
+  static DesktopAnswers answers;
+  return answers;
+}
+
+void ResetForTests() {
+  Slot() = nullptr;
+  Desktop() = DesktopAnswers();
+}
+
+bool Permission::HasUserAuthorizedPermission(const std::string& permission) {
+  return AndroidJavaClass(kPermissionClass).CallStatic<bool>("hasUserAuthorizedPermission", permission);
+}
+
+void Permission::RequestUserPermission(const std::string& permission) {
+  AndroidJavaClass(kPermissionClass).CallStatic("requestUserPermission", permission);
+}
 
 // ---- values ----
 
@@ -118,7 +138,19 @@ std::string FakeAndroidBridge::ClassNameOf(ObjectId object) const {
   return it == objects_.end() ? std::string() : it->second.className;
 }
 
+void FakeAndroidBridge::Fail(const std::string& classAndMember, const std::string& message) {
+  handlers_[classAndMember] = [message, classAndMember](ObjectId, const std::vector<Value>&) -> Value {
+    throw AndroidJavaException(message, "\tat " + classAndMember + "\n");
+  };
+}
+
+int FakeAndroidBridge::Calls(const std::string& classAndMember) const {
+  auto it = calls_.find(classAndMember);
+  return it == calls_.end() ? 0 : it->second;
+}
+
 Value FakeAndroidBridge::Dispatch(const std::string& key, ObjectId self, const std::vector<Value>& args) {
+  ++calls_[key];
   auto it = handlers_.find(key);
   if (it == handlers_.end()) Missing(key);
   return it->second(self, args);
@@ -162,7 +194,91 @@ Value FakeAndroidBridge::Get(ObjectId object, const std::string& field) {
 
 // ---- the desktop answers ----
 
-std::shared_ptr<Bridge> MakeDesktopBridge() {
+namespace {
+
+const std::string* StringArg(const std::vector<Value>& args, size_t i) {
+  return i < args.size() ? std::get_if<std::string>(&args[i]) : nullptr;
+}
+
+constexpr int32_t kStatusBarHeightId = 0x01050000;
+
+// The answers to the device-information and storage calls.
+void AddDeviceAnswers(FakeAndroidBridge& b) {
+  FakeAndroidBridge* self = &b;
+  using Args = const std::vector<Value>&;
+  b.On("android.os.Build$VERSION.RELEASE", [](ObjectId, Args) -> Value { return Desktop().release; });
+  const std::string gms = "com.google.android.gms.common.GoogleApiAvailability";
+  b.On(gms + ".getInstance", [self, gms](ObjectId, Args) -> Value { return self->Make(gms); });
+  b.On(gms + ".isGooglePlayServicesAvailable", [](ObjectId, Args) -> Value {
+    return int32_t{Desktop().playServicesResult};
+  });
+  b.On("android.app.Activity.getSystemService", [self](ObjectId, Args args) -> Value {
+    const std::string* name = StringArg(args, 0);
+    if (name && *name == "phone") return self->Make("android.telephony.TelephonyManager");
+    if (name && *name == "window") return self->Make("android.view.WindowManager");
+    return {};
+  });
+  b.On("android.telephony.TelephonyManager.getNetworkType", [](ObjectId, Args) -> Value {
+    return int32_t{Desktop().networkType};
+  });
+  b.On("android.view.WindowManager.getDefaultDisplay", [self](ObjectId, Args) -> Value {
+    return self->Make("android.view.Display");
+  });
+  b.On("android.view.Display.getRotation", [](ObjectId, Args) -> Value {
+    switch (Screen::Orientation()) {
+      case ScreenOrientation::Portrait: return int32_t{0};
+      case ScreenOrientation::LandscapeLeft: return int32_t{1};
+      case ScreenOrientation::PortraitUpsideDown: return int32_t{2};
+      case ScreenOrientation::LandscapeRight: return int32_t{3};
+    }
+    return int32_t{0};
+  });
+  b.On("android.app.Activity.getResources", [self](ObjectId, Args) -> Value {
+    return self->Make("android.content.res.Resources");
+  });
+  b.On("android.content.res.Resources.getIdentifier", [](ObjectId, Args args) -> Value {
+    const std::string *name = StringArg(args, 0), *type = StringArg(args, 1), *pkg = StringArg(args, 2);
+    const bool known = name && type && pkg && *name == "status_bar_height" && *type == "dimen" && *pkg == "android";
+    return int32_t{known ? kStatusBarHeightId : 0};
+  });
+  b.On("android.content.res.Resources.getDimensionPixelSize", [](ObjectId, Args args) -> Value {
+    const int32_t* id = args.size() == 1 ? std::get_if<int32_t>(&args[0]) : nullptr;
+    if (!id || *id != kStatusBarHeightId)
+      throw AndroidJavaException("android.content.res.Resources$NotFoundException: Resource ID", "");
+    return int32_t{Desktop().statusBarHeight};
+  });
+  b.On("android.app.Activity.getIntent", [self](ObjectId, Args) -> Value {
+    return self->Make("android.content.Intent");
+  });
+  b.On("android.content.Intent.getData", [self](ObjectId, Args) -> Value {
+    auto data = LaunchIntent::Data();
+    if (!data) return {};
+    const ObjectId uri = self->Make("android.net.Uri");
+    self->SetField(uri, "text", *data);
+    return uri;
+  });
+  b.On("android.net.Uri.toString", [self](ObjectId u, Args) -> Value { return self->Get(u, "text"); });
+  b.On("android.os.Environment.getExternalStorageDirectory", [self](ObjectId, Args) -> Value {
+    std::string root = Desktop().externalStorage;
+    if (root.empty()) root = Application::PersistentDataPath() + "/sdcard";
+    std::error_code ec;
+    std::filesystem::create_directories(root, ec);
+    const ObjectId f = self->Make("java.io.File");
+    self->SetField(f, "path", root);
+    return f;
+  });
+  b.On("java.io.File.getAbsolutePath", [self](ObjectId f, Args) -> Value { return self->Get(f, "path"); });
+  b.On(std::string(kPermissionClass) + ".hasUserAuthorizedPermission", [](ObjectId, Args args) -> Value {
+    const std::string* name = StringArg(args, 0);
+    const bool storage = name && (*name == kWriteExternalStorage || *name == "android.permission.READ_EXTERNAL_STORAGE");
+    return storage ? Desktop().storagePermissionGranted : true;
+  });
+  b.On(std::string(kPermissionClass) + ".requestUserPermission", [](ObjectId, Args) -> Value { return {}; });
+}
+
+}  // namespace
+
+std::shared_ptr<FakeAndroidBridge> MakeDesktopBridge() {
   auto b = std::make_shared<FakeAndroidBridge>();
   FakeAndroidBridge* self = b.get();
   // The player chain hands out new objects on each read, as the bridge would.
@@ -217,6 +333,7 @@ std::shared_ptr<Bridge> MakeDesktopBridge() {
   b->On("android.os.StatFs.getBlockSizeLong", [self](ObjectId s, const std::vector<Value>&) -> Value {
     return self->Get(s, "blockSize");
   });
+  AddDeviceAnswers(*b);
   return b;
 }
 

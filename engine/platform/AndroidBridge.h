@@ -14,6 +14,18 @@
 //   view "getWindowVisibleDisplayFrame"(r)  fills r with the whole screen
 //   "android.os.Environment" static "getDataDirectory"  a file of the data folder; "getPath"
 //   new "android.os.StatFs"(path)           "getBlockCountLong", "getBlockSizeLong" of that file system
+//   "android.os.Build$VERSION" static "RELEASE"                 DesktopAnswers::release
+//   "com.google.android.gms.common.GoogleApiAvailability" static "getInstance", its
+//     "isGooglePlayServicesAvailable"(activity)                 DesktopAnswers::playServicesResult
+//   activity "getSystemService"("phone") "getNetworkType"       DesktopAnswers::networkType
+//   activity "getSystemService"("window") "getDefaultDisplay" "getRotation"   from the screen's orientation
+//   activity "getResources" "getIdentifier"("status_bar_height", "dimen", "android"),
+//     "getDimensionPixelSize"(id)                               DesktopAnswers::statusBarHeight
+//   activity "getIntent" "getData" "toString"                   the launching link's data (null without one)
+//   "android.os.Environment" static "getExternalStorageDirectory" "getAbsolutePath"
+//                                                               DesktopAnswers::externalStorage, made on demand
+//   kPermissionClass static "hasUserAuthorizedPermission"(name), "requestUserPermission"(name)
+//                                                               the storage permissions: storagePermissionGranted
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -27,6 +39,19 @@
 namespace engine::android {
 
 inline constexpr const char* kPlayerClass = "com.kxw.engine.Player";
+inline constexpr const char* kPermissionClass = "com.kxw.engine.Permission";
+inline constexpr const char* kWriteExternalStorage = "android.permission.WRITE_EXTERNAL_STORAGE";
+
+// What the desktop bridge answers where a phone asks Android.
+struct DesktopAnswers {
+  std::string release = "10";
+  int playServicesResult = 0;  // 0: available
+  int networkType = 13;        // LTE
+  int statusBarHeight = 72;    // pixels
+  std::string externalStorage;  // empty: "sdcard" in the data folder
+  bool storagePermissionGranted = true;
+};
+DesktopAnswers& Desktop();
 
 class AndroidJavaException : public Error {
  public:
@@ -149,6 +174,10 @@ class FakeAndroidBridge : public Bridge {
   // A new object of the class, for handlers to return.
   ObjectId Make(const std::string& className);
   void SetField(ObjectId object, const std::string& field, Value v) { objects_.at(object.id).fields[field] = std::move(v); }
+  // The member raises AndroidJavaException from now on.
+  void Fail(const std::string& classAndMember, const std::string& message = "java.lang.RuntimeException: failed");
+  // Calls and reads by "Class.member", counted.
+  int Calls(const std::string& classAndMember) const;
 
   ObjectId New(const std::string& className, const std::vector<Value>& args) override;
   Value CallStatic(const std::string& className, const std::string& method, const std::vector<Value>& args) override;
@@ -166,11 +195,20 @@ class FakeAndroidBridge : public Bridge {
   };
   Value Dispatch(const std::string& key, ObjectId self, const std::vector<Value>& args);
   std::map<std::string, Handler> handlers_;
+  std::map<std::string, int> calls_;
   std::map<int64_t, Obj> objects_;
   int64_t next_ = 1;
 };
 
-// The desktop answers listed above.
-std::shared_ptr<Bridge> MakeDesktopBridge();
+// The desktop answers listed above, as a scriptable bridge tests can change.
+std::shared_ptr<FakeAndroidBridge> MakeDesktopBridge();
+
+// The engine's permission requests, through the bridge.
+class Permission {
+ public:
+  static bool HasUserAuthorizedPermission(const std::string& permission);
+  // Shows the system dialog and returns at once; the answer is not awaited.
+  static void RequestUserPermission(const std::string& permission);
+};
 
 }  // namespace engine::android

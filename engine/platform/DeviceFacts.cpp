@@ -2,7 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
+#include <fstream>
 
 #include "engine/io/File.h"
 
@@ -32,6 +36,22 @@ void Text(const Json& j, const char* key, std::string& out) {
 
 }  // namespace
 
+std::string DesktopDeviceName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0 || !name[0]) return "localhost";
+  return name;
+}
+
+std::string DesktopUniqueIdentifier() {
+  std::string id;
+  for (const char* file : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+    std::ifstream in(file);
+    if (in >> id && id.size() == 32 && std::all_of(id.begin(), id.end(), [](unsigned char c) { return std::isxdigit(c); }))
+      return id;
+  }
+  return "00000000-0000-0000-0000-000000000000";
+}
+
 const DeviceFacts& Device::Facts() { return Current(); }
 void Device::SetFacts(DeviceFacts facts) { Current() = std::move(facts); }
 void Device::ResetForTests() { Current() = DeviceFacts(); }
@@ -41,7 +61,9 @@ DeviceFacts Device::Parse(std::string_view json) {
   if (j.is_discarded() || !j.is_object()) throw DeviceFactsError("device facts: not a JSON object");
   static const char* const kKeys[] = {"processorCount",   "processorFrequency", "processorType",
                                       "graphicsDeviceVendor", "graphicsDeviceName", "systemMemorySize",
-                                      "deviceModel",      "operatingSystem"};
+                                      "deviceModel",      "operatingSystem",    "graphicsDeviceType",
+                                      "graphicsMemorySize", "deviceName",       "deviceUniqueIdentifier",
+                                      "systemLanguage"};
   for (const auto& item : j.items())
     if (std::find_if(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return item.key() == k; }) ==
         std::end(kKeys))
@@ -55,6 +77,15 @@ DeviceFacts Device::Parse(std::string_view json) {
   Count(j, "systemMemorySize", f.systemMemorySize);
   Text(j, "deviceModel", f.deviceModel);
   Text(j, "operatingSystem", f.operatingSystem);
+  Text(j, "graphicsDeviceType", f.graphicsDeviceType);
+  Count(j, "graphicsMemorySize", f.graphicsMemorySize);
+  Text(j, "deviceName", f.deviceName);
+  Text(j, "deviceUniqueIdentifier", f.deviceUniqueIdentifier);
+  std::string language = SystemLanguageName(f.systemLanguage);
+  Text(j, "systemLanguage", language);
+  auto parsed = SystemLanguageByName(language);
+  if (!parsed) throw DeviceFactsError("device facts: \"systemLanguage\" names no language: " + language);
+  f.systemLanguage = *parsed;
   return f;
 }
 

@@ -41,6 +41,13 @@ TEST_F(PlatformTest, DeviceFactsComeFromAFileWithTypedChecks) {
   EXPECT_EQ(f.operatingSystem, DeviceFacts().operatingSystem);  // missing keys keep the defaults
   Device::SetFacts(f);
   EXPECT_EQ(Device::Facts().systemMemorySize, 4096);
+  const DeviceFacts more = Device::Parse(R"({"deviceName": "Pixel", "deviceUniqueIdentifier": "f00d",
+      "systemLanguage": "ChineseTraditional", "graphicsDeviceType": "Vulkan", "graphicsMemorySize": 2048})");
+  EXPECT_EQ(more.deviceName, "Pixel");
+  EXPECT_EQ(more.deviceUniqueIdentifier, "f00d");
+  EXPECT_EQ(more.systemLanguage, SystemLanguage::ChineseTraditional);
+  EXPECT_EQ(more.graphicsDeviceType, "Vulkan");
+  EXPECT_EQ(more.graphicsMemorySize, 2048);
 
   struct Case {
     const char* json;
@@ -53,6 +60,8 @@ TEST_F(PlatformTest, DeviceFactsComeFromAFileWithTypedChecks) {
       {R"({"processorCount": 2.5})", "\"processorCount\" must be a whole number"},
       {R"({"deviceModel": 7})", "\"deviceModel\" must be a text"},
       {R"({"cores": 6})", "unknown key \"cores\""},
+      {R"({"systemLanguage": "Klingon"})", "\"systemLanguage\" names no language"},
+      {R"({"graphicsMemorySize": -1})", "\"graphicsMemorySize\" must be a whole number"},
   };
   for (const Case& c : cases) {
     try {

@@ -9,6 +9,8 @@ struct AppState {
   std::string dataPath;
   RuntimePlatform platform = RuntimePlatform::Android;
   bool editor = false;
+  std::string identifier = "com.kxw.player";
+  std::string productName = "KXW";
   std::string version = "1.0.0";
   int targetFrameRate = -1;
   bool runInBackground = false;
@@ -34,6 +36,10 @@ RuntimePlatform Application::Platform() { return S().platform; }
 void Application::SetPlatform(RuntimePlatform platform) { S().platform = platform; }
 bool Application::IsEditor() { return S().editor; }
 void Application::SetIsEditor(bool editor) { S().editor = editor; }
+const std::string& Application::Identifier() { return S().identifier; }
+void Application::SetIdentifier(std::string identifier) { S().identifier = std::move(identifier); }
+const std::string& Application::ProductName() { return S().productName; }
+void Application::SetProductName(std::string name) { S().productName = std::move(name); }
 const std::string& Application::Version() { return S().version; }
 void Application::SetVersion(std::string version) { S().version = std::move(version); }
 int Application::TargetFrameRate() { return S().targetFrameRate; }

@@ -34,6 +34,14 @@ class Application {
   static bool IsPlaying() { return playing_; }
   static void SetIsPlayingForTests(bool playing) { playing_ = playing; }
 
+  // The application identifier (the Android package name).
+  static const std::string& Identifier();
+  static void SetIdentifier(std::string identifier);
+
+  // The product's name, as folders on shared storage are named after it.
+  static const std::string& ProductName();
+  static void SetProductName(std::string name);
+
   // The installed version.
   static const std::string& Version();
   static void SetVersion(std::string version);

@@ -11,6 +11,7 @@
 #include "engine/net/WebRequest.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Physics2D.h"
+#include "engine/platform/AdvertisingId.h"
 #include "engine/platform/AndroidBridge.h"
 #include "engine/platform/DeviceFacts.h"
 #include "engine/render/Camera.h"
@@ -108,6 +109,7 @@ void Engine::ResetForTests() {
   LightmapSettings::ResetForTests();
   VideoPlayer::ResetForTests();
   Device::ResetForTests();
+  AdvertisingId::ResetForTests();
   Resources::ResetForTests();
   android::ResetForTests();
   Loader() = nullptr;

@@ -2,6 +2,7 @@
 
 #include "core/log/D.h"
 #include "engine/runtime/StartupHooks.h"
+#include "platform/host/BoundedJson.h"
 #include "platform/host/SDKMgr.h"
 
 namespace KXW {
@@ -50,15 +51,7 @@ SDKHelper::ConfigMap SDKHelper::StrToDict(const std::string& text) {
   std::string error;
   try {
     bool tooDeep = false;
-    Json doc = Json::parse(
-        text,
-        [&tooDeep](int depth, Json::parse_event_t e, Json&) {
-          // The n-th nested container starts at depth n - 1.
-          const bool start = e == Json::parse_event_t::object_start || e == Json::parse_event_t::array_start;
-          if (start && depth >= kMaxJsonDepth) tooDeep = true;
-          return !tooDeep;
-        },
-        true);
+    Json doc = ParseBoundedJson(text, kMaxJsonDepth, true, &tooDeep);
     if (tooDeep) {
       error = "nesting deeper than " + std::to_string(kMaxJsonDepth);
     } else if (doc.is_object()) {

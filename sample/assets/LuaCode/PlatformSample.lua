@@ -6,6 +6,10 @@ local PlatformSample = {}
 function PlatformSample.Start()
   -- Until the boot object does it: the host's root object, the activity and the plug-ins.
   KXW.SDKMgr.Init()
+  -- The device: its UDID survives a reinstall through the file on shared storage.
+  local F = KX.Foundation
+  print("PlatformSample: UDID " .. F.GetUDID())
+  print("PlatformSample: DeviceInfo " .. F.DeviceInfo())
   local S = KXW.SDKShare
   S.ShareText(S.Platform.Facebook, "KXW", "A share from the sample", false, function(code, msg)
     print(string.format("PlatformSample: ShareText answered (%d, \"%s\")", code, msg))
