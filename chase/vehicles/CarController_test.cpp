@@ -12,6 +12,7 @@
 #include "chase/vehicles/VehicleTesting.h"
 #include "engine/lua/LuaEnv.h"
 #include "engine/math/Random.h"
+#include "engine/patch/PatchRegistry.h"
 #include "engine/render/Camera.h"
 #include "engine/physics/Collider.h"
 #include "engine/runtime/EngineTesting.h"
@@ -390,6 +391,166 @@ TEST_F(CarTest, BalancePushesOnlyInTheAirAndNotAtZeroForce) {
       EXPECT_GT(car->rb->AngularVelocity().SqrMagnitude(), 0.0f);
     }
   }
+}
+
+// ---- recovery and crashes ----
+
+TEST_F(CarTest, ARearWheelHangingInTheAirResetsTheCarUnlessAllFourTouchDown) {
+  CarController* car = MakeCar("car", {60, 1, -75});
+  car->inputfrc = 0;  // it stands where it landed
+  Steps(25);
+  ASSERT_TRUE(car->RearWheelIsGround());
+  engine::WheelCollider* rear = car->m_WheelCollider[2].Get();
+  const float radius = rear->radius, travel = rear->suspensionDistance;
+  auto lift = [&](bool up) {  // too short to reach past the body's box
+    rear->radius = up ? 0.01f : radius;
+    rear->suspensionDistance = up ? 0.05f : travel;
+  };
+  lift(true);
+  Steps(200);
+  ASSERT_TRUE(car->wheelIsAir[2]);
+  lift(false);
+  Steps(10);
+  ASSERT_FALSE(car->OneWheelIsAir());
+  lift(true);
+  Steps(245);
+  EXPECT_FALSE(WasLogged(engine::LogType::Log, "fukong")) << "the touch-down restarted the timer";
+  EXPECT_NE(car->stuckBeginTime, 0.0f);
+  const float alpha = car->alpha;
+  Steps(15);
+  EXPECT_TRUE(WasLogged(engine::LogType::Log, "fukong")) << "5.1 s with a rear wheel up";
+  EXPECT_GT(car->alpha, alpha) << "reset further along";
+}
+
+TEST_F(CarTest, ACarKnockedOffTheLoopDetachesReturnsAndIsResetWhenTheReturnFails) {
+  CarController* car = MakeCar("car", {60, 1, -60});
+  car->inputfrc = 0;  // it does not drive, so the return cannot reach the loop
+  CarController* other = MakeCar("other", {58, 1, -60}, true);
+  other->alpha = 0.75f;  // apart: only the contacts called below count
+  other->GetSceneObject()->SetActive(true);
+  other->Stop();
+  other->curSplineIndex = 1;
+  Steps(10);
+  engine::Collider* touching = other->GetComponent<engine::BoxCollider>();
+  car->OnTriggerEnter(touching);
+  EXPECT_FALSE(car->connected);
+  Steps(75);  // 1.5 s
+  car->OnTriggerStay(touching);
+  Steps(95);  // 1.9 s after the last contact
+  EXPECT_FALSE(car->connected) << "the wait starts again while they touch";
+  EXPECT_EQ(car->curSplineIndex, 0);
+  Steps(10);
+  EXPECT_TRUE(car->connected);
+  EXPECT_EQ(car->curSplineIndex, 2) << "onto a temporary spline";
+  EXPECT_GT(car->beginGotoMainSplineTime, 0.0f);
+  EXPECT_FALSE(WasLogged(engine::LogType::Log, "10miaomeihuidaozhuxian"));
+  Steps(140);
+  EXPECT_FALSE(WasLogged(engine::LogType::Log, "10miaomeihuidaozhuxian"));
+  Steps(20);
+  EXPECT_TRUE(WasLogged(engine::LogType::Log, "10miaomeihuidaozhuxian")) << "3 s without reaching the loop";
+  EXPECT_EQ(car->curSplineIndex, 1);
+  EXPECT_TRUE(car->OnMainSpline());
+  EXPECT_EQ(car->beginGotoMainSplineTime, 0.0f);
+
+  // A car already on the loop stays attached.
+  other->connected = true;
+  car->curSplineIndex = 0;
+  other->curSplineIndex = 1;
+  other->OnTriggerEnter(car->GetComponent<engine::BoxCollider>());
+  EXPECT_TRUE(other->connected);
+  EXPECT_EQ(other->crashOutTime, 0.0f);
+}
+
+TEST_F(CarTest, AHitFromBehindPushesTheFrontCarOnAndBrakesTheRammer) {
+  CarController* front = MakeCar("front", {60, 1, -50}, true);
+  CarController* rammer = MakeCar("rammer", {60, 1, -56}, true);
+  front->alpha = 0.375f;  // 6 m apart on the 80 m entry spline
+  rammer->alpha = 0.3f;
+  for (CarController* c : {front, rammer}) {
+    c->inputfrc = 0;
+    c->GetSceneObject()->SetActive(true);
+  }
+  Steps(25);
+  front->rb->SetVelocity({0, 0, 10});
+  rammer->rb->SetVelocity({0, 0, 15});
+  front->speed = 36;
+  rammer->speed = 54;
+  ASSERT_TRUE(front->CheckAlphaIsBig(rammer->alpha));
+  for (CarController* c : {front, rammer}) c->rb->SetAngularVelocity({});
+  front->OnTriggerEnter(rammer->GetComponent<engine::BoxCollider>());
+  rammer->OnTriggerEnter(front->GetComponent<engine::BoxCollider>());
+  EXPECT_NEAR(front->rb->Velocity().z, 10.0f, 1e-3f) << "moving forward, its speed is kept";
+  EXPECT_NEAR(rammer->rb->Velocity().z, 10.0f, 1e-3f) << "the rammer takes the front car's speed";
+  // Impulses down on the front wheels of one and the rear wheels of the other
+  // pitch them opposite ways.
+  const float frontPitch = front->GetTransform()->InverseTransformDirection(front->rb->AngularVelocity()).x;
+  const float rammerPitch = rammer->GetTransform()->InverseTransformDirection(rammer->rb->AngularVelocity()).x;
+  EXPECT_GT(std::fabs(frontPitch), 0.01f);
+  EXPECT_LT(frontPitch * rammerPitch, 0.0f);
+  EXPECT_EQ(front->isJiasu, 1);
+  EXPECT_EQ(rammer->isJiasu, 2);
+  for (int i = 0; i < 9; ++i) {
+    Steps(1);
+    EXPECT_EQ(front->AccelInput, 1.0f) << "full throttle for 0.2 s";
+    EXPECT_EQ(rammer->Handbrake, 1.0f) << "full brake for 0.2 s";
+  }
+  Steps(3);
+  for (CarController* c : {front, rammer}) {
+    EXPECT_FALSE(c->beCrash);
+    EXPECT_EQ(c->AccelInput, 0.0f);
+    EXPECT_EQ(c->Handbrake, 0.0f);
+  }
+}
+
+// ---- sound hooks ----
+
+TEST_F(CarTest, TheEngineSoundHooksAreReplaceableByPatches) {
+  engine::patch::PatchRegistry::ResetForTests();
+  engine::lua::LuaEnv env;
+  const char* hooks[] = {"BeginAcc",       "StopAcc",       "BeginNos",           "PlaySmashGround", "PlaySmashGroundCarShake",
+                         "PlayTireGround", "ChangeVolTireGround", "MuteAudio"};
+  std::string patch = "heard = {}\n";
+  for (const char* h : hooks) {
+    patch += "hotfix.Register('V07.NewCarAudio.";
+    patch += h;
+    patch += "', function(...) heard[#heard + 1] = '";
+    patch += h;
+    patch += "' .. (select('#', ...) > 0 and ('(' .. tostring((...)) .. ')') or '') end)\n";
+  }
+  engine::patch::PatchRegistry::Load(std::string_view(patch), "Game");
+  engine::patch::PatchRegistry::ApplyTo(env);
+  CarController* car = MakeCar("car", {60, 1, -75}, true);
+  car->GetSceneObject()->AddComponent<V07::NewCarAudio>();
+  car->GetSceneObject()->SetActive(true);
+  auto heard = [&] {  // what was heard since the last call
+    return env.DoString("local s = table.concat(heard, ' '); heard = {}; return s")[0].AsString();
+  };
+  auto has = [](const std::string& all, const std::string& what) { return all.find(what) != std::string::npos; };
+  Steps(25);
+  std::string all = heard();
+  EXPECT_TRUE(has(all, "PlayTireGround(true)")) << all;
+  EXPECT_FALSE(has(all, "PlaySmashGround")) << "not on the first landing: " << all;
+  EXPECT_TRUE(has(all, "ChangeVolTireGround(")) << all;
+  car->Move(1, 0);
+  Steps(2);
+  EXPECT_TRUE(has(heard(), "BeginAcc"));
+  car->Move(0, 1);
+  Steps(2);
+  EXPECT_TRUE(has(heard(), "StopAcc"));
+  car->OpenNos(true);
+  car->MuteEngineAudio(true);
+  EXPECT_EQ(heard(), "BeginNos(true) MuteAudio(true)");
+  car->Move(0, 0);
+  car->GetTransform()->SetPosition(car->GetTransform()->Position() + Vector3(0, 4, 0));
+  Steps(2);
+  EXPECT_TRUE(has(heard(), "PlayTireGround(false)"));
+  Steps(60);
+  all = heard();
+  EXPECT_TRUE(has(all, "PlaySmashGround(")) << all;
+  EXPECT_TRUE(has(all, "PlaySmashGroundCarShake")) << all;
+  EXPECT_TRUE(has(all, "PlayTireGround(true)")) << all;
+  engine::patch::PatchRegistry::DropReplacements(&env);
+  engine::patch::PatchRegistry::ResetForTests();
 }
 
 }  // namespace
