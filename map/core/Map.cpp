@@ -161,6 +161,7 @@ void Map::LoadTerrainAssetManager(const config::VarnholtData& editorData) {
 
 void Map::Update() {
   UpdateViewport();
+  mLoadingTaskManager.Update();
   if (mObjectManager) mObjectManager->Update();
 }
 

@@ -21,6 +21,7 @@
 #include "map/core/MapLayerBase.h"
 #include "map/core/MapObjectManager.h"
 #include "map/core/MapView.h"
+#include "map/core/ModelLoadingTask.h"
 #include "map/core/VarnholtData.h"
 
 namespace AB {
@@ -32,15 +33,13 @@ namespace engine {
 class Camera;
 class Transform;
 }  // namespace engine
-namespace KXW::Map {
 class IMapObjectData;
-}
 
 // Observer of the map's layers and objects; an embedding host (an editor) may pass one.
 class MapEventListener {
  public:
   virtual ~MapEventListener() = default;
-  virtual void OnAddMapObject(KXW::Map::IMapObjectData* data) = 0;
+  virtual void OnAddMapObject(IMapObjectData* data) = 0;
   virtual void OnAddMapLayer(MapLayerBase* layer) = 0;
   virtual void OnMapObjectLODChange(MapObjectView* view) = 0;
 };
@@ -183,6 +182,7 @@ class Map {
     return mFrameActionManager.RemoveActionsOfType(queueIndex, type);
   }
   FrameActionManager& frameActionManager() { return mFrameActionManager; }
+  ModelLoadingTaskManager& loadingTaskManager() { return mLoadingTaskManager; }
 
   // A fresh id from the map data: -1, -2, ...; 0 before the data exists.
   int32_t nextCustomObjectID();
@@ -240,6 +240,7 @@ class Map {
   MapEventListener* mMapEventListener;
   GameMessageQueue mMsgQueue;
   std::unique_ptr<MapObjectManager> mObjectManager = std::make_unique<MapObjectManager>();
+  ModelLoadingTaskManager mLoadingTaskManager;
   FrameActionManager mFrameActionManager;
   bool mIsEditorMap;
   bool mViewportMoved = false;

@@ -55,7 +55,7 @@ class DerivedLayer : public TestLayer {
 
 class Listener : public MapEventListener {
  public:
-  void OnAddMapObject(KXW::Map::IMapObjectData*) override {}
+  void OnAddMapObject(IMapObjectData*) override {}
   void OnAddMapLayer(MapLayerBase*) override { ++added; }
   void OnMapObjectLODChange(MapObjectView*) override {}
   int added = 0;
