@@ -8,7 +8,10 @@
 #include "engine/prefab/ComponentType.h"
 #include "engine/runtime/StartupHooks.h"
 #include "engine/ui/Graphic.h"
+#include "ui/framework/CompositeActions.h"
 #include "ui/framework/EventRouter.h"
+#include "ui/framework/IntervalActions.h"
+#include "ui/framework/UIActionMgr.h"
 #include "ui/framework/EventTriggerListener.h"
 #include "engine/ui/TextFields.h"
 #include "ui/framework/InputMgr.h"
@@ -20,6 +23,7 @@
 #include "ui/framework/ScrollRectFilter.h"
 #include "ui/framework/UIMgr.h"
 #include "ui/widgets/EnchanceScollView.h"
+#include "ui/widgets/UISkewImage.h"
 
 namespace KXW {
 namespace {
@@ -102,6 +106,115 @@ void ExportTexts() {
       .Method("ShowDefaultView", &SwitchView::ShowDefaultView);
 }
 
+void ExportActions() {
+  using engine::Vector2;
+  using engine::Vector3;
+  using A = std::shared_ptr<UIAction>;
+  Class<UIAction>("KXW.UIAction")
+      .Field("mName", &UIAction::mName)
+      .Field("mTag", &UIAction::mTag)
+      .Method("StartWithTarget", [](UIAction& a, Go t) { a.StartWithTarget(t); })
+      .Method("Update", &UIAction::Update)
+      .Method("Stop", &UIAction::Stop)
+      .Method("Clone", &UIAction::Clone)
+      .Method("IsEnd", &UIAction::IsEnd)
+      .Method("IsStart", &UIAction::IsStart)
+      .Method("GetPause", &UIAction::GetPause)
+      .Method("SetPause", &UIAction::SetPause)
+      .Method("GetTarget", [](const UIAction& a) { return a.GetTarget(); })
+      .Method("SetUnScaleTime", &UIAction::SetUnScaleTime)
+      .Method("GetDeltaTime", &UIAction::GetDeltaTime);
+  Class<UICostantAction>("KXW.UICostantAction")
+      .Base<UIAction>()
+      .Method("GetDuration", &UICostantAction::GetDuration)
+      .Method("SetDuration", &UICostantAction::SetDuration);
+  Class<UIActionMgr>("KXW.UIActionMgr")
+      .Static("Init", &UIActionMgr::Init)
+      .Static("RunAction", [](Go t, const A& a) { UIActionMgr::RunAction(t, a); })
+      .Static("AddAction", [](Go t, const A& a) { UIActionMgr::AddAction({t, a}); })
+      .Static("RemoveAction", [](const A& a) { UIActionMgr::RemoveAction(a); })
+      .Static("RemoveTargetAllAction", [](Go t) { UIActionMgr::RemoveTargetAllAction(t); })
+      .Static("PauseAction", [](Go t) { UIActionMgr::PauseAction(t); })
+      .Static("ContinueAction", [](Go t) { UIActionMgr::ContinueAction(t); })
+      .Static("Update", &UIActionMgr::Update)
+      .Static("FixedUpdate", &UIActionMgr::FixedUpdate);
+  auto timed = [](auto& c) -> auto& { return c.template Base<UICostantAction>(); };
+  Class<MoveTo> moveTo("KXW.MoveTo");
+  timed(moveTo)
+      .Factory([](float x, float y, float z, float t) { return std::make_shared<MoveTo>(Vector3(x, y, z), t); })
+      .Factory([](float x, float y, float t) { return std::make_shared<MoveTo>(Vector2(x, y), t); });
+  Class<MoveBy> moveBy("KXW.MoveBy");
+  timed(moveBy).Factory([](float x, float y, float t) { return std::make_shared<MoveBy>(Vector2(x, y), t); });
+  Class<RotateTo> rotateTo("KXW.RotateTo");
+  timed(rotateTo).Factory([](Vector3 r, float t) { return std::make_shared<RotateTo>(r, t); });
+  Class<RotateBy> rotateBy("KXW.RotateBy");
+  timed(rotateBy).Factory([](Vector3 r, float t) { return std::make_shared<RotateBy>(r, t); });
+  Class<ScaleTo> scaleTo("KXW.ScaleTo");
+  timed(scaleTo).Factory([](Vector3 s, float t) { return std::make_shared<ScaleTo>(s, t); });
+  Class<ScaleBy>("KXW.ScaleBy").Base<ScaleTo>().Factory([](Vector3 s, float t) { return std::make_shared<ScaleBy>(s, t); });
+  Class<SkewTo> skewTo("KXW.SkewTo");
+  timed(skewTo).Factory([](Vector3 lt, Vector3 rt, Vector3 lb, Vector3 rb, float t) {
+    return std::make_shared<SkewTo>(lt, rt, lb, rb, t);
+  });
+  Class<ColorTo> colorTo("KXW.ColorTo");
+  timed(colorTo).Factory([](engine::Color c, float t) { return std::make_shared<ColorTo>(c, t); });
+  Class<FadeIn> fadeIn("KXW.FadeIn");
+  timed(fadeIn).Factory([](float t) { return std::make_shared<FadeIn>(t); });
+  Class<FadeOut> fadeOut("KXW.FadeOut");
+  timed(fadeOut).Factory([](float t) { return std::make_shared<FadeOut>(t); });
+  Class<FadeInAll> fadeInAll("KXW.FadeInAll");
+  timed(fadeInAll).Factory([](float t) { return std::make_shared<FadeInAll>(t); });
+  Class<FadeOutAll> fadeOutAll("KXW.FadeOutAll");
+  timed(fadeOutAll).Factory([](float t) { return std::make_shared<FadeOutAll>(t); });
+  Class<AlphaAllTo> alphaAllTo("KXW.AlphaAllTo");
+  timed(alphaAllTo).Factory([](float a, float t) { return std::make_shared<AlphaAllTo>(a, t); });
+  Class<BezirAction> bezir("KXW.BezirAction");
+  timed(bezir)
+      .Factory([](Vector3 s, Vector3 e, float t, bool w) { return std::make_shared<BezirAction>(s, e, t, w); })
+      .Factory([](Vector3 s, Vector3 e, Vector3 c, float t, bool w) { return std::make_shared<BezirAction>(s, e, c, t, w); })
+      .Factory([](Vector3 s, Vector3 e, Vector3 c, Vector3 c2, float t, bool w) {
+        return std::make_shared<BezirAction>(s, e, c, c2, t, w);
+      });
+  Class<TrackAction>("KXW.TrackAction")
+      .Base<UIAction>()
+      .Factory([] { return std::make_shared<TrackAction>(); })
+      .Factory([](const std::shared_ptr<UICostantAction>& ac, Str name) { return std::make_shared<TrackAction>(ac, name); });
+  Class<FollowAction>("KXW.FollowAction").Base<UIAction>().Factory([](Go t, float speed) {
+    return std::make_shared<FollowAction>(t, speed);
+  });
+  Class<ImitateAction>("KXW.ImitateAction").Base<UIAction>().Factory([](Go t) { return std::make_shared<ImitateAction>(t); });
+  Class<Sequence>("KXW.Sequence")
+      .Base<UIAction>()
+      .Factory([] { return std::make_shared<Sequence>(); })
+      .Method("AddAction", [](Sequence& s, const A& a) { s.AddAction(a); });
+  Class<Together>("KXW.Together")
+      .Base<UIAction>()
+      .Factory([] { return std::make_shared<Together>(); })
+      .Method("AddAction", [](Together& s, const A& a) { s.AddAction(a); });
+  Class<Repeat>("KXW.Repeat").Base<UIAction>().Factory([](const A& a, int32_t n) { return std::make_shared<Repeat>(a, n); });
+  Class<BindAction>("KXW.BindAction").Base<UIAction>().Factory([](const A& src, const A& bound) {
+    return std::make_shared<BindAction>(src, bound);
+  });
+  Class<CallFunc>("KXW.CallFunc")
+      .Base<UIAction>()
+      .Factory([] { return std::make_shared<CallFunc>(); })
+      .Factory([](std::function<void()> f) { return std::make_shared<CallFunc>(std::move(f)); });
+  Class<DelayAction> delay("KXW.DelayAction");
+  timed(delay).Factory([](float t) { return std::make_shared<DelayAction>(t); });
+  Class<TimeScaleTo> timeScale("KXW.TimeScaleTo");
+  timed(timeScale).Factory([](float s, float t) { return std::make_shared<TimeScaleTo>(s, t); });
+  Class<PositionSet>("KXW.PositionSet")
+      .Base<UIAction>()
+      .Factory([](float x, float y, float z) { return std::make_shared<PositionSet>(Vector3(x, y, z)); })
+      .Factory([](float x, float y) { return std::make_shared<PositionSet>(Vector2(x, y)); });
+  Class<RotateSet>("KXW.RotateSet").Base<UIAction>().Factory([](Vector3 r) { return std::make_shared<RotateSet>(r); });
+  Class<ScaleSet>("KXW.ScaleSet").Base<UIAction>().Factory([](Vector3 s) { return std::make_shared<ScaleSet>(s); });
+  Class<AlphaSet>("KXW.AlphaSet").Base<UIAction>().Factory([](float a) { return std::make_shared<AlphaSet>(a); });
+  Class<ColorInferer>("KXW.ColorInferer")
+      .Base<engine::Behaviour>()
+      .Field("target", &ColorInferer::target);
+}
+
 void ExportTypes() {
   engine::ExportUiTypes();  // the event data and controls the handlers see
   Class<UIMgr>("KXW.UIMgr")
@@ -171,6 +284,7 @@ void ExportTypes() {
       .Field("ignore", &EventRouter::ignore)
       .Field("handled", &EventRouter::handled);
   ExportTexts();
+  ExportActions();
   Class<MaskEventPost>("KXW.MaskEventPost")
       .Base<engine::Behaviour>()
       .Method("SetMatchObjects", &MaskEventPost::SetMatchObjects)
@@ -211,6 +325,14 @@ void RegisterUiFrameworkTypes() {
   engine::DescribeTextFields(text).Property("m_Key", &KXWText::Key, &KXWText::SetKey);
   ComponentType<IconText>(IconText::kTypeName).Field("txt", &IconText::txt).Field("icn", &IconText::icn);
   ComponentType<RoundText>{RoundText::kTypeName};
+  ComponentType<ColorInferer>(ColorInferer::kTypeName)
+      .Field("target", &ColorInferer::target)
+      .Field("onSelectColor", &ColorInferer::onSelectColor)
+      .Field("deSelectColor", &ColorInferer::deSelectColor);
+  ComponentType<UISkewImage>(UISkewImage::kTypeName)
+      .Field("color", &UISkewImage::color)
+      .Field("raycastTarget", &UISkewImage::raycastTarget)
+      .Field("uvRect", &UISkewImage::uvRect);
   ComponentType<TabView>(TabView::kTypeName)
       .Field("tabs", &TabView::tabs)
       .Field("views", &TabView::views)

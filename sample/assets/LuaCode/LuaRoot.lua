@@ -1,6 +1,7 @@
 -- The sample game's root script. The host calls main once, then the three
 -- per-frame functions; each says so on its first call and every 100 frames.
 local counts = { RenderingUpdate = 0, FixedUpdate = 0, LateUpdate = 0 }
+local UISample = require("UISample")
 
 local function tick(name)
   local n = counts[name] + 1
@@ -100,19 +101,7 @@ function main()
   local _, t = helper.DecodeToLua({ MsgID = id, Buff = body })
   print(string.format("LuaRoot: Hello %s level %d ids %d,%d from %d bytes", t.name, t.level, t.ids[1], t.ids[2], #body))
 
-  -- The UI: the root with its camera, the main panel, and a click handler on its button.
-  local UIMgr = KXW.UIMgr
-  UIMgr.Init("Assets/UI/uiroot.prefab", "Assets/UI")
-  local panel = UIMgr.Load("MainPanel", "MainPanel")
-  panel:SetActive(true)
-  local button = UIMgr.GetChildByPath(panel, "Button")
-  UIMgr.AddListener(button, "onClick", function(o, data)
-    local x, y = data:GetPosition()
-    print(string.format("LuaRoot: %s clicked at %d,%d in frame %d", o.Name, x, y, engine.Time.FrameCount))
-  end)
-  print("LuaRoot: UI root " .. UIMgr.UIRootName .. " shows " .. panel.Name)
-  label = UIMgr.GetChildByPath(panel, "Label"):GetComponent("KXWText")
-  print("LuaRoot: label reads " .. label.text)
+  UISample.Start()
   startChat()
   PhysicsSample.Start()
   AnimationSample.Start()
@@ -125,6 +114,7 @@ end
 function RenderingUpdate()
   tick("RenderingUpdate")
   AnimationSample.Update()
+  UISample.Update()
 end
 function FixedUpdate()
   tick("FixedUpdate")
@@ -134,10 +124,5 @@ function FixedUpdate()
 end
 function LateUpdate()
   tick("LateUpdate")
-  -- After 60 frames the language switches (English and Chinese in turn); the keyed label follows.
-  if counts.LateUpdate == 60 and label then
-    local L = KXW.Localization.LocalizationMgr
-    L.LanguageID = L.LanguageID == 1 and 0 or 1
-    print("LuaRoot: label reads " .. label.text .. " after the switch to " .. L.Language)
-  end
+  UISample.LateUpdate(counts.LateUpdate)
 end

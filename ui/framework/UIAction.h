@@ -1,0 +1,106 @@
+#pragma once
+// UI actions animate UI objects over time. An action is built, handed with a
+// target to the runner (UIActionMgr::RunAction), and stepped once per frame
+// until it ends or its target is destroyed. Actions are shared: scripts, the
+// runner and composites hold the same objects.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/scene/Ref.h"
+#include "engine/scene/SceneObject.h"
+
+namespace KXW {
+
+using ActionTarget = engine::Ref<engine::SceneObject>;
+
+class UIAction : public std::enable_shared_from_this<UIAction> {
+ public:
+  virtual ~UIAction() = default;
+
+  std::string mName;
+  int32_t mTag = 0;
+
+  // When paused nothing happens: the action stays unstarted, and subclasses
+  // skip their start work too.
+  virtual void StartWithTarget(const ActionTarget& target);
+  // The base step: false when paused; true while the target lives; a target
+  // gone stops the action and gives false. Subclasses step only after true.
+  virtual bool Update(float dt);
+  void Stop() { mIsEnd = true; }
+  virtual std::shared_ptr<UIAction> Clone() const;
+
+  bool IsEnd() const { return mIsEnd; }
+  bool IsStart() const { return mIsStart; }
+  bool GetPause() const { return mPause; }
+  void SetPause(bool paused) { mPause = paused; }
+  const ActionTarget& GetTarget() const { return mObj; }
+  void SetUnScaleTime(bool unscaled) { unScaleTime = unscaled; }
+  bool UnScaleTime() const { return unScaleTime; }
+  // This frame's unscaled delta on unscaled time, else the scaled one.
+  float GetDeltaTime() const;
+
+ protected:
+  // The base start; false when paused (the subclass then does nothing).
+  bool StartBase(const ActionTarget& target);
+  // Copies name, target, tag, ended and started; never paused or unscaled time.
+  void CopyBase(UIAction& to) const;
+  template <class T>
+  std::shared_ptr<T> CloneBase(std::shared_ptr<T> copy) const {
+    CopyBase(*copy);
+    return copy;
+  }
+
+  ActionTarget mObj;
+  bool mIsEnd = false;
+  bool mIsStart = false;
+  bool mPause = false;
+  bool unScaleTime = false;
+};
+
+// The base of the timed actions: a duration, elapsed time clamped to it,
+// linear progress and an exact end. A duration of 0 (or less) ends in the
+// first step with progress 1.
+class UICostantAction : public UIAction {
+ public:
+  UICostantAction() = default;
+  explicit UICostantAction(float duration) : mDuration(duration) {}
+  float GetDuration() const { return mDuration; }
+  void SetDuration(float d) { mDuration = d; }
+  float CurTime() const { return mCurTime; }
+  std::shared_ptr<UIAction> Clone() const override;
+
+ protected:
+  // Adds dt to the elapsed time, clamped to the duration; the progress.
+  float Advance(float dt);
+  // Stops when the elapsed time has reached the duration.
+  void EndWhenDone() {
+    if (mCurTime == mDuration) Stop();
+  }
+  // One timed step: the base step, the progress written through `write`, the end.
+  template <class F>
+  bool TimedStep(float dt, F&& write) {
+    if (!UIAction::Update(dt)) return false;
+    write(Advance(dt));
+    EndWhenDone();
+    return true;
+  }
+
+  // A clone that keeps this action's elapsed time, with the base fields.
+  template <class T>
+  std::shared_ptr<UIAction> CloneWithTime(std::shared_ptr<T> copy) const {
+    copy->mCurTime = mCurTime;
+    return CloneBase(copy);
+  }
+
+  float mDuration = 0;
+  float mCurTime = 0;
+};
+
+struct UIActionItem {
+  ActionTarget target;
+  std::shared_ptr<UIAction> action;
+  bool operator==(const UIActionItem& o) const { return target == o.target && action == o.action; }
+};
+
+}  // namespace KXW
