@@ -4,6 +4,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "app/BuiltInResources.h"
 #include "app/ScriptPump.h"
 #include "core/dispatch/ThreadMgr.h"
 #include "core/log/D.h"
@@ -101,6 +102,7 @@ int Run(const RunnerOptions& options) {
       return 1;
     }
   }
+  RegisterBuiltInResources();
   // The native libraries are built beside the runner.
   std::error_code exeError;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", exeError);

@@ -126,6 +126,9 @@ TEST_F(RunnerTest, RunsTheSamplePackagesRootScriptFromItsBundles) {
                            "LuaRoot: RenderingUpdate #1\n", "LuaRoot: FixedUpdate #1\n", "LuaRoot: LateUpdate #1\n"})
     EXPECT_NE(out.find(line), std::string::npos) << line << " missing from:\n" << out;
   EXPECT_TRUE(WasLogged(engine::LogType::Log, "RegisterSDK... [SDKAnalytics]"));
+  EXPECT_TRUE(WasLogged(engine::LogType::Log, "CopyRes cacert.pem Success!!!!!!!!"));
+  EXPECT_NE(out.find("PlatformSample: PictureCode answered AUTH2_PICTURE_CODE"), std::string::npos) << out;
+  EXPECT_NE(out.find("(main thread: true)"), std::string::npos);
   EXPECT_EQ(out.find("PlatformSample: ShareText answered"), std::string::npos);  // a device has no share kit
 }
 

@@ -6,6 +6,7 @@
 #include "engine/lua/Class.h"
 #include "platform/analytics/SDKAnalytics.h"
 #include "platform/device/Foundation.h"
+#include "platform/native/SDKPlatformServices.h"
 #include "platform/host/SDKMgr.h"
 #include "platform/plugins/SDKDebug.h"
 #include "platform/plugins/SDKHelper.h"
@@ -230,6 +231,19 @@ void ExportDevice() {
       .Static("GetLogConfigAtFile", &F::GetLogConfigAtFile);
 }
 
+void ExportNative() {
+  using S = SDKPlatformServices;
+  Class<S>("KXW.SDKPlatformServices")
+      .Base<SDKBase>()
+      .Static("ServicesInit", &S::ServicesInit)
+      .Static("SetGameServerId", &S::SetGameServerId)
+      .Static("ExternalAuthorize", &S::ExternalAuthorize)
+      .Static("Authorize", &S::Authorize)
+      .Static("VerifyThirdParty", &S::VerifyThirdParty)
+      .Static("PictureCode", &S::PictureCode)
+      .Static("AuthorizeAnonymous", &S::AuthorizeAnonymous);
+}
+
 }  // namespace
 
 void ExportPlatform() {
@@ -240,6 +254,7 @@ void ExportPlatform() {
     ExportPush();
     ExportPlugins();
     ExportDevice();
+    ExportNative();
   });
 }
 

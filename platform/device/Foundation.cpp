@@ -15,6 +15,7 @@
 #include "platform/device/KXOpenUDID.h"
 #include "platform/host/BoundedJson.h"
 #include "platform/host/SDKMgr.h"
+#include "platform/native/KXLogManager.h"
 
 namespace KX {
 namespace {
@@ -292,6 +293,7 @@ void Foundation::ResetForTests() {
 void FoundationLogger::Log(const std::string& msg) {
   if (!Foundation::DebugLogEnable("Foundation")) return;
   engine::Log::Info("Foundation : " + msg);
+  KXLogManager::Log("Foundation : " + msg);
 }
 
 const std::map<int32_t, std::string>& KXIso639::MapLanuage() {

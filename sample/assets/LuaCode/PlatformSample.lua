@@ -10,6 +10,12 @@ function PlatformSample.Start()
   local F = KX.Foundation
   print("PlatformSample: UDID " .. F.GetUDID())
   print("PlatformSample: DeviceInfo " .. F.DeviceInfo())
+  -- The native platform services: the stand-in answers on a thread of its own,
+  -- the handler runs on the main thread at the host's next drain.
+  KXW.SDKPlatformServices.PictureCode(function(requestId, result)
+    print(string.format("PlatformSample: PictureCode answered %s %s (main thread: %s)", requestId, result,
+      tostring(KXW.ThreadMgr.IsMainThread())))
+  end)
   local S = KXW.SDKShare
   S.ShareText(S.Platform.Facebook, "KXW", "A share from the sample", false, function(code, msg)
     print(string.format("PlatformSample: ShareText answered (%d, \"%s\")", code, msg))

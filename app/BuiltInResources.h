@@ -1,0 +1,9 @@
+#pragma once
+
+namespace app {
+
+// The resources the runner carries: "cacert.pem", the system's CA bundle at
+// build time (none when the build machine had none).
+void RegisterBuiltInResources();
+
+}  // namespace app
