@@ -180,6 +180,34 @@ TEST_F(CarTest, GearsRevsAndLoopComparisons) {
   ExpectVelocity(car, {0, 1, 0});
 }
 
+TEST_F(CarTest, TheCentrePositionsWrapAtTheLoopsSeam) {
+  CarController* car = MakeCar("car", {60, 1, -70});
+  Steps(1);
+  car->Stop();
+  car->curSplineIndex = 1;
+  car->xOffset = 3;
+  const float loop = car->GetPathLength();
+  struct Case {
+    float along;  // metres along the loop
+    bool backWraps, frontWraps;
+    float back, front;
+  } cases[] = {
+      {1, true, false, loop - 1, 3},
+      {loop - 1, false, true, loop - 3, 1},
+      {20, false, false, 18, 22},
+  };
+  for (const Case& c : cases) {
+    car->alpha = c.along / loop;
+    car->UpdateTotalMoveSplineLen();
+    float x = 0, y = 0;
+    EXPECT_EQ(car->GetBackCenterPosition(x, y), c.backWraps) << c.along;
+    EXPECT_EQ(x, 3.0f);
+    EXPECT_NEAR(y, c.back, 1e-2f) << c.along;
+    EXPECT_EQ(car->GetFrontCenterPosition(x, y), c.frontWraps) << c.along;
+    EXPECT_NEAR(y, c.front, 1e-2f) << c.along;
+  }
+}
+
 TEST_F(CarTest, AHeroCarDrivesOntoTheLoopAndKeepsItsLane) {
   CarController* car = MakeCar("hero", {60, 1, -75});
   Steps(5);
