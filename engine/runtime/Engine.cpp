@@ -31,7 +31,9 @@
 #include "engine/runtime/RoutineRunner.h"
 #include "engine/runtime/StartupHooks.h"
 #include "engine/runtime/Time.h"
+#include "engine/input/TouchScreenKeyboard.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/Layout.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/timing/TimerScheduler.h"
 #include "engine/video/VideoPlayer.h"
@@ -100,9 +102,11 @@ void Engine::ResetForTests() {
   Screen::ResetForTests();
   Input::ResetForTests();
   Graphic::ResetForTests();
+  TouchScreenKeyboard::ResetForTests();
   RenderTexture::ResetForTests();
   Shader::ResetGlobalsForTests();
   Camera::ResetForTests();
+  LayoutRebuilder::ResetForTests();
   Graphics::ResetForTests();
   QualitySettings::ResetForTests();
   RenderSettings::ResetForTests();

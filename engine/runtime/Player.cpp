@@ -8,6 +8,7 @@
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Layout.h"
 #include "engine/runtime/Application.h"
 #include "engine/runtime/Clock.h"
 #include "engine/runtime/Debug.h"
@@ -97,6 +98,8 @@ void Player::Frame() {
   anim::RunFramePhase();
   Behaviour::CallLateUpdate();
   if (Application::IsEditor()) Behaviour::CallDrawDebugShapes();
+  // The canvas update: layouts first, then the graphics they resized.
+  LayoutRebuilder::PerformUpdate();
   Graphic::PerformCanvasUpdate();
   Camera::RenderAll();
   RoutineRunner::RunEndOfFramePhase();

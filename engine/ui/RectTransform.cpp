@@ -1,6 +1,9 @@
 #include "engine/ui/RectTransform.h"
 
 #include "engine/math/Plane.h"
+#include "engine/runtime/Errors.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/ui/Layout.h"
 #include "engine/render/Camera.h"
 
 namespace engine {
@@ -78,6 +81,52 @@ Vector2 RectTransformUtility::WorldToScreenPoint(const Camera* cam, const Vector
   if (!cam) return {world.x, world.y};
   const Vector3 s = cam->WorldToScreenPoint(world);
   return {s.x, s.y};
+}
+
+void RectTransform::SetOffsetMin(const Vector2& v) {
+  const Vector2 d = v - OffsetMin();
+  sizeDelta -= d;
+  anchoredPosition += Vector2(d.x * (1 - pivot.x), d.y * (1 - pivot.y));
+  SendDimensionsChangeIfChanged();
+}
+
+void RectTransform::SetOffsetMax(const Vector2& v) {
+  const Vector2 d = v - OffsetMax();
+  sizeDelta += d;
+  anchoredPosition += Vector2(d.x * pivot.x, d.y * pivot.y);
+  SendDimensionsChangeIfChanged();
+}
+
+void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
+  float parentSize = 0;
+  if (const auto* parent = dynamic_cast<const RectTransform*>(Parent()))
+    parentSize = axis == Axis::Horizontal ? parent->GetRect().width : parent->GetRect().height;
+  if (axis == Axis::Horizontal)
+    sizeDelta.x = size - parentSize * (anchorMax.x - anchorMin.x);
+  else
+    sizeDelta.y = size - parentSize * (anchorMax.y - anchorMin.y);
+  SendDimensionsChangeIfChanged();
+}
+
+void RectTransform::SendDimensionsChangeIfChanged() {
+  const Vector2 size = GetRect().Size();
+  if (size.x == lastSize_.x && size.y == lastSize_.y) return;
+  lastSize_ = size;
+  SceneObject* o = GetSceneObject();
+  if (!o) return;
+  // Gathered first: a receiver may change the components.
+  std::vector<Ref<Behaviour>> receivers;
+  for (const auto& c : o->Components())
+    if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && dynamic_cast<IRectDimensionsReceiver*>(b)) receivers.emplace_back(b);
+  for (const auto& r : receivers) {
+    Behaviour* b = r.Get();
+    if (!b || !b->IsActiveAndEnabled()) continue;
+    try {
+      dynamic_cast<IRectDimensionsReceiver*>(b)->OnRectTransformDimensionsChange();
+    } catch (const std::exception& e) {
+      LogCaughtException(e, "a rect's dimension change");
+    }
+  }
 }
 
 }  // namespace engine

@@ -38,9 +38,27 @@ class RectTransform : public Transform {
   std::array<Vector3, 4> GetLocalCorners() const;
   std::array<Vector3, 4> GetWorldCorners() const;
 
+  // The lower-left and upper-right corners' offsets from their anchors;
+  // setting one moves that corner only.
+  Vector2 OffsetMin() const { return anchoredPosition - Vector2(sizeDelta.x * pivot.x, sizeDelta.y * pivot.y); }
+  Vector2 OffsetMax() const {
+    return anchoredPosition + Vector2(sizeDelta.x * (1 - pivot.x), sizeDelta.y * (1 - pivot.y));
+  }
+  void SetOffsetMin(const Vector2& v);
+  void SetOffsetMax(const Vector2& v);
+  enum class Axis { Horizontal = 0, Vertical = 1 };
+  // Makes the rect this size along the axis with the anchors as they are.
+  void SetSizeWithCurrentAnchors(Axis axis, float size);
+  // Tells the object's IRectDimensionsReceiver behaviours when the rect's
+  // size differs from the last time this was asked; setters here ask.
+  void SendDimensionsChangeIfChanged();
+
   RectTransform() = default;
   RectTransform(const RectTransform&) = default;
   std::shared_ptr<Component> Clone() const override { return CloneAs<RectTransform>(); }
+
+ private:
+  Vector2 lastSize_{-1, -1};  // the size the receivers last heard of
 };
 
 class Camera;

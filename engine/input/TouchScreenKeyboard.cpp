@@ -1,0 +1,60 @@
+#include "engine/input/TouchScreenKeyboard.h"
+
+#include <algorithm>
+
+#include "engine/text/Utf.h"
+
+namespace engine {
+
+using text::Utf16Length;
+
+namespace {
+struct State {
+  std::weak_ptr<TouchScreenKeyboard> shown;
+  float areaHeight = 0;
+};
+State& S() {
+  static State s;
+  return s;
+}
+}  // namespace
+
+std::shared_ptr<TouchScreenKeyboard> TouchScreenKeyboard::Open(std::string text, TouchScreenKeyboardType type,
+                                                               bool multiline) {
+  if (auto old = S().shown.lock()) old->active_ = false;
+  auto k = std::make_shared<TouchScreenKeyboard>();
+  k->text = std::move(text);
+  k->type = type;
+  k->multiline = multiline;
+  k->active_ = true;
+  const int end = static_cast<int>(Utf16Length(k->text));
+  k->selection_ = {end, 0};
+  S().shown = k;
+  return k;
+}
+
+bool TouchScreenKeyboard::Visible() {
+  auto k = S().shown.lock();
+  return k && k->active_;
+}
+
+float TouchScreenKeyboard::AreaHeight() { return Visible() ? S().areaHeight : 0.0f; }
+void TouchScreenKeyboard::SetAreaHeightForTests(float pixels) { S().areaHeight = std::max(pixels, 0.0f); }
+void TouchScreenKeyboard::ResetForTests() { S() = State(); }
+
+void TouchScreenKeyboard::SetActive(bool active) {
+  if (active && !active_) {
+    if (auto old = S().shown.lock(); old && old.get() != this) old->active_ = false;
+    S().shown = weak_from_this();
+  }
+  active_ = active;
+}
+
+void TouchScreenKeyboard::SetSelection(Range r) {
+  const int n = static_cast<int>(Utf16Length(text));
+  r.start = std::clamp(r.start, 0, n);
+  r.length = std::clamp(r.length, 0, n - r.start);
+  selection_ = r;
+}
+
+}  // namespace engine
