@@ -7,6 +7,7 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/MeshEffect.h"
 #include "engine/ui/TextFields.h"
 #include "engine/ui/TextGenerator.h"
 #include "engine/ui/VertexHelper.h"
@@ -51,6 +52,7 @@ void Graphic::Rebuild() {
   if (vertsDirty_) {
     VertexHelper vh;
     OnPopulateMesh(vh);
+    BaseMeshEffect::ModifyAll(*this, vh);
     mesh_ = vh.Vertices();
     ++fills_;
   }
