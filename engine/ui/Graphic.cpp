@@ -113,7 +113,7 @@ bool Graphic::Raycast(const Vector2& screenPoint, const Camera* eventCamera) con
   return CanvasGroup::GroupsAllow(GetSceneObject(), &CanvasGroup::blocksRaycasts);
 }
 
-void Text::StoreText(std::string value) {
+void Text::StoreText(std::string&& value) {
   if (value == m_Text) return;
   m_Text = std::move(value);
   SetVerticesDirty();

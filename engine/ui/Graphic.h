@@ -141,7 +141,7 @@ class Text : public Graphic {
   // One quad per UTF-16 unit of GetText, from the text generator.
   void OnPopulateMesh(VertexHelper& vh) override;
   // Stores the text; a change requests a rebuild.
-  void StoreText(std::string value);
+  void StoreText(std::string&& value);
 
  private:
   std::string m_Text;
