@@ -240,3 +240,48 @@ TEST_F(MapCameraTest, TileTagsAndAGapInTheLODList) {
 }
 
 }  // namespace
+
+#include "engine/lua/LuaEnv.h"
+#include "map/core/MapCoreExports.h"
+
+namespace {
+
+TEST_F(MapCameraTest, ScriptsDriveTheMap) {
+  ExportMapCore();
+  Map map(false);
+  Place({0, 20, 0}, 90);
+  map.Load(data, camera, {0, 0, 0}, {});
+  engine::lua::LuaEnv env;
+  auto r = env.DoString(R"(
+    local m = Map.currentMap
+    local zooms, lods = {}, {}
+    local onZoom = function(z) zooms[#zooms + 1] = z end
+    m.ZoomChangeEvent:Add(onZoom)
+    m.MapLayerLODChangeEvent:Add(function(name, lod) lods[#lods + 1] = name .. lod end)
+    m:SetZoom(1.25)
+    m.ZoomChangeEvent:Remove(onZoom)
+    m:SetZoom(2)
+    m:OnMapLayerLODChanged("trees", 2)
+    local a, b = m.nextCustomObjectID, m.nextCustomObjectID
+    local x, y, w, h = m:GetViewportRect(m.camera, 60, 0, 20, 0, 0, 0, 0, 0)
+    local rx, ry, rw, rh = m:GetViewportRect()
+    return #zooms, zooms[1], lods[1], a, b, x, y, w, rw, m:GetZoom(), m.mapWidth, m:GetMapLayerCount(),
+           m:GetMapLayer("none") == nil, m:GetMapLayer(0) == nil
+  )");
+  ASSERT_EQ(r.size(), 14u);
+  EXPECT_EQ(r[0].AsInteger(), 1) << "removed by function identity";
+  EXPECT_EQ(r[1].AsNumber(), 1.25);
+  EXPECT_EQ(r[2].AsString(), "trees2");
+  EXPECT_EQ(r[3].AsInteger(), -1);
+  EXPECT_EQ(r[4].AsInteger(), -2);
+  EXPECT_NEAR(r[5].AsNumber(), 0, 1e-3);
+  EXPECT_NEAR(r[6].AsNumber(), 0, 1e-3);
+  EXPECT_NEAR(r[7].AsNumber(), r[8].AsNumber(), 1e-4);
+  EXPECT_EQ(r[9].AsNumber(), 2);
+  EXPECT_EQ(r[10].AsNumber(), 1000);
+  EXPECT_EQ(r[11].AsInteger(), 0);
+  EXPECT_TRUE(r[12].ToBool());
+  EXPECT_TRUE(r[13].ToBool());
+}
+
+}  // namespace
