@@ -1,7 +1,6 @@
 #include "platform/native/KXLogManager.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include "platform/device/Foundation.h"
 
@@ -10,10 +9,28 @@ namespace {
 
 using List = std::vector<KXLogManager::Listener>;
 
+// A list replaced whole on every change; a reader takes the current one under
+// the lock for a pointer copy and calls it without the lock.
+class Slot {
+ public:
+  std::shared_ptr<const List> load() const {
+    std::lock_guard hold(lock_);
+    return list_;
+  }
+  void store(std::shared_ptr<const List> list) {
+    std::lock_guard hold(lock_);
+    list_ = std::move(list);
+  }
+
+ private:
+  mutable std::mutex lock_;
+  std::shared_ptr<const List> list_ = std::make_shared<const List>();
+};
+
 struct Lists {
-  std::mutex change;  // one change at a time; readers take the list as it is
-  std::atomic<std::shared_ptr<const List>> respondstoLogEvent{std::make_shared<const List>()};
-  std::atomic<std::shared_ptr<const List>> respondstoLogErrorEvent{std::make_shared<const List>()};
+  std::mutex change;  // one change at a time
+  Slot respondstoLogEvent;
+  Slot respondstoLogErrorEvent;
 };
 
 Lists& L() {
@@ -21,14 +38,14 @@ Lists& L() {
   return lists;
 }
 
-void Call(const std::atomic<std::shared_ptr<const List>>& slot, const std::string& msg) {
+void Call(const Slot& slot, const std::string& msg) {
   if (!Foundation::DebugLogEnable("KXLogManager")) return;
   const std::shared_ptr<const List> now = slot.load();
   for (const auto& listener : *now)
     if (*listener) (*listener)(msg);
 }
 
-KXLogManager::Listener Add(std::atomic<std::shared_ptr<const List>>& slot, KXLogManager::RespondsToLog fn) {
+KXLogManager::Listener Add(Slot& slot, KXLogManager::RespondsToLog fn) {
   auto listener = std::make_shared<const KXLogManager::RespondsToLog>(std::move(fn));
   std::lock_guard hold(L().change);
   auto next = std::make_shared<List>(*slot.load());
@@ -37,7 +54,7 @@ KXLogManager::Listener Add(std::atomic<std::shared_ptr<const List>>& slot, KXLog
   return listener;
 }
 
-void Remove(std::atomic<std::shared_ptr<const List>>& slot, const KXLogManager::Listener& listener) {
+void Remove(Slot& slot, const KXLogManager::Listener& listener) {
   std::lock_guard hold(L().change);
   auto next = std::make_shared<List>(*slot.load());
   auto it = std::find(next->begin(), next->end(), listener);
