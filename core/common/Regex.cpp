@@ -34,12 +34,14 @@ struct Regex::Impl {
   ~Impl() { pcre2_code_free(code); }
 };
 
-Regex::Regex(std::string_view pattern) : impl_(std::make_unique<Impl>()) {
+Regex::Regex(std::string_view pattern, unsigned options) : impl_(std::make_unique<Impl>()) {
   const std::u16string p = engine::text::ToUtf16(pattern);
   int error = 0;
   PCRE2_SIZE offset = 0;
   // Unicode classes for \w, \d and friends, but code units as characters.
-  impl_->code = pcre2_compile(Units(p), p.size(), PCRE2_UCP, &error, &offset, nullptr);
+  uint32_t flags = (options & kAsciiClasses) ? 0 : PCRE2_UCP;
+  if (options & kSingleline) flags |= PCRE2_DOTALL;
+  impl_->code = pcre2_compile(Units(p), p.size(), flags, &error, &offset, nullptr);
   if (!impl_->code) {
     throw RegexError("invalid regular expression '" + std::string(pattern) + "' at " + std::to_string(offset) + ": " +
                      ErrorText(error));
@@ -73,6 +75,41 @@ std::optional<std::vector<std::string>> Regex::Match(std::string_view input) con
     out.push_back(engine::text::ToUtf8(std::u16string_view(s).substr(ov[2 * g], ov[2 * g + 1] - ov[2 * g])));
   }
   return out;
+}
+
+std::vector<RegexMatch> Regex::Matches(std::u16string_view input) const {
+  std::vector<RegexMatch> out;
+  Matches(input, out);
+  return out;
+}
+
+void Regex::Matches(std::u16string_view input, std::vector<RegexMatch>& out) const {
+  size_t count = 0;
+  const int groups = GroupCount();
+  MatchData md(impl_->code);
+  const auto* subject = reinterpret_cast<PCRE2_SPTR16>(input.data());
+  PCRE2_SIZE start = 0;
+  while (start <= input.size()) {
+    int rc = pcre2_match(impl_->code, subject, input.size(), start, 0, md.data, nullptr);
+    if (rc == PCRE2_ERROR_NOMATCH) break;
+    if (rc < 0) throw RegexError("regular expression match failed: " + ErrorText(rc));
+    const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md.data);
+    if (count == out.size()) out.emplace_back();
+    RegexMatch& m = out[count++];
+    m.index = static_cast<int>(ov[0]);
+    m.length = static_cast<int>(ov[1] - ov[0]);
+    m.groups.resize(static_cast<size_t>(groups));
+    for (int g = 1; g <= groups; ++g) {
+      RegexMatch::Span& span = m.groups[static_cast<size_t>(g - 1)];
+      if (g >= rc || ov[2 * g] == PCRE2_UNSET) {
+        span = {};
+      } else {
+        span = {static_cast<int>(ov[2 * g]), static_cast<int>(ov[2 * g + 1] - ov[2 * g])};
+      }
+    }
+    start = ov[1] > ov[0] ? ov[1] : ov[1] + 1;
+  }
+  out.resize(count);
 }
 
 std::string Regex::ReplaceAll(std::string_view input, std::string_view replacement) const {

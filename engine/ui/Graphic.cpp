@@ -134,15 +134,23 @@ float Text::preferredHeight() const {
   return g.GetPreferredHeight(GetText(), GetGenerationSettings({width, 0}));
 }
 
+std::shared_ptr<Texture2D> MaskableGraphic::mainTexture() const { return Texture2D::WhiteTexture(); }
+
 void Text::OnPopulateMesh(VertexHelper& vh) {
-  const RectTransform* rt = GetRectTransform();
   TextGenerator g;
-  if (!font || !g.Populate(GetText(), GetGenerationSettings(rt ? rt->GetRect().Size() : Vector2()))) return;
+  PopulateText(g, GetText(), vh);
+}
+
+bool Text::PopulateText(TextGenerator& g, std::string_view text, VertexHelper& vh) const {
+  vh.Clear();
+  const RectTransform* rt = GetRectTransform();
+  if (!font || !g.Populate(text, GetGenerationSettings(rt ? rt->GetRect().Size() : Vector2()))) return false;
   const auto& verts = g.verts();
   for (size_t i = 0; i + 3 < verts.size(); i += 4) {
     const UIVertex quad[4] = {verts[i + 3], verts[i], verts[i + 1], verts[i + 2]};
     vh.AddUIVertexQuad(quad);
   }
+  return true;
 }
 
 TextGenerationSettings Text::GetGenerationSettings(const Vector2& extents) const {

@@ -19,6 +19,8 @@ namespace engine {
 
 class Camera;
 class Canvas;
+class Material;
+class TextGenerator;
 class CanvasRenderer;
 class VertexHelper;
 struct TextGenerationSettings;
@@ -75,6 +77,18 @@ class Graphic : public Behaviour {
   bool vertsDirty_ = false, layoutDirty_ = false, materialDirty_ = false, queued_ = false;
   std::vector<UIVertex> mesh_;
   int fills_ = 0;
+};
+
+// A graphic that draws with a material and a main texture of its own; the
+// defaults are no material (the UI default) and the plain white texture.
+class MaskableGraphic : public Graphic {
+ public:
+  virtual std::shared_ptr<Material> material() const { return nullptr; }
+  virtual std::shared_ptr<Texture2D> mainTexture() const;
+
+ protected:
+  MaskableGraphic() = default;
+  MaskableGraphic(const MaskableGraphic&) = default;
 };
 
 // A texture drawn through a rectangle of its coordinates.
@@ -140,6 +154,9 @@ class Text : public Graphic {
  protected:
   // One quad per UTF-16 unit of GetText, from the text generator.
   void OnPopulateMesh(VertexHelper& vh) override;
+  // The same for `text` through the caller's generator, which keeps the
+  // records; false (and an empty mesh) without a font.
+  bool PopulateText(TextGenerator& generator, std::string_view text, VertexHelper& vh) const;
   // Stores the text; a change requests a rebuild.
   void StoreText(std::string&& value);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/text/Utf.h"
+#include "engine/ui/TextMarkup.h"
 
 namespace engine {
 namespace {
@@ -22,13 +23,18 @@ struct Line {
 struct Layout {
   std::u16string units;
   std::vector<float> advance;  // pixels per unit
+  std::vector<uint8_t> markup;      // 1 for a unit inside a tag
+  std::vector<float> quadHeight;    // pixels, for the '<' of a quad tag
+  std::vector<Color32> colour;      // per unit, with rich text
   std::vector<Line> lines;
   float lineHeight = 0;  // pixels, spacing applied
   float pixelSize = 0;
 };
 
+bool SpaceAt(const Layout& l, size_t i) { return !l.markup[i] && IsSpace(l.units[i]); }
+
 float TrimmedWidth(const Layout& l, size_t start, size_t end) {
-  while (end > start && (IsSpace(l.units[end - 1]) || IsBreak(l.units[end - 1]))) --end;
+  while (end > start && (SpaceAt(l, end - 1) || IsBreak(l.units[end - 1]))) --end;
   float w = 0;
   for (size_t i = start; i < end; ++i) w += l.advance[i];
   return w;
@@ -53,13 +59,13 @@ void BreakLines(Layout& l, bool wrap, float maxWidth) {
       ++i;
       continue;
     }
-    if (IsSpace(u)) {
+    if (SpaceAt(l, i)) {
       width += l.advance[i++];
       continue;
     }
     size_t wordEnd = i;
     float wordWidth = 0;
-    while (wordEnd < n && !IsSpace(l.units[wordEnd]) && !IsBreak(l.units[wordEnd])) wordWidth += l.advance[wordEnd++];
+    while (wordEnd < n && !SpaceAt(l, wordEnd) && !IsBreak(l.units[wordEnd])) wordWidth += l.advance[wordEnd++];
     if (wrap && width > 0 && width + wordWidth > maxWidth) close(i);
     if (!wrap || width + wordWidth <= maxWidth) {
       width += wordWidth;
@@ -92,6 +98,14 @@ bool Measure(std::string_view text, const TextGenerationSettings& s, Layout& l) 
     if (IsHighSurrogate(l.units[i]) && i + 1 < l.units.size() && IsLowSurrogate(l.units[i + 1]))
       cp = 0x10000 + ((static_cast<char32_t>(l.units[i]) - 0xD800) << 10) + (l.units[i + 1] - 0xDC00);
     if (auto info = s.font->GetCharacterInfo(cp, size, s.fontStyle)) l.advance[i] = static_cast<float>(info->advance);
+  }
+  l.markup.assign(l.units.size(), 0);
+  l.quadHeight.assign(l.units.size(), 0.0f);
+  if (s.richText) {
+    l.colour.assign(l.units.size(), s.color);
+    ApplyMarkup(l.units, s.color, ppu, l.markup, l.advance, l.quadHeight, l.colour);
+  } else {
+    l.colour.clear();
   }
   l.lineHeight = static_cast<float>(s.font->LineHeight(size, s.fontStyle)) * s.lineSpacing;
   return true;
@@ -126,7 +140,7 @@ bool TextGenerator::Populate(std::string_view text, const TextGenerationSettings
 
   characters_.resize(l.units.size());
   verts_.resize(l.units.size() * 4);
-  const Color32 colour = s.color;
+  const Color32 plain = s.color;
   bool any = false;
   float minX = 0, maxX = 0, minY = 0, maxY = 0;
   for (size_t li = 0; li < l.lines.size(); ++li) {
@@ -137,14 +151,17 @@ bool TextGenerator::Populate(std::string_view text, const TextGenerationSettings
     if (keep) lines_.push_back({static_cast<int>(line.start), l.lineHeight / ppu, y / ppu});
     for (size_t i = line.start; i < line.end; ++i) {
       characters_[i] = {{x / ppu, y / ppu}, l.advance[i] / ppu};
-      const bool draws = keep && l.advance[i] > 0 && !IsSpace(l.units[i]) && !IsBreak(l.units[i]);
-      const float x1 = draws ? x + l.advance[i] : x, y1 = draws ? y - l.lineHeight : y;
-      const Vector3 corners[4] = {{x / ppu, y / ppu, 0}, {x1 / ppu, y / ppu, 0}, {x1 / ppu, y1 / ppu, 0}, {x / ppu, y1 / ppu, 0}};
+      const bool draws = keep && l.advance[i] > 0 && !l.markup[i] && !IsSpace(l.units[i]) && !IsBreak(l.units[i]);
+      float x1 = draws ? x + l.advance[i] : x, y0 = y, y1 = draws ? y - l.lineHeight : y;
+      // A quad stands on the line's bottom, as high as its tag says.
+      if (draws && l.quadHeight[i] > 0) y0 = y1 + l.quadHeight[i];
+      const Color32 colour = l.colour.empty() ? plain : l.colour[i];
+      const Vector3 corners[4] = {{x / ppu, y0 / ppu, 0}, {x1 / ppu, y0 / ppu, 0}, {x1 / ppu, y1 / ppu, 0}, {x / ppu, y1 / ppu, 0}};
       const Vector2 uvs[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
       for (int k = 0; k < 4; ++k) verts_[i * 4 + static_cast<size_t>(k)] = {corners[k], colour, uvs[k]};
       if (draws) {
-        if (!any) minX = x, maxX = x1, minY = y1, maxY = y;
-        minX = std::min(minX, x), maxX = std::max(maxX, x1), minY = std::min(minY, y1), maxY = std::max(maxY, y);
+        if (!any) minX = x, maxX = x1, minY = y1, maxY = y0;
+        minX = std::min(minX, x), maxX = std::max(maxX, x1), minY = std::min(minY, y1), maxY = std::max(maxY, y0);
         any = true;
       }
       x += l.advance[i];

@@ -20,7 +20,11 @@
 // - Metrics come at round(fontSize x pixelsPerUnit) pixels and are divided by
 //   pixelsPerUnit again, so positions are in the rectangle's units, relative
 //   to its pivot.
-// - Rich text is a flag only here; markup is read by the rich-text layer.
+// - With rich text, "<color=name|#rrggbb[aa]>" ... "</color>" colours the
+//   enclosed units, and "<quad size=S width=W />" makes its '<' an empty quad
+//   S high and S x W wide standing on the line's bottom. Every other run from
+//   '<' to the next '>' on the line is markup too. Markup units keep their
+//   records and quads, of zero width and zero size.
 #include <memory>
 #include <string>
 #include <string_view>

@@ -15,6 +15,7 @@
 #include "ui/framework/EventTriggerListener.h"
 #include "engine/ui/TextFields.h"
 #include "ui/framework/InputMgr.h"
+#include "ui/framework/KXWRichText.h"
 #include "ui/framework/KXWText.h"
 #include "ui/framework/RollPlate.h"
 #include "ui/framework/SwitchView.h"
@@ -285,6 +286,7 @@ void ExportTypes() {
       .Field("handled", &EventRouter::handled);
   ExportTexts();
   ExportActions();
+  ExportRichText();
   Class<MaskEventPost>("KXW.MaskEventPost")
       .Base<engine::Behaviour>()
       .Method("SetMatchObjects", &MaskEventPost::SetMatchObjects)
@@ -323,6 +325,7 @@ void RegisterUiFrameworkTypes() {
 
   ComponentType<KXWText> text(KXWText::kTypeName);
   engine::DescribeTextFields(text).Property("m_Key", &KXWText::Key, &KXWText::SetKey);
+  RegisterRichTextTypes();
   ComponentType<IconText>(IconText::kTypeName).Field("txt", &IconText::txt).Field("icn", &IconText::icn);
   ComponentType<RoundText>{RoundText::kTypeName};
   ComponentType<ColorInferer>(ColorInferer::kTypeName)

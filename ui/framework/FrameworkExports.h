@@ -4,6 +4,9 @@ namespace KXW {
 
 // The UI framework's components join the component factory with their described fields.
 void RegisterUiFrameworkTypes();
+// The rich text, emoji manager and graphic, and the sprite asset kind (RichTextExports.cpp).
+void RegisterRichTextTypes();
+void ExportRichText();
 // Exports the UI root, touch dispatch and the listener to scripts; once per process.
 void ExportUiFramework();
 
