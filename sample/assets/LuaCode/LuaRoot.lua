@@ -91,6 +91,7 @@ local RenderSample = require("RenderSample")
 local ChaseSample = require("ChaseSample")
 local TimelineSample = require("TimelineSample")
 local PlatformSample = require("PlatformSample")
+local AudioSample = require("AudioSample")
 
 function main()
   print("LuaRoot: main (Android build: " .. tostring(LuaHelper.S_ENGINE_ANDROID) .. ")")
@@ -109,6 +110,7 @@ function main()
   ChaseSample.Start()
   TimelineSample.Start()
   PlatformSample.Start()
+  AudioSample.Start()
 end
 
 function RenderingUpdate()
