@@ -68,7 +68,7 @@ void SDKWwiseMgr::WwiseLog(const std::string& message, bool error) {
 
 void SDKWwiseMgr::DoInit(const std::string& path, bool debugMode) {
   EnableLog = debugMode;
-  WwiseLog("{PREWARNING}SDKWwise Init:" + path + ",debugMode:" + Bool(debugMode));
+  WWISE_LOG("{PREWARNING}SDKWwise Init:" + path + ",debugMode:" + Bool(debugMode));
   InitPath(path);
   InitXmlData();
   InitWwiseGlobal();
@@ -79,7 +79,7 @@ void SDKWwiseMgr::DoInit(const std::string& path, bool debugMode) {
 
 void SDKWwiseMgr::InitPath(const std::string& path) {
   if (path.empty()) {
-    WwiseLog("SDKWwise-Init Error:初始化路径不合法-IsNullOrEmpty,请输入正确的路径:" + path, true);
+    WWISE_LOG("SDKWwise-Init Error:初始化路径不合法-IsNullOrEmpty,请输入正确的路径:" + path, true);
     return;
   }
   WwiseABPath = path;
@@ -94,7 +94,7 @@ void SDKWwiseMgr::InitWwiseGlobal() {
   if (ResourceMgr::Exists(asset)) {
     if (auto o = ResourceMgr::LoadResource<engine::SceneObject>(asset)) WwiseGlobal = GameObj(o);
   }
-  WwiseLog("WwiseABPath:" + asset);
+  WWISE_LOG("WwiseABPath:" + asset);
   if (engine::SceneObject* g = WwiseGlobal.Get()) {
     std::string name = g->Name();
     if (auto at = name.find("(Clone)"); at != std::string::npos) name.replace(at, 7, "Set");
@@ -102,10 +102,10 @@ void SDKWwiseMgr::InitWwiseGlobal() {
     g->GetTransform()->SetLocalPosition({0, 0, 0});
     Self().DoAddWwiseGlobalListener();
     engine::SceneManager::DontDestroyOnLoad(g);
-    WwiseLog("WwiseGlobal != null-----000");
+    WWISE_LOG("WwiseGlobal != null-----000");
   }
   if (normalABLoad) DoLoadBankFromBundle(InitBankNameWithoutExtension, false);
-  WwiseLog("Get-InitWwiseGlobal-----" + ObjText(WwiseGlobal));
+  WWISE_LOG("Get-InitWwiseGlobal-----" + ObjText(WwiseGlobal));
 }
 
 void SDKWwiseMgr::SetNormalListener() { sMainListener = WwiseGlobal; }
@@ -198,16 +198,16 @@ void SDKWwiseMgr::DoSetSwitch(const std::string& group, const std::string& state
 
 bool SDKWwiseMgr::WithinTheScope(float maxAttenuation, const GameObj& go) {
   if (maxAttenuation < 0) return true;
-  WwiseLog("maxAttenuation:" + Num(maxAttenuation));
+  WWISE_LOG("maxAttenuation:" + Num(maxAttenuation));
   engine::SceneObject* o = go.Get();
   engine::SceneObject* listener = sMainListener.Get();
   if (o && listener) {
     const double d = engine::Vector3::Distance(o->GetTransform()->Position(), listener->GetTransform()->Position());
     const bool within = d < maxAttenuation;
-    WwiseLog("distance:" + Num(d) + ",within:" + Bool(within));
+    WWISE_LOG("distance:" + Num(d) + ",within:" + Bool(within));
     return within;
   }
-  WwiseLog("gameObject:" + ObjText(go) + ",MainAudioListenerObject:" + ObjText(sMainListener));
+  WWISE_LOG("gameObject:" + ObjText(go) + ",MainAudioListenerObject:" + ObjText(sMainListener));
   return true;
 }
 
@@ -217,39 +217,39 @@ GameObj SDKWwiseMgr::GetNormalObject(const GameObj& go) { return go.WasSet() ? g
 void SDKWwiseMgr::DoPlayEvent(const std::string& eventName, const GameObj& go, const CustomizeEventCallback& cb,
                               uint32_t flags, bool mustPlay, const std::string&, const std::string&) {
   if (eventName.empty()) {
-    WwiseLog("{PREWARNING}PlayEvent-ERROR-1-传入的音效事件不合法直接返回，不走下一步[IsNullOrEmpty]", true);
+    WWISE_LOG("{PREWARNING}PlayEvent-ERROR-1-传入的音效事件不合法直接返回，不走下一步[IsNullOrEmpty]", true);
     return;
   }
   if (eventName.starts_with("Stop")) {
-    WwiseLog("is_stop_event:" + eventName);
+    WWISE_LOG("is_stop_event:" + eventName);
     DoStopEvent(eventName, go);
     return;
   }
   std::string bank;
   float attenuation = NormalDurationValue;
   if (auto it = _soundBankEvents.find(eventName); it == _soundBankEvents.end()) {
-    WwiseLog("Wwise-loading-bank_is_null-------------------------:" + eventName, true);
+    WWISE_LOG("Wwise-loading-bank_is_null-------------------------:" + eventName, true);
   } else {
     bank = it->second.bankName;
     attenuation = it->second.maxAttenuation;
   }
-  WwiseLog("maxAttenuation->:" + eventName + ",maxAttenuation:" + Num(attenuation));
+  WWISE_LOG("maxAttenuation->:" + eventName + ",maxAttenuation:" + Num(attenuation));
   if (!WithinTheScope(attenuation, go)) return;
   const bool is3D = std::fabs(attenuation - NormalDurationValue) > 0.001f;
   if (is3D && !go) return;
   if (mustPlay)
-    WwiseLog("MustPlay--------------------");
+    WWISE_LOG("MustPlay--------------------");
   else if (SoundVolume() <= MinVolumeNotPlay)
     return;
   CheckMultilingual(bank, bank);
-  WwiseLog("CheckMultilingual_bank_is_null_or_no-------------------------:" + bank + ",eventName:" + eventName);
+  WWISE_LOG("CheckMultilingual_bank_is_null_or_no-------------------------:" + bank + ",eventName:" + eventName);
   {
     std::lock_guard lock(bankLock);
     LoadDependenceBank(bank);
     CommonLoadBank(bank);
   }
   const GameObj target = GetNormalObject(go);
-  WwiseLog("Play_eventName:" + eventName + ",gameObject:" + ObjText(target) + ",------------is3DSound:" + Bool(is3D));
+  WWISE_LOG("Play_eventName:" + eventName + ",gameObject:" + ObjText(target) + ",------------is3DSound:" + Bool(is3D));
   if (cb) {
     ISoundEngine::Current().PostEvent(
         eventName, target, flags,
@@ -306,6 +306,7 @@ void SDKWwiseMgr::ResetForTests() {
   maxLongHeartBeatInterval = 40000;
   _soundBankEvents.clear();
   _multilingualSoundBankDics.clear();
+  _multilingualShortNames.clear();
   _dependenceBank.clear();
   _bankCache.clear();
   _loadBankList.clear();

@@ -16,6 +16,12 @@
 #include "core/audio/IWwise.h"
 #include "engine/threads/PeriodicTimer.h"
 
+// Builds the message only when the audio log is on: plays happen on every UI click.
+#define WWISE_LOG(...)                                                         \
+  do {                                                                         \
+    if (::KXW::Wwise::SDKWwiseMgr::EnableLog) ::KXW::Wwise::SDKWwiseMgr::WwiseLog(__VA_ARGS__); \
+  } while (0)
+
 namespace pugi {
 class xml_node;
 }
@@ -80,6 +86,16 @@ class SDKWwiseMgr : public IWwiseMgr {
 
   // Catalogue.
   static void InitXmlData();
+  // The tables of a catalogue text; throws std::runtime_error for one that cannot be read.
+  struct Catalogue {
+    size_t banks = 0;  // 0: no bank elements, nothing to replace
+    std::unordered_map<std::string, EventInfo> events;
+    std::unordered_map<std::string, std::string> multilingual;
+    SoundBankUtils::DependenceMap dependences;
+  };
+  static Catalogue ReadCatalogue(const uint8_t* data, size_t size);
+  // Replaces the three tables at once, under bankLock.
+  static void ApplyCatalogue(Catalogue&& catalogue);
   static bool CheckMultilingual(const std::string& bankName, std::string& languageBankName);
 
   // Banks.
@@ -147,6 +163,7 @@ class SDKWwiseMgr : public IWwiseMgr {
   static inline double maxLongHeartBeatInterval = 40000;
   static inline std::unordered_map<std::string, EventInfo> _soundBankEvents;
   static inline std::unordered_map<std::string, std::string> _multilingualSoundBankDics;
+  static inline std::unordered_set<std::string> _multilingualShortNames;  // its values
   static inline SoundBankUtils::DependenceMap _dependenceBank;
   static inline std::unordered_map<std::string, std::unique_ptr<MemoryBankInfo>> _bankCache;
   static inline std::unordered_set<std::string> _loadBankList;

@@ -39,16 +39,16 @@ AKRESULT SDKWwiseMgr::DoLoadBankFromBundle(const std::string& bankName, bool cac
     try {
       auto made = std::make_unique<MemoryBankInfo>();
       const std::string path = WwiseABPathWithPlatform + bankName + ExtensionNameAddBytes;
-      WwiseLog("WwiseABPathWithPlatform + bankName + ExtensionNameAddBytes:" + path);
+      WWISE_LOG("WwiseABPathWithPlatform + bankName + ExtensionNameAddBytes:" + path);
       if (!ResourceMgr::Exists(path)) {
-        WwiseLog("DoLoadBankFromBundle not find:" + path);
+        WWISE_LOG("DoLoadBankFromBundle not find:" + path);
         return AKRESULT::AK_PathNotFound;
       }
       auto bytes = ResourceMgr::LoadTextBytes(path);
       if (!bytes) throw std::runtime_error("the asset did not load: " + path);
       const uint32_t size = made->Load(*bytes);
       if (size == 0) {
-        WwiseLog("DoLoadBankFromBundle size:" + std::to_string(size), true);
+        WWISE_LOG("DoLoadBankFromBundle size:" + std::to_string(size), true);
         return AKRESULT::AK_Fail;
       }
       record = made.get();
@@ -57,11 +57,11 @@ AKRESULT SDKWwiseMgr::DoLoadBankFromBundle(const std::string& bankName, bool cac
       else
         uncached = std::move(made);
     } catch (const std::exception& e) {
-      WwiseLog(std::string("DoLoadBankFromBundle error:") + e.what(), true);
+      WWISE_LOG(std::string("DoLoadBankFromBundle error:") + e.what(), true);
       return AKRESULT::AK_Fail;
     }
   }
-  WwiseLog("DoLoadBankFromBundle:" + bankName + ",ptr:" + Ptr(record->ms_pInMemoryBankPtr) +
+  WWISE_LOG("DoLoadBankFromBundle:" + bankName + ",ptr:" + Ptr(record->ms_pInMemoryBankPtr) +
            ",size:" + std::to_string(record->uInMemoryBankSize));
   const AKRESULT r =
       ISoundEngine::Current().LoadBank(record->ms_pInMemoryBankPtr, record->uInMemoryBankSize, record->ms_bankID);
@@ -75,7 +75,7 @@ AKRESULT SDKWwiseMgr::DoLoadBankFromBundle(const std::string& bankName, bool cac
 
 void SDKWwiseMgr::DoAKLoadBankFromBundle(const std::string& bank) {
   if (bank.empty()) {
-    WwiseLog("AKLoadBankFromBundle-IsNullOrEmpty");
+    WWISE_LOG("AKLoadBankFromBundle-IsNullOrEmpty");
     return;
   }
   std::lock_guard lock(bankLock);
@@ -84,7 +84,7 @@ void SDKWwiseMgr::DoAKLoadBankFromBundle(const std::string& bank) {
   if (r == AKRESULT::AK_Success)
     _loadBankList.insert(bank);
   else
-    WwiseLog("AKLoadBankFromBundle:" + bank + ",result:" + ResultName(r), true);
+    WWISE_LOG("AKLoadBankFromBundle:" + bank + ",result:" + ResultName(r), true);
 }
 
 void SDKWwiseMgr::DoAKUnloadBankFromBundle(const std::string& bank) { DoAKUnloadBankFromBundle(bank, true); }
@@ -116,24 +116,24 @@ void SDKWwiseMgr::CommonLoadBank(const std::string& bankName) {
 
 void SDKWwiseMgr::LoadDependenceBank(const std::string& bankName) {
   if (bankName.empty()) {
-    WwiseLog("{PREWARNING}加载的LoadDependenceBank-IsNullOrEmpty");
+    WWISE_LOG("{PREWARNING}加载的LoadDependenceBank-IsNullOrEmpty");
     return;
   }
   std::lock_guard lock(bankLock);
   auto it = _dependenceBank.find(bankName);
   if (it == _dependenceBank.end()) return;
-  const std::vector<std::string> needs = it->second;
-  for (const std::string& d : needs) {
-    WwiseLog("LoadDependenceBank-add-other:有包的依赖关系，要加载其它的包:" + d);
+  // Loading changes no dependency, so the set is read in place.
+  for (const std::string& d : it->second) {
+    WWISE_LOG("LoadDependenceBank-add-other:有包的依赖关系，要加载其它的包:" + d);
     CommonLoadBank(d);
   }
 }
 
+// Callers hold bankLock.
 void SDKWwiseMgr::MarkBank(const std::string& bankName) {
-  std::lock_guard lock(bankLock);
   if (!openHeartBeat || _dontFreeMemoryBank.contains(bankName)) return;
   SetTimeForFreeMemory(bankName);
-  WwiseLog("ADDDDDDDD----------MarkBank---------------:" + bankName + "|Count:" + std::to_string(_bankTimer.size()));
+  WWISE_LOG("ADDDDDDDD----------MarkBank---------------:" + bankName + "|Count:" + std::to_string(_bankTimer.size()));
 }
 
 void SDKWwiseMgr::SetTimeForFreeMemory(const std::string& bankName) { _bankTimer[bankName] = maxLongHeartBeatInterval; }
@@ -141,7 +141,7 @@ void SDKWwiseMgr::SetTimeForFreeMemory(const std::string& bankName) { _bankTimer
 // ---- Heart-beat
 
 void SDKWwiseMgr::WwiseHeartBeat() {
-  WwiseLog("WwiseHeartBeat-Init:");
+  WWISE_LOG("WwiseHeartBeat-Init:");
   std::lock_guard lock(bankLock);
   if (heartBeatTimer) return;
   heartBeatTimer = std::make_unique<engine::PeriodicTimer>("WwiseHeartBeat", &SDKWwiseMgr::TimerCallback);
@@ -150,22 +150,21 @@ void SDKWwiseMgr::WwiseHeartBeat() {
 
 void SDKWwiseMgr::TimerCallback() {
   std::lock_guard lock(bankLock);
-  WwiseLog("Timer-sender-_bankCache.Count:" + std::to_string(_bankCache.size()) +
+  WWISE_LOG("Timer-sender-_bankCache.Count:" + std::to_string(_bankCache.size()) +
            ",_loadBankList.Count:" + std::to_string(_loadBankList.size()) + "|_bankTimer:" +
            std::to_string(_bankTimer.size()) + "|sender>:WwiseHeartBeat|e>:" +
            std::to_string(engine::Clock::UtcTicks()));
-  std::vector<std::string> names;
-  names.reserve(_bankTimer.size());
-  for (const auto& [name, left] : _bankTimer) names.push_back(name);
-  for (const std::string& name : names) {
-    auto it = _bankTimer.find(name);
-    if (it == _bankTimer.end()) continue;
+  // Unloading touches no countdown, so the pass may erase as it goes.
+  for (auto it = _bankTimer.begin(); it != _bankTimer.end();) {
     it->second -= heartBeatInterval;
-    if (it->second <= 0) {
-      WwiseLog("FreeMemory:" + name);
-      _bankTimer.erase(it);
-      DoAKUnloadBankFromBundle(name, true);
+    if (it->second > 0) {
+      ++it;
+      continue;
     }
+    const std::string name = it->first;
+    WWISE_LOG("FreeMemory:" + name);
+    it = _bankTimer.erase(it);
+    DoAKUnloadBankFromBundle(name, true);
   }
   ++sTicks;
 }
@@ -200,10 +199,10 @@ void SDKWwiseMgr::AddOrRemoveBank(const std::string& bankName, bool addOrRemove)
     _bankTimer.erase(bankName);
   } else {
     _dontFreeMemoryBank.erase(bankName);
-    WwiseLog("AddOrRemoveBank-Remove-FreeMemory:" + bankName);
+    WWISE_LOG("AddOrRemoveBank-Remove-FreeMemory:" + bankName);
     SetTimeForFreeMemory(bankName);
   }
-  WwiseLog("AddOrRemoveBank:" + std::to_string(_dontFreeMemoryBank.size()) + "|item:" + bankName +
+  WWISE_LOG("AddOrRemoveBank:" + std::to_string(_dontFreeMemoryBank.size()) + "|item:" + bankName +
            "|addOrRemove:" + (addOrRemove ? "True" : "False"));
 }
 
@@ -216,14 +215,14 @@ void SDKWwiseMgr::DoSetDontFreeMemoryBank(const std::string& banks, bool add, co
       for (std::sregex_token_iterator it(banks.begin(), banks.end(), re, -1), end; it != end; ++it)
         pieces.push_back(*it);
     } catch (const std::regex_error& e) {
-      WwiseLog("SetDontFreeMemoryBank pattern:" + pattern + "," + e.what(), true);
+      WWISE_LOG("SetDontFreeMemoryBank pattern:" + pattern + "," + e.what(), true);
       return;
     }
     for (const std::string& p : pieces) AddOrRemoveBank(p, add);
   } else {
     AddOrRemoveBank(banks, add);
   }
-  WwiseLog("_dontFreeMemoryBank:" + std::to_string(_dontFreeMemoryBank.size()) + "|bankNameList:" + banks +
+  WWISE_LOG("_dontFreeMemoryBank:" + std::to_string(_dontFreeMemoryBank.size()) + "|bankNameList:" + banks +
            "|pattern:" + pattern);
 }
 
@@ -233,11 +232,11 @@ void SDKWwiseMgr::DoClearBanks() {
   std::lock_guard lock(bankLock);
   std::string names;
   for (const std::string& n : _loadBankList) names += (names.empty() ? "" : ",") + n;
-  WwiseLog("ClearBanks-function-_loadBankList:" + names);
-  WwiseLog("_loadBankList.Count:" + std::to_string(_loadBankList.size()));
+  WWISE_LOG("ClearBanks-function-_loadBankList:" + names);
+  WWISE_LOG("_loadBankList.Count:" + std::to_string(_loadBankList.size()));
   const std::vector<std::string> listed(_loadBankList.begin(), _loadBankList.end());
   for (const std::string& n : listed) {
-    WwiseLog("UnloadBankName:" + n);
+    WWISE_LOG("UnloadBankName:" + n);
     DoAKUnloadBankFromBundle(n, false);
   }
   _loadBankList.clear();
@@ -247,7 +246,7 @@ void SDKWwiseMgr::DoClearBanks() {
 
 void SDKWwiseMgr::DoAkSoundEngineLoadBank(const std::string& bank) {
   if (bank.empty()) {
-    WwiseLog("{PREWARNING}加载的AkSoundEngineLoadBank-IsNullOrEmpty");
+    WWISE_LOG("{PREWARNING}加载的AkSoundEngineLoadBank-IsNullOrEmpty");
     return;
   }
   std::lock_guard lock(bankLock);
@@ -265,7 +264,7 @@ void SDKWwiseMgr::DoAkSoundEngineUnloadBank(const std::string& bank, std::uintpt
 
 void SDKWwiseMgr::DoAkBankManagerLoadBank(const std::string& bank, bool varDecodeBank, bool varSaveDecodedBank) {
   if (bank.empty()) {
-    WwiseLog("{PREWARNING}加载的AkBankManagerLoadBank-IsNullOrEmpty");
+    WWISE_LOG("{PREWARNING}加载的AkBankManagerLoadBank-IsNullOrEmpty");
     return;
   }
   std::lock_guard lock(bankLock);
@@ -276,7 +275,7 @@ void SDKWwiseMgr::DoAkBankManagerLoadBank(const std::string& bank, bool varDecod
 
 void SDKWwiseMgr::DoAkBankManagerUnLoadBank(const std::string& bank) {
   if (bank.empty()) {
-    WwiseLog("{PREWARNING}卸载的AkBankManagerUnLoadBank-IsNullOrEmpty");
+    WWISE_LOG("{PREWARNING}卸载的AkBankManagerUnLoadBank-IsNullOrEmpty");
     return;
   }
   std::lock_guard lock(bankLock);
@@ -310,7 +309,7 @@ bool SDKWwiseMgr::CompareFile(const std::string& path) {
 void SDKWwiseMgr::WriteInitFile(const std::string& path) {
   auto asset = ResourceMgr::LoadTextBytes(InitBankFileFullPathFromAB);
   if (!asset) {
-    WwiseLog("WriteInitFile not find:" + InitBankFileFullPathFromAB, true);
+    WWISE_LOG("WriteInitFile not find:" + InitBankFileFullPathFromAB, true);
     return;
   }
   engine::File::WriteAllBytes(path, *asset);  // atomic: a temporary renamed over it
@@ -319,12 +318,12 @@ void SDKWwiseMgr::WriteInitFile(const std::string& path) {
 void SDKWwiseMgr::CopyInitBankToPersistentDataPath() {
   const std::string dir = engine::Application::PersistentDataPath() + "/Wwise/";
   const std::string file = dir + InitBankName;
-  WwiseLog("CopyInitBankToPersistentDataPath::---------------path:" + dir);
+  WWISE_LOG("CopyInitBankToPersistentDataPath::---------------path:" + dir);
   const AKRESULT r = ISoundEngine::Current().AddBasePath(dir);
-  WwiseLog("path::" + dir + ",AKRESULT.result(AK_Success == 1):" + ResultName(r));
+  WWISE_LOG("path::" + dir + ",AKRESULT.result(AK_Success == 1):" + ResultName(r));
   engine::Directory::Create(dir);
   const bool write = !engine::File::Exists(file) || !CompareFile(file);
-  WwiseLog(std::string("write_file::") + (write ? "True" : "False"));
+  WWISE_LOG(std::string("write_file::") + (write ? "True" : "False"));
   if (write) WriteInitFile(file);
 }
 

@@ -108,11 +108,34 @@ void SDKWwiseMgr::ParseSingleModelNode(const pugi::xml_node& bank, std::unordere
   }
 }
 
+SDKWwiseMgr::Catalogue SDKWwiseMgr::ReadCatalogue(const uint8_t* data, size_t size) {
+  pugi::xml_document doc;
+  pugi::xml_parse_result parsed = doc.load_buffer(data, size, pugi::parse_default, pugi::encoding_utf8);
+  if (!parsed) throw CatalogueError(std::string("not well-formed XML: ") + parsed.description());
+  std::vector<pugi::xml_node> banks;
+  for (const pugi::xpath_node& n : doc.select_nodes("SoundBanksInfo/SoundBanks/SoundBank")) banks.push_back(n.node());
+  Catalogue out;
+  out.banks = banks.size();
+  if (banks.empty()) return out;
+  for (const pugi::xml_node& b : banks) ParseSingleModelNode(b, out.events, out.multilingual);
+  out.dependences = SoundBankUtils::CalculateDependenceBank(banks);
+  return out;
+}
+
+void SDKWwiseMgr::ApplyCatalogue(Catalogue&& catalogue) {
+  std::lock_guard lock(bankLock);
+  _soundBankEvents = std::move(catalogue.events);
+  _multilingualSoundBankDics = std::move(catalogue.multilingual);
+  _multilingualShortNames.clear();
+  for (const auto& [key, shortName] : _multilingualSoundBankDics) _multilingualShortNames.insert(shortName);
+  _dependenceBank = std::move(catalogue.dependences);
+}
+
 void SDKWwiseMgr::InitXmlData() {
-  WwiseLog("streamingAssetsPath:" + engine::Application::PackagePath() + ",platform:" + GetPlatform());
+  WWISE_LOG("streamingAssetsPath:" + engine::Application::PackagePath() + ",platform:" + GetPlatform());
   const std::string asset = WwiseABPathWithPlatform + "SoundbanksInfo" + ExtensionNameAddBytes;
   if (!ResourceMgr::Exists(asset)) {
-    WwiseLog("SoundbanksInfo not find:" + asset);
+    WWISE_LOG("SoundbanksInfo not find:" + asset);
     return;
   }
   // The new tables are built apart and swapped in whole, so a bad catalogue
@@ -120,68 +143,51 @@ void SDKWwiseMgr::InitXmlData() {
   try {
     auto bytes = ResourceMgr::LoadTextBytes(asset);
     if (!bytes) throw CatalogueError("the asset did not load");
-    pugi::xml_document doc;
-    pugi::xml_parse_result parsed = doc.load_buffer(bytes->data(), bytes->size(), pugi::parse_default, pugi::encoding_utf8);
-    if (!parsed) throw CatalogueError(std::string("not well-formed XML: ") + parsed.description());
-    std::vector<pugi::xml_node> banks;
-    for (const pugi::xpath_node& n : doc.select_nodes("SoundBanksInfo/SoundBanks/SoundBank")) banks.push_back(n.node());
-    if (banks.empty()) return;
-    std::unordered_map<std::string, EventInfo> events;
-    std::unordered_map<std::string, std::string> multilingual;
-    for (const pugi::xml_node& b : banks) ParseSingleModelNode(b, events, multilingual);
-    SoundBankUtils::DependenceMap dependences = SoundBankUtils::CalculateDependenceBank(banks);
-    std::lock_guard lock(bankLock);
-    _soundBankEvents = std::move(events);
-    _multilingualSoundBankDics = std::move(multilingual);
-    _dependenceBank = std::move(dependences);
-    WwiseLog("SoundbanksInfo read:" + asset + ",events:" + std::to_string(_soundBankEvents.size()) +
-             ",banks:" + std::to_string(banks.size()));
+    Catalogue read = ReadCatalogue(bytes->data(), bytes->size());
+    if (read.banks == 0) return;
+    const size_t events = read.events.size();
+    ApplyCatalogue(std::move(read));
+    WWISE_LOG("SoundbanksInfo read:" + asset + ",events:" + std::to_string(events) +
+             ",banks:" + std::to_string(read.banks));
   } catch (const std::exception& e) {
-    WwiseLog("SoundbanksInfo unreadable:" + asset + "," + e.what(), true);
+    WWISE_LOG("SoundbanksInfo unreadable:" + asset + "," + e.what(), true);
   }
 }
 
 bool SDKWwiseMgr::CheckMultilingual(const std::string& bankName, std::string& languageBankName) {
   std::lock_guard lock(bankLock);
-  bool found = false;
-  for (const auto& [key, shortName] : _multilingualSoundBankDics) {
-    if (shortName == bankName) {
-      found = true;
-      break;
-    }
-  }
-  if (!found) {
+  if (!_multilingualShortNames.contains(bankName)) {
     if (&languageBankName != &bankName) languageBankName = bankName;
     return false;
   }
   std::string candidate = ISoundEngine::Current().GetCurrentLanguage() + "/" + bankName;
   if (!_multilingualSoundBankDics.contains(candidate)) candidate = std::string(NormalLanguage) + "/" + bankName;
-  WwiseLog("Use multilingualSoundBankDics******:" + candidate);
+  WWISE_LOG("Use multilingualSoundBankDics******:" + candidate);
   languageBankName = std::move(candidate);
   return true;
 }
 
 std::string SDKWwiseMgr::DoGetBankByEventName(const std::string& eventName, const std::string& separator) {
   if (eventName.empty()) {
-    WwiseLog("eventName-IsNullOrEmpty:" + eventName);
+    WWISE_LOG("eventName-IsNullOrEmpty:" + eventName);
     return {};
   }
   auto it = _soundBankEvents.find(eventName);
   if (it == _soundBankEvents.end()) {
-    WwiseLog("GetEventBank-is-null-------------------------:" + eventName, true);
+    WWISE_LOG("GetEventBank-is-null-------------------------:" + eventName, true);
     return {};
   }
   std::string bank = it->second.bankName;
   if (bank.empty()) {
-    WwiseLog("bankName-IsNullOrEmpty" + eventName, true);
+    WWISE_LOG("bankName-IsNullOrEmpty" + eventName, true);
     return {};
   }
-  WwiseLog("GetEventBank-is-null-------------------------:" + bank);
+  WWISE_LOG("GetEventBank-is-null-------------------------:" + bank);
   CheckMultilingual(bank, bank);
-  WwiseLog("CheckMultilingual_GetEventBank-------------------------:" + bank + ",eventName:" + eventName);
+  WWISE_LOG("CheckMultilingual_GetEventBank-------------------------:" + bank + ",eventName:" + eventName);
   auto dep = _dependenceBank.find(bank);
   if (dep == _dependenceBank.end()) return bank;
-  WwiseLog("this_bank_dependencebank-------------------------:" + std::to_string(dep->second.size()) +
+  WWISE_LOG("this_bank_dependencebank-------------------------:" + std::to_string(dep->second.size()) +
            "|bankName:" + bank);
   std::string out = bank + separator;
   for (size_t i = 0; i < dep->second.size(); ++i) {
