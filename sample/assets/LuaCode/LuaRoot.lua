@@ -92,6 +92,7 @@ local ChaseSample = require("ChaseSample")
 local TimelineSample = require("TimelineSample")
 local PlatformSample = require("PlatformSample")
 local AudioSample = require("AudioSample")
+local FileSample = require("FileSample")
 
 function main()
   print("LuaRoot: main (Android build: " .. tostring(LuaHelper.S_ENGINE_ANDROID) .. ")")
@@ -111,6 +112,7 @@ function main()
   TimelineSample.Start()
   PlatformSample.Start()
   AudioSample.Start()
+  FileSample.Start()
 end
 
 function RenderingUpdate()
