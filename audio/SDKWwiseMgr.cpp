@@ -284,12 +284,7 @@ bool SDKWwiseMgr::DoRemoveComponent(const GameObj& go, AKWwiseComponent kind) {
 // ---- Tests
 
 void SDKWwiseMgr::ResetForTests() {
-  std::unique_ptr<engine::PeriodicTimer> timer;
-  {
-    std::lock_guard lock(bankLock);
-    timer = std::move(heartBeatTimer);
-  }
-  timer.reset();  // joins outside the lock, which a running tick may want
+  StopHeartBeat();
   std::lock_guard lock(bankLock);
   IWwiseMgr::SetMgr(nullptr);
   normalABLoad = true;

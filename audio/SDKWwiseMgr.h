@@ -104,6 +104,8 @@ class SDKWwiseMgr : public IWwiseMgr {
   static void LoadDependenceBank(const std::string& bankName);
   static void WwiseHeartBeat();
   static void TimerCallback();
+  // Stops and joins the heart-beat; it starts again with the next Init.
+  static void StopHeartBeat();
   static void CopyInitBankToPersistentDataPath();
   static bool CompareFile(const std::string& path);
   static void WriteInitFile(const std::string& path);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <regex>
 
 #include "audio/SDKWwiseMgr.h"
@@ -144,8 +145,24 @@ void SDKWwiseMgr::WwiseHeartBeat() {
   WWISE_LOG("WwiseHeartBeat-Init:");
   std::lock_guard lock(bankLock);
   if (heartBeatTimer) return;
+  // The timer runs for the rest of the process; it stops before the tables
+  // and the sound engine it reads are destroyed at exit.
+  static const bool stopsAtExit = [] {
+    ISoundEngine::Current();
+    return std::atexit(&SDKWwiseMgr::StopHeartBeat) == 0;
+  }();
+  (void)stopsAtExit;
   heartBeatTimer = std::make_unique<engine::PeriodicTimer>("WwiseHeartBeat", &SDKWwiseMgr::TimerCallback);
   heartBeatTimer->Start(MsToNs(heartBeatInterval));
+}
+
+void SDKWwiseMgr::StopHeartBeat() {
+  std::unique_ptr<engine::PeriodicTimer> timer;
+  {
+    std::lock_guard lock(bankLock);
+    timer = std::move(heartBeatTimer);
+  }
+  timer.reset();  // joins outside the lock, which a running tick may want
 }
 
 void SDKWwiseMgr::TimerCallback() {
