@@ -2,7 +2,6 @@
 #include <mutex>
 #include <tuple>
 
-#include "chase/camera/MulCameraPathFollow.h"
 #include "chase/vehicles/CarAudio.h"
 #include "chase/vehicles/CarBoom.h"
 #include "chase/vehicles/CarController.h"
@@ -57,10 +56,6 @@ void RegisterVehicleTypes() {
       .Field("lowPitchMax", &CarAudio::lowPitchMax)
       .Field("highPitchMultiplier", &CarAudio::highPitchMultiplier)
       .Field("useDoppler", &CarAudio::useDoppler);
-  ComponentType<MulCameraPathFollow>(MulCameraPathFollow::kTypeName)
-      .Field("shakeTime", &MulCameraPathFollow::shakeTime)
-      .Field("shakeCdTime", &MulCameraPathFollow::shakeCdTime)
-      .Field("openShake", &MulCameraPathFollow::openShake);
 }
 
 void ExportVehicleTypes() {
