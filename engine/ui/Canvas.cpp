@@ -4,6 +4,7 @@
 
 #include "engine/math/Mathf.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
 #include "engine/runtime/Log.h"
 #include "engine/scene/SceneObject.h"
@@ -41,6 +42,14 @@ int Canvas::EffectiveSortingOrder() const {
   if (IsRootCanvas() || overrideSorting) return sortingOrder;
   return Of(GetTransform()->Parent()->GetSceneObject())->EffectiveSortingOrder();
 }
+
+int Canvas::EffectiveSortingLayerID() const {
+  if (IsRootCanvas() || overrideSorting) return sortingLayerID;
+  return Of(GetTransform()->Parent()->GetSceneObject())->EffectiveSortingLayerID();
+}
+
+std::string Canvas::sortingLayerName() const { return SortingLayers::IDToName(sortingLayerID); }
+void Canvas::SetSortingLayerName(std::string_view name) { sortingLayerID = SortingLayers::NameToID(name); }
 
 Camera* Canvas::EventCamera() const {
   const Canvas* root = RootCanvas();

@@ -5,6 +5,8 @@
 // through a camera it stands at the plane distance in front of the camera and
 // fills its view there. Without a camera a camera canvas behaves as an overlay.
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "engine/math/Color.h"
 #include "engine/math/Vector2.h"
@@ -26,6 +28,8 @@ class Canvas : public Behaviour {
   Ref<Camera> worldCamera;
   float planeDistance = 100.0f;
   int sortingOrder = 0;
+  // A project sorting layer's id; 0 is "Default".
+  int sortingLayerID = 0;
   bool overrideSorting = false;
   int targetDisplay = 0;
   float referencePixelsPerUnit = 100.0f;
@@ -39,6 +43,11 @@ class Canvas : public Behaviour {
   Canvas* RootCanvas() const;
   // The sorting order that applies: its own when a root or overriding, else its parent canvas's.
   int EffectiveSortingOrder() const;
+  // The sorting layer that applies, chosen as the sorting order is.
+  int EffectiveSortingLayerID() const;
+  std::string sortingLayerName() const;
+  // An unknown name is the "Default" layer.
+  void SetSortingLayerName(std::string_view name);
   // The camera that raycasts and conversions go through; null for an overlay.
   Camera* EventCamera() const;
   bool IsOverlay() const { return EventCamera() == nullptr; }

@@ -20,6 +20,7 @@ struct RaycastResult {
   float distance = 0;
   int index = 0;  // position in the hit list
   int depth = 0;  // drawing order within its canvas
+  int sortingLayer = 0;  // the canvas's sorting layer id
   int sortingOrder = 0;
   Vector3 worldPosition;
   Vector2 screenPosition;

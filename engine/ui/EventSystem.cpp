@@ -1,8 +1,14 @@
 #include "engine/ui/EventSystem.h"
 
 #include <algorithm>
+#include <limits>
+#include <unordered_map>
+#include <utility>
 
 #include "engine/input/Input.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Physics2D.h"
+#include "engine/render/Display.h"
 #include "engine/render/Camera.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/Time.h"
@@ -35,6 +41,36 @@ Transform* CommonRoot(SceneObject* a, SceneObject* b) {
     for (Transform* u = b->GetTransform(); u; u = u->Parent())
       if (t == u) return t;
   return nullptr;
+}
+
+// The graphics that take the point, with their depths, deepest first.
+std::vector<std::pair<int, Graphic*>> GraphicHits(const Camera* cam, const Vector2& pointer,
+                                                  const std::vector<Graphic*>& graphics) {
+  std::unordered_map<const Canvas*, std::unordered_map<const Graphic*, int>> depths;  // one registry read per canvas
+  auto depthOf = [&](const Graphic* g) {
+    const Canvas* c = g->GetCanvas();
+    auto [it, added] = depths.try_emplace(c);
+    if (added) {
+      int d = 0;
+      for (const Graphic* drawn : GraphicRegistry::GetGraphicsForCanvas(c)) it->second[drawn] = d++;
+    }
+    auto found = it->second.find(g);
+    return found == it->second.end() ? -1 : found->second;
+  };
+  std::vector<std::pair<int, Graphic*>> found;
+  for (Graphic* g : graphics) {
+    if (!g || !g->raycastTarget) continue;
+    const int depth = depthOf(g);
+    if (depth == -1) continue;
+    if (const auto* r = g->GetComponent<CanvasRenderer>(); r && r->cull) continue;
+    const RectTransform* rt = g->GetRectTransform();
+    if (!rt || !RectTransformUtility::RectangleContainsScreenPoint(*rt, pointer, cam)) continue;
+    if (cam && cam->WorldToScreenPoint(rt->Position()).z > cam->farClipPlane) continue;
+    if (!g->Raycast(pointer, cam)) continue;
+    found.emplace_back(depth, g);
+  }
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  return found;
 }
 
 }  // namespace
@@ -113,6 +149,7 @@ void EventSystem::RaycastAll(const PointerEventData& data, std::vector<RaycastRe
     const Camera* cb = b.eventCamera();
     if ((ca == nullptr) != (cb == nullptr)) return ca == nullptr;  // overlays in front
     if (ca && cb && ca != cb && ca->depth != cb->depth) return ca->depth > cb->depth;
+    if (a.sortingLayer != b.sortingLayer) return a.sortingLayer > b.sortingLayer;
     if (a.sortingOrder != b.sortingOrder) return a.sortingOrder > b.sortingOrder;
     if (a.module == b.module && a.depth != b.depth) return a.depth > b.depth;
     return a.distance < b.distance;
@@ -138,30 +175,89 @@ Camera* GraphicRaycaster::eventCamera() const {
   return c ? c->EventCamera() : nullptr;
 }
 
+bool GraphicRaycaster::EventPosition(const Vector2& pointer, Vector2& position, int& display) const {
+  const Canvas* canvas = GetCanvas();
+  const Camera* cam = eventCamera();
+  display = !cam || canvas->RootCanvas()->renderMode == RenderMode::ScreenSpaceOverlay ? canvas->targetDisplay
+                                                                                         : cam->targetDisplay;
+  const Vector3 relative = Display::RelativeMouseAt(pointer);
+  position = pointer;
+  if (relative == Vector3::Zero()) return true;  // no multi-display look-up: the point as it is
+  if (static_cast<int>(relative.z) != display) return false;
+  position = {relative.x, relative.y};
+  return true;
+}
+
 void GraphicRaycaster::Raycast(const PointerEventData& data, std::vector<RaycastResult>& results) const {
   Canvas* canvas = GetCanvas();
   if (!canvas) return;
-  const Camera* cam = canvas->EventCamera();
-  const Vector3 viewForward = cam ? cam->Forward() : Vector3::Forward();
-  int depth = 0;
-  for (Graphic* g : canvas->GetComponentsInChildren<Graphic>()) {
-    if (Canvas::Of(g->GetSceneObject()) != canvas) continue;  // a nested canvas raycasts its own
-    const int d = depth++;
-    if (!g->Raycast(data.position, cam)) continue;
-    if (ignoreReversedGraphics && Vector3::Dot(viewForward, g->GetTransform()->Forward()) <= 0) continue;
+  const std::vector<Graphic*> graphics = GraphicRegistry::GetGraphicsForCanvas(canvas);
+  if (graphics.empty()) return;
+  const Camera* cam = eventCamera();
+  Vector2 pos;
+  int display = 0;
+  if (!EventPosition(data.position, pos, display)) return;
+
+  Vector2 viewport;
+  if (!cam) {
+    const bool other = display > 0 && display < Display::DisplayCount();
+    const float w = static_cast<float>(other ? Display::SystemWidth(display) : Screen::Width());
+    const float h = static_cast<float>(other ? Display::SystemHeight(display) : Screen::Height());
+    viewport = {pos.x / w, pos.y / h};
+  } else {
+    const Vector3 v = cam->ScreenToViewportPoint({pos.x, pos.y, 0});
+    viewport = {v.x, v.y};
+  }
+  if (viewport.x < 0 || viewport.x > 1 || viewport.y < 0 || viewport.y > 1) return;
+
+  const bool overlay = canvas->RootCanvas()->renderMode == RenderMode::ScreenSpaceOverlay || !cam;
+  float hitDistance = std::numeric_limits<float>::max();
+  Ray ray;
+  if (cam) ray = cam->ScreenPointToRay({pos.x, pos.y, 0});
+  if (!overlay && blockingObjects != BlockingObjects::None) {
+    const float reach = cam->farClipPlane - cam->nearClipPlane;
+    if (blockingObjects == BlockingObjects::ThreeD || blockingObjects == BlockingObjects::All) {
+      RaycastHit hit;
+      if (Physics::Raycast(ray.origin, ray.direction, hit, reach, blockingMask)) hitDistance = hit.distance;
+    }
+    if (blockingObjects == BlockingObjects::TwoD || blockingObjects == BlockingObjects::All) {
+      const auto hits = Physics2D::GetRayIntersectionAll(ray, reach, blockingMask);
+      if (!hits.empty()) hitDistance = std::min(hitDistance, hits.front().distance);
+    }
+  }
+
+  for (const auto& [depth, g] : GraphicHits(cam, pos, graphics)) {
+    const Transform* gt = g->GetTransform();
+    if (ignoreReversedGraphics) {
+      const Vector3 forward = cam ? cam->Forward() : Vector3::Forward();
+      if (Vector3::Dot(forward, gt->Forward()) <= 0) continue;
+    }
+    float distance = 0;
+    if (!overlay) {
+      const Vector3 normal = gt->Forward();
+      const float along = Vector3::Dot(normal, ray.direction);
+      if (along == 0) continue;  // the ray runs in the graphic's plane
+      distance = Vector3::Dot(normal, gt->Position() - ray.origin) / along;
+      if (distance < 0) continue;
+    }
+    if (distance >= hitDistance) continue;
     RaycastResult hit;
     hit.gameObject = Ref<SceneObject>(g->GetSceneObject());
     hit.module = Ref<Behaviour>(const_cast<GraphicRaycaster*>(this));
-    hit.depth = d;
+    hit.distance = distance;
+    hit.screenPosition = pos;
+    hit.index = static_cast<int>(results.size());
+    hit.depth = depth;
+    hit.sortingLayer = canvas->EffectiveSortingLayerID();
     hit.sortingOrder = canvas->EffectiveSortingOrder();
-    hit.screenPosition = data.position;
-    Vector3 world;
-    if (RectTransformUtility::ScreenPointToWorldPointInRectangle(*g->GetRectTransform(), data.position, cam, world)) {
-      hit.worldPosition = world;
-      hit.distance = cam ? Vector3::Distance(cam->Position(), world) : 0;
-    }
+    hit.worldPosition = overlay ? Vector3(pos.x, pos.y, gt->Position().z) : ray.origin + ray.direction * distance;
     results.push_back(hit);
   }
+}
+
+void GraphicRaycaster::RaycastGraphics(const Camera* cam, const Vector2& pointer, const std::vector<Graphic*>& graphics,
+                                       std::vector<Graphic*>& results) {
+  for (const auto& [depth, g] : GraphicHits(cam, pointer, graphics)) results.push_back(g);
 }
 
 void GraphicRaycaster::OnEnable() {

@@ -29,6 +29,7 @@
 namespace engine {
 
 class Canvas;
+class Graphic;
 
 class EventSystem : public Behaviour {
  public:
@@ -66,17 +67,32 @@ class EventSystem : public Behaviour {
   bool selecting_ = false;
 };
 
-// Raycasts the graphics of the canvas on its object.
+// Raycasts the graphics of the canvas on its object. A camera canvas can be
+// blocked by colliders in front of its graphics along the camera's ray: 2D
+// colliders (TwoD), 3D ones (ThreeD) or both (All), on the blocking mask's
+// layers within the camera's clip range.
 class GraphicRaycaster : public Behaviour {
  public:
   static constexpr const char* kTypeName = "engine.GraphicRaycaster";
+  enum class BlockingObjects : int32_t { None = 0, TwoD = 1, ThreeD = 2, All = 3 };
   bool ignoreReversedGraphics = true;
+  BlockingObjects blockingObjects = BlockingObjects::None;
+  int blockingMask = -1;  // every layer
 
   Canvas* GetCanvas() const;
-  Camera* eventCamera() const;
-  // The hits of the screen point among the canvas's own graphics, appended in
-  // drawing order (depth ascending).
-  void Raycast(const PointerEventData& data, std::vector<RaycastResult>& results) const;
+  virtual Camera* eventCamera() const;
+  // The hits of the pointer among the canvas's own graphics, appended front
+  // first (depth descending), each with its index in the whole list. Nothing
+  // when the pointer is on another display or outside this one's viewport.
+  virtual void Raycast(const PointerEventData& data, std::vector<RaycastResult>& results) const;
+  // The graphics of `graphics` that take the point through the camera (drawn,
+  // raycast targets, not culled, containing it, not beyond the far plane and
+  // accepting it themselves), appended deepest first.
+  static void RaycastGraphics(const Camera* eventCamera, const Vector2& pointerPosition,
+                              const std::vector<Graphic*>& graphics, std::vector<Graphic*>& results);
+  // The display the canvas is seen on and the pointer's position on it; false
+  // when the pointer is on another display.
+  bool EventPosition(const Vector2& pointer, Vector2& position, int& display) const;
 
   void OnEnable() override;
   void OnDisable() override;

@@ -1,12 +1,15 @@
 #include "engine/ui/Graphic.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "engine/assets/Material.h"
 #include "engine/prefab/ComponentType.h"
 #include "engine/runtime/StartupHooks.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Mask.h"
 #include "engine/ui/MeshEffect.h"
 #include "engine/ui/TextFields.h"
 #include "engine/ui/TextGenerator.h"
@@ -110,7 +113,77 @@ bool Graphic::Raycast(const Vector2& screenPoint, const Camera* eventCamera) con
   if (const auto* r = GetComponent<CanvasRenderer>(); r && r->cull) return false;
   const RectTransform* rt = GetRectTransform();
   if (!rt || !RectTransformUtility::RectangleContainsScreenPoint(*rt, screenPoint, eventCamera)) return false;
-  return CanvasGroup::GroupsAllow(GetSceneObject(), &CanvasGroup::blocksRaycasts);
+  if (!CanvasGroup::GroupsAllow(GetSceneObject(), &CanvasGroup::blocksRaycasts)) return false;
+  // Filters on the object and above it may refuse the point; a canvas that
+  // sorts on its own is as far as they reach.
+  for (const Transform* t = GetTransform(); t; t = t->Parent()) {
+    const SceneObject* o = t->GetSceneObject();
+    for (const ICanvasRaycastFilter* f : o->GetComponents<ICanvasRaycastFilter>()) {
+      const auto* b = dynamic_cast<const Behaviour*>(f);
+      if (b && !b->IsActiveAndEnabled()) continue;
+      if (!f->IsRaycastLocationValid(screenPoint, eventCamera)) return false;
+    }
+    if (const Canvas* c = o->GetComponent<Canvas>(); c && c->Enabled() && c->overrideSorting) break;
+  }
+  return true;
+}
+
+std::shared_ptr<Material> Graphic::material() const { return material_ ? material_ : defaultGraphicMaterial(); }
+
+void Graphic::SetMaterial(std::shared_ptr<Material> m) {
+  if (m == material_) return;
+  material_ = std::move(m);
+  SetMaterialDirty();
+}
+
+const std::shared_ptr<Material>& Graphic::defaultGraphicMaterial() {
+  static const auto material = std::make_shared<Material>("Default UI Material", "UI/Default");
+  return material;
+}
+
+std::shared_ptr<Texture2D> Graphic::mainTexture() const { return Texture2D::WhiteTexture(); }
+
+int Graphic::depth() const {
+  const auto graphics = GraphicRegistry::GetGraphicsForCanvas(GetCanvas());
+  const auto it = std::find(graphics.begin(), graphics.end(), this);
+  return it == graphics.end() ? -1 : static_cast<int>(it - graphics.begin());
+}
+
+std::vector<Graphic*> GraphicRegistry::GetGraphicsForCanvas(const Canvas* canvas) {
+  std::vector<Graphic*> out;
+  if (!canvas || !canvas->IsActiveAndEnabled()) return out;
+  for (Graphic* g : canvas->GetComponentsInChildren<Graphic>()) {
+    if (!g->Enabled() || Canvas::Of(g->GetSceneObject()) != canvas) continue;  // nested canvases draw their own
+    if (const auto* r = g->GetComponent<CanvasRenderer>(); r && r->cull) continue;
+    out.push_back(g);
+  }
+  return out;
+}
+
+bool MaskableGraphic::IsMasked() const {
+  if (!maskable) return false;
+  const Canvas* canvas = GetCanvas();
+  for (const Transform* t = GetTransform(); t; t = t->Parent()) {
+    const SceneObject* o = t->GetSceneObject();
+    if (const Mask* m = o->GetComponent<Mask>(); m && m->MaskEnabled() && o != GetSceneObject()) return true;
+    if (canvas && o == canvas->GetSceneObject()) break;
+  }
+  return false;
+}
+
+std::shared_ptr<Texture2D> RawImage::mainTexture() const { return texture ? texture : Texture2D::WhiteTexture(); }
+
+void RawImage::OnPopulateMesh(VertexHelper& vh) {
+  const RectTransform* rt = GetRectTransform();
+  if (!rt) return;
+  const Rect r = rt->GetRect();
+  const Color32 c = DrawnColor();
+  const Rect& uv = uvRect;
+  const UIVertex quad[4] = {{{r.XMin(), r.YMin(), 0}, c, {uv.XMin(), uv.YMin()}},
+                            {{r.XMin(), r.YMax(), 0}, c, {uv.XMin(), uv.YMax()}},
+                            {{r.XMax(), r.YMax(), 0}, c, {uv.XMax(), uv.YMax()}},
+                            {{r.XMax(), r.YMin(), 0}, c, {uv.XMax(), uv.YMin()}}};
+  vh.AddUIVertexQuad(quad);
 }
 
 void Text::StoreText(std::string&& value) {
@@ -133,8 +206,6 @@ float Text::preferredHeight() const {
   TextGenerator g;
   return g.GetPreferredHeight(GetText(), GetGenerationSettings({width, 0}));
 }
-
-std::shared_ptr<Texture2D> MaskableGraphic::mainTexture() const { return Texture2D::WhiteTexture(); }
 
 void Text::OnPopulateMesh(VertexHelper& vh) {
   TextGenerator g;
@@ -188,7 +259,19 @@ void RegisterUiTypes() {
       .Field("interactable", &CanvasGroup::interactable)
       .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts)
       .Field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups);
-  ComponentType<Image>(Image::kTypeName).Field("color", &Image::color).Field("raycastTarget", &Image::raycastTarget);
+  ComponentType<Image>(Image::kTypeName)
+      .Field("color", &Image::color)
+      .Field("raycastTarget", &Image::raycastTarget)
+      .Field("maskable", &Image::maskable)
+      .Field("type", &Image::type)
+      .Field("fillCenter", &Image::fillCenter)
+      .Field("fillMethod", &Image::fillMethod)
+      .Field("fillOrigin", &Image::fillOrigin)
+      .Field("fillClockwise", &Image::fillClockwise)
+      .Field("preserveAspect", &Image::preserveAspect)
+      .Field("alphaHitTestMinimumThreshold", &Image::alphaHitTestMinimumThreshold)
+      .Property("fillAmount", &Image::fillAmount, &Image::SetFillAmount);
+  ComponentType<Mask>(Mask::kTypeName).Property("showMaskGraphic", &Mask::showMaskGraphic, &Mask::SetShowMaskGraphic);
   ComponentType<RawImage>(RawImage::kTypeName)
       .Field("color", &RawImage::color)
       .Field("raycastTarget", &RawImage::raycastTarget)
@@ -200,6 +283,8 @@ void RegisterUiTypes() {
       .Field("worldCamera", &Canvas::worldCamera)
       .Field("planeDistance", &Canvas::planeDistance)
       .Field("sortingOrder", &Canvas::sortingOrder)
+      .Field("sortingLayerID", &Canvas::sortingLayerID)
+      .Field("targetDisplay", &Canvas::targetDisplay)
       .Field("overrideSorting", &Canvas::overrideSorting)
       .Field("referencePixelsPerUnit", &Canvas::referencePixelsPerUnit)
       .Property("scaleFactor", &Canvas::ScaleFactor, &Canvas::SetScaleFactor);

@@ -10,6 +10,7 @@
 #include "engine/assets/Texture2D.h"
 #include "engine/math/Color.h"
 #include "engine/math/Rect.h"
+#include "engine/math/Vector4.h"
 #include "engine/scene/Behaviour.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/RectTransform.h"
@@ -32,6 +33,17 @@ class Graphic : public Behaviour {
  public:
   Color color = Color::White();
   bool raycastTarget = true;
+
+  // What it draws with: the override when set, else the shared default UI material.
+  virtual std::shared_ptr<Material> material() const;
+  void SetMaterial(std::shared_ptr<Material> m);
+  const std::shared_ptr<Material>& materialOverride() const { return material_; }
+  static const std::shared_ptr<Material>& defaultGraphicMaterial();
+  // The texture it draws; the plain white one unless a subclass has its own.
+  virtual std::shared_ptr<Texture2D> mainTexture() const;
+  // Its place in its canvas's drawing order (0 is drawn first); -1 when it
+  // is not drawn (inactive, disabled, culled or without a canvas).
+  int depth() const;
 
   void SetAllDirty();
   void SetVerticesDirty();
@@ -68,23 +80,41 @@ class Graphic : public Behaviour {
 
  protected:
   Graphic() = default;
-  Graphic(const Graphic& o) : Behaviour(o), color(o.color), raycastTarget(o.raycastTarget) {}
+  Graphic(const Graphic& o)
+      : Behaviour(o), color(o.color), raycastTarget(o.raycastTarget), material_(o.material_) {}
   // Fills the mesh; the default is one quad over the rect in the drawn colour.
   virtual void OnPopulateMesh(VertexHelper& vh);
 
  private:
   void Enqueue();
   bool vertsDirty_ = false, layoutDirty_ = false, materialDirty_ = false, queued_ = false;
+  std::shared_ptr<Material> material_;
   std::vector<UIVertex> mesh_;
   int fills_ = 0;
 };
 
-// A graphic that draws with a material and a main texture of its own; the
-// defaults are no material (the UI default) and the plain white texture.
+// A component that can make screen points miss the graphics on its object
+// and below it (up to a canvas that overrides sorting).
+class ICanvasRaycastFilter {
+ public:
+  virtual ~ICanvasRaycastFilter() = default;
+  virtual bool IsRaycastLocationValid(const Vector2& screenPoint, const Camera* eventCamera) const = 0;
+};
+
+// The graphics a canvas draws itself (not those of nested canvases), in
+// drawing order: hierarchy order, active and enabled, not culled. Read from
+// the hierarchy at each call, so it follows re-parenting and switches.
+class GraphicRegistry {
+ public:
+  static std::vector<Graphic*> GetGraphicsForCanvas(const Canvas* canvas);
+};
+
+// A graphic that a mask above it clips; maskable false opts out.
 class MaskableGraphic : public Graphic {
  public:
-  virtual std::shared_ptr<Material> material() const { return nullptr; }
-  virtual std::shared_ptr<Texture2D> mainTexture() const;
+  bool maskable = true;
+  // Whether an enabled mask above it (within its canvas) clips it.
+  bool IsMasked() const;
 
  protected:
   MaskableGraphic() = default;
@@ -92,7 +122,7 @@ class MaskableGraphic : public Graphic {
 };
 
 // A texture drawn through a rectangle of its coordinates.
-class RawImage : public Graphic {
+class RawImage : public MaskableGraphic {
  public:
   static constexpr const char* kTypeName = "engine.RawImage";
   std::shared_ptr<Texture2D> texture;
@@ -101,6 +131,11 @@ class RawImage : public Graphic {
   RawImage() = default;
   RawImage(const RawImage&) = default;
   std::shared_ptr<Component> Clone() const override { return CloneAs<RawImage>(); }
+  std::shared_ptr<Texture2D> mainTexture() const override;
+
+ protected:
+  // One quad over the rect with the UV rect's corners.
+  void OnPopulateMesh(VertexHelper& vh) override;
 };
 
 enum class TextAnchor : int32_t {
@@ -109,14 +144,45 @@ enum class TextAnchor : int32_t {
 enum class HorizontalWrapMode : int32_t { Wrap = 0, Overflow = 1 };
 enum class VerticalWrapMode : int32_t { Truncate = 0, Overflow = 1 };
 
-class Image : public Graphic {
+// A sprite drawn whole (simple), as nine slices by its border (sliced, the
+// centre optional), repeated at its size inside the border (tiled) or in part
+// (filled: horizontal, vertical or radial from an origin by an amount).
+// Without a sprite it draws its rect in white. With an alpha hit-test
+// threshold above 0, points where the sprite's alpha is below it miss.
+class Image : public MaskableGraphic, public ICanvasRaycastFilter {
  public:
   static constexpr const char* kTypeName = "engine.Image";
+  enum class Type : int32_t { Simple = 0, Sliced = 1, Tiled = 2, Filled = 3 };
+  enum class FillMethod : int32_t { Horizontal = 0, Vertical = 1, Radial90 = 2, Radial180 = 3, Radial360 = 4 };
+  // Origins per method: horizontal Left 0, Right 1; vertical Bottom 0, Top 1;
+  // radial 90 the corners BottomLeft 0, TopLeft 1, TopRight 2, BottomRight 3;
+  // radial 180 and 360 the edges Bottom 0, Left 1, Top 2, Right 3.
   std::shared_ptr<Sprite> sprite;
+  Type type = Type::Simple;
+  bool fillCenter = true;
+  FillMethod fillMethod = FillMethod::Radial360;
+  int fillOrigin = 0;
+  bool fillClockwise = true;
+  bool preserveAspect = false;
+  float alphaHitTestMinimumThreshold = 0;
+
+  float fillAmount() const { return fillAmount_; }
+  // Clamped to 0..1; a change redraws.
+  void SetFillAmount(float v);
+  bool hasBorder() const;
+  std::shared_ptr<Texture2D> mainTexture() const override;
+  // Reads the sprite's pixel under the point; an unreadable texture is logged and counts as a hit.
+  bool IsRaycastLocationValid(const Vector2& screenPoint, const Camera* eventCamera) const override;
 
   Image() = default;
   Image(const Image&) = default;
   std::shared_ptr<Component> Clone() const override { return CloneAs<Image>(); }
+
+ protected:
+  void OnPopulateMesh(VertexHelper& vh) override;
+
+ private:
+  float fillAmount_ = 1;
 };
 
 // Its text is read through GetText at each rebuild, and written through

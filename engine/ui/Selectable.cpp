@@ -164,7 +164,9 @@ void RegisterUiControlTypes() {
   ComponentType<EventSystem>(EventSystem::kTypeName).Field("pixelDragThreshold", &EventSystem::pixelDragThreshold);
   ComponentType<PointerInputModule>{PointerInputModule::kTypeName};
   ComponentType<GraphicRaycaster>(GraphicRaycaster::kTypeName)
-      .Field("ignoreReversedGraphics", &GraphicRaycaster::ignoreReversedGraphics);
+      .Field("ignoreReversedGraphics", &GraphicRaycaster::ignoreReversedGraphics)
+      .Field("blockingObjects", &GraphicRaycaster::blockingObjects)
+      .Field("blockingMask", &GraphicRaycaster::blockingMask);
   ComponentType<Button>(Button::kTypeName)
       .Property("interactable", &Button::interactable, &Button::SetInteractable)
       .Field("targetGraphic", &Button::targetGraphic);
