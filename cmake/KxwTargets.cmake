@@ -42,9 +42,9 @@ function(kxw_add_fuzz name)
   target_link_libraries(${name} PRIVATE kxw kxw_engine)
 endfunction()
 
-# kxw_link_httplib(<target>): a test or benchmark that runs a loopback HTTP server.
+# kxw_link_httplib(<target>): a test or benchmark that runs a loopback HTTP(S) server.
 function(kxw_link_httplib target)
   if(TARGET ${target})
-    target_link_libraries(${target} PRIVATE PkgConfig::HTTPLIB)
+    target_link_libraries(${target} PRIVATE PkgConfig::HTTPLIB OpenSSL::SSL OpenSSL::Crypto)
   endif()
 endfunction()

@@ -23,6 +23,7 @@ namespace engine {
 struct WebRequest::Transfer {
   CURL* easy = nullptr;
   curl_slist* headers = nullptr;
+  curl_slist* connectTo = nullptr;
   char errorBuffer[CURL_ERROR_SIZE] = {};
   bool timedOut = false;
   bool shared = false;  // in the process-wide multi handle, else in SendAndWait's own
@@ -30,6 +31,7 @@ struct WebRequest::Transfer {
   ~Transfer() {
     if (easy) curl_easy_cleanup(easy);
     if (headers) curl_slist_free_all(headers);
+    if (connectTo) curl_slist_free_all(connectTo);
   }
 };
 
@@ -48,6 +50,18 @@ struct SharedState {
   std::mutex mutex;
   Multi multi;
 };
+
+// Read when a transfer is prepared, set from any thread.
+struct TlsSettings {
+  std::mutex mutex;
+  std::string caBundle;
+  std::map<std::string, std::string> connectTo;  // "host:port" -> "host:port:toHost:toPort"
+};
+
+TlsSettings& Tls() {
+  static TlsSettings* t = new TlsSettings();  // never destroyed, like the multi handle
+  return *t;
+}
 
 void GlobalInit() {
   static std::once_flag once;
@@ -70,6 +84,25 @@ bool IsHttp(const std::string& url) {
   std::string lower = url.substr(0, 8);
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
   return StartsWith(lower, "http://") || StartsWith(lower, "https://");
+}
+
+std::string SchemeOf(const std::string& url) {
+  size_t colon = url.find("://");
+  if (colon == std::string::npos) return {};
+  std::string scheme = url.substr(0, colon);
+  std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+  return scheme;
+}
+
+bool ListHas(const std::string& list, const std::string& item) {
+  if (item.empty()) return false;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = std::min(list.find(',', start), list.size());
+    if (list.compare(start, end - start, item) == 0) return true;
+    start = end + 1;
+  }
+  return false;
 }
 
 bool PastDeadline(int64_t deadlineNs) { return deadlineNs != 0 && Clock::MonotonicNs() >= deadlineNs; }
@@ -192,8 +225,9 @@ class WebRequestsImpl {
     if (!t->easy) throw InvalidOperationError("cannot create a transfer for " + r->url_);
     CURL* e = t->easy;
     curl_easy_setopt(e, CURLOPT_URL, r->url_.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    const char* schemes = r->allowedSchemes_.empty() ? "http,https" : r->allowedSchemes_.c_str();
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, schemes);
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, schemes);
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, 32L);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
@@ -217,6 +251,13 @@ class WebRequestsImpl {
       t->headers = curl_slist_append(t->headers, line.c_str());
     }
     if (t->headers) curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+    {
+      TlsSettings& tls = Tls();
+      std::lock_guard lock(tls.mutex);
+      if (!tls.caBundle.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, tls.caBundle.c_str());
+      for (const auto& [key, entry] : tls.connectTo) t->connectTo = curl_slist_append(t->connectTo, entry.c_str());
+    }
+    if (t->connectTo) curl_easy_setopt(e, CURLOPT_CONNECT_TO, t->connectTo);
     r->transfer_ = std::move(t);
   }
 };
@@ -283,6 +324,21 @@ void WebRequest::SetRequestHeader(const std::string& name, const std::string& va
   headers_.emplace_back(name, value);
 }
 
+void WebRequest::SetAllowedSchemes(std::string schemes) {
+  if (sent_) throw InvalidOperationError("the schemes of " + url_ + " are set after it was sent");
+  allowedSchemes_ = std::move(schemes);
+}
+
+bool WebRequest::SchemeRefused() {
+  if (allowedSchemes_.empty() || ListHas(allowedSchemes_, SchemeOf(url_))) return false;
+  std::string error = "scheme not allowed here (";
+  error += allowedSchemes_;
+  error += "): ";
+  error += url_.substr(0, url_.find('?'));
+  Finish(WebRequestResult::ConnectionError, std::move(error));
+  return true;
+}
+
 void WebRequest::Send() {
   if (sent_) {
     Log::Warning("web request sent twice: " + url_);
@@ -290,6 +346,7 @@ void WebRequest::Send() {
   }
   sent_ = true;
   deadlineNs_ = DeadlineAfter(timeoutSeconds_);
+  if (SchemeRefused()) return;
   if (StartsWith(url_, "file://")) return SendFile(url_.substr(7));
   if (StartsWith(url_, "/")) return SendFile(url_);
   if (!IsHttp(url_)) return Finish(WebRequestResult::ConnectionError, "unsupported address: " + url_);
@@ -318,7 +375,7 @@ void WebRequest::SendFile(const std::string& path) {
 bool WebRequest::SendAndWait(double timeoutSeconds) {
   const int64_t waitDeadline = DeadlineAfter(timeoutSeconds);
   if (!sent_) {
-    if (!IsHttp(url_)) {
+    if (!IsHttp(url_) || (!allowedSchemes_.empty() && !ListHas(allowedSchemes_, SchemeOf(url_)))) {
       Send();  // files and bad addresses end at once
       return result_ == WebRequestResult::Success;
     }
@@ -406,7 +463,35 @@ void WebRequests::InstallFrameHook() {
   Player::AddHook(Player::Hook::Input, [] { Update(); });
 }
 
+void WebRequests::SetCaBundle(std::string pemFile) {
+  TlsSettings& tls = Tls();
+  std::lock_guard lock(tls.mutex);
+  tls.caBundle = std::move(pemFile);
+}
+
+std::string WebRequests::CaBundle() {
+  TlsSettings& tls = Tls();
+  std::lock_guard lock(tls.mutex);
+  return tls.caBundle;
+}
+
+void WebRequests::MapHost(const std::string& host, int port, const std::string& toHost, int toPort) {
+  std::string key = host + ":" + std::to_string(port);
+  std::string entry = key + ":" + toHost + ":" + std::to_string(toPort);
+  TlsSettings& tls = Tls();
+  std::lock_guard lock(tls.mutex);
+  tls.connectTo[key] = std::move(entry);
+}
+
+void WebRequests::ClearHostMappings() {
+  TlsSettings& tls = Tls();
+  std::lock_guard lock(tls.mutex);
+  tls.connectTo.clear();
+}
+
 void WebRequests::ResetForTests() {
+  SetCaBundle({});
+  ClearHostMappings();
   auto& s = S();
   std::vector<std::shared_ptr<WebRequest>> aborted;
   {

@@ -3,7 +3,10 @@
 // frame (WebRequests::Update, also run by every routine waiting on a request),
 // with time-outs on the engine clock. "file://" addresses and plain absolute
 // paths inside the package or data folder are read from disk by the same type.
-// A request belongs to the thread that sends it.
+// A request belongs to the thread that sends it. TLS peers are checked against
+// the CA bundle setting (the system store unless set); the host mapping sends
+// connections for a named host and port elsewhere while TLS still checks the
+// named host, so tests reach any name on loopback without DNS.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,6 +47,10 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   // Seconds of engine-clock time from Send until the request gives up; 0: none.
   void SetTimeout(double seconds) { timeoutSeconds_ = seconds; }
   double Timeout() const { return timeoutSeconds_; }
+  // Before Send: the schemes this request may use, comma-separated ("https",
+  // "http,https"). Any other address, a file one included, and a redirect to
+  // another scheme fail as a connection error. Unset: http, https and files.
+  void SetAllowedSchemes(std::string schemes);
 
   // Starts the request; it then advances with WebRequests::Update. Once only.
   void Send();
@@ -79,6 +86,8 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   struct Transfer;
   WebRequest(std::string url, std::string method);
 
+  // Ends the request when its address's scheme is not allowed; true then.
+  bool SchemeRefused();
   void SendFile(const std::string& path);
   void Finish(WebRequestResult result, std::string error);
 
@@ -87,6 +96,7 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   std::vector<std::pair<std::string, std::string>> headers_;
   std::string requestBody_;
   double timeoutSeconds_ = 0;
+  std::string allowedSchemes_;  // empty: http, https and files
 
   bool sent_ = false;
   WebRequestResult result_ = WebRequestResult::InProgress;
@@ -109,7 +119,17 @@ class WebRequests {
   static size_t ActiveCount();
   // Adds Update to the frame loop's input phase (done by a start-up hook).
   static void InstallFrameHook();
-  // Aborts every request in flight and closes the connections kept open.
+
+  // A PEM file of the CA certificates that TLS peers must chain to; empty: the
+  // system store. Applies to requests sent from then on.
+  static void SetCaBundle(std::string pemFile);
+  static std::string CaBundle();
+  // Connections for host:port go to toHost:toPort; TLS still checks host.
+  // A second mapping of one host and port replaces the first.
+  static void MapHost(const std::string& host, int port, const std::string& toHost, int toPort);
+  static void ClearHostMappings();
+  // Aborts every request in flight, closes the connections kept open and
+  // clears the CA bundle and host mappings.
   static void ResetForTests();
 };
 

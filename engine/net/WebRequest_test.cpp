@@ -19,6 +19,7 @@
 #include "engine/runtime/EngineTesting.h"
 #include "engine/runtime/Routine.h"
 #include "tests/fixtures/LoopbackHttpServer.h"
+#include "tests/fixtures/LoopbackHttpsServer.h"
 #include "engine/runtime/RoutineRunner.h"
 #include "engine/scene/SceneObject.h"
 
@@ -70,6 +71,7 @@ class RefusingPort {
   }
   ~RefusingPort() { ::close(fd_); }
   std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+  int Port() const { return port_; }
 
  private:
   int fd_ = -1;
@@ -338,6 +340,94 @@ TEST_F(WebRequestTest, ReachabilityIsWhatTheRunnerSets) {
     EXPECT_EQ(Reachability::Current(), r);
   }
   EXPECT_EQ(static_cast<int>(NetworkReachability::ReachableViaCarrierDataNetwork), 1);
+}
+
+// An HTTPS server whose certificate names "svc.kxw.localhost", reached on port
+// 443 of that name through the host mapping.
+class HttpsTest : public WebRequestTest {
+ protected:
+  HttpsTest() {
+    tls.Server().Get("/hi", [](const httplib::Request&, httplib::Response& res) { res.set_content("tls", "text/plain"); });
+    tls.Server().Get("/down", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect(server.Url("/ok"));
+    });
+    tls.Start();
+  }
+  // Closes the kept-alive connections before the server waits on them.
+  ~HttpsTest() override { WebRequests::ResetForTests(); }
+  WebRequestResult GetOnce(const std::string& url, const std::string& schemes, std::string* error = nullptr) {
+    auto r = WebRequest::Get(url);
+    if (!schemes.empty()) r->SetAllowedSchemes(schemes);
+    r->Send();
+    PumpUntilDone(*r);
+    if (error) *error = r->Error();
+    return r->Result();
+  }
+  testing_fixtures::LoopbackHttpsServer tls{{"svc.kxw.localhost"}};
+};
+
+TEST_F(HttpsTest, TheCaBundleAndTheMappedNameDecide) {
+  const std::string named = "https://svc.kxw.localhost/hi";
+  WebRequests::MapHost("svc.kxw.localhost", 443, "127.0.0.1", tls.Port());
+  WebRequests::MapHost("other.kxw.localhost", 443, "127.0.0.1", tls.Port());
+  std::string error;
+  // Not in the system store.
+  EXPECT_EQ(GetOnce(named, ""), WebRequestResult::ConnectionError);
+  WebRequests::SetCaBundle(tls.CaFile());
+  EXPECT_EQ(WebRequests::CaBundle(), tls.CaFile());
+  auto r = WebRequest::Get(named);
+  r->Send();
+  PumpUntilDone(*r);
+  EXPECT_EQ(r->Result(), WebRequestResult::Success) << r->Error();
+  EXPECT_EQ(r->Text(), "tls");
+  // Same server, a name its certificate does not carry.
+  EXPECT_EQ(GetOnce("https://other.kxw.localhost/hi", "", &error), WebRequestResult::ConnectionError);
+  EXPECT_FALSE(error.empty());
+  // By blocking request too.
+  auto blocking = WebRequest::Get(named);
+  EXPECT_TRUE(blocking->SendAndWait(30)) << blocking->Error();
+  // A later mapping of the name replaces the earlier one.
+  RefusingPort refusing;
+  WebRequests::MapHost("svc.kxw.localhost", 443, "127.0.0.1", refusing.Port());
+  EXPECT_EQ(GetOnce(named, "", &error), WebRequestResult::ConnectionError);
+  EXPECT_NE(error.find("onnect"), std::string::npos) << error;
+  WebRequests::ClearHostMappings();
+  WebRequests::MapHost("svc.kxw.localhost", 443, "127.0.0.1", tls.Port());
+  EXPECT_EQ(GetOnce(named, ""), WebRequestResult::Success);
+}
+
+TEST_F(HttpsTest, AnAllowedSchemeListRefusesEveryOtherAddress) {
+  WebRequests::SetCaBundle(tls.CaFile());
+  WebRequests::MapHost("svc.kxw.localhost", 443, "127.0.0.1", tls.Port());
+  const std::string file = Application::PersistentDataPath() + "/x";
+  struct Case {
+    std::string url;
+    std::string schemes;
+    WebRequestResult result;
+  };
+  const Case cases[] = {
+      {"https://svc.kxw.localhost/hi", "https", WebRequestResult::Success},
+      {server.Url("/ok"), "https", WebRequestResult::ConnectionError},
+      {server.Url("/ok"), "http,https", WebRequestResult::Success},
+      {"HTTP://127.0.0.1:" + std::to_string(server.Port()) + "/ok", "http,https", WebRequestResult::Success},
+      {"file://" + file, "https", WebRequestResult::ConnectionError},
+      {"/etc/hostname", "https", WebRequestResult::ConnectionError},
+      // A redirect to plain http.
+      {"https://svc.kxw.localhost/down", "https", WebRequestResult::ConnectionError},
+      {"https://svc.kxw.localhost/down", "http,https", WebRequestResult::Success},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_EQ(GetOnce(c.url, c.schemes, &error), c.result) << c.url << " " << c.schemes << ": " << error;
+  }
+  std::string error;
+  GetOnce(server.Url("/ok?token=secret"), "https", &error);
+  EXPECT_NE(error.find("scheme not allowed"), std::string::npos) << error;
+  EXPECT_EQ(error.find("secret"), std::string::npos) << error;
+  auto blocking = WebRequest::Get(server.Url("/ok"));
+  blocking->SetAllowedSchemes("https");
+  EXPECT_FALSE(blocking->SendAndWait(5));
+  EXPECT_THROW(blocking->SetAllowedSchemes("http"), InvalidOperationError);
 }
 
 }  // namespace
