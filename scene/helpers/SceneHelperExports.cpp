@@ -2,11 +2,24 @@
 #include "scene/helpers/SceneHelperExports.h"
 
 #include <mutex>
+#include <tuple>
+#include <utility>
 
 #include "engine/lua/Class.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/Camera.h"
 #include "engine/runtime/StartupHooks.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "map/camera/camera/MapCamera.h"
+#include "scene/effects/CameraController.h"
+#include "scene/effects/TransformCamera.h"
 #include "scene/helpers/DeviceUtils.h"
 #include "scene/helpers/GameFileUtil.h"
+#include "scene/helpers/PhysicsUtil.h"
+#include "scene/helpers/SceneObjectUtil.h"
+#include "scene/helpers/SceneObjectWrap.h"
 #include "scene/helpers/ScriptEntityHelpers.h"
 
 namespace KXW {
@@ -15,8 +28,147 @@ namespace {
 using engine::lua::Class;
 using engine::lua::InOut;
 using Slot = std::optional<std::string>;
+using engine::Quaternion;
+using engine::Vector3;
+using Wrap = SceneObjectWrap;
+
+// One operation in its scene-object and its transform form.
+template <class R, class... A>
+void BothForms(Class<Wrap>& c, const char* name, R (*f)(Wrap::Target, A...)) {
+  c.Static(name, [f](engine::SceneObject* go, A... a) { return f(go, a...); });
+  c.Static(name, [f](engine::Transform* t, A... a) { return f(t, a...); });
+}
+
+void ExportSceneObjectWrap() {
+  Class<Wrap> c("SceneObjectWrap");
+  using GO = engine::SceneObject*;
+  using TR = engine::Transform*;
+  c.Static("CloneObject", &Wrap::CloneObject)
+      .Static("CloneObjectSetTransform", &Wrap::CloneObjectSetTransform)
+      .Static("SetParent", [](GO go, GO parent, bool stays) { Wrap::SetParent(go, parent, stays); })
+      .Static("SetParent", [](GO go, TR parent, bool stays) { Wrap::SetParent(go, parent, stays); })
+      .Static("SetParent", [](TR go, GO parent, bool stays) { Wrap::SetParent(go, parent, stays); })
+      .Static("SetParent", [](TR go, TR parent, bool stays) { Wrap::SetParent(go, parent, stays); });
+  BothForms(c, "GetParent", &Wrap::GetParent);
+  // Vectors are numbers here, so each vector form is its number form too.
+  for (auto [name, f] : {std::pair{"SetPosition", &Wrap::SetPosition}, {"SetLocalPosition", &Wrap::SetLocalPosition},
+                         {"SetLocalScale", &Wrap::SetLocalScale}, {"SetEulerAngles", &Wrap::SetEulerAngles},
+                         {"SetLocalEulerAngles", &Wrap::SetLocalEulerAngles}, {"SetForward", &Wrap::SetForward}})
+    BothForms(c, name, f);
+  for (auto [name, f] : {std::pair{"GetPosition", &Wrap::GetPosition}, {"GetLocalPosition", &Wrap::GetLocalPosition},
+                         {"GetLocalScale", &Wrap::GetLocalScale}, {"GetEulerAngles", &Wrap::GetEulerAngles},
+                         {"GetLocalEulerAngles", &Wrap::GetLocalEulerAngles}, {"GetForward", &Wrap::GetForward}})
+    BothForms(c, name, f);
+  BothForms(c, "SetRotation", &Wrap::SetRotation);
+  BothForms(c, "SetLocalRotation", &Wrap::SetLocalRotation);
+  BothForms(c, "GetLocalRotation", &Wrap::GetLocalRotation);
+  // The target alone reads; the target and four numbers write.
+  BothForms(c, "GetRotation", static_cast<Quaternion (*)(Wrap::Target)>(&Wrap::GetRotation));
+  BothForms(c, "GetRotation", static_cast<void (*)(Wrap::Target, float, float, float, float)>(&Wrap::GetRotation));
+  c.Static("GetPositionXYZ", [](TR t) {
+     float x, y, z;
+     Wrap::GetPositionXYZ(t, x, y, z);
+     return std::make_tuple(x, y, z);
+   })
+      .Static("SetOnTriggerEnter", &Wrap::SetOnTriggerEnter)
+      .Static("SetOnTriggerStay", &Wrap::SetOnTriggerStay)
+      .Static("SetOnTriggerExit", &Wrap::SetOnTriggerExit)
+      .Static("SetTriggerEnable", &Wrap::SetTriggerEnable)
+      .Static("SetTriggerBoxColliderSize", &Wrap::SetTriggerBoxColliderSize)
+      .Static("SetTriggerCapsuleColliderRadiusHeight", &Wrap::SetTriggerCapsuleColliderRadiusHeight)
+      .Static("SetRenderEnable", &Wrap::SetRenderEnable)
+      .Static("GetClosestPoint", &Wrap::GetClosestPoint)
+      .Static("PauseAudio", &Wrap::PauseAudio)
+      .Static("SetEventTriggerInScrollRectFilter", &Wrap::SetEventTriggerInScrollRectFilter);
+}
+
+void ExportSceneObjectUtil() {
+  using U = SceneObjectUtil;
+  using engine::Camera;
+  using engine::Canvas;
+  // Taken by the WorldToUIPoint2 form that projects through the map's camera.
+  Class<MapCamera>("MapCamera").Base<engine::Behaviour>();
+  Class<U>("SceneObjectUtil")
+      .Static("SetLayerFromName", &U::SetLayerFromName)
+      .Static("AnimationPlay", &U::AnimationPlay)
+      .Static("AnimationStop", &U::AnimationStop)
+      .Static("AnimationIsPlaying", &U::AnimationIsPlaying)
+      .Static("AnimatorPlay", &U::AnimatorPlay)
+      .Static("WorldToUIPoint", &U::WorldToUIPoint)
+      .Static("WorldToUIPointEx", &U::WorldToUIPointEx)
+      .Static("WorldToUIPoint2", static_cast<engine::Vector2 (*)(const Canvas*, const Vector3&, const Camera*)>(
+                                     &U::WorldToUIPoint2))
+      .Static("WorldToUIPoint2",
+              static_cast<engine::Vector2 (*)(const Canvas*, const Vector3&, MapCamera*)>(&U::WorldToUIPoint2))
+      .Static("WorldToUIPoint3", &U::WorldToUIPoint3)
+      .Static("ScreenPointToLocalPoint", &U::ScreenPointToLocalPoint);
+  Class<UIUtils>("UIUtils").Static("CalculateLengthOfText", &UIUtils::CalculateLengthOfText);
+  Class<UtilsFunc>("UtilsFunc")
+      .Static("DoLuaPrintEntityState", &UtilsFunc::DoLuaPrintEntityState)
+      .Static("DoToggleAILog", &UtilsFunc::DoToggleAILog)
+      .Static("ToggleIsGod", &UtilsFunc::ToggleIsGod)
+      .Static("GetAvgFPS", &UtilsFunc::GetAvgFPS);
+  Class<QuaternionUtil>("QuaternionUtil")
+      .Static("Euler", [](InOut<float>& x, InOut<float>& y, InOut<float>& z, InOut<float>& w) {
+        QuaternionUtil::Euler(*x, *y, *z, *w);
+      })
+      .Static("MultiplyV3", [](float qx, float qy, float qz, float qw, InOut<float>& vx, InOut<float>& vy,
+                               InOut<float>& vz) { QuaternionUtil::MultiplyV3(qx, qy, qz, qw, *vx, *vy, *vz); });
+  Class<Bit>("Bit")
+      .Static("Or", &Bit::Or)
+      .Static("And", &Bit::And)
+      .Static("Xor", &Bit::Xor)
+      .Static("LeftShift", &Bit::LeftShift)
+      .Static("RightShift", &Bit::RightShift);
+  Class<GetRootNode>("GetRootNode").Base<engine::Behaviour>().Method("GetRoot", &GetRootNode::GetRoot);
+  Class<PhysicsUtil>("PhysicsUtil")
+      .Static("OverlapSphere", &PhysicsUtil::OverlapSphere)
+      .Static("OverlapBox", &PhysicsUtil::OverlapBox)
+      .Static("Raycast", &PhysicsUtil::Raycast)
+      .Static("RayCastOutScreen", &PhysicsUtil::RayCastOutScreen);
+}
+
+void ExportCameraEffects() {
+  using TC = TransformCamera;
+  using Action = TC::Action;
+  Class<TC>("TransformCamera")
+      .Base<engine::Behaviour>()
+      .Field("enabled", &TC::tweenEnabled)
+      .Method("MoveToPosition", &TC::MoveToPosition)
+      .Method("MoveToRotation", &TC::MoveToRotation)
+      .Method("MoveToPositionRotation", &TC::MoveToPositionRotation)
+      .Method("TransformToTarget", &TC::TransformToTarget)
+      .Method("ShakeCamera", &TC::ShakeCamera)
+      // Without a finish action.
+      .Method("MoveToPosition", [](TC& c, Vector3 p, float d) { c.MoveToPosition(p, d, Action{}); })
+      .Method("MoveToRotation", [](TC& c, Vector3 e, float d) { c.MoveToRotation(e, d, Action{}); })
+      .Method("MoveToPositionRotation",
+              [](TC& c, Vector3 p, Vector3 e, float d) { c.MoveToPositionRotation(p, e, d, Action{}); })
+      .Method("TransformToTarget", [](TC& c, const engine::Transform* t, float d) { c.TransformToTarget(t, d, Action{}); });
+  using CC = CameraController;
+  Class<CC>("KXW.CameraController")
+      .Base<engine::Behaviour>()
+      .Field("m_SkipDistance", &CC::m_SkipDistance)
+      .ReadOnlyField("m_LastDistance", &CC::m_LastDistance)
+      .Field("m_Camera", &CC::m_Camera)
+      // The flag, then the closest distance.
+      .Method("CheckCameraClipPlane", [](const CC& c, Vector3 from, Vector3 to) {
+        float closest = 0.0f;
+        const bool hit = c.CheckCameraClipPlane(from, to, closest);
+        return std::make_tuple(hit, closest);
+      })
+      // Upper left, upper right, lower left, lower right.
+      .Method("GetClipPlaneAt", [](const CC& c, Vector3 pos) {
+        const ClipPlaneVertexes v = c.GetClipPlaneAt(pos);
+        return std::make_tuple(v.UpperLeft, v.UpperRight, v.LowerLeft, v.LowerRight);
+      })
+      .Static("ClampAngle", &CC::ClampAngle);
+}
 
 void Export() {
+  ExportSceneObjectWrap();
+  ExportSceneObjectUtil();
+  ExportCameraEffects();
   using G = GameFileUtil;
   Class<G>("GameFileUtil")
       .Static("writeFileDirectory", [] { return G::writeFileDirectory(); })

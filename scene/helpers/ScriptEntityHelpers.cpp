@@ -10,6 +10,10 @@
 #include "engine/lua/LuaEnv.h"
 #include "engine/prefab/ComponentType.h"
 #include "engine/runtime/Application.h"
+#include "scene/effects/CameraController.h"
+#include "scene/effects/TransformCamera.h"
+#include "scene/helpers/PhysicsUtil.h"
+#include "scene/helpers/SceneObjectUtil.h"
 
 namespace KXW {
 
@@ -68,6 +72,13 @@ void RegisterSceneHelperTypes() {
                                                                    &AnimationEventHandler::OnAnimationEvent);
   ComponentType<AnimationEventHandler>(AnimationEventHandler::kTypeName);
   ComponentType<OnLoadAdditiveScene>(OnLoadAdditiveScene::kTypeName);
+  ComponentType<GetRootNode>(GetRootNode::kTypeName).Field("root", &GetRootNode::root);
+  ComponentType<TriggerHandler>(TriggerHandler::kTypeName).Field("useTriggerType", &TriggerHandler::useTriggerType);
+  ComponentType<CameraController>(CameraController::kTypeName)
+      .Field("m_Camera", &CameraController::m_Camera)
+      .Field("m_Cameras", &CameraController::m_Cameras)
+      .Field("m_SkipDistance", &CameraController::m_SkipDistance);
+  ComponentType<TransformCamera>(TransformCamera::kTypeName);
   using L = SceneBarObjectLookup;
   ComponentType<L>(L::kTypeName)
       .Field("SceneGacha", &L::SceneGacha)
