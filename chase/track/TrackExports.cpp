@@ -4,8 +4,12 @@
 #include <mutex>
 #include <tuple>
 
+#include "chase/track/CarDropController.h"
 #include "chase/track/HermiteSpline.h"
+#include "chase/track/MoveOnHermite.h"
 #include "chase/track/MulHermiteSpline.h"
+#include "chase/track/MulHermiteWalker.h"
+#include "chase/track/OpenGravityBySpeed.h"
 #include "engine/lua/Class.h"
 #include "engine/prefab/ComponentType.h"
 #include "engine/runtime/StartupHooks.h"
@@ -33,6 +37,36 @@ void RegisterTrackTypes() {
       .Field("enterNode", &M::enterNode)
       .Field("outAlpha", &M::outAlpha)
       .Field("dirFactor", &M::dirFactor);
+  ComponentType<MoveOnHermite>(MoveOnHermite::kTypeName).Field("moveSpeed", &MoveOnHermite::moveSpeed);
+  using W = MulHermiteWalker;
+  ComponentType<W>(W::kTypeName)
+      .Field("mSplline", &W::mSplline)
+      .Field("enterIndex", &W::enterIndex)
+      .Field("outIndex", &W::outIndex)
+      .Field("originForwardSpeed", &W::originForwardSpeed)
+      .Field("maxForwardSpeed", &W::maxForwardSpeed)
+      .Field("maxUpDownSpeed", &W::maxUpDownSpeed)
+      .Field("offsetPos", &W::offsetPos)
+      .Field("pauseTime", &W::pauseTime)
+      .Field("limitRoadWidth", &W::limitRoadWidth)
+      .Field("detectionCrash", &W::detectionCrash)
+      .Field("targetLayerMask", &W::targetLayerMask)
+      .Field("crashBigScaleFactor", &W::crashBigScaleFactor)
+      .Field("crashSmallScaleFactor", &W::crashSmallScaleFactor)
+      .Field("stopTime", &W::stopTime)
+      .Field("crashAccSpeed", &W::crashAccSpeed)
+      .Field("camerashake", &W::camerashake)
+      .Field("needLimitRange", &W::needLimitRange)
+      .Field("afterCenterDis", &W::afterCenterDis)
+      .Field("beyondCenterDis", &W::beyondCenterDis);
+  using C = CarDropController;
+  ComponentType<C>(C::kTypeName)
+      .Field("hideDropSceneObject", &C::hideDropSceneObject)
+      .Field("dropSceneObject", &C::dropSceneObject)
+      .Field("hideFxPoint", &C::hideFxPoint)
+      .Field("minforce", &C::minforce)
+      .Field("maxforce", &C::maxforce);
+  ComponentType<OpenGravityBySpeed>{OpenGravityBySpeed::kTypeName};
 }
 
 void ExportTrackTypes() {
@@ -83,6 +117,24 @@ void ExportTrackTypes() {
         .Property("RoadSegment", [](const H& s) { return s.RoadSegments(); })
         .Property("TrackWidth", [](const H& s) { return s.trackWidth; }, &H::SetTrackWidth)
         .Property("ShowWidth", [](const H& s) { return s.showWidth; }, &H::SetShowWidth);
+    Class<MoveOnHermite>("MoveOnHermite").Base<engine::Behaviour>().Method("Init", &MoveOnHermite::Init);
+    using W = MulHermiteWalker;
+    Class<W>("MulHermiteWalker")
+        .Base<engine::Behaviour>()
+        .Method("SetSpeed", &W::SetSpeed)
+        .Method("SpeedUp", &W::SpeedUp)
+        .Method("SetAccSpeed", &W::SetAccSpeed)
+        .Method("SetCurVel", &W::SetCurVel)
+        .Method("OnCrash", &W::OnCrash)
+        .Method("GetOffset", &W::GetOffset)
+        .Method("GetAllMoveLength", &W::GetAllMoveLength)
+        .Method("GetCurVel", &W::GetCurVel);
+    using C = CarDropController;
+    Class<C>("CarDropController")
+        .Base<engine::Behaviour>()
+        .Method("Drop", &C::Drop)
+        .Method("GetCurIndex", &C::GetCurIndex)
+        .Method("GetDropPosition", &C::GetDropPosition);
   });
 }
 
