@@ -162,10 +162,14 @@ void MulHermiteWalker::UpdatePos(float deltaTime) {
     const float ahead = allMoveLength - lead->allMoveLength;
     const float leadSpeed = lead->curVel.z;
     if (ahead > beyondCenterDis && speed > leadSpeed) {
-      engine::Log::Info("太前了 speed ==  " + std::to_string(speed));
+      std::string text = "太前了 speed ==  ";
+      text += std::to_string(speed);
+      engine::Log::Info(text);
       speed = curVel.z = leadSpeed;
     } else if (ahead < -afterCenterDis && speed < leadSpeed) {
-      engine::Log::Info("太后了 speed ==  " + std::to_string(speed));
+      std::string text = "太后了 speed ==  ";
+      text += std::to_string(speed);
+      engine::Log::Info(text);
       speed = curVel.z = leadSpeed;
     }
   }

@@ -22,6 +22,68 @@ end
 
 local hero, ai, heroAudio
 local steps = 0
+local camera, camObj, heroObj, lead, follower, cargo, streamer
+local streamerSeen = false
+local streamerX, streamerZ
+local dropped = {}
+
+local modeNames = {}
+for name, value in pairs(MulCameraPathFollow.OrientationModes) do
+  if type(value) == "number" then modeNames[value] = name end
+end
+
+local function distance(a, b)
+  local ax, ay, az = a.Transform:GetPosition()
+  local bx, by, bz = b.Transform:GetPosition()
+  return math.sqrt((ax - bx) ^ 2 + (ay - by) ^ 2 + (az - bz) ^ 2)
+end
+
+-- The camera rig, the walkers, the cargo and the streamer of the chase scene:
+-- a piece of cargo drops at steps 100, 200 and 300.
+local function dressing()
+  if not camera then
+    camera = engine.SceneObject.Find("camera_rig"):GetComponent("MulCameraPathFollow")
+    camObj = engine.SceneObject.Find("PathCamera")
+    heroObj = engine.SceneObject.Find("HERO_car")
+    lead = engine.SceneObject.Find("move_agent"):GetComponent("MulHermiteWalker")
+    follower = engine.SceneObject.Find("walker_follower"):GetComponent("MulHermiteWalker")
+    cargo = engine.SceneObject.Find("ai_car"):GetComponent("CarDropController")
+    streamer = engine.SceneObject.Find("streamer")
+  end
+  if steps == 100 or steps == 200 or steps == 300 then
+    local index = cargo:GetCurIndex()
+    local ok = cargo:Drop()
+    print(string.format("ChaseSample: step %d drop %d %s", steps, index, ok and "thrown off ai_car" or "refused"))
+    if ok then dropped[#dropped + 1] = { name = "drop_" .. index, index = index } end
+  end
+  if not streamerSeen then
+    local x, y, z = streamer.Transform:GetPosition()
+    if streamerX == nil then streamerX, streamerZ = x, z end
+    for _, side in ipairs({ "piaodai_ani_left", "piaodai_ani4", "piaodai_ani_right" }) do
+      local s = engine.SceneObject.Find("streamer/" .. side)
+      if s and (x ~= streamerX or z ~= streamerZ) then
+        streamerSeen = true
+        print(string.format("ChaseSample: step %d HERO_car passed the streamer in lane %d: %s shown", steps,
+          hero:GetCurrentLane(), side))
+      end
+    end
+  end
+  if steps % 50 == 0 then
+    print(string.format("ChaseSample: step %d camera %.1f m from HERO_car, mode %s; walkers walked %.1f and %.1f, gap %.1f",
+      steps, distance(camObj, heroObj), modeNames[camera._orientationMode] or tostring(camera._orientationMode),
+      lead:GetAllMoveLength(), follower:GetAllMoveLength(), follower:GetAllMoveLength() - lead:GetAllMoveLength()))
+    for _, d in ipairs(dropped) do
+      local piece = engine.SceneObject.Find(d.name)
+      if piece then
+        local _, y = piece.Transform:GetPosition()
+        print(string.format("ChaseSample: step %d drop %d falling at height %.2f", steps, d.index, y))
+      elseif not d.gone then
+        d.gone = true
+        print(string.format("ChaseSample: step %d drop %d removed", steps, d.index))
+      end
+    end
+  end
+end
 
 local function report(name, car)
   local x, y = car:GetPathPosition()
@@ -50,6 +112,7 @@ function ChaseSample.FixedUpdate()
     print(string.format("ChaseSample: step %d %s pitch %.2f; %s", steps, report("HERO_car", hero),
       heroAudio and heroAudio.Pitch or 0, report("ai_car", ai)))
   end
+  dressing()
 end
 
 return ChaseSample
