@@ -8,6 +8,8 @@
 #include "chase/track/OpenGravityBySpeed.h"
 #include "chase/vehicles/VehicleTesting.h"
 #include "engine/anim/Animator.h"
+#include "engine/input/Input.h"
+#include "engine/runtime/Application.h"
 #include "engine/math/Random.h"
 #include "engine/physics/Collider.h"
 #include "engine/runtime/EngineTesting.h"
@@ -115,6 +117,20 @@ TEST_F(CargoTest, ThreeDropsThrowThePiecesAwayAndRemoveThem) {
   EXPECT_TRUE(thrown[2]) << "not yet 3 s";
   player.StepFrames(10, 0.02);
   for (const auto& p : thrown) EXPECT_FALSE(p) << "removed 3 s after its drop";
+}
+
+TEST_F(CargoTest, TheLKeyDropsOnlyInTheEditor) {
+  CarDropController* d = Vehicle(2, 2, 2);
+  const int l = engine::KeyCode::A + ('l' - 'a');
+  for (bool editor : {false, true}) {
+    engine::Application::SetIsEditor(editor);
+    engine::Input::SetKey(l, true);
+    player.Step(0.02);
+    engine::Input::SetKey(l, false);
+    player.Step(0.02);
+    EXPECT_EQ(d->GetCurIndex(), editor ? 1 : 0) << "editor " << editor;
+  }
+  engine::Application::SetIsEditor(false);
 }
 
 // ---- the streamer ----
