@@ -5,12 +5,43 @@
 #include "chase/vehicles/CarAudio.h"
 #include "chase/vehicles/CarBoom.h"
 #include "chase/vehicles/CarController.h"
+#include "chase/vehicles/Riders.h"
 #include "chase/vehicles/VehicleExports.h"
 #include "engine/lua/Class.h"
 #include "engine/prefab/ComponentType.h"
 #include "engine/runtime/StartupHooks.h"
 
 namespace V07 {
+
+namespace {
+template <class P>
+void RegisterPerson() {
+  engine::prefab::ComponentType<P>(P::kTypeName)
+      .Field("isDead", &P::isDead)
+      .Field("lookPoint", &P::lookPoint)
+      .Field("IK_rightHandTarget", &P::IK_rightHandTarget)
+      .Field("IK_leftHandTarget", &P::IK_leftHandTarget)
+      .Field("IK_rightFootTarget", &P::IK_rightFootTarget)
+      .Field("IK_leftFootTarget", &P::IK_leftFootTarget)
+      .Field("IK_rightHandWeight", &P::IK_rightHandWeight)
+      .Field("IK_leftHandWeight", &P::IK_leftHandWeight)
+      .Field("IK_rightFootWeight", &P::IK_rightFootWeight)
+      .Field("IK_leftFootWeight", &P::IK_leftFootWeight);
+}
+
+template <class P>
+void ExportPerson() {
+  engine::lua::Class<P>(P::kTypeName)
+      .template Base<engine::Behaviour>()
+      .Method("PlayAnimation", &P::PlayAnimation)
+      .Method("SetLookPoint", &P::SetLookPoint)
+      .Method("SetRightHandWeight", &P::SetRightHandWeight)
+      .Method("SetLeftHandWeight", &P::SetLeftHandWeight)
+      .Method("SetRightFootWeight", &P::SetRightFootWeight)
+      .Method("SetLeftFootWeight", &P::SetLeftFootWeight)
+      .Method("Dead", &P::Dead);
+}
+}  // namespace
 
 void RegisterVehicleTypes() {
   using engine::prefab::ComponentType;
@@ -56,6 +87,8 @@ void RegisterVehicleTypes() {
       .Field("lowPitchMax", &CarAudio::lowPitchMax)
       .Field("highPitchMultiplier", &CarAudio::highPitchMultiplier)
       .Field("useDoppler", &CarAudio::useDoppler);
+  RegisterPerson<peopleAnimatorController>();
+  RegisterPerson<motoManController>();
 }
 
 void ExportVehicleTypes() {
@@ -144,6 +177,8 @@ void ExportVehicleTypes() {
         // the pitch of the low off-throttle loop: the engine's own pitch
         .Property("Pitch", [](const CarAudio& a) { return a.m_LowDecel ? a.m_LowDecel->pitch : 0.0f; })
         .Method("StopSound", &CarAudio::StopSound);
+    ExportPerson<peopleAnimatorController>();
+    ExportPerson<motoManController>();
     Class<CarBoom>("V07.CarBoom").Base<engine::Behaviour>().Method("Init", &CarBoom::Init).Method("Boom", &CarBoom::Boom);
   });
 }
