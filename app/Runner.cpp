@@ -20,6 +20,7 @@
 #include "engine/runtime/Application.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/threads/ThreadPool.h"
+#include "engine/video/VideoPlayer.h"
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/Player.h"
@@ -46,6 +47,17 @@ std::optional<PackageInfo> ReadPackageInfo(const std::string& packageDir, std::s
   }
   info.firstScene = scene->get<std::string>();
   if (auto v = doc.find("version"); v != doc.end() && v->is_string()) info.version = v->get<std::string>();
+  if (auto videos = doc.find("videos"); videos != doc.end() && videos->is_object()) {
+    for (const auto& [url, v] : videos->items()) {
+      const auto length = v.find("length"), rate = v.find("frameRate");
+      if (!v.is_object() || length == v.end() || rate == v.end() || !length->is_number() || !rate->is_number() ||
+          length->get<double>() < 0 || rate->get<double>() <= 0) {
+        error = file.string() + ": video \"" + url + "\" needs a length of 0 or more and a frame rate above 0";
+        return std::nullopt;
+      }
+      info.videos.push_back({url, length->get<double>(), rate->get<double>()});
+    }
+  }
   return info;
 }
 
@@ -112,6 +124,7 @@ int Run(const RunnerOptions& options) {
   engineOptions.dataDir = std::filesystem::absolute(options.dataDir).lexically_normal().string();
   engineOptions.version = package->version;
   engineOptions.firstScene = package->firstScene;
+  for (const PackageInfo::Video& v : package->videos) engine::VideoPlayer::RegisterClip(v.url, v.length, static_cast<float>(v.frameRate));
   engineOptions.logLevel = options.logLevel;
   engineOptions.manualClock = options.frameLimit >= 0 && !options.realTime;
   engineOptions.isEditor = options.editor;

@@ -3,6 +3,7 @@
 // scene and the frames. main() parses the options and calls Run.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/RunnerOptions.h"
 
@@ -12,6 +13,13 @@ namespace app {
 struct PackageInfo {
   std::string firstScene;
   std::string version;  // empty when the package names none
+  // What the package's videos hold, by URL: {"videos": {"url": {"length": s, "frameRate": f}}}.
+  struct Video {
+    std::string url;
+    double length = 0;
+    double frameRate = 0;
+  };
+  std::vector<Video> videos;
 };
 
 // How the runner's own lines show a path: relative to `start` (where the

@@ -123,7 +123,9 @@ TEST_F(RunnerTest, RunsTheSamplePackagesRootScriptFromItsBundles) {
   for (const auto& m : logged)
     EXPECT_TRUE(m.type != engine::LogType::Exception && m.type != engine::LogType::Error) << m.message;
   for (const char* line : {"LuaRoot: main", "LuaRoot: Hello kxw level 3 ids 7,9 from",
-                           "LuaRoot: RenderingUpdate #1\n", "LuaRoot: FixedUpdate #1\n", "LuaRoot: LateUpdate #1\n"})
+                           "LuaRoot: RenderingUpdate #1\n", "LuaRoot: FixedUpdate #1\n", "LuaRoot: LateUpdate #1\n",
+                           "MediaSample: mesh Outlined quad, 4 vertices, 2 sub-meshes, line indices 0,1,1,2,2,3,3,0",
+                           "MediaSample: Video/intro.mp4 reached its end at 2.00 s, playing false"})
     EXPECT_NE(out.find(line), std::string::npos) << line << " missing from:\n" << out;
   EXPECT_TRUE(WasLogged(engine::LogType::Log, "RegisterSDK... [SDKAnalytics]"));
   EXPECT_TRUE(WasLogged(engine::LogType::Log, "CopyRes cacert.pem Success!!!!!!!!"));
@@ -179,6 +181,8 @@ TEST_F(RunnerTest, BadPackageDescriptionsFailWithAClearError) {
       {R"({"version": "1"})", "names no \"firstScene\""},
       {R"({"firstScene": ""})", "names no \"firstScene\""},
       {R"({"firstScene": 3})", "names no \"firstScene\""},
+      {R"({"firstScene": "Boot", "videos": {"a.mp4": {"length": 2}}})", "video \"a.mp4\" needs"},
+      {R"({"firstScene": "Boot", "videos": {"a.mp4": {"length": 2, "frameRate": 0}}})", "video \"a.mp4\" needs"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text ? c.text : "(none)");

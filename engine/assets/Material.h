@@ -68,6 +68,8 @@ class Material : public Object {
   bool IsKeywordEnabled(std::string_view keyword) const;
   // In the order they were enabled.
   const std::vector<std::string>& ShaderKeywords() const { return keywords_; }
+  // Replaces them all; a repeated keyword counts once.
+  void SetShaderKeywords(const std::vector<std::string>& keywords);
 
   bool HasProperty(std::string_view name) const { return Find(name) != nullptr; }
   // Setting replaces a property of the name, whatever its kind was.

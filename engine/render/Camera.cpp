@@ -1,10 +1,12 @@
 #include "engine/render/Camera.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/math/Mathf.h"
 #include "engine/anim/ActiveList.h"
 #include "engine/render/Graphics.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
 #include "engine/render/Shader.h"
 #include "engine/runtime/Errors.h"
@@ -22,6 +24,12 @@ namespace {
 // Never destroyed: cameras still alive at exit leave it during static destruction.
 anim::ActiveList<Camera>& Cameras() {
   static auto* list = new anim::ActiveList<Camera>();
+  return *list;
+}
+
+// The cameras that rendered since the last visibility pass, on request or in the phase.
+std::vector<Ref<Camera>>& RenderedSinceVisibility() {
+  static auto* list = new std::vector<Ref<Camera>>();
   return *list;
 }
 }  // namespace
@@ -114,6 +122,7 @@ void Camera::RenderAs(const std::shared_ptr<Shader>& shader, const std::string& 
   const std::shared_ptr<RenderTexture> target = ActiveTarget();
   if (target && clearFlags == CameraClearFlags::SolidColor) target->Fill(backgroundColor);
   Graphics::Record({Time::FrameCount(), Ref<Camera>(this), Name(), target, cullingMask, shader, tag, onRequest});
+  RenderedSinceVisibility().emplace_back(this);
   std::vector<std::shared_ptr<RenderTexture>> held;
   for (CameraEvent stage : {CameraEvent::BeforeForwardOpaque, CameraEvent::AfterForwardOpaque,
                             CameraEvent::BeforeImageEffects, CameraEvent::AfterEverything})
@@ -131,9 +140,18 @@ void Camera::RenderAll() {
   for (const auto& c : order)
     if (Camera* cam = c.Get(); cam && cam->IsActiveAndEnabled())
       cam->RenderAs(cam->replacementShader_, cam->replacementTag_, false);
+  std::vector<Camera*> rendered;
+  for (const auto& c : RenderedSinceVisibility())
+    if (Camera* cam = c.Get(); cam && std::find(rendered.begin(), rendered.end(), cam) == rendered.end())
+      rendered.push_back(cam);
+  RenderedSinceVisibility().clear();
+  Renderer::UpdateVisibility(rendered);
 }
 
-void Camera::ResetForTests() { Cameras().Clear(); }
+void Camera::ResetForTests() {
+  Cameras().Clear();
+  RenderedSinceVisibility().clear();
+}
 
 Camera* Camera::Main() {
   for (SceneObject* o : SceneObject::FindAllWithTag(kMainCameraTag))

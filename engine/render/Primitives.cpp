@@ -4,6 +4,7 @@
 #include <map>
 
 #include "engine/math/Mathf.h"
+#include "engine/physics/Collider.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/SceneObject.h"
 
@@ -108,6 +109,11 @@ SceneObject* Primitives::Create(PrimitiveType type) {
   SceneObject* o = SceneObject::Create(Name(type));
   o->AddComponent<MeshFilter>()->SetSharedMesh(BuiltinMesh(type));
   o->AddComponent<MeshRenderer>()->SetSharedMaterial(DefaultMaterial());
+  switch (type) {
+    case PrimitiveType::Sphere: o->AddComponent<SphereCollider>(); break;
+    case PrimitiveType::Cube: o->AddComponent<BoxCollider>(); break;
+    case PrimitiveType::Plane: o->AddComponent<MeshCollider>()->SetSharedMesh(BuiltinMesh(type)); break;
+  }
   return o;
 }
 

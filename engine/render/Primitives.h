@@ -1,7 +1,7 @@
 #pragma once
 // Built-in primitive shapes: a mesh of each (shared, by name, so templates
-// can name them) and objects made of one with a mesh filter and a mesh
-// renderer drawing the default material.
+// can name them) and objects made of one with a mesh filter, a mesh
+// renderer drawing the default material and a collider of the shape.
 #include <memory>
 #include <string>
 #include <string_view>

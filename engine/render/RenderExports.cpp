@@ -9,11 +9,15 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/Lighting.h"
+#include "engine/render/LineRenderer.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/PostProcessing.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
 #include "engine/runtime/StartupHooks.h"
+#include "engine/video/VideoPlayer.h"
 
 namespace engine {
 
@@ -133,7 +137,12 @@ void ExportTexturesAndShaders() {
       .Method("GetTextureOffset", [](const M& m, std::string_view n) { return m.GetTextureOffset(n); })
       .Method("EnableKeyword", &M::EnableKeyword)
       .Method("DisableKeyword", &M::DisableKeyword)
-      .Method("IsKeywordEnabled", &M::IsKeywordEnabled);
+      .Method("IsKeywordEnabled", &M::IsKeywordEnabled)
+      .Property("shaderKeywords", &M::ShaderKeywords, &M::SetShaderKeywords)
+      .Method("GetMainTextureScale", &M::MainTextureScale)
+      .Method("SetMainTextureScale", &M::SetMainTextureScale)
+      .Method("GetMainTextureOffset", &M::MainTextureOffset)
+      .Method("SetMainTextureOffset", &M::SetMainTextureOffset);
   lua::Enum<LightType>("engine.LightType")
       .Value("Spot", LightType::Spot)
       .Value("Directional", LightType::Directional)
@@ -154,7 +163,13 @@ void ExportTexturesAndShaders() {
       .Field("range", &Light::range);
   Class<RenderSettings>("engine.RenderSettings")
       .Static("GetAmbientLight", &RenderSettings::AmbientLight)
-      .Static("SetAmbientLight", &RenderSettings::SetAmbientLight);
+      .Static("SetAmbientLight", &RenderSettings::SetAmbientLight)
+      .Static("GetAmbientSkyColor", &RenderSettings::AmbientSkyColor)
+      .Static("SetAmbientSkyColor", &RenderSettings::SetAmbientSkyColor)
+      .Static("GetAmbientEquatorColor", &RenderSettings::AmbientEquatorColor)
+      .Static("SetAmbientEquatorColor", &RenderSettings::SetAmbientEquatorColor)
+      .Static("GetAmbientGroundColor", &RenderSettings::AmbientGroundColor)
+      .Static("SetAmbientGroundColor", &RenderSettings::SetAmbientGroundColor);
   Class<QualitySettings>("engine.QualitySettings")
       .Static("GetQualityLevel", &QualitySettings::GetQualityLevel)
       .Static("SetQualityLevel", [](int level) { QualitySettings::SetQualityLevel(level); })
@@ -175,6 +190,172 @@ void ExportTexturesAndShaders() {
       .Static("Blit", [](std::shared_ptr<RenderTexture> s, std::shared_ptr<RenderTexture> d, std::shared_ptr<Material> m, int pass) {
         Graphics::Blit(s, d, std::move(m), pass);
       });
+}
+
+std::vector<float> Flat(const std::vector<Vector3>& v) {
+  std::vector<float> out;
+  out.reserve(v.size() * 3);
+  for (const Vector3& p : v) out.insert(out.end(), {p.x, p.y, p.z});
+  return out;
+}
+
+std::vector<Vector3> Points(const std::vector<float>& flat) {
+  std::vector<Vector3> out;
+  for (size_t i = 0; i + 2 < flat.size(); i += 3) out.emplace_back(flat[i], flat[i + 1], flat[i + 2]);
+  return out;
+}
+
+// Materials, meshes and their renderers. Point lists cross as flat lists of numbers (x, y, z, x, y, z, ...).
+void ExportContent() {
+  using lua::Class;
+  lua::Enum<MeshTopology>("engine.MeshTopology")
+      .Value("Triangles", MeshTopology::Triangles)
+      .Value("Lines", MeshTopology::Lines)
+      .Value("LineStrip", MeshTopology::LineStrip)
+      .Value("Points", MeshTopology::Points);
+  lua::Enum<IndexFormat>("engine.IndexFormat").Value("UInt16", IndexFormat::UInt16).Value("UInt32", IndexFormat::UInt32);
+  Class<Mesh>("engine.Mesh")
+      .Base<Object>()
+      .Factory([] { return std::make_shared<Mesh>(); })
+      .Property("vertexCount", [](const Mesh& m) { return static_cast<int>(m.vertices.size()); })
+      .Method("GetVertices", [](const Mesh& m) { return Flat(m.vertices); })
+      .Method("SetVertices", [](Mesh& m, const std::vector<float>& flat) { return m.SetVertices(Points(flat)); })
+      .Property("indexFormat", &Mesh::GetIndexFormat, [](Mesh& m, IndexFormat f) { m.SetIndexFormat(f); })
+      .Property("subMeshCount", &Mesh::SubMeshCount, &Mesh::SetSubMeshCount)
+      .Method("SetIndices", [](Mesh& m, std::vector<int32_t> i, MeshTopology t, int sub) { return m.SetIndices(std::move(i), t, sub); })
+      .Method("SetTriangles", [](Mesh& m, std::vector<int32_t> i, int sub) { return m.SetTriangles(std::move(i), sub); })
+      .Method("GetIndices", [](const Mesh& m, int sub) { return m.GetIndices(sub); })
+      .Method("GetTopology", [](const Mesh& m, int sub) { return m.GetTopology(sub); })
+      .Method("RecalculateBounds", &Mesh::RecalculateBounds)
+      .Method("RecalculateNormals", &Mesh::RecalculateNormals)
+      .Method("Clear", &Mesh::Clear)
+      .Method("MarkDynamic", &Mesh::MarkDynamic)
+      .Method("UploadMeshData", &Mesh::UploadMeshData)
+      .Property("isReadable", &Mesh::IsReadable)
+      // centre x, y, z, then size x, y, z
+      .Method("GetBounds", [](const Mesh& m) { return std::make_tuple(m.bounds.center, m.bounds.Size()); });
+  Class<Renderer>("engine.Renderer")
+      .Base<Behaviour>()
+      .Property("sharedMaterial", [](const Renderer& r) { return r.SharedMaterial(); }, &Renderer::SetSharedMaterial)
+      .Property("material", &Renderer::GetMaterial, &Renderer::SetMaterial)
+      .Property("sharedMaterials", [](const Renderer& r) { return r.SharedMaterials(); }, &Renderer::SetSharedMaterials)
+      .Property("materials", &Renderer::GetMaterials, &Renderer::SetMaterials)
+      .Property("sortingLayerName", &Renderer::SortingLayerName,
+                [](Renderer& r, std::string_view name) { r.SetSortingLayerName(name); })
+      .Field("sortingLayerID", &Renderer::sortingLayerID)
+      .Field("sortingOrder", &Renderer::sortingOrder)
+      .Field("shadowCastingMode", &Renderer::shadowCastingMode)
+      .Field("receiveShadows", &Renderer::receiveShadows)
+      .Property("isVisible", &Renderer::IsVisible)
+      // centre x, y, z, then size x, y, z
+      .Method("GetBounds", [](const Renderer& r) {
+        const Bounds b = r.WorldBounds();
+        return std::make_tuple(b.center, b.Size());
+      });
+  lua::Enum<ShadowCastingMode>("engine.ShadowCastingMode")
+      .Value("Off", ShadowCastingMode::Off)
+      .Value("On", ShadowCastingMode::On)
+      .Value("TwoSided", ShadowCastingMode::TwoSided)
+      .Value("ShadowsOnly", ShadowCastingMode::ShadowsOnly);
+  Class<MeshFilter>("engine.MeshFilter")
+      .Base<Component>()
+      .Property("sharedMesh", [](const MeshFilter& f) { return f.SharedMesh(); }, &MeshFilter::SetSharedMesh)
+      .Property("mesh", &MeshFilter::GetMesh, &MeshFilter::SetMesh);
+  Class<MeshRenderer>("engine.MeshRenderer").Base<Renderer>();
+  Class<SkinnedMeshRenderer>("engine.SkinnedMeshRenderer").Base<Renderer>().Field("sharedMesh", &SkinnedMeshRenderer::sharedMesh);
+  Class<SpriteRenderer>("engine.SpriteRenderer")
+      .Base<Renderer>()
+      .Property("alpha", &SpriteRenderer::Alpha, &SpriteRenderer::SetAlpha)
+      .Field("flipX", &SpriteRenderer::flipX)
+      .Field("flipY", &SpriteRenderer::flipY);
+  using L = LineRenderer;
+  Class<L>("engine.LineRenderer")
+      .Base<Renderer>()
+      .Property("positionCount", &L::PositionCount, &L::SetPositionCount)
+      .Method("SetPosition", &L::SetPosition)
+      .Method("GetPosition", &L::GetPosition)
+      .Method("SetPositions", [](L& l, const std::vector<float>& flat) { l.SetPositions(Points(flat)); })
+      .Method("GetPositions", [](const L& l) { return Flat(l.GetPositions()); })
+      .Field("startWidth", &L::startWidth)
+      .Field("endWidth", &L::endWidth)
+      .Field("loop", &L::loop)
+      .Field("useWorldSpace", &L::useWorldSpace)
+      .Method("GetStartColor", [](const L& l) { return l.startColor; })
+      .Method("SetStartColor", [](L& l, Color c) { l.startColor = c; })
+      .Method("GetEndColor", [](const L& l) { return l.endColor; })
+      .Method("SetEndColor", [](L& l, Color c) { l.endColor = c; });
+  Class<TrailRenderer>("engine.TrailRenderer")
+      .Base<Renderer>()
+      .Field("time", &TrailRenderer::time)
+      .Field("emitting", &TrailRenderer::emitting)
+      .Property("positionCount", &TrailRenderer::PositionCount)
+      .Method("Clear", &TrailRenderer::Clear);
+}
+
+// Post-processing volumes and the video player.
+void ExportMedia() {
+  using lua::Class;
+  Class<PostProcessProfile>("engine.PostProcessProfile")
+      .Base<Object>()
+      .Factory([] { return std::make_shared<PostProcessProfile>(); })
+      .Method("HasSettings", [](const PostProcessProfile& p, const std::string& type) { return p.GetSettings(type) != nullptr; })
+      .Method("RemoveSettings", [](PostProcessProfile& p, const std::string& type) { return p.RemoveSettings(type); })
+      // Depth of field by its type name: added or found; null for another type.
+      .Method("AddDepthOfField", [](PostProcessProfile& p) { return p.AddSettings<DepthOfField>(); })
+      .Method("GetDepthOfField", [](const PostProcessProfile& p) {
+        DepthOfField* d = nullptr;
+        p.TryGetSettings(d);
+        return d;
+      });
+  Class<DepthOfField>("engine.DepthOfField")
+      .Property("active", [](const DepthOfField& d) { return d.active; }, [](DepthOfField& d, bool v) { d.active = v; })
+      .Property("focusDistance", [](const DepthOfField& d) { return d.focusDistance.value; },
+                [](DepthOfField& d, float v) { d.focusDistance.Override(v); })
+      .Property("aperture", [](const DepthOfField& d) { return d.aperture.value; },
+                [](DepthOfField& d, float v) { d.aperture.Override(v); })
+      .Property("focalLength", [](const DepthOfField& d) { return d.focalLength.value; },
+                [](DepthOfField& d, float v) { d.focalLength.Override(v); })
+      .Property("kernelSize", [](const DepthOfField& d) { return static_cast<int>(d.kernelSize.value); },
+                [](DepthOfField& d, int v) { d.kernelSize.Override(static_cast<KernelSize>(std::clamp(v, 0, 3))); })
+      .Method("IsOverridden", [](const DepthOfField& d, std::string_view name) {
+        if (name == "focusDistance") return d.focusDistance.overrideState;
+        if (name == "aperture") return d.aperture.overrideState;
+        if (name == "focalLength") return d.focalLength.overrideState;
+        return name == "kernelSize" && d.kernelSize.overrideState;
+      });
+  Class<PostProcessVolume>("engine.PostProcessVolume")
+      .Base<Behaviour>()
+      .Field("isGlobal", &PostProcessVolume::isGlobal)
+      .Field("priority", &PostProcessVolume::priority)
+      .Field("sharedProfile", &PostProcessVolume::sharedProfile)
+      .Property("profile", &PostProcessVolume::GetProfile, &PostProcessVolume::SetProfile)
+      .Property("HasInstantiatedProfile", &PostProcessVolume::HasInstantiatedProfile);
+  Class<PostProcessLayer>("engine.PostProcessLayer").Base<Behaviour>().Field("volumeLayer", &PostProcessLayer::volumeLayer);
+  using V = VideoPlayer;
+  Class<V>("engine.VideoPlayer")
+      .Base<Behaviour>()
+      .Static("RegisterClip", &V::RegisterClip)
+      .Field("url", &V::url)
+      .Field("playOnAwake", &V::playOnAwake)
+      .Field("isLooping", &V::isLooping)
+      .Field("targetTexture", &V::targetTexture)
+      .Method("SetTargetAudioSource", &V::SetTargetAudioSource)
+      .Method("GetTargetAudioSource", &V::GetTargetAudioSource)
+      .Event("prepareCompleted", &V::prepareCompleted)
+      .Event("loopPointReached", &V::loopPointReached)
+      .Method("Prepare", &V::Prepare)
+      .Method("Play", &V::Play)
+      .Method("Pause", &V::Pause)
+      .Method("Stop", &V::Stop)
+      .Property("isPlaying", &V::IsPlaying)
+      .Property("isPaused", &V::IsPaused)
+      .Property("isPrepared", &V::IsPrepared)
+      .Property("time", &V::Time, &V::SetTime)
+      .Property("frame", [](const V& v) { return static_cast<double>(v.Frame()); },
+                [](V& v, double f) { v.SetFrame(static_cast<long>(f)); })
+      .Property("frameCount", [](const V& v) { return static_cast<double>(v.FrameCount()); })
+      .Property("frameRate", &V::FrameRate)
+      .Property("length", &V::Length);
 }
 
 }  // namespace
@@ -249,8 +430,8 @@ void ExportRenderTypes() {
         .StaticProperty("width", &Screen::Width)
         .StaticProperty("height", &Screen::Height)
         .Static("SetResolution", [](int w, int h, bool full) { Screen::SetResolution(w, h, full); });
-    Class<Renderer>("engine.Renderer").Base<Behaviour>();
-    Class<SpriteRenderer>("engine.SpriteRenderer").Base<Renderer>();
+    ExportContent();
+    ExportMedia();
   });
 }
 

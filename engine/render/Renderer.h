@@ -1,6 +1,7 @@
 #pragma once
-// Renderers as data: enabled, the shared material and the renderer's own
-// instance. Nothing draws.
+// Renderers as data: enabled, materials per slot (shared, or the renderer's
+// own instance), property blocks, sorting, shadows, world bounds and
+// visibility. Nothing draws.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +14,19 @@
 #include "engine/scene/Behaviour.h"
 
 namespace engine {
+
+class Camera;
+
+enum class ShadowCastingMode { Off = 0, On = 1, TwoSided = 2, ShadowsOnly = 3 };
+
+// Behaviours on a renderer's object that want to hear when it comes into or
+// out of any camera's view derive from this too.
+class VisibilityReceiver {
+ public:
+  virtual ~VisibilityReceiver() = default;
+  virtual void OnBecameVisible() {}
+  virtual void OnBecameInvisible() {}
+};
 
 // Values a renderer draws with on top of its materials, leaving them alone.
 class MaterialPropertyBlock {
@@ -62,6 +76,7 @@ class SortingLayers {
 class Renderer : public Behaviour {
  public:
   static constexpr const char* kTypeName = "engine.Renderer";
+  ~Renderer() override;
 
   // What the renderer draws with; may be shared with other renderers.
   const std::shared_ptr<Material>& SharedMaterial() const { return material_; }
@@ -77,6 +92,8 @@ class Renderer : public Behaviour {
   void SetSharedMaterials(std::vector<std::shared_ptr<Material>> materials);
   // Every slot's own instance, each made from its shared material at the first read.
   std::vector<std::shared_ptr<Material>> GetMaterials();
+  // Every slot as the renderer's own material from now on.
+  void SetMaterials(std::vector<std::shared_ptr<Material>> materials);
 
   void SetPropertyBlock(const MaterialPropertyBlock& block) { block_ = block; }
   void GetPropertyBlock(MaterialPropertyBlock& out) const { out = block_; }
@@ -86,22 +103,47 @@ class Renderer : public Behaviour {
   void SetSortingLayerName(std::string_view name) { sortingLayerID = SortingLayers::NameToID(name); }
   int sortingLayerID = 0;
   int sortingOrder = 0;
+  ShadowCastingMode shadowCastingMode = ShadowCastingMode::On;
   bool receiveShadows = true;
 
   // The world box of what it draws; an empty box at its position when it draws nothing.
   virtual Bounds WorldBounds() const;
 
+  // Whether a camera that rendered in the last render phase saw it. Reading
+  // it makes the engine track this renderer from then on.
+  bool IsVisible();
+  // Renderers enabled on an object with a VisibilityReceiver are tracked;
+  // a receiver added after its renderer was enabled asks for it here.
+  void TrackVisibility() { Track(); }
+  bool IsVisibilityTracked() const { return tracked_; }
+
+  // After the frame's render phase: the tracked renderers' visibility in the
+  // cameras that rendered since the last pass; changes call the receivers.
+  static void UpdateVisibility(const std::vector<Camera*>& cameras);
+  // World-bounds tests done for visibility since the last reset.
+  static long VisibilityTests();
+  static void ResetForTests();
+
   std::shared_ptr<Component> Clone() const override { return CloneAs<Renderer>(); }
 
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
+  // The box around the eight corners of a local box, moved into the world.
+  static Bounds ToWorld(const Transform& t, const Bounds& local);
+
  private:
+  void Track();
+  void SetVisible(bool visible);
+
   std::shared_ptr<Material> material_;
   std::vector<std::shared_ptr<Material>> moreMaterials_;
   std::vector<bool> moreOwn_;  // per slot after the first
   bool own_ = false;
   MaterialPropertyBlock block_;
+  bool tracked_ = false;
+  bool visible_ = false;
 };
-
-enum class ShadowCastingMode { Off = 0, On = 1 };
 
 class Mesh;
 
@@ -130,10 +172,18 @@ class MeshFilter : public Component {
 class MeshRenderer : public Renderer {
  public:
   static constexpr const char* kTypeName = "engine.MeshRenderer";
-  ShadowCastingMode shadowCastingMode = ShadowCastingMode::On;
   // The mesh filter's bounds through the transform.
   Bounds WorldBounds() const override;
   std::shared_ptr<Component> Clone() const override { return CloneAs<MeshRenderer>(); }
+};
+
+// A renderer of a mesh bent by bones; headless, its shared mesh through the transform.
+class SkinnedMeshRenderer : public Renderer {
+ public:
+  static constexpr const char* kTypeName = "engine.SkinnedMeshRenderer";
+  std::shared_ptr<Mesh> sharedMesh;
+  Bounds WorldBounds() const override;
+  std::shared_ptr<Component> Clone() const override { return CloneAs<SkinnedMeshRenderer>(); }
 };
 
 class SpriteRenderer : public Renderer {
@@ -141,6 +191,11 @@ class SpriteRenderer : public Renderer {
   static constexpr const char* kTypeName = "engine.SpriteRenderer";
   std::shared_ptr<Sprite> sprite;
   Color color = Color::White();
+  bool flipX = false;
+  bool flipY = false;
+
+  float Alpha() const { return color.a; }
+  void SetAlpha(float a) { color.a = a; }
 
   // The sprite's rect in units (pixels over pixels per unit), around its pivot, through the transform.
   Bounds WorldBounds() const override;

@@ -17,6 +17,8 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/Lighting.h"
+#include "engine/render/PostProcessing.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Screen.h"
@@ -107,6 +109,8 @@ void Engine::ResetForTests() {
   Shader::ResetGlobalsForTests();
   Camera::ResetForTests();
   LayoutRebuilder::ResetForTests();
+  Renderer::ResetForTests();
+  PostProcessing::ResetForTests();
   Graphics::ResetForTests();
   QualitySettings::ResetForTests();
   RenderSettings::ResetForTests();

@@ -93,6 +93,7 @@ local TimelineSample = require("TimelineSample")
 local PlatformSample = require("PlatformSample")
 local AudioSample = require("AudioSample")
 local FileSample = require("FileSample")
+local MediaSample = require("MediaSample")
 
 function main()
   print("LuaRoot: main (Android build: " .. tostring(LuaHelper.S_ENGINE_ANDROID) .. ")")
@@ -113,12 +114,14 @@ function main()
   PlatformSample.Start()
   AudioSample.Start()
   FileSample.Start()
+  MediaSample.Start()
 end
 
 function RenderingUpdate()
   tick("RenderingUpdate")
   AnimationSample.Update()
   UISample.Update()
+  MediaSample.Update()
 end
 function FixedUpdate()
   tick("FixedUpdate")
