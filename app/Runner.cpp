@@ -24,6 +24,7 @@
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/Player.h"
+#include "map/core/MapViewer.h"
 
 namespace app {
 
@@ -74,9 +75,10 @@ std::string ShownPath(const std::string& path, const std::string& start) {
 }
 
 // Until the boot sequence exists: the package's catalogue, then the script
-// host with the root script from its bundle.
-engine::Routine StartScripts() {
+// host with the root script from its bundle; a map to show comes first.
+engine::Routine StartScripts(std::string mapAsset, MapViewer* viewer) {
   co_yield AB::Bundles::Initialize(false, false);
+  if (!mapAsset.empty()) viewer->Open(mapAsset);
   try {
     LuaMgr::Init();
   } catch (const std::exception& e) {
@@ -139,13 +141,15 @@ int Run(const RunnerOptions& options) {
   engine::SceneObject* runnerObject = engine::SceneObject::Create("KXWRunner");
   engine::SceneManager::DontDestroyOnLoad(runnerObject);
   runnerObject->AddComponent<CoroutineMgr>();
-  runnerObject->AddComponent<ScriptPump>()->StartCoroutine(StartScripts());
+  MapViewer* mapViewer = runnerObject->AddComponent<MapViewer>();
+  runnerObject->AddComponent<ScriptPump>()->StartCoroutine(StartScripts(options.mapAsset, mapViewer));
   const std::string start = std::filesystem::current_path(ec).string();
   engine::Log::Info("kxw: package " + ShownPath(engineOptions.packageDir, start) + ", data " +
                     ShownPath(engineOptions.dataDir, start) + ", first scene " + package->firstScene);
   engine::Player player;
   long frames = player.Run(options.frameLimit, !engineOptions.manualClock, options.frameRate);
   engine::Log::Info("kxw: " + std::to_string(frames) + " frames");
+  mapViewer->Close();
   D::Release();
   engine::Preferences::Save();
   engine::ThreadPool::Shared().WaitIdle();

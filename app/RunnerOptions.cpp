@@ -25,6 +25,7 @@ std::string UsageText() {
          "  --link TEXT       data text of the launching link (e.g. \"env=dev&open_log=true\")\n"
          "  --input FILE      scripted input: JSON events at frame numbers\n"
          "  --device FILE     device facts (JSON: processorCount, deviceModel, ...)\n"
+         "  --map ASSET       load and step a map data asset (e.g. Assets/Res/Map/MapData/mapData.bytes)\n"
          "  --frames N        stop after N frames (default: run until the scripts quit)\n"
          "  --fps N           target frame rate (default: 30)\n"
          "  --log-level N     engine log level 0..4 (default: 3, everything)\n"
@@ -65,6 +66,8 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Ru
       if (!value(out.inputScript)) return "--input needs a file";
     } else if (a == "--device") {
       if (!value(out.deviceFile)) return "--device needs a file";
+    } else if (a == "--map") {
+      if (!value(out.mapAsset)) return "--map needs an asset path";
     } else if (a == "--frames") {
       if (!value(v) || !ParseLong(v, n) || n < 0) return "--frames needs a count of 0 or more";
       out.frameLimit = n;

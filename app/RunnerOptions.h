@@ -11,6 +11,7 @@ struct RunnerOptions {
   std::string launchLink;     // the launching link's data text
   std::string inputScript;    // scripted input events (JSON); empty: none
   std::string deviceFile;     // device facts (JSON); empty: the defaults
+  std::string mapAsset;       // a map data asset to load and show; empty: none
   long frameLimit = -1;       // -1: until the scripts quit
   int frameRate = 30;
   int logLevel = 3;           // engine log level: 3 lets every type through

@@ -37,5 +37,13 @@ TEST(RunnerOptionsTest, BadOptionsAreErrors) {
   }
 }
 
+TEST(RunnerOptionsTest, AMapToShow) {
+  RunnerOptions o;
+  ASSERT_FALSE(ParseOptions({"--map", "Assets/Res/Map/MapData/mapData.bytes"}, o));
+  EXPECT_EQ(o.mapAsset, "Assets/Res/Map/MapData/mapData.bytes");
+  RunnerOptions none;
+  EXPECT_EQ(ParseOptions({"--map"}, none), "--map needs an asset path");
+}
+
 }  // namespace
 }  // namespace app

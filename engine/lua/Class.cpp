@@ -70,13 +70,34 @@ int StaticNewIndex(lua_State* L) {
   return 0;
 }
 
+// The registry's table from type tables to their types; weak keys, so a
+// dropped type table takes its entry with it.
+const char kTypeTokens = 0;
+
+void PushTypeTokens(lua_State* L) { PushWeakRegistryTable(L, &kTypeTokens, "k"); }
+
 }  // namespace
+
+const TypeInfo* TypeOfTable(lua_State* L, int i) {
+  if (!lua_istable(L, i)) return nullptr;
+  i = lua_absindex(L, i);
+  StackGuard guard(L);
+  PushTypeTokens(L);
+  lua_pushvalue(L, i);
+  lua_rawget(L, -2);
+  return static_cast<const TypeInfo*>(lua_touserdata(L, -1));
+}
 
 bool BuildTypeTable(lua_State* L, const TypeInfo* type) {
   StackGuard guard(L);
   PushGlobalPath(L, type->name, PathWalk::MakeRaw);
   if (!lua_istable(L, -1)) return false;
   int t = lua_gettop(L);
+  PushTypeTokens(L);
+  lua_pushvalue(L, t);
+  lua_pushlightuserdata(L, const_cast<TypeInfo*>(type));
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
   for (const auto& member : type->statics) {
     PushOverloads(L, member.call);
     lua_setfield(L, t, member.name.c_str());

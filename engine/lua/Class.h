@@ -19,6 +19,7 @@
 
 #include "engine/lua/EventBinding.h"
 #include "engine/lua/Function.h"
+#include "engine/lua/GlobalPath.h"
 
 namespace engine::lua {
 
@@ -35,7 +36,34 @@ void AddOverload(Overloads*& slot, const std::string& name, std::unique_ptr<Call
 // Fills the type's table at its dotted path; false when the path is taken by
 // a value that is not a table.
 bool BuildTypeTable(lua_State* L, const TypeInfo* type);
+// The exported type whose table is at i, or null.
+const TypeInfo* TypeOfTable(lua_State* L, int i);
 }  // namespace detail
+
+// An exported type as a value: a script passes the type's table (`ModelLayer`).
+struct TypeToken {
+  const TypeInfo* type = nullptr;
+  // Whether an object whose exact run-time type is `id` is of this type (a subclass is not).
+  bool Is(std::type_index id) const { return type && type->id == id; }
+};
+
+template <>
+struct Stack<TypeToken> {
+  static int Push(lua_State* L, const TypeToken& v) {
+    if (!v.type || v.type->name.empty()) {
+      lua_pushnil(L);
+    } else {
+      detail::PushGlobalPath(L, v.type->name, detail::PathWalk::MakeRaw);
+    }
+    return 1;
+  }
+  static bool Check(lua_State* L, int i) { return detail::TypeOfTable(L, i) != nullptr; }
+  static TypeToken Get(lua_State* L, int i) {
+    const TypeInfo* type = detail::TypeOfTable(L, i);
+    if (!type) detail::ThrowType(L, i, "exported type");
+    return TypeToken{type};
+  }
+};
 
 namespace detail {
 // The object of the userdata at `index` without owning it: null once it is

@@ -133,18 +133,20 @@ void BuildMetatable(lua_State* L, const TypeInfo* type) {
   lua_setfield(L, mt, "__isnull");
 }
 
-void PushCache(lua_State* L) {
-  if (lua_rawgetp(L, LUA_REGISTRYINDEX, &cacheKey) == LUA_TTABLE) return;
+void PushCache(lua_State* L) { PushWeakRegistryTable(L, &cacheKey, "v"); }
+}  // namespace
+
+void PushWeakRegistryTable(lua_State* L, const void* key, const char* mode) {
+  if (lua_rawgetp(L, LUA_REGISTRYINDEX, key) == LUA_TTABLE) return;
   lua_pop(L, 1);
   lua_newtable(L);
   lua_createtable(L, 0, 1);
-  lua_pushliteral(L, "v");
+  lua_pushstring(L, mode);
   lua_setfield(L, -2, "__mode");
   lua_setmetatable(L, -2);
   lua_pushvalue(L, -1);
-  lua_rawsetp(L, LUA_REGISTRYINDEX, &cacheKey);
+  lua_rawsetp(L, LUA_REGISTRYINDEX, key);
 }
-}  // namespace
 
 Holder* ToHolder(lua_State* L, int index) {
   if (lua_type(L, index) != LUA_TUSERDATA) return nullptr;

@@ -90,6 +90,8 @@ namespace detail {
 
 // The holder in the userdata at `index`, or null when it is not one of ours.
 Holder* ToHolder(lua_State* L, int index);
+// Pushes the registry's table under key, made on first use with weak keys ("k") or values ("v").
+void PushWeakRegistryTable(lua_State* L, const void* key, const char* mode);
 // Converts a pointer to `from` into a pointer to `to` through the declared
 // bases; null when `to` is neither `from` nor one of its bases.
 void* CastTo(void* p, const TypeInfo* from, const TypeInfo* to);

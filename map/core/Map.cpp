@@ -182,7 +182,10 @@ void Map::Unload() {
   mMapLayers.reset();
   if (mData) mData->OnDestroy();
   if (mView) mView->OnDestroy();
-  if (mObjectManager) mObjectManager->OnDestroy();
+  if (mObjectManager) {
+    mObjectManager->OnDestroy();
+    mObjectsLeftAtUnload = mObjectManager->objectCount();
+  }
   mObjectManager.reset();
   ReleasePreloadedAssets();
   // Only while it is this map: a map constructed after this one stays current.
@@ -243,10 +246,10 @@ MapLayerBase* Map::GetMapLayer(const std::string& name) const {
   return nullptr;
 }
 
-MapLayerBase* Map::GetMapLayerOfType(const std::type_info& type) const {
+MapLayerBase* Map::GetMapLayerOfType(std::type_index type) const {
   if (!mMapLayers) return nullptr;
   for (const auto& l : *mMapLayers) {
-    if (typeid(*l) == type) return l.get();
+    if (std::type_index(typeid(*l)) == type) return l.get();
   }
   return nullptr;
 }

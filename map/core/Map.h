@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <typeindex>
 #include <typeinfo>
 #include <memory>
 #include <string>
@@ -81,9 +82,9 @@ class Map {
   // The first layer whose exact run-time class is T (a subclass does not match).
   template <class T>
   T* GetMapLayerOfType() const {
-    return static_cast<T*>(GetMapLayerOfType(typeid(T)));
+    return static_cast<T*>(GetMapLayerOfType(std::type_index(typeid(T))));
   }
-  MapLayerBase* GetMapLayerOfType(const std::type_info& type) const;
+  MapLayerBase* GetMapLayerOfType(std::type_index type) const;
   int GetMapLayerCount() const { return mMapLayers ? static_cast<int>(mMapLayers->size()) : 0; }
   int GetMapLayerIndex(const MapLayerBase* layer) const;
   int32_t GetObjectLayerID(int32_t objectID) const;
@@ -184,6 +185,9 @@ class Map {
   FrameActionManager& frameActionManager() { return mFrameActionManager; }
   ModelLoadingTaskManager& loadingTaskManager() { return mLoadingTaskManager; }
 
+  // Registry entries: the live ones, or those left when the map unloaded.
+  int32_t objectCount() const { return mObjectManager ? mObjectManager->objectCount() : mObjectsLeftAtUnload; }
+
   // A fresh id from the map data: -1, -2, ...; 0 before the data exists.
   int32_t nextCustomObjectID();
 
@@ -240,6 +244,7 @@ class Map {
   MapEventListener* mMapEventListener;
   GameMessageQueue mMsgQueue;
   std::unique_ptr<MapObjectManager> mObjectManager = std::make_unique<MapObjectManager>();
+  int32_t mObjectsLeftAtUnload = 0;
   ModelLoadingTaskManager mLoadingTaskManager;
   FrameActionManager mFrameActionManager;
   bool mIsEditorMap;

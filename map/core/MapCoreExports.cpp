@@ -139,6 +139,10 @@ void ExportMapCore() {
         .Method("GetMapLayerByID", &Map::GetMapLayerByID)
         .Method("GetMapLayer", [](const Map& m, int index) { return m.GetMapLayer(index); })
         .Method("GetMapLayer", [](const Map& m, const std::string& name) { return m.GetMapLayer(name); })
+        .Method("GetMapLayerOfType",
+                [](const Map& m, engine::lua::TypeToken type) {
+                  return type.type ? m.GetMapLayerOfType(type.type->id) : nullptr;
+                })
         .Method("GetMapLayerCount", &Map::GetMapLayerCount)
         .Method("GetMapLayerIndex", &Map::GetMapLayerIndex)
         .Method("GetObjectLayerID", &Map::GetObjectLayerID)

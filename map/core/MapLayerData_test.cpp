@@ -243,3 +243,38 @@ TEST_F(MapLayerTest, FactoriesWithoutALayerClassLogAndAnswerNull) {
 }
 
 }  // namespace
+
+#include "engine/lua/Class.h"
+#include "engine/lua/LuaEnv.h"
+#include "map/core/MapCoreExports.h"
+
+namespace {
+
+TEST_F(MapLayerTest, ScriptsFindALayerByItsExactType) {
+  ExportMapCore();
+  engine::lua::AddExports([] {
+    engine::lua::Class<TestLayer>("MapTest.TestLayer").Base<MapLayerBase>();
+    engine::lua::Class<DerivedLayer>("MapTest.DerivedLayer").Base<TestLayer>();
+  });
+  Map map(false);
+  auto a = std::make_shared<TestLayer>(1, "alpha");
+  auto b = std::make_shared<DerivedLayer>(2, "beta");
+  map.AddMapLayer(b.get());
+  engine::lua::LuaEnv env;
+  auto before = env.DoString("return Map.currentMap:GetMapLayerOfType(MapTest.TestLayer) == nil");
+  ASSERT_EQ(before.size(), 1u);
+  EXPECT_TRUE(before[0].ToBool()) << "a subclass is not its base";
+  map.AddMapLayer(a.get());
+  auto r = env.DoString(R"(
+    local m = Map.currentMap
+    return m:GetMapLayerOfType(MapTest.TestLayer).id, m:GetMapLayerOfType(MapTest.DerivedLayer).id,
+           m:GetMapLayerOfType(MapLayerBase) == nil, pcall(m.GetMapLayerOfType, m, {})
+  )");
+  ASSERT_GE(r.size(), 4u);
+  EXPECT_EQ(r[0].AsInteger(), 1);
+  EXPECT_EQ(r[1].AsInteger(), 2);
+  EXPECT_TRUE(r[2].ToBool());
+  EXPECT_FALSE(r[3].ToBool()) << "a plain table is no type";
+}
+
+}  // namespace

@@ -3,6 +3,10 @@
 #include "core/log/D.h"
 #include "engine/runtime/Errors.h"
 #include "engine/scene/Transform.h"
+#include "map/core/Map.h"
+#include "map/core/MapView.h"
+#include "map/core/ModelTemplate.h"
+#include "map/core/SceneObjectPool.h"
 #include "map/core/Utils.h"
 
 namespace {
@@ -77,35 +81,49 @@ KXW::Map::ObjectPool<ReusableModel>& ReusableModel::Pool() {
   return *pool;
 }
 
+namespace {
+SceneObjectPool* ReusablePool() {
+  Map* map = Map::currentMap;
+  MapView* view = map ? map->view() : nullptr;
+  return view ? view->reusableSceneObjectPool() : nullptr;
+}
+}  // namespace
+
 std::shared_ptr<ReusableModel> ReusableModel::Require(int32_t modelTemplateID, int32_t lod,
                                                       const engine::Vector3& position, const engine::Vector3& scale,
                                                       const engine::Quaternion& rotation) {
-  // The template and the reusable pool are the current map's; with no map current there is neither.
-  D::Error("ReusableModel.Require: no current map for template {0}", modelTemplateID);
+  Map* map = Map::currentMap;
+  auto* temp = map ? dynamic_cast<KXW::Map::ModelTemplate*>(map->FindObject(modelTemplateID)) : nullptr;
   auto m = Pool().Require();
-  m->mAssetPath.clear();
-  m->mSceneObject = nullptr;
-  (void)lod;
-  (void)position;
-  (void)scale;
-  (void)rotation;
+  if (!temp) {
+    // The template and the reusable pool are the current map's; without them the model holds nothing.
+    D::Error("ReusableModel.Require: no model template {0} on the current map", modelTemplateID);
+    m->mAssetPath.clear();
+    m->mSceneObject = nullptr;
+    return m;
+  }
+  m->Init(temp->GetLODAssetPath(lod), lod, position, scale, rotation);
   return m;
 }
 
 void ReusableModel::Init(const std::string& assetPath, int32_t lod, const engine::Vector3& position,
                          const engine::Vector3& scale, const engine::Quaternion& rotation) {
   (void)lod;
-  (void)position;
-  (void)scale;
-  (void)rotation;
   mAssetPath = assetPath;
-  // The scene object comes from the current map's reusable pool.
-  mSceneObject = nullptr;
+  SceneObjectPool* pool = ReusablePool();
+  mSceneObject = pool ? pool->Require(assetPath, position, scale, rotation) : nullptr;
   KXW::Map::Utils::HideSceneObject(mSceneObject.Get());
 }
 
 void ReusableModel::OnDestroy() {
-  // Back to the current map's reusable pool; with no map current the model holds none.
+  // Back to the current map's reusable pool, not destroyed.
+  engine::SceneObject* o = mSceneObject.Get();
+  SceneObjectPool* pool = ReusablePool();
+  if (o && pool) {
+    pool->Release(mAssetPath, o);
+  } else if (o) {
+    KXW::Map::Utils::DestroySceneObject(o);
+  }
   mSceneObject = nullptr;
 }
 

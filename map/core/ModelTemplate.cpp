@@ -4,6 +4,7 @@
 
 #include "boot/resources/ResourceMgr.h"
 #include "engine/assets/TemplateAsset.h"
+#include "map/core/Map.h"
 
 namespace KXW::Map {
 namespace {
@@ -123,6 +124,14 @@ int32_t ModelTemplate::GetConnectedAssetIndexInNextLOD(int32_t curLODAssetIndex,
 void ModelTemplate::ReplaceAsset(std::string newAssetPath) {
   mAssetPath = std::move(newAssetPath);
   CheckExistedLODs();
+}
+
+void ModelTemplate::OnDestroy() {
+  ::Map* map = ::Map::currentMap;
+  if (!map) return;
+  for (const auto& lod : mChildrenModelTemplates) {
+    for (const auto& child : lod) map->DestroyObject(child.get());
+  }
 }
 
 }  // namespace KXW::Map

@@ -51,7 +51,8 @@ class ModelTemplate : public BaseObject {
                 ChildTransforms childTransforms, bool generated,
                 const std::shared_ptr<ModelTemplateLODInfo>& lodInfo, bool preload);
 
-  void OnDestroy() override {}
+  // A tile's child templates are in no registry but the map's object list: they go with their tile.
+  void OnDestroy() override;
 
   // The base path for a negative LOD or without LOD assets; a LOD past the table takes its last entry.
   const std::string& GetLODAssetPath(int32_t lodLevel) const;

@@ -4,7 +4,10 @@
 #include <set>
 
 #include "boot/bundles/Asset.h"
+#include "boot/bundles/Assets.h"
+#include "engine/scene/SceneObject.h"
 #include "map/core/Map.h"
+#include "map/core/SceneObjectBoundsCalculator.h"
 
 using KXW::Map::ModelTemplate;
 
@@ -22,12 +25,28 @@ ModelTemplate* ModelTemplateManager::FindModelTemplate(const std::string& assetP
 ModelTemplate* ModelTemplateManager::GetOrCreateModelTemplate(int32_t objectDataID, const std::string& assetPath,
                                                              bool tileModelTemplate, bool generatedAsset,
                                                              bool preload) {
-  (void)tileModelTemplate;
-  (void)generatedAsset;
-  (void)preload;
   ModelTemplate* found = FindModelTemplate(assetPath);
-  if (found && objectDataID != 0) mObjectUsedModelTemplates.Set(objectDataID, found);
-  // A new template needs an id from the current map; with no map current there is none to give.
+  if (!found) {
+    // A new template needs an id from the current map; with no map current there is none to give.
+    Map* map = Map::currentMap;
+    if (!map) return nullptr;
+    std::shared_ptr<AB::Asset> handle = AB::Assets::LoadAssetT<engine::SceneObject>(assetPath, nullptr, false);
+    auto* prefab = handle ? dynamic_cast<engine::SceneObject*>(handle->asset.get()) : nullptr;
+    if (!prefab) {
+      if (handle) handle->Unload();
+      return nullptr;
+    }
+    mLoadedAssets.push_back(handle);
+    const engine::Rect bounds = SceneObjectBoundsCalculator::CalculateRect(prefab, true);
+    auto temp = std::make_shared<ModelTemplate>(map->nextCustomObjectID(), assetPath, bounds, tileModelTemplate,
+                                                ModelTemplate::Children{}, ModelTemplate::ChildTransforms{},
+                                                generatedAsset, nullptr, preload);
+    mModelTemplates.push_back(temp);
+    // Under the path asked for, not the LOD-0 path.
+    mModelTemplatesByPath[assetPath] = temp.get();
+    found = temp.get();
+  }
+  if (objectDataID != 0) mObjectUsedModelTemplates.Set(objectDataID, found);
   return found;
 }
 

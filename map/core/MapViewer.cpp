@@ -1,0 +1,124 @@
+#include "map/core/MapViewer.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/runtime/Log.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/Transform.h"
+#include "map/camera/camera/MapCamera.h"
+#include "map/core/Map.h"
+#include "map/core/MapBinaryImporter.h"
+
+namespace {
+
+std::string Number(float v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
+  return buf;
+}
+
+std::string RectText(const engine::Rect& r) {
+  std::string s = "(";
+  s += Number(r.x);
+  s += ", ";
+  s += Number(r.y);
+  s += ", ";
+  s += Number(r.width);
+  s += " x ";
+  s += Number(r.height);
+  s += ")";
+  return s;
+}
+
+}  // namespace
+
+MapViewer::MapViewer() = default;
+MapViewer::~MapViewer() = default;
+
+MapCamera* MapViewer::camera() const {
+  engine::SceneObject* o = mCameraObject.Get();
+  return o ? o->GetComponent<MapCamera>() : nullptr;
+}
+
+bool MapViewer::Open(const std::string& assetPath) {
+  Close();
+  std::unique_ptr<KXW::Map::config::VarnholtData> data = MapBinaryImporterManager::Load(assetPath);
+  if (data->map.width <= 0 || data->map.height <= 0) {
+    std::string msg = "map viewer: no map in ";
+    msg += assetPath;
+    engine::Log::Error(msg);
+    return false;
+  }
+  // The map's own root and camera outlive scene changes, as the facade's do.
+  engine::SceneObject* root = engine::SceneObject::Find("MapRoot");
+  if (!root) root = engine::SceneObject::Create("MapRoot");
+  engine::SceneManager::DontDestroyOnLoad(root);
+  engine::SceneObject* camObject = engine::SceneObject::Create("MapCamera");
+  engine::SceneManager::DontDestroyOnLoad(camObject);
+  mCameraObject = camObject;
+  MapCamera* cam = camObject->AddComponent<MapCamera>();
+  cam->SetFieldOfView(data->map.camera.verticalFov);
+
+  const engine::Vector2 range = data->setting.cameraMoveRange;
+  const float height = std::clamp(data->map.camera.position.y, range.x, range.y);
+  const engine::Vector3 start(data->map.width * 0.5f, 0, data->map.height * 0.5f);
+  camObject->GetTransform()->SetPosition({start.x, height, start.z});
+  camObject->GetTransform()->SetEulerAngles({45, 0, 0});
+
+  mMap = std::make_unique<Map>(false);
+  mMap->Load(*data, cam, start, engine::Rect());
+  // The camera looks at the start point from its height; zoom from that height.
+  camObject->GetTransform()->SetPosition(mMap->CalculateCameraPositionFromLookAtPosition(start.x, start.z, height));
+  const float zoom = mMap->CalculateCameraZoom(height);
+  mMap->SetLookAtPosition(start);
+  mMap->SetZoom(zoom);
+  mMap->UpdateViewport();
+
+  std::string msg = "map viewer: ";
+  msg += assetPath;
+  msg += ": size ";
+  msg += Number(mMap->mapWidth());
+  msg += " x ";
+  msg += Number(mMap->mapHeight());
+  msg += ", ";
+  msg += std::to_string(mMap->data()->modelTemplates().size());
+  msg += " templates, LOD heights";
+  for (const auto& lod : mMap->data()->lodManager().lods()) {
+    msg += " ";
+    msg += Number(lod.cameraHeight);
+  }
+  msg += ", zoom ";
+  msg += Number(zoom);
+  msg += " at camera height ";
+  msg += Number(height);
+  engine::Log::Info(msg);
+  return true;
+}
+
+void MapViewer::LateUpdate() {
+  if (!mMap) return;
+  mMap->Update();
+  mMap->LateUpdate();
+  if (++mFrames % 100 == 0) {
+    std::string msg = "map viewer: frame ";
+    msg += std::to_string(mFrames);
+    msg += ", viewport ";
+    msg += RectText(mMap->viewport());
+    engine::Log::Info(msg);
+  }
+}
+
+void MapViewer::Close() {
+  if (!mMap) return;
+  mMap->Unload();
+  mObjectsLeft = mMap->objectCount();
+  mMap.reset();
+  if (engine::SceneObject* o = mCameraObject.Get()) engine::SceneObject::Destroy(o);
+  mCameraObject = nullptr;
+  std::string msg = "map viewer: unloaded, ";
+  msg += std::to_string(mObjectsLeft);
+  msg += " objects left registered";
+  engine::Log::Info(msg);
+}
