@@ -31,6 +31,23 @@ void Material::SetColor(int id, Color v) { SetColor(Shader::IDToName(id), v); }
 Color Material::GetColor(int id) const { return GetColor(Shader::IDToName(id)); }
 void Material::SetVector(int id, Vector4 v) { SetVector(Shader::IDToName(id), v); }
 Vector4 Material::GetVector(int id) const { return GetVector(Shader::IDToName(id)); }
+void Material::SetRenderTexture(std::string_view name, std::shared_ptr<RenderTexture> texture) {
+  for (auto& [n, t] : renderTextures_) {
+    if (n == name) {
+      t = std::move(texture);
+      return;
+    }
+  }
+  renderTextures_.emplace_back(std::string(name), std::move(texture));
+}
+
+std::shared_ptr<RenderTexture> Material::GetRenderTexture(std::string_view name) const {
+  for (const auto& [n, t] : renderTextures_) {
+    if (n == name) return t;
+  }
+  return nullptr;
+}
+
 void Material::SetTexture(int id, std::shared_ptr<Texture2D> v) { SetTexture(Shader::IDToName(id), std::move(v)); }
 std::shared_ptr<Texture2D> Material::GetTexture(int id) const { return GetTexture(Shader::IDToName(id)); }
 

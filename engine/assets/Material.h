@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -16,6 +17,7 @@
 
 namespace engine {
 
+class RenderTexture;
 class Shader;
 
 class Material : public Object {
@@ -83,6 +85,9 @@ class Material : public Object {
   Vector4 GetVector(std::string_view name) const { return Get<Vector4>(name); }
   std::shared_ptr<Texture2D> GetTexture(std::string_view name) const { return Get<std::shared_ptr<Texture2D>>(name); }
   const std::vector<Property>& Properties() const { return properties_; }
+  // A render texture drawn by the material (a picture rendered at run time, never stored in a bundle).
+  void SetRenderTexture(std::string_view name, std::shared_ptr<RenderTexture> texture);
+  std::shared_ptr<RenderTexture> GetRenderTexture(std::string_view name) const;
 
  private:
   const Property* Find(std::string_view name) const {
@@ -118,6 +123,7 @@ class Material : public Object {
   std::vector<Property> properties_;
   std::vector<Placement> placements_;
   std::vector<std::string> keywords_;
+  std::vector<std::pair<std::string, std::shared_ptr<RenderTexture>>> renderTextures_;
 };
 
 }  // namespace engine

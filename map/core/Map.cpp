@@ -15,6 +15,7 @@
 #include "map/camera/camera/MapCameraMgr.h"
 #include "map/camera/facade/AutoHideOutline.h"
 #include "map/camera/facade/MapCameraSetting.h"
+#include "map/core/CrossfadeModel.h"
 #include "map/core/MapLayerData.h"
 #include "map/core/MapLayerType.h"
 #include "map/core/MapObjectView.h"
@@ -50,6 +51,7 @@ Map::Map(bool isEditorMap, MapEventListener* listener)
 
 Map::~Map() {
   if (currentMap == this) currentMap = nullptr;
+  CrossfadeModel::Clear();
 }
 
 // ---- lifecycle ----
@@ -163,6 +165,7 @@ void Map::Update() {
   UpdateViewport();
   mLoadingTaskManager.Update();
   if (mObjectManager) mObjectManager->Update();
+  CrossfadeModel::UpdateAll(GetCameraHeight());
 }
 
 void Map::LateUpdate() {

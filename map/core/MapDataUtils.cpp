@@ -1,6 +1,7 @@
 #include "map/core/MapDataUtils.h"
 
 #include "engine/text/Parse.h"
+#include "map/core/VarnholtData.h"
 
 namespace KXW::Map::Utils {
 
@@ -14,6 +15,20 @@ bool ParseInt(std::optional<std::string_view> text, int32_t& val) {
   val = 0;
   if (!text || text->empty()) return false;
   return engine::text::TryParseInt32(*text, val);
+}
+
+ModelLODGroupManager CreateLODGroupManager(const config::MapLayerData& layerData) {
+  ModelLODGroupManager manager;
+  if (!layerData.lodGroupManager) return manager;
+  for (const auto& g : layerData.lodGroupManager->groups) {
+    if (!g) continue;
+    auto group = std::make_shared<ModelLODGroup>(g->id());
+    group->SetLOD(g->lod);
+    group->SetCombineModels(g->combineModels);
+    group->SetLeaderObjectID(g->leaderObjectID);
+    manager.AddGroup(group);
+  }
+  return manager;
 }
 
 // The layers come from the current map, which the object layers fill; with no map current there are none.

@@ -10,14 +10,22 @@
 #include <vector>
 
 #include "map/core/AssetOutlineType.h"
+#include "map/core/CrossfadeModel.h"
 #include "map/core/LayerTypeMask.h"
 #include "map/layers/obstacles/IObstacle.h"
+
+namespace KXW::Map::config {
+class MapLayerData;
+}
 
 namespace KXW::Map::Utils {
 
 // val is 0 unless the text (not null, not empty) parses.
 bool ParseFloat(std::optional<std::string_view> text, float& val);
 bool ParseInt(std::optional<std::string_view> text, int32_t& val);
+
+// One group per record of the layer's LOD-group manager, in order; empty without one.
+ModelLODGroupManager CreateLODGroupManager(const config::MapLayerData& layerData);
 
 using ObstacleList = std::vector<std::unique_ptr<IObstacle>>;
 // Outlines of the current map's model layer of that name, moved to each object; empty without one.

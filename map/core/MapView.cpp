@@ -10,6 +10,7 @@
 #include "engine/scene/Transform.h"
 #include "map/camera/facade/AutoHideOutline.h"
 #include "map/core/Map.h"
+#include "map/core/RenderTextureModel.h"
 #include "map/core/Utils.h"
 
 using engine::SceneObject;
@@ -41,6 +42,7 @@ MapView::MapView(const engine::Vector3& viewCenter, MapCamera* camera)
   marker->GetTransform()->SetPosition(viewCenter);
   mViewCenter = marker;
   mReusablePool = std::make_unique<SceneObjectPool>([this](const std::string& path) { return LoadSceneObject(path); });
+  mRenderToTextureManager = std::make_unique<ModelTemplateRenderToTextureSceneObjectManager>(root->GetTransform());
   if (Map* map = Map::currentMap) map->SetView(this);
 }
 
@@ -157,6 +159,8 @@ MapView::~MapView() {
 void MapView::OnDestroy() {
   if (mReusablePool) mReusablePool->OnDestroy();
   mReusablePool.reset();
+  if (mRenderToTextureManager) mRenderToTextureManager->OnDestroy();
+  mRenderToTextureManager.reset();
   KXW::Map::Utils::DestroySceneObject(mViewCenter.Get());
   mViewCenter = nullptr;
   if (mEditorMode) {

@@ -21,6 +21,8 @@ class Mesh;
 }
 class MapObjectView;
 
+class ModelTemplateRenderToTextureSceneObjectManager;
+
 class MapView {
  public:
   // Becomes the current map's view. Without a camera it takes an active "MapCamera" object's camera, or makes one under the map root.
@@ -59,6 +61,9 @@ class MapView {
   SceneObjectPool* reusableSceneObjectPool() const { return mReusablePool.get(); }
   engine::SceneObject* poolObjectRoot() const { return mPoolObjectRoot.Get(); }
   bool isEditorMode() const { return mEditorMode; }
+  ModelTemplateRenderToTextureSceneObjectManager* modelTemplateRenderToTextureSceneObjectManager() const {
+    return mRenderToTextureManager.get();
+  }
 
  private:
   engine::Ref<MapCamera> mCamera;
@@ -68,6 +73,7 @@ class MapView {
   engine::Ref<engine::SceneObject> mViewCenter;
   std::unique_ptr<SceneObjectPool> mReusablePool;
   engine::Ref<engine::SceneObject> mPoolObjectRoot;
+  std::unique_ptr<ModelTemplateRenderToTextureSceneObjectManager> mRenderToTextureManager;
   // The current map's mode when the view was made; game mode without a map.
   bool mEditorMode = false;
 };
