@@ -20,6 +20,7 @@
 #include "engine/runtime/Time.h"
 #include "engine/scene/Scene.h"
 #include "net/proto/ProtoMgr.h"
+#include "scene/rendering/GameQuality.h"
 
 namespace app {
 namespace {
@@ -125,7 +126,8 @@ TEST_F(RunnerTest, RunsTheSamplePackagesRootScriptFromItsBundles) {
   for (const char* line : {"LuaRoot: main", "LuaRoot: Hello kxw level 3 ids 7,9 from",
                            "LuaRoot: RenderingUpdate #1\n", "LuaRoot: FixedUpdate #1\n", "LuaRoot: LateUpdate #1\n",
                            "MediaSample: mesh Outlined quad, 4 vertices, 2 sub-meshes, line indices 0,1,1,2,2,3,3,0",
-                           "MediaSample: Video/intro.mp4 reached its end at 2.00 s, playing false"})
+                           "MediaSample: Video/intro.mp4 reached its end at 2.00 s, playing false",
+                           "QualitySample: tier "})
     EXPECT_NE(out.find(line), std::string::npos) << line << " missing from:\n" << out;
   EXPECT_TRUE(WasLogged(engine::LogType::Log, "RegisterSDK... [SDKAnalytics]"));
   EXPECT_TRUE(WasLogged(engine::LogType::Log, "CopyRes cacert.pem Success!!!!!!!!"));
@@ -156,6 +158,31 @@ TEST_F(RunnerTest, TheSamplesUdidSurvivesRunsAndLostPreferences) {
   fs::remove(root / "data" / engine::Preferences::kFileName);
   engine::Preferences::ResetForTests();
   EXPECT_EQ(udid(), first);
+}
+
+TEST_F(RunnerTest, TheSamplesTierIsChosenOnTheFirstRunAndKeptWhateverTheDevice) {
+  auto run = [this](const std::string& device) {
+    // Each run a fresh process: the tier and the preferences come from the data folder.
+    engine::Engine::ResetForTests();
+    engine::Clock::SetManual(true);
+    engine::Preferences::ResetForTests();
+    KXW::GameQuality::ResetForTests();
+    std::ofstream(root / "device.json") << device;
+    RunnerOptions options = Options(2);
+    options.deviceFile = (root / "device.json").string();
+    int code = -1;
+    const std::string out = RunSample(options, code);
+    EXPECT_EQ(code, 0);
+    return out;
+  };
+  std::string out = run(R"({"processorCount": 6, "processorFrequency": 2400, "graphicsDeviceVendor": "ARM"})");
+  EXPECT_TRUE(WasLogged(engine::LogType::Log, "SetQuality:0"));
+  EXPECT_NE(out.find("QualitySample: tier 0 (LowestQuality), this device's default 0, rendering 889x500 of 1280x720"),
+            std::string::npos)
+      << out;
+  out = run(R"({"processorCount": 8, "processorFrequency": 2400, "graphicsDeviceVendor": "Qualcomm"})");
+  EXPECT_NE(out.find("QualitySample: tier 0 (LowestQuality), this device's default 4"), std::string::npos) << out;
+  KXW::GameQuality::ResetForTests();
 }
 
 TEST_F(RunnerTest, InTheEditorTheSamplesShareIsAnsweredAtOnce) {

@@ -94,6 +94,7 @@ local PlatformSample = require("PlatformSample")
 local AudioSample = require("AudioSample")
 local FileSample = require("FileSample")
 local MediaSample = require("MediaSample")
+local QualitySample = require("QualitySample")
 
 function main()
   print("LuaRoot: main (Android build: " .. tostring(LuaHelper.S_ENGINE_ANDROID) .. ")")
@@ -115,6 +116,7 @@ function main()
   AudioSample.Start()
   FileSample.Start()
   MediaSample.Start()
+  QualitySample.Start()
 end
 
 function RenderingUpdate()
