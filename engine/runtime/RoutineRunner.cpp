@@ -1,10 +1,14 @@
 #include "engine/runtime/RoutineRunner.h"
 
 #include <climits>
+#include <cstddef>
+#include <new>
+#include <typeinfo>
 
 #include "engine/runtime/Errors.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/Time.h"
+#include "engine/runtime/TypeName.h"
 #include "engine/scene/SceneObject.h"
 
 namespace engine {
@@ -35,13 +39,83 @@ RunnerState& S() {
   return s;
 }
 
+// Handles come and go in bursts (a scene starting or unloading thousands of
+// routines at once), so their blocks are kept on a per-thread free list rather
+// than going back to the general heap. The list state is trivially destructible
+// and stays usable after the thread's drainer ran: blocks freed that late (the
+// runner's own static state at exit) go straight back to the heap.
+struct FreeBlock {
+  FreeBlock* next;
+};
+
+constexpr size_t kMaxSpareHandles = 65536;
+
+// One list per block type, so every block on a list has the same size.
+template <class T>
+struct FreeList {
+  static inline thread_local FreeBlock* head = nullptr;
+  static inline thread_local size_t count = 0;
+  static inline thread_local bool closed = false;
+
+  struct Drainer {
+    ~Drainer() {
+      closed = true;
+      while (FreeBlock* b = head) {
+        head = b->next;
+        ::operator delete(b);
+      }
+      count = 0;
+    }
+  };
+};
+
+template <class T>
+struct HandleAllocator {
+  using value_type = T;
+  using List = FreeList<T>;
+  static_assert(sizeof(T) >= sizeof(FreeBlock) && alignof(T) <= alignof(std::max_align_t));
+
+  HandleAllocator() = default;
+  template <class U>
+  HandleAllocator(const HandleAllocator<U>&) {}  // NOLINT: rebinding, as allocators do
+
+  T* allocate(size_t n) {
+    if (n == 1 && List::head) {
+      FreeBlock* b = List::head;
+      List::head = b->next;
+      --List::count;
+      return reinterpret_cast<T*>(b);
+    }
+    static thread_local typename List::Drainer drainer;  // first use registers the thread's clean-up
+    (void)drainer;
+    return static_cast<T*>(::operator new(n * sizeof(T)));
+  }
+
+  void deallocate(T* p, size_t n) {
+    if (n != 1 || List::closed || List::count >= kMaxSpareHandles) {
+      ::operator delete(p);
+      return;
+    }
+    auto* b = reinterpret_cast<FreeBlock*>(p);
+    b->next = List::head;
+    List::head = b;
+    ++List::count;
+  }
+
+  template <class U>
+  bool operator==(const HandleAllocator<U>&) const {
+    return true;
+  }
+};
+
 }  // namespace
 
 void Enumerator::Reset() { throw NotSupportedError("this routine cannot be reset"); }
 
-bool RoutineRunner::OwnerRunnable(const RoutineHandle& h, const Object* alive) {
-  if (!h.owner_ || !alive || alive->IsDestroyed() || alive->IsBeingDestroyed()) return false;
-  SceneObject* o = h.owner_->GetSceneObject();
+bool RoutineRunner::OwnerRunnable(const RoutineHandle& h) {
+  const Behaviour* owner = h.owner_;
+  if (!owner || owner->IsDestroyed() || owner->IsBeingDestroyed()) return false;
+  SceneObject* o = owner->GetSceneObject();
   return o && o->ActiveInHierarchy();
 }
 
@@ -59,9 +133,8 @@ std::shared_ptr<RoutineHandle> RoutineRunner::Start(Behaviour* owner, std::share
     return nullptr;
   }
   auto& s = S();
-  auto h = std::make_shared<RoutineHandle>();
+  auto h = std::allocate_shared<RoutineHandle>(HandleAllocator<RoutineHandle>());
   h->owner_ = owner;
-  h->ownerAlive_ = owner->weak_from_this();
   h->routine_ = std::move(routine);
   h->slot_ = s.slots.size();
   s.slots.push_back({h});
@@ -167,13 +240,13 @@ void RoutineRunner::Step(const std::shared_ptr<RoutineHandle>& h) {
   s.slots[h->slot_].wait = Wait::Stepping;
   h->awaited_.reset();
   h->operation_.reset();
-  // Held for the whole step: a routine may destroy its own owner and then fail.
-  const auto ownerAlive = h->ownerAlive_.lock();
-  Behaviour* const owner = h->owner_;
+  // A routine may destroy its own owner and then fail: the owner's destructor
+  // clears owner_, and the log names the type taken before the step.
+  const std::type_info* ownerType = h->owner_ ? &typeid(*h->owner_) : nullptr;
   const int frame = Time::FrameCount();
   bool finished = false;
   for (;;) {
-    if (h->stopRequested_ || !OwnerRunnable(*h, ownerAlive.get()) || !h->routine_) {
+    if (h->stopRequested_ || !OwnerRunnable(*h) || !h->routine_) {
       finished = true;
       break;
     }
@@ -185,11 +258,11 @@ void RoutineRunner::Step(const std::shared_ptr<RoutineHandle>& h) {
       more = top->MoveNext();
       if (more) wait = top->Current();
     } catch (const std::exception& e) {
-      LogCaughtException(e, owner->TypeName() + " routine");
+      LogCaughtException(e, ReadableTypeName(*ownerType) + " routine");
       finished = true;
       break;
     } catch (...) {
-      LogUnknownException(owner->TypeName() + " routine");
+      LogUnknownException(ReadableTypeName(*ownerType) + " routine");
       finished = true;
       break;
     }

@@ -25,8 +25,7 @@ class RoutineHandle : public Yieldable {
  private:
   friend class RoutineRunner;
 
-  Behaviour* owner_ = nullptr;  // cleared when the owner goes away first
-  std::weak_ptr<Object> ownerAlive_;
+  Behaviour* owner_ = nullptr;  // cleared by the owner's destructor, so never dangling
   std::shared_ptr<Enumerator> routine_;              // the one started; null once it ended
   std::vector<std::shared_ptr<Enumerator>> nested_;  // enumerators it runs nested, innermost last
   std::shared_ptr<RoutineHandle> awaited_;
@@ -62,7 +61,7 @@ class RoutineRunner {
   static void Step(const std::shared_ptr<RoutineHandle>& h);
   static void Finish(RoutineHandle& h);
   static void MaybeSweep();
-  static bool OwnerRunnable(const RoutineHandle& h, const Object* alive);
+  static bool OwnerRunnable(const RoutineHandle& h);
   static void DrainWoken();
   static void Sweep();
 };
