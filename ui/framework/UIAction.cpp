@@ -21,12 +21,6 @@ bool UIAction::StartBase(const ActionTarget& target) {
 
 void UIAction::StartWithTarget(const ActionTarget& target) { StartBase(target); }
 
-bool UIAction::Update(float) {
-  if (mPause) return false;
-  if (mObj) return true;
-  Stop();
-  return false;
-}
 
 std::shared_ptr<UIAction> UIAction::Clone() const { return CloneBase(std::make_shared<UIAction>()); }
 
@@ -48,13 +42,22 @@ std::shared_ptr<UIAction> UICostantAction::Clone() const {
   return CloneBase(std::make_shared<UICostantAction>(mDuration));
 }
 
-float UICostantAction::Advance(float dt) {
-  mCurTime += dt;
-  if (mCurTime > mDuration) mCurTime = mDuration;
-  return mDuration == 0 ? 1.0f : mCurTime / mDuration;
-}
 
 // ---- UIActionMgr ----
+
+void UIActionList::erase(const UIAction* action) {
+  if (first_.action.get() == action) {
+    if (rest_.empty()) {
+      first_ = {};
+    } else {
+      first_ = std::move(rest_.front());
+      rest_.erase(rest_.begin());
+    }
+    return;
+  }
+  auto it = std::find_if(rest_.begin(), rest_.end(), [action](const UIActionItem& i) { return i.action.get() == action; });
+  if (it != rest_.end()) rest_.erase(it);
+}
 
 void UIActionMgr::Init() {
   mActionReadyList.clear();
@@ -74,15 +77,19 @@ void UIActionMgr::AddAction(const UIActionItem& item) {
     mActionReadyList.push_back(item);  // joins the table at the next update
     return;
   }
-  if (auto* list = mActionList.Find(item.target)) list->push_back(item);
-  else mActionList.Add(item.target, {item});
+  if (auto* list = mActionList.Find(item.target)) {
+    list->push_back(item);
+  } else {
+    UIActionList fresh;
+    fresh.push_back(item);
+    mActionList.Add(item.target, std::move(fresh));
+  }
 }
 
 void UIActionMgr::RemoveItem(const ActionTarget& target, const UIAction* action) {
   auto* list = mActionList.Find(target);
   if (!list) return;
-  auto it = std::find_if(list->begin(), list->end(), [action](const UIActionItem& i) { return i.action.get() == action; });
-  if (it != list->end()) list->erase(it);
+  list->erase(action);
   if (list->empty()) mActionList.Remove(target);
 }
 
@@ -99,20 +106,20 @@ void UIActionMgr::RemoveTargetAllAction(const ActionTarget& target) {
   if (!target) return;
   auto* list = mActionList.Find(target);
   if (!list) return;
-  for (const UIActionItem& item : *list) {
+  list->ForEach([](const UIActionItem& item) {
     item.action->SetPause(true);
     mEndActionList.push_back(item);
-  }
+  });
 }
 
 void UIActionMgr::PauseAction(const ActionTarget& target) {
   if (auto* list = target ? mActionList.Find(target) : nullptr)
-    for (const UIActionItem& item : *list) item.action->SetPause(true);
+    list->ForEach([](const UIActionItem& item) { item.action->SetPause(true); });
 }
 
 void UIActionMgr::ContinueAction(const ActionTarget& target) {
   if (auto* list = target ? mActionList.Find(target) : nullptr)
-    for (const UIActionItem& item : *list) item.action->SetPause(false);
+    list->ForEach([](const UIActionItem& item) { item.action->SetPause(false); });
 }
 
 size_t UIActionMgr::ActionCount(const ActionTarget& target) {
@@ -128,7 +135,7 @@ void UIActionMgr::Update() {
   // ready list, removals in the end list.
   const float scaled = engine::Time::DeltaTime(), unscaled = engine::Time::UnscaledDeltaTime();
   for (auto& [target, list] : mActionList) {
-    for (const UIActionItem& item : list) {
+    list.ForEach([&](const UIActionItem& item) {
       UIAction& action = *item.action;
       try {
         action.Update(action.UnScaleTime() ? unscaled : scaled);
@@ -137,11 +144,12 @@ void UIActionMgr::Update() {
         action.Stop();
       }
       if (action.IsEnd()) mEndActionList.push_back(item);
-    }
+    });
     // One look at the target per list: a step may have destroyed it.
     if (target.IsDestroyed())
-      for (const UIActionItem& item : list)
+      list.ForEach([](const UIActionItem& item) {
         if (!item.action->IsEnd()) mEndActionList.push_back(item);
+      });
   }
   updating_ = false;
   auto ended = std::move(mEndActionList);

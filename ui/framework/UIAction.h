@@ -26,7 +26,7 @@ class UIAction : public std::enable_shared_from_this<UIAction> {
   virtual void StartWithTarget(const ActionTarget& target);
   // The base step: false when paused; true while the target lives; a target
   // gone stops the action and gives false. Subclasses step only after true.
-  virtual bool Update(float dt);
+  virtual bool Update(float /*dt*/) { return Step(); }
   void Stop() { mIsEnd = true; }
   virtual std::shared_ptr<UIAction> Clone() const;
 
@@ -41,6 +41,13 @@ class UIAction : public std::enable_shared_from_this<UIAction> {
   float GetDeltaTime() const;
 
  protected:
+  // The base step, inline: subclasses call it on every frame of every action.
+  bool Step() {
+    if (mPause) return false;
+    if (mObj) return true;
+    Stop();
+    return false;
+  }
   // The base start; false when paused (the subclass then does nothing).
   bool StartBase(const ActionTarget& target);
   // Copies name, target, tag, ended and started; never paused or unscaled time.
@@ -72,7 +79,11 @@ class UICostantAction : public UIAction {
 
  protected:
   // Adds dt to the elapsed time, clamped to the duration; the progress.
-  float Advance(float dt);
+  float Advance(float dt) {
+    mCurTime += dt;
+    if (mCurTime > mDuration) mCurTime = mDuration;
+    return mDuration == 0 ? 1.0f : mCurTime / mDuration;
+  }
   // Stops when the elapsed time has reached the duration.
   void EndWhenDone() {
     if (mCurTime == mDuration) Stop();
@@ -80,7 +91,7 @@ class UICostantAction : public UIAction {
   // One timed step: the base step, the progress written through `write`, the end.
   template <class F>
   bool TimedStep(float dt, F&& write) {
-    if (!UIAction::Update(dt)) return false;
+    if (!Step()) return false;
     write(Advance(dt));
     EndWhenDone();
     return true;

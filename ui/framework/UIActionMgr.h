@@ -15,6 +15,31 @@
 
 namespace KXW {
 
+// A target's running items, in run order. Most targets run one action at a
+// time, so the first item sits in the table's own slot: a step reaches it
+// without another indirection.
+class UIActionList {
+ public:
+  bool empty() const { return !first_.action; }
+  size_t size() const { return empty() ? 0 : 1 + rest_.size(); }
+  void push_back(const UIActionItem& item) {
+    if (empty()) first_ = item;
+    else rest_.push_back(item);
+  }
+  // The first item of that action; the others keep their order.
+  void erase(const UIAction* action);
+  template <class F>
+  void ForEach(F&& f) const {
+    if (empty()) return;
+    f(first_);
+    for (const UIActionItem& item : rest_) f(item);
+  }
+
+ private:
+  UIActionItem first_;
+  std::vector<UIActionItem> rest_;
+};
+
 class UIActionMgr {
  public:
   static void Init();
@@ -39,7 +64,7 @@ class UIActionMgr {
   static void RemoveItem(const ActionTarget& target, const UIAction* action);
 
   static inline std::vector<UIActionItem> mActionReadyList;
-  static inline engine::Dictionary<ActionTarget, std::vector<UIActionItem>> mActionList;
+  static inline engine::Dictionary<ActionTarget, UIActionList> mActionList;
   static inline std::vector<UIActionItem> mEndActionList;
   static inline bool updating_ = false;
 };
