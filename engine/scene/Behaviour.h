@@ -24,6 +24,7 @@ class Behaviour : public Component {
   // Calls OnEnable / OnDisable when the object is active in its hierarchy.
   void SetEnabled(bool enabled);
   bool IsEnabledSelf() const override { return enabled_; }
+  Behaviour* AsBehaviour() override { return this; }
   // Enabled, on an object active in its hierarchy, and woken.
   bool IsActiveAndEnabled() const;
 

@@ -14,6 +14,7 @@
 
 namespace engine {
 
+class Behaviour;
 class SceneObject;
 class Transform;
 
@@ -81,6 +82,9 @@ class Component : public Object {
 
   // Behaviour overrides it with its enabled flag; other components count as enabled.
   virtual bool IsEnabledSelf() const { return true; }
+  // This component as a behaviour, or null: the lifecycle asks it for every
+  // component it wakes or stops, where a dynamic_cast would dominate.
+  virtual Behaviour* AsBehaviour() { return nullptr; }
 
   virtual void Awake() {}
   virtual void OnEnable() {}

@@ -27,7 +27,7 @@ Object::Object(std::string name) : id_(gNextId.fetch_add(1)), name_(std::move(na
 
 Object::Object(const Object& other) : std::enable_shared_from_this<Object>(), id_(gNextId.fetch_add(1)), name_(other.name_) {}
 
-Object::~Object() = default;
+Object::~Object() { freedCount_.fetch_add(1, std::memory_order_relaxed); }
 
 void Object::Destroy(Object* o, float delaySeconds) {
   if (!IsAlive(o) || o->destroying_ || o->RefusesDestroy()) return;

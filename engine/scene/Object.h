@@ -3,6 +3,8 @@
 // owners hold std::shared_ptr, everyone else an engine::Ref. Destroying an
 // object marks it destroyed and detaches it; the memory lives on until the
 // last holder lets go.
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -35,6 +37,9 @@ class Object : public std::enable_shared_from_this<Object> {
   // Runs the queued destructions whose time has come (the frame loop calls it last).
   static void ProcessPendingDestroys(double gameTime);
   static size_t PendingDestroyCount();
+  // How many objects have been freed so far. A walk over raw pointers that
+  // callbacks might free compares it before each step.
+  static uint64_t FreedCount() { return freedCount_.load(std::memory_order_relaxed); }
   static void ResetPendingDestroysForTests();
 
  protected:
@@ -53,6 +58,7 @@ class Object : public std::enable_shared_from_this<Object> {
   std::string name_;
   bool destroyed_ = false;
   bool destroying_ = false;
+  static inline std::atomic<uint64_t> freedCount_{0};
 };
 
 }  // namespace engine

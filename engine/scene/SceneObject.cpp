@@ -50,13 +50,13 @@ std::string Layers::LayerToName(int layer) {
 
 void Lifecycle::Enable(Component* c) {
   c->enableCalled_ = true;
-  if (auto* b = dynamic_cast<Behaviour*>(c)) b->Register();
+  if (Behaviour* b = c->AsBehaviour()) b->Register();
   Call(c, "OnEnable", [c] { c->OnEnable(); });
 }
 
 void Lifecycle::Disable(Component* c) {
   c->enableCalled_ = false;
-  if (auto* b = dynamic_cast<Behaviour*>(c)) b->Unregister();
+  if (Behaviour* b = c->AsBehaviour()) b->Unregister();
   Call(c, "OnDisable", [c] { c->OnDisable(); });
 }
 
@@ -69,6 +69,54 @@ void Lifecycle::EnabledChanged(Component* c, bool enabled) {
 
 namespace {
 
+// A copy of a component or child list that callbacks may change meanwhile;
+// it holds each entry alive. Most objects have a few, so those stay on the stack.
+template <class T>
+class Snapshot {
+ public:
+  explicit Snapshot(const std::vector<std::shared_ptr<T>>& list) : size_(list.size()) {
+    if (size_ <= kInline) std::copy(list.begin(), list.end(), inline_.begin());
+    else heap_ = list;
+  }
+  const std::shared_ptr<T>* begin() const { return size_ <= kInline ? inline_.data() : heap_.data(); }
+  const std::shared_ptr<T>* end() const { return begin() + size_; }
+
+ private:
+  static constexpr size_t kInline = 8;
+  std::array<std::shared_ptr<T>, kInline> inline_;
+  std::vector<std::shared_ptr<T>> heap_;
+  size_t size_;
+};
+
+// Calls f on each component of a list that f's callbacks may change; f
+// returns false to stop. Components are read as raw pointers while no object
+// has been freed since the walk began; after one has, the rest of the walk
+// holds the list as it is then, and components handled already are handled
+// again, which the lifecycle steps allow (each checks its component's flags).
+template <class F>
+void WalkComponents(const std::vector<std::shared_ptr<Component>>& list, F&& f) {
+  constexpr size_t kInline = 16;
+  std::array<Component*, kInline> inlineItems;
+  std::vector<Component*> heapItems;
+  const size_t n = list.size();
+  Component** items = inlineItems.data();
+  if (n > kInline) {
+    heapItems.resize(n);
+    items = heapItems.data();
+  }
+  for (size_t i = 0; i < n; ++i) items[i] = list[i].get();
+  const uint64_t freed = Object::FreedCount();
+  for (size_t i = 0; i < n; ++i) {
+    if (Object::FreedCount() != freed) {
+      const auto held = list;
+      for (const auto& c : held)
+        if (!f(c.get())) return;
+      return;
+    }
+    if (!f(items[i])) return;
+  }
+}
+
 bool Usable(const Component* c, const SceneObject* o) {
   return c->GetSceneObject() == o && !c->IsDestroyed() && !c->IsBeingDestroyed();
 }
@@ -76,7 +124,9 @@ bool Usable(const Component* c, const SceneObject* o) {
 }  // namespace
 
 void Lifecycle::Wake(Component* c, SceneObject* o) {
+  std::shared_ptr<Object> hold;  // Awake may destroy c, which is read again below
   if (!c->awoken_) {
+    hold = c->shared_from_this();
     c->awoken_ = true;
     Call(c, "Awake", [c] { c->Awake(); });
   }
@@ -85,25 +135,26 @@ void Lifecycle::Wake(Component* c, SceneObject* o) {
 
 void Lifecycle::Activate(SceneObject* o) {
   if (!o->CanWake()) return;
-  auto components = o->components_;
-  for (const auto& c : components) {
-    if (!Usable(c.get(), o)) continue;
-    Wake(c.get(), o);
-    if (!o->CanWake()) return;  // a callback deactivated or destroyed it
-  }
-  auto children = o->transform_->children_;
+  bool awake = true;
+  WalkComponents(o->components_, [&](Component* c) {
+    if (!Usable(c, o)) return true;
+    Wake(c, o);
+    return awake = o->CanWake();  // a callback may deactivate or destroy it
+  });
+  if (!awake) return;
+  const Snapshot children(o->transform_->children_);
   for (const auto& child : children)
     if (child->transform_->parent_ == o->transform_ && child->activeSelf_) Activate(child.get());
 }
 
 void Lifecycle::Deactivate(SceneObject* o) {
-  auto components = o->components_;
-  for (const auto& c : components) {
-    if (c->GetSceneObject() != o) continue;
-    if (c->enableCalled_) Disable(c.get());
-    if (auto* b = dynamic_cast<Behaviour*>(c.get())) RoutineRunner::StopAll(b);
-  }
-  auto children = o->transform_->children_;
+  WalkComponents(o->components_, [o](Component* c) {
+    if (c->GetSceneObject() != o) return true;
+    if (c->enableCalled_) Disable(c);
+    if (Behaviour* b = c->AsBehaviour()) RoutineRunner::StopAll(b);
+    return true;
+  });
+  const Snapshot children(o->transform_->children_);
   for (const auto& child : children)
     if (child->transform_->parent_ == o->transform_ && child->activeSelf_) Deactivate(child.get());
 }

@@ -6,9 +6,11 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/runtime/Log.h"
+#include "engine/runtime/TypeName.h"
 #include "engine/scene/Behaviour.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Transform.h"
@@ -165,12 +167,14 @@ struct Lifecycle {
 
 template <class F>
 void Lifecycle::Call(Component* c, const char* what, F&& f) {
+  // Taken first: the callback may free c before it throws.
+  const std::type_info& type = typeid(*c);
   try {
     f();
   } catch (const std::exception& e) {
-    LogCaughtException(e, c->TypeName() + "." + what);
+    LogCaughtException(e, ReadableTypeName(type) + "." + what);
   } catch (...) {
-    LogUnknownException(c->TypeName() + "." + what);
+    LogUnknownException(ReadableTypeName(type) + "." + what);
   }
 }
 
