@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ class Recorder : public Behaviour {
   std::string label;
   std::function<void(Recorder&)> onUpdate;
   std::function<void(Recorder&)> onAwake;
+  std::function<void(Recorder&)> onDisable;
 
   void Awake() override {
     Note("Awake");
@@ -39,7 +41,10 @@ class Recorder : public Behaviour {
     if (onUpdate) onUpdate(*this);
   }
   void LateUpdate() override { Note("LateUpdate"); }
-  void OnDisable() override { Note("OnDisable"); }
+  void OnDisable() override {
+    Note("OnDisable");
+    if (onDisable) onDisable(*this);
+  }
   void OnDestroy() override { Note("OnDestroy"); }
   void OnApplicationPause(bool p) override { Note(p ? "Pause" : "Resume"); }
   void OnApplicationFocus(bool f) override { Note(f ? "Focus" : "Unfocus"); }
@@ -184,6 +189,35 @@ TEST_F(LifecycleTest, ExceptionInAwakeStillEnables) {
   o->AddComponent(r);
   EXPECT_THAT(Take(), ElementsAre("r.Awake", "r.OnEnable"));
   EXPECT_TRUE(WasLogged(LogType::Exception, "awake failed"));
+}
+
+TEST_F(LifecycleTest, CallbacksThatFreeComponentsMidWalkLeaveTheOthersHandledOnce) {
+  auto* o = SceneObject::Create("o");
+  o->SetActive(false);
+  auto* a = o->AddComponent<Recorder>("a");
+  auto* b = o->AddComponent<Recorder>("b");
+  auto* c = o->AddComponent<Recorder>("c");
+  auto* d = o->AddComponent<Recorder>("d");
+  a->onAwake = [b](Recorder&) { Object::DestroyImmediate(b); };
+  c->onAwake = [](Recorder& self) {
+    Object::DestroyImmediate(&self);
+    throw std::runtime_error("failed after freeing itself");
+  };
+  o->SetActive(true);
+  auto woken = Take();
+  EXPECT_EQ(std::count(woken.begin(), woken.end(), "a.OnEnable"), 1);
+  EXPECT_EQ(std::count(woken.begin(), woken.end(), "d.OnEnable"), 1);
+  EXPECT_EQ(std::count(woken.begin(), woken.end(), "c.OnEnable"), 0);
+  EXPECT_THAT(std::count_if(woken.begin(), woken.end(), [](const std::string& e) { return e.starts_with("b."); }), 0);
+  EXPECT_TRUE(WasLogged(LogType::Exception, "failed after freeing itself"));
+
+  a->onDisable = [d](Recorder&) { Object::DestroyImmediate(d); };
+  o->SetActive(false);
+  auto stopped = Take();
+  EXPECT_EQ(std::count(stopped.begin(), stopped.end(), "a.OnDisable"), 1);
+  EXPECT_EQ(std::count(stopped.begin(), stopped.end(), "d.OnDisable"), 1);  // from its own destruction
+  EXPECT_EQ(std::count(stopped.begin(), stopped.end(), "d.OnDestroy"), 1);
+  EXPECT_EQ(o->GetComponents<Recorder>().size(), 1u);
 }
 
 TEST_F(LifecycleTest, ApplicationEventsReachActiveBehaviours) {
