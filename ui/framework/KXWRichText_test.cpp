@@ -171,6 +171,15 @@ TEST_F(RichTextTest, ALinkIsUnderlinedBoxedAndClickable) {
   EXPECT_EQ(clicks[0], std::make_pair(std::string("Go"), 11));
   Tap(640 + h.Boxes[0].XMax() + 30, 360 + h.Boxes[0].Center().y);
   EXPECT_EQ(clicks.size(), 1u);
+
+  // A language switch stores the text anew: the written tags, not the markup made of them.
+  LocalizationMgr::SetLanguageID(1);
+  Frame();
+  EXPECT_EQ(t->BaseText(), "a[-11#Go]b");
+  ASSERT_EQ(t->HrefInfos().size(), 1u);
+  const engine::Rect box = t->HrefInfos()[0]->Boxes.at(0);
+  Tap(640 + box.Center().x, 360 + box.Center().y);
+  EXPECT_EQ(clicks.size(), 2u);
 }
 
 TEST_F(RichTextTest, AWrappedLinkHasABoxAndAnUnderlinePerLine) {

@@ -23,7 +23,7 @@ void KXWText::SetLanguageIndex(int32_t index) {
   SetKey(m_Key);
   // Stored directly, not through SetText, which would drop the key while the
   // game runs and leave the text deaf to every later language change.
-  StoreText(GetText());
+  StoreText(KXWText::GetText());  // not a derived text's output (a rich text's markup)
 }
 
 float KXWText::GetCharactersWidth(std::string_view characters) const {

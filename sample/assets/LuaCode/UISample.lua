@@ -1,7 +1,8 @@
 -- The UI sample: the UI root with its camera, the main panel with a button
 -- that logs its clicks, a keyed label that follows a language switch after 60
 -- frames, and UI actions on the button: a move out, a callback and a move
--- back, and a scale that grows in three passes. The runner of the actions is
+-- back, and a scale that grows in three passes; a rich text whose link
+-- logs its name and id when tapped. The runner of the actions is
 -- stepped here once per frame.
 local UISample = {}
 
@@ -22,6 +23,10 @@ function UISample.Start()
   print("LuaRoot: UI root " .. UIMgr.UIRootName .. " shows " .. panel.Name)
   label = UIMgr.GetChildByPath(panel, "Label"):GetComponent("KXWText")
   print("LuaRoot: label reads " .. label.text)
+  -- A rich text with a "[-11#Go]" link and an emoji from the panel's sprite asset.
+  local rich = UIMgr.GetChildByPath(panel, "RichText"):GetComponent("KXWRichText")
+  rich.OnHrefClick:Add(function(name, id) print(name .. " " .. id) end)
+  print("LuaRoot: rich text reads " .. rich.text)
 
   local sequence = KXW.Sequence.New()
   sequence:AddAction(KXW.MoveTo.New(120, 0, 0.4))
