@@ -89,24 +89,63 @@ void AppendUtf16(std::u16string& out, char32_t cp) {
   }
 }
 
+// Both conversions write into storage sized for the longest result and run
+// ASCII through a plain copy: texts are mostly ASCII, and these run per frame.
 std::u16string ToUtf16(std::string_view utf8) {
-  std::u16string out;
-  out.reserve(utf8.size());
-  for (std::size_t pos = 0; pos < utf8.size();) AppendUtf16(out, DecodeUtf8(utf8, pos));
+  std::u16string out(utf8.size(), u'\0');  // never more units than bytes
+  char16_t* w = out.data();
+  const std::size_t n = utf8.size();
+  for (std::size_t pos = 0; pos < n;) {
+    std::size_t end = pos;
+    while (end < n && static_cast<unsigned char>(utf8[end]) < 0x80) ++end;
+    for (std::size_t k = pos; k < end; ++k) *w++ = static_cast<char16_t>(utf8[k]);
+    pos = end;
+    if (pos == n) break;
+    char32_t cp = DecodeUtf8(utf8, pos);
+    if (IsSurrogate(cp) || cp > 0x10FFFF) cp = kReplacementChar;
+    if (cp < 0x10000) {
+      *w++ = static_cast<char16_t>(cp);
+    } else {
+      cp -= 0x10000;
+      *w++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+      *w++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    }
+  }
+  out.resize(static_cast<std::size_t>(w - out.data()));
   return out;
 }
 
 std::string ToUtf8(std::u16string_view utf16) {
-  std::string out;
-  out.reserve(utf16.size());
-  for (std::size_t i = 0; i < utf16.size(); ++i) {
+  std::string out(3 * utf16.size(), '\0');  // a unit gives at most 3 bytes, a pair 4
+  char* w = out.data();
+  const std::size_t n = utf16.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    std::size_t end = i;
+    while (end < n && utf16[end] < 0x80) ++end;
+    for (std::size_t k = i; k < end; ++k) *w++ = static_cast<char>(utf16[k]);
+    i = end;
+    if (i == n) break;
     char32_t c = utf16[i];
-    if (IsHighSurrogate(c) && i + 1 < utf16.size() && IsLowSurrogate(utf16[i + 1])) {
+    if (IsHighSurrogate(c) && i + 1 < n && IsLowSurrogate(utf16[i + 1])) {
       c = 0x10000 + ((c - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
       ++i;
+    } else if (IsSurrogate(c)) {
+      c = kReplacementChar;  // a lone surrogate
     }
-    AppendUtf8(out, c);  // a lone surrogate becomes U+FFFD
+    if (c < 0x800) {
+      *w++ = static_cast<char>(0xC0 | (c >> 6));
+    } else {
+      if (c < 0x10000) {
+        *w++ = static_cast<char>(0xE0 | (c >> 12));
+      } else {
+        *w++ = static_cast<char>(0xF0 | (c >> 18));
+        *w++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      }
+      *w++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    }
+    *w++ = static_cast<char>(0x80 | (c & 0x3F));
   }
+  out.resize(static_cast<std::size_t>(w - out.data()));
   return out;
 }
 

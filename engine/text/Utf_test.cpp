@@ -15,6 +15,12 @@ TEST(UtfTest, ValidTextConvertsBothWays) {
   EXPECT_EQ(Utf16Length(s), 5u);
   EXPECT_EQ(ToUtf8(U'\U0010FFFF'), "\xF4\x8F\xBF\xBF");
   EXPECT_EQ(ToUtf16(""), u"");
+  // ASCII runs before, between and after wider forms; texts of only the widest units
+  const std::string mixed = "ab\xC3\xA9" "cd\xE4\xB8\xAD\xF0\x9F\x98\x80" "ef\xE4\xB8\xAD";
+  EXPECT_EQ(ToUtf8(ToUtf16(mixed)), mixed);
+  EXPECT_EQ(ToUtf16(mixed).size(), 11u);
+  EXPECT_EQ(ToUtf8(std::u16string(100, 0x4E2D)).size(), 300u);
+  EXPECT_EQ(ToUtf8(std::u16string(100, 0xD800)).size(), 300u);
 }
 
 TEST(UtfTest, InvalidUtf8ReadsAsReplacementPerMaximalSubpart) {

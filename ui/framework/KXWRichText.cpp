@@ -33,6 +33,22 @@ std::string FloatText(float v) {
   return ec == std::errc() ? std::string(buf, end) : std::string("0");
 }
 
+// Appends FloatText's digits. Small whole numbers (the usual emoji sizes) take the integer path, which
+// writes the same digits for a fraction of the work.
+void AppendFloat(std::u16string& out, float v) {
+  char buf[32];
+  std::to_chars_result r;
+  if (v == std::trunc(v) && std::fabs(v) < 1000 && !(v == 0 && std::signbit(v)))
+    r = std::to_chars(buf, buf + sizeof buf, static_cast<int>(v));
+  else
+    r = std::to_chars(buf, buf + sizeof buf, v);
+  if (r.ec != std::errc()) {
+    out += u'0';
+    return;
+  }
+  for (const char* p = buf; p != r.ptr; ++p) out += static_cast<char16_t>(*p);
+}
+
 // Group 1 as an id: empty or "-" is 0; nothing when it does not fit 32 bits.
 std::optional<int32_t> TagId(std::u16string_view digits) {
   if (digits.empty() || digits == u"-") return 0;
@@ -155,7 +171,7 @@ std::string KXWRichText::GetOutputText(const std::string& inputText) const {
 
   const std::u16string input = engine::text::ToUtf16(inputText);
   std::u16string out;
-  out.reserve(input.size() + 64);
+  out.reserve(2 * input.size() + 64);  // markup roughly doubles a tag
   auto L = [&] { return static_cast<int32_t>(out.size()) * 4; };
   auto append = [&](std::string_view utf8) { out += engine::text::ToUtf16(utf8); };
   TagRegex().Matches(input, matches_);
@@ -169,37 +185,36 @@ std::string KXWRichText::GetOutputText(const std::string& inputText) const {
     if (!parsed) continue;  // no tag: stays as written
     const int32_t id = *parsed;
     const std::u16string_view name16 = group(1);
-    const std::string name = engine::text::ToUtf8(name16);
     auto preceding = [&] { out.append(input, start, static_cast<size_t>(m.index) - start); };
     if (id < -10 || id == -3 || id == -2) {
       preceding();
       auto h = RecordPool<HrefInfo>::Get();
-      h->Name = name;
+      h->Name = engine::text::ToUtf8(name16);
       h->Boxes.clear();
       if (id < -10) {
-        append("<color=blue>");
+        out += u"<color=blue>";
         h->Id = -id;
         h->StartIndex = L();
         out += u'[';
         out += name16;
         out += u']';
         h->EndIndex = L() - 1;
-        append("</color>");
+        out += u"</color>";
         h->lineColor = {0, 0, 1, 1};
       } else if (id == -3) {
-        append("<color=#6daff8>");
+        out += u"<color=#6daff8>";
         h->Id = 3;
         h->StartIndex = L();
         out += name16;
         h->EndIndex = L();
-        append("</color>");
+        out += u"</color>";
         h->lineColor = {0.43f, 0.69f, 0.97f, 1};
       } else {
-        append("<color=#6daff8>");
+        out += u"<color=#6daff8>";
         h->Id = 2;
         h->StartIndex = L();
         append(KXW::Localization::LocalizationMgr::Get(kMailKey, ""));
-        append("</color>");
+        out += u"</color>";
         h->EndIndex = L();
         h->lineColor = {0.427451f, 0.6862745f, 0.972549f, 1};
       }
@@ -210,6 +225,7 @@ std::string KXWRichText::GetOutputText(const std::string& inputText) const {
       out += name16;
       m_alignIndex.emplace_back(s, L());
     } else {
+      const std::string name = engine::text::ToUtf8(name16);
       const SpriteInforGroup* g = manager ? manager->FindGroup(id, name) : nullptr;
       if (!g) continue;  // no such emoji: stays as written
       preceding();
@@ -222,12 +238,11 @@ std::string KXWRichText::GetOutputText(const std::string& inputText) const {
       r->XOffset = static_cast<int32_t>(g->Width * static_cast<float>(g->XOffset));
       r->YOffset = static_cast<int32_t>(g->Width * static_cast<float>(g->YOffset));
       r->Placed = false;
-      std::string quad = "<quad size=";
-      quad += FloatText(g->Size);
-      quad += " width=";
-      quad += FloatText(g->Width);
-      quad += " />";
-      append(quad);
+      out += u"<quad size=";
+      AppendFloat(out, g->Size);
+      out += u" width=";
+      AppendFloat(out, g->Width);
+      out += u" />";
       m_spriteInfo.push_back(std::move(r));
     }
     start = static_cast<size_t>(m.index + m.length);
