@@ -419,6 +419,56 @@ void AVehicleController::ReportVehicleContact(engine::Collider* other) {
     delegateOnTriggerEnter.Invoke(other);
 }
 
+AVehicleController* AVehicleController::VehicleOf(engine::Collider* other) const {
+  engine::SceneObject* o = other ? other->GetSceneObject() : nullptr;
+  if (!o) return nullptr;
+  const int layer = o->Layer();
+  if (layer != engine::Layers::NameToLayer("player") && layer != engine::Layers::NameToLayer("monster")) return nullptr;
+  return o->GetComponent<AVehicleController>();
+}
+
+void AVehicleController::VehicleTriggerEnter(engine::Collider* other) {
+  AVehicleController* o = VehicleOf(other);
+  if (!o || o == this) return;
+  ShakeCamera();
+  if (o->GetCurSpline() != GetCurSpline()) {
+    if (!OnMainSpline()) {
+      connected = false;
+      crashOutTime = Now();
+    }
+    return;
+  }
+  if ((laneChangeInProgress() || o->laneChangeInProgress()) && o->currentLane != currentLane) {
+    if (laneChangeInProgress()) {
+      if ((IsTurningRight() && o->currentLane > currentLane) || (IsTurningLeft() && o->currentLane < currentLane))
+        TurnBack();
+    } else if (o->IsTurningRight() && currentLane > o->currentLane) {
+      BeCrashExpression(directionIsRight ? InputDirection::Left : InputDirection::Right);
+    } else if (o->IsTurningLeft() && currentLane < o->currentLane) {
+      BeCrashExpression(directionIsRight ? InputDirection::Right : InputDirection::Left);
+    }
+  }
+  OnCrash(o);
+}
+
+void AVehicleController::VehicleTriggerStay(engine::Collider* other) {
+  AVehicleController* o = VehicleOf(other);
+  if (!o || o == this) return;
+  if (o->GetCurSpline() != GetCurSpline() && !OnMainSpline()) crashOutTime = Now();
+}
+
+void AVehicleController::CrashWith(AVehicleController* other) {
+  const bool ahead = CheckAlphaIsBig(other->alpha);
+  const bool moving = DirectionIsRealRight();
+  if (ahead) {
+    if (!moving) ForceSetSpeed(!other->DirectionIsRealRight() ? std::fabs(other->speed) : 0.0f);
+    BeCrashExpression(directionIsRight ? InputDirection::Back : InputDirection::Forward);
+  } else {
+    if (moving) ForceSetSpeed(other->DirectionIsRealRight() ? std::fabs(other->speed) : 0.0f);
+    BeCrashExpression(directionIsRight ? InputDirection::Forward : InputDirection::Back);
+  }
+}
+
 void AVehicleController::OnTriggerEnter(engine::Collider* other) { ReportVehicleContact(other); }
 void AVehicleController::OnTriggerStay(engine::Collider* other) { ReportVehicleContact(other); }
 

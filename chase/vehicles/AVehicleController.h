@@ -102,6 +102,7 @@ class AVehicleController : public engine::Behaviour, public IVehicleController {
   bool directionIsRight = true;
   engine::Ref<engine::Rigidbody> rb;
   float speed = 0.0f;
+  float crashOutTime = 0.0f;  // the last knock-off from a spline that is not the main one; 0 = none
   float TransformTypeSpeed = 0.0f;
   engine::Ref<MulCameraPathFollow> camerashake;
   int m_GearNum = 0;
@@ -203,6 +204,14 @@ class AVehicleController : public engine::Behaviour, public IVehicleController {
   void OnTriggerStay(engine::Collider* other) override;
 
  protected:
+  // The vehicle of a collider on the "player" or "monster" layer.
+  AVehicleController* VehicleOf(engine::Collider* other) const;
+  // The contact rules the car and the motorbike share: knock-offs between
+  // splines, turning back from or being hit by a lane change, then OnCrash.
+  void VehicleTriggerEnter(engine::Collider* other);
+  void VehicleTriggerStay(engine::Collider* other);
+  // Speeds after a hit from ahead or behind, then the crash expression.
+  void CrashWith(AVehicleController* other);
   // A continuous force of p times the mass along v.
   void Push(const Vector3& v, float p);
   NewCarAudio* Audio() const { return caraudio.Get(); }

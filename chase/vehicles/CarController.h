@@ -43,7 +43,6 @@ class CarController : public AVehicleController {
   float wheelXRotAngle = 0.0f;
   float stuckBeginTime = 0.0f;
   float stuckStayTime = 5.0f;
-  float crashOutTime = 0.0f;
   float beginGotoMainSplineTime = 0.0f;
   float maxSteerAngle = 10.0f;
   float curMaxSteerAngle = 30.0f;
@@ -128,7 +127,6 @@ class CarController : public AVehicleController {
   void DeveloperKeys();
   // Keeps only the yaw of the body's rotation.
   void KeepYaw();
-  AVehicleController* VehicleOf(engine::Collider* other) const;
 };
 
 }  // namespace V07

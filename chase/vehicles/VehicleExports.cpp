@@ -6,6 +6,7 @@
 #include "chase/vehicles/CarBoom.h"
 #include "chase/vehicles/CarController.h"
 #include "chase/vehicles/Riders.h"
+#include "chase/vehicles/motoController.h"
 #include "chase/vehicles/VehicleExports.h"
 #include "engine/lua/Class.h"
 #include "engine/prefab/ComponentType.h"
@@ -27,6 +28,41 @@ void RegisterPerson() {
       .Field("IK_leftHandWeight", &P::IK_leftHandWeight)
       .Field("IK_rightFootWeight", &P::IK_rightFootWeight)
       .Field("IK_leftFootWeight", &P::IK_leftFootWeight);
+}
+
+// The vehicle interface both vehicles offer scripts.
+template <class C>
+void VehicleInterface(engine::lua::Class<C>& c) {
+  c.template Base<engine::Behaviour>()
+      .Method("Move", &C::Move)
+      .Method("RoateCar", &C::RoateCar)
+      .Method("Immobilized", &C::Immobilized)
+      .Method("ForceSetSpeed", &C::ForceSetSpeed)
+      .Method("OpenNos", &C::OpenNos)
+      .Method("ResetSpeedLimit", &C::ResetSpeedLimit)
+      .Method("GetXOffset", &C::GetXOffset)
+      .Method("SetXOffset", &C::SetXOffset)
+      .Method("GetCurrentLane", &C::GetCurrentLane)
+      .Method("GetDesiredLane", &C::GetDesiredLane)
+      .Method("GetPathPosition", [](C& v) {
+        float x = 0, y = 0;
+        v.GetPathPosition(x, y);
+        return std::make_tuple(x, y);
+      })
+      .Method("GetSize", [](C& v) {
+        float w = 0, l = 0, h = 0;
+        v.GetSize(w, l, h);
+        return std::make_tuple(w, l, h);
+      })
+      .Property("IsAI", &C::IsAI, &C::SetIsAI)
+      .Property("MaxSpeed", [](const C& v) { return v.maxSpeed; }, [](C& v, float x) { v.maxSpeed = x; })
+      .Property("MinSpeed", [](const C& v) { return v.minSpeed; }, [](C& v, float x) { v.minSpeed = x; })
+      .Property("MidSpeed", &C::MidSpeed, &C::SetMidSpeed)
+      .Property("Speed", [](const C& v) { return v.speed; })
+      .Property("currentSpeed", &C::currentSpeed)
+      .Property("CurSplineIndex", [](const C& v) { return v.curSplineIndex; })
+      .Property("Revs", [](const C& v) { return v.Revs; })
+      .Event("delegateOnTriggerEnter", &C::delegateOnTriggerEnter);
 }
 
 template <class P>
@@ -87,6 +123,39 @@ void RegisterVehicleTypes() {
       .Field("lowPitchMax", &CarAudio::lowPitchMax)
       .Field("highPitchMultiplier", &CarAudio::highPitchMultiplier)
       .Field("useDoppler", &CarAudio::useDoppler);
+  using B = motoController;
+  ComponentType<B>(B::kTypeName)
+      .Field("isEditor", &B::isEditor)
+      .Field("isAI", &B::isAI)
+      .Field("align", &B::align)
+      .Field("totalLane", &B::totalLane)
+      .Field("currentLane", &B::currentLane)
+      .Field("curSplineIndex", &B::curSplineIndex)
+      .Field("usealpha", &B::usealpha)
+      .Field("alpha", &B::alpha)
+      .Field("directionIsRight", &B::directionIsRight)
+      .Field("path", &B::path)
+      .Field("maxSpeed", &B::maxSpeed)
+      .Field("midSpeed", &B::midSpeed)
+      .Field("minSpeed", &B::minSpeed)
+      .Field("nosMaxSpeed", &B::nosMaxSpeed)
+      .Field("inputfrc", &B::inputfrc)
+      .Field("inputbrk", &B::inputbrk)
+      .Field("downforce", &B::downforce)
+      .Field("rot_change_speed", &B::rot_change_speed)
+      .Field("maxZRotAngle", &B::maxZRotAngle)
+      .Field("maxSteerAngle", &B::maxSteerAngle)
+      .Field("highspeedsteerAngle", &B::highspeedsteerAngle)
+      .Field("highspeedsteerAngleAtspeed", &B::highspeedsteerAngleAtspeed)
+      .Field("turnRoundTime", &B::turnRoundTime)
+      .Field("addWheelForce", &B::addWheelForce)
+      .Field("keepBalanceWheelForce", &B::keepBalanceWheelForce)
+      .Field("stuckStayTime", &B::stuckStayTime)
+      .Field("mesh_frontWheel", &B::mesh_frontWheel)
+      .Field("mesh_rearWheel", &B::mesh_rearWheel)
+      .Field("CoM", &B::CoM)
+      .Field("rearPendulumn", &B::rearPendulumn)
+      .Field("suspensionFront_down", &B::suspensionFront_down);
   RegisterPerson<peopleAnimatorController>();
   RegisterPerson<motoManController>();
 }
@@ -131,19 +200,9 @@ void ExportVehicleTypes() {
         .Field("xOffset", &I::xOffset)
         .Field("mass", &I::mass);
     using C = CarController;
-    Class<C>("V07.CarController")
-        .Base<engine::Behaviour>()
-        .Method("Move", &C::Move)
-        .Method("RoateCar", &C::RoateCar)
-        .Method("Immobilized", &C::Immobilized)
-        .Method("ForceSetSpeed", &C::ForceSetSpeed)
-        .Method("OpenNos", &C::OpenNos)
-        .Method("ResetSpeedLimit", &C::ResetSpeedLimit)
-        .Method("GetXOffset", &C::GetXOffset)
-        .Method("SetXOffset", &C::SetXOffset)
-        .Method("GetCurrentLane", &C::GetCurrentLane)
-        .Method("GetDesiredLane", &C::GetDesiredLane)
-        .Method("SetConfig", &C::SetConfig)
+    Class<C> car("V07.CarController");
+    VehicleInterface(car);
+    car.Method("SetConfig", &C::SetConfig)
         .Method("SetAllConfig", &C::SetAllConfig)
         .Method("Init", &C::Init)
         .Method("Hide", &C::Hide)
@@ -151,27 +210,16 @@ void ExportVehicleTypes() {
         .Method("Sart", &C::Sart)
         .Method("GetTotalMoveSplineLen", &C::GetTotalMoveSplineLen)
         .Method("SetPathPositionByLen", &C::SetPathPositionByLen)
-        .Method("GetPathPosition", [](C& c) {
-          float x = 0, y = 0;
-          c.GetPathPosition(x, y);
-          return std::make_tuple(x, y);
-        })
-        .Method("GetSize", [](C& c) {
-          float w = 0, l = 0, h = 0;
-          c.GetSize(w, l, h);
-          return std::make_tuple(w, l, h);
-        })
-        .Property("IsAI", &C::IsAI, &C::SetIsAI)
-        .Property("MaxSpeed", [](const C& c) { return c.maxSpeed; }, [](C& c, float v) { c.maxSpeed = v; })
-        .Property("MinSpeed", [](const C& c) { return c.minSpeed; }, [](C& c, float v) { c.minSpeed = v; })
-        .Property("MidSpeed", &C::MidSpeed, &C::SetMidSpeed)
-        .Property("Speed", [](const C& c) { return c.speed; })
-        .Property("currentSpeed", &C::currentSpeed)
-        .Property("CurSplineIndex", [](const C& c) { return c.curSplineIndex; })
-        .Property("Revs", [](const C& c) { return c.Revs; })
-        .Event("delegateOnTriggerEnter", &C::delegateOnTriggerEnter)
         .Event("delegateOnRearWheelIsGroundChange", &C::delegateOnRearWheelIsGroundChange)
         .Event("delegateOnWheelIsGroundChange", &C::delegateOnWheelIsGroundChange);
+    using B = motoController;
+    Class<B> bike("V07.motoController");
+    VehicleInterface(bike);
+    bike.Method("SetConfig", &B::SetConfig)
+        .Method("Init", &B::Init)
+        .Method("Hide", &B::Hide)
+        .Method("Stop", &B::Stop)
+        .Method("Sart", &B::Sart);
     Class<CarAudio>("V07.CarAudio")
         .Base<engine::Behaviour>()
         // the pitch of the low off-throttle loop: the engine's own pitch

@@ -43,3 +43,45 @@ inline V07::CarController* MakeCar(const std::string& name, const engine::Vector
 }
 
 }  // namespace vehicles::testing
+
+#include "chase/vehicles/motoController.h"
+
+namespace vehicles::testing {
+
+// A motorbike with "other/wheels/frontwheel" and ".../rearwheel", the meshes
+// below "car_model" and a centre-of-mass marker; left inactive.
+inline V07::motoController* MakeBike(const std::string& name, const engine::Vector3& at, MulHermiteSpline* path,
+                                     const char* layer = "monster") {
+  engine::SceneObject* root = engine::SceneObject::Create(name);
+  root->SetActive(false);
+  root->SetLayer(engine::Layers::NameToLayer(layer));
+  root->GetTransform()->SetPosition(at);
+  root->AddComponent<engine::BoxCollider>()->SetSize({0.8f, 1, 2});
+  auto* trigger = root->AddComponent<engine::BoxCollider>();
+  trigger->SetSize({1, 1.2f, 2.4f});
+  trigger->SetIsTrigger(true);
+  root->AddComponent<engine::Rigidbody>()->SetMass(400);
+  auto child = [](engine::Transform* parent, const char* n, engine::Vector3 local = {}) {
+    engine::SceneObject* o = engine::SceneObject::Create(n);
+    o->GetTransform()->SetParent(parent, false);
+    o->GetTransform()->SetLocalPosition(local);
+    return o->GetTransform();
+  };
+  engine::Transform* other = child(root->GetTransform(), "other");
+  engine::Transform* wheels = child(other, "wheels");
+  engine::Transform* model = child(root->GetTransform(), "car_model");
+  auto* bike = root->AddComponent<V07::motoController>();
+  for (const char* n : {"frontwheel", "rearwheel"}) {
+    const bool front = n[0] == 'f';
+    engine::Transform* w = child(wheels, n, {0, -0.3f, front ? 0.8f : -0.8f});
+    auto* collider = w->GetSceneObject()->AddComponent<engine::WheelCollider>();
+    collider->radius = 0.35f;
+    collider->suspensionSpring.spring = 20000.0f;
+    (front ? bike->mesh_frontWheel : bike->mesh_rearWheel) = child(model, front ? "front_mesh" : "rear_mesh");
+  }
+  bike->CoM = child(other, "CoM", {0, -0.2f, 0});
+  bike->path = path;
+  return bike;
+}
+
+}  // namespace vehicles::testing
