@@ -27,17 +27,7 @@ class AircraftTest : public engine::testing::EngineTest {
  protected:
   AircraftTest() {
     engine::SceneManager::FinishLoading(engine::SceneManager::BeginLoading("Main", {}, false), true);
-    SceneObject* ground = SceneObject::Create("ground");
-    ground->SetLayer(engine::Layers::NameToLayer("terrain"));
-    ground->GetTransform()->SetPosition({0, -0.5f, 0});
-    ground->AddComponent<engine::BoxCollider>()->SetSize({400, 1, 400});
-    auto* entry = track::testing::MakeSpline(
-        "entry", {{60, 0.5f, -80}, {60, 0.5f, -60}, {60, 0.5f, -40}, {60, 0.5f, -20}, {60, 0.5f, 0}}, false, false);
-    auto* loop = track::testing::MakeSpline("loop", track::testing::Ellipse(12, 60, 60, {0, 0.5f, 0}), true, false);
-    road = SceneObject::Create("road");
-    road->SetActive(false);
-    road->AddComponent<MulHermiteSpline>()->path = {entry, loop};
-    road->SetActive(true);
+    road = vehicles::testing::MakeLoopTrack();
     auto* flight = track::testing::MakeSpline("flight", track::testing::Ellipse(12, 60, 60, {0, 20, 0}), true, false);
     sky = SceneObject::Create("sky");
     sky->SetActive(false);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "chase/camera/MulCameraPathFollow.h"
+#include "engine/input/Input.h"
 #include "engine/math/Mathf.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/Time.h"
@@ -45,6 +46,7 @@ AVehicleController::AVehicleController(const AVehicleController& other)
       path(other.path),
       curSplineIndex(other.curSplineIndex),
       directionIsRight(other.directionIsRight),
+      stuckStayTime(other.stuckStayTime),
       NoOfGears(other.NoOfGears),
       m_RevRangeBoundary(other.m_RevRangeBoundary) {}
 
@@ -417,6 +419,93 @@ void AVehicleController::ReportVehicleContact(engine::Collider* other) {
   const int layer = o->Layer();
   if (layer == engine::Layers::NameToLayer("player") || layer == engine::Layers::NameToLayer("monster"))
     delegateOnTriggerEnter.Invoke(other);
+}
+
+void AVehicleController::FindBodyParts() {
+  engine::Transform* t = GetTransform();
+  boxCollider.clear();
+  for (engine::BoxCollider* b : GetComponents<engine::BoxCollider>()) boxCollider.emplace_back(b);
+  engine::Transform* other = t->Find("other");
+  engine::Transform* model = t->Find("car_model");
+  ohter = other ? other->GetSceneObject() : nullptr;
+  carModel = model ? model->GetSceneObject() : nullptr;
+}
+
+void AVehicleController::Hide() {
+  if (ohter) ohter->SetActive(false);
+  if (carModel) carModel->SetActive(false);
+  if (rb) engine::Object::Destroy(rb.Get());
+  rb.Reset();
+  for (const auto& b : boxCollider)
+    if (b) b->SetEnabled(false);
+  isStop = true;
+}
+
+bool AVehicleController::ResetWhenLost(bool logFalls) {
+  engine::Transform* t = GetTransform();
+  const float now = Now();
+  if (t->Position().y < -10.0f) {
+    if (logFalls) engine::Log::Info("xianrudixia!!!!!!!!!!!!!!!!!!!!");
+    ReSetPosition();
+    return true;
+  }
+  if (connected && stuckBeginTime != 0.0f && now - stuckBeginTime > stuckStayTime) {
+    if (logFalls) engine::Log::Info("fukong!!!!!!!!!!!!!!!!!!!!");
+    stuckBeginTime = 0.0f;
+    ReSetPosition();
+    return true;
+  }
+  if (!connected && crashOutTime != 0.0f && now - crashOutTime > 2.0f) {
+    crashOutTime = 0.0f;
+    GoBackToNearestPointOfMainSpline();
+    beginGotoMainSplineTime = now;
+  }
+  if (!OnMainSpline() && beginGotoMainSplineTime > 0.0f && now - beginGotoMainSplineTime > 3.0f) {
+    beginGotoMainSplineTime = 0.0f;
+    curSplineIndex = 1;
+    path->FindNearestPointXZ(curSplineIndex, t->Position(), alpha, 5, true);
+    engine::Log::Info("10miaomeihuidaozhuxian!!!!!!!!!!!!!!!!!!!!");
+    ReSetPosition();
+    return true;
+  }
+  return false;
+}
+
+void AVehicleController::TrackAirTime() {
+  if (!OneWheelIsAir()) stuckBeginTime = 0.0f;
+  else if (stuckBeginTime == 0.0f) stuckBeginTime = Now();
+}
+
+void AVehicleController::KeepYaw() {
+  const float yaw = GetTransform()->EulerAngles().y;
+  GetTransform()->SetRotation(engine::Quaternion::Euler(0, yaw, 0));
+}
+
+void AVehicleController::ResetAhead(float lift, bool updateIndex) {
+  connected = true;
+  const float length = GetPathLength();
+  if (length > 0.0f) alpha += 10.0f / length;
+  int idx = curSplineIndex;
+  float a = alpha;
+  Vector3 p = GetTransform()->Position();
+  if (path) p = updateIndex ? path->Interpolate(curSplineIndex, alpha, true) : path->Interpolate(idx, a, false);
+  GetTransform()->SetPosition(p + Vector3(0, lift, 0));
+  KeepYaw();
+  if (rb) {
+    rb->SetVelocity(Vector3::Zero());
+    rb->SetAngularVelocity(Vector3::Zero());
+  }
+  ApplyTorque(0, 0, 0, 0);
+}
+
+void AVehicleController::DriveKeys() {
+  using engine::Input;
+  namespace K = engine::KeyCode;
+  if (Input::GetKey(K::RightArrow)) Move(1, 0);
+  else if (Input::GetKey(K::LeftArrow) || Input::GetKey(K::A + ('b' - 'a'))) Move(0, 1);
+  else Move(0, 0);
+  if (Input::GetKeyDown(K::UpArrow)) RoateCar(InputDirection::Left);
+  else if (Input::GetKeyDown(K::DownArrow)) RoateCar(InputDirection::Right);
 }
 
 AVehicleController* AVehicleController::VehicleOf(engine::Collider* other) const {

@@ -103,6 +103,13 @@ class AVehicleController : public engine::Behaviour, public IVehicleController {
   engine::Ref<engine::Rigidbody> rb;
   float speed = 0.0f;
   float crashOutTime = 0.0f;  // the last knock-off from a spline that is not the main one; 0 = none
+  // What the wheeled vehicles share: the pause flag, the recovery timers and the body's parts.
+  bool isStop = false;
+  float stuckBeginTime = 0.0f;  // since when a wheel has been in the air; 0 = all grounded
+  float stuckStayTime = 5.0f;
+  float beginGotoMainSplineTime = 0.0f;
+  engine::Ref<engine::SceneObject> ohter, carModel;
+  std::vector<engine::Ref<engine::BoxCollider>> boxCollider;
   float TransformTypeSpeed = 0.0f;
   engine::Ref<MulCameraPathFollow> camerashake;
   int m_GearNum = 0;
@@ -165,6 +172,10 @@ class AVehicleController : public engine::Behaviour, public IVehicleController {
   bool DirectionIsRealRight() const;
   bool CheckAlphaIsBig(float targetAlpha) const;
   void ShakeCamera();
+  void Stop() { isStop = true; }
+  void Sart() { isStop = false; }
+  // Deactivates "other" and "car_model", drops the body, disables the boxes and stops.
+  void Hide() override;
 
   // ---- for the concrete vehicle ----
   virtual bool Init() = 0;
@@ -204,6 +215,20 @@ class AVehicleController : public engine::Behaviour, public IVehicleController {
   void OnTriggerStay(engine::Collider* other) override;
 
  protected:
+  // The box colliders and the children "other" and "car_model".
+  void FindBodyParts();
+  // The resets of a lost vehicle: fallen below -10, a wheel too long in the
+  // air, the way back after a knock-off and its time-out. True when it was reset.
+  bool ResetWhenLost(bool logFalls);
+  // The air timer, after the step's work.
+  void TrackAirTime();
+  // Keeps only the yaw of the body's rotation.
+  void KeepYaw();
+  // Back on the road 10 m ahead, lifted, at rest; updateIndex lets the road
+  // query move the spline index and alpha.
+  void ResetAhead(float lift, bool updateIndex);
+  // The keys that drive and change lanes (editor only; the caller checks).
+  void DriveKeys();
   // The vehicle of a collider on the "player" or "monster" layer.
   AVehicleController* VehicleOf(engine::Collider* other) const;
   // The contact rules the car and the motorbike share: knock-offs between

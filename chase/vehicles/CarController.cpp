@@ -53,7 +53,6 @@ CarController::CarController(const CarController& o)
       downforce(o.downforce),
       backDamping(o.backDamping),
       align(o.align),
-      stuckStayTime(o.stuckStayTime),
       maxSteerAngle(o.maxSteerAngle),
       highspeedsteerAngle(o.highspeedsteerAngle),
       highspeedsteerAngleAtspeed(o.highspeedsteerAngleAtspeed),
@@ -77,12 +76,8 @@ void CarController::Awake() {
   originMinSpeed = minSpeed;
 
   engine::Transform* t = GetTransform();
-  boxCollider.clear();
-  for (engine::BoxCollider* b : GetComponents<engine::BoxCollider>()) boxCollider.emplace_back(b);
+  FindBodyParts();
   engine::Transform* other = t->Find("other");
-  engine::Transform* model = t->Find("car_model");
-  ohter = other ? other->GetSceneObject() : nullptr;
-  carModel = model ? model->GetSceneObject() : nullptr;
 
   skillLookPoints.clear();
   skillLookPointsSpeeds.clear();
@@ -191,16 +186,6 @@ void CarController::SetAllConfig(const MulRBodyWheelCarInitInfo& c) {
   rb = GetComponent<engine::Rigidbody>();
   if (rb) rb->SetMass(c.mass);
   Init();
-}
-
-void CarController::Hide() {
-  if (ohter) ohter->SetActive(false);
-  if (carModel) carModel->SetActive(false);
-  if (rb) engine::Object::Destroy(rb.Get());
-  rb.Reset();
-  for (const auto& b : boxCollider)
-    if (b) b->SetEnabled(false);
-  isStop = true;
 }
 
 void CarController::SetPathPositionByLen(float len) {
@@ -327,13 +312,9 @@ void CarController::DeveloperKeys() {
   if (!isEditor || isAI || !engine::Application::IsEditor()) return;
   using engine::Input;
   namespace K = engine::KeyCode;
-  if (Input::GetKey(K::RightArrow)) Move(1, 0);
-  else if (Input::GetKey(K::LeftArrow) || Input::GetKey(K::A + ('b' - 'a'))) Move(0, 1);
-  else Move(0, 0);
+  DriveKeys();
   if (Input::GetKeyDown(K::A + ('n' - 'a'))) OpenNos(!useNos);
   if (Input::GetKeyDown(K::A + ('s' - 'a'))) Immobilized(!stopOperate);
-  if (Input::GetKeyDown(K::UpArrow)) RoateCar(InputDirection::Left);
-  else if (Input::GetKeyDown(K::DownArrow)) RoateCar(InputDirection::Right);
   if (Input::GetKeyDown(K::Space) && rb) rb->AddForce(Vector3::Up() * jump);
 }
 
@@ -348,38 +329,9 @@ void CarController::FixedUpdate() {
   if (rb) ApplyAntiRoll();
 }
 
-void CarController::KeepYaw() {
-  const float yaw = GetTransform()->EulerAngles().y;
-  GetTransform()->SetRotation(Quaternion::Euler(0, yaw, 0));
-}
-
 void CarController::UpdatePosition() {
   engine::Transform* t = GetTransform();
-  const float now = Now();
-  if (t->Position().y <= -10.0f) {
-    engine::Log::Info("xianrudixia!!!!!!!!!!!!!!!!!!!!");
-    ReSetPosition();
-    return;
-  }
-  if (connected && stuckBeginTime != 0.0f && now - stuckBeginTime > stuckStayTime) {
-    engine::Log::Info("fukong!!!!!!!!!!!!!!!!!!!!");
-    stuckBeginTime = 0.0f;
-    ReSetPosition();
-    return;
-  }
-  if (!connected && crashOutTime != 0.0f && now - crashOutTime > 2.0f) {
-    crashOutTime = 0.0f;
-    GoBackToNearestPointOfMainSpline();
-    beginGotoMainSplineTime = now;
-  }
-  if (!OnMainSpline() && beginGotoMainSplineTime > 0.0f && now - beginGotoMainSplineTime > 3.0f) {
-    beginGotoMainSplineTime = 0.0f;
-    curSplineIndex = 1;
-    path->FindNearestPointXZ(curSplineIndex, t->Position(), alpha, 5, true);
-    engine::Log::Info("10miaomeihuidaozhuxian!!!!!!!!!!!!!!!!!!!!");
-    ReSetPosition();
-    return;
-  }
+  if (ResetWhenLost(true)) return;
   if (!connected) {
     rb->SetAngularDrag(2.0f);
   } else {
@@ -432,8 +384,7 @@ void CarController::UpdatePosition() {
     KeepVehicleBalance();
     ChangeCenterMass();
   }
-  if (!OneWheelIsAir()) stuckBeginTime = 0.0f;
-  else if (stuckBeginTime == 0.0f) stuckBeginTime = now;
+  TrackAirTime();
 }
 
 void CarController::CapSpeed() {
@@ -548,21 +499,7 @@ void CarController::InitPosition() {
   }
 }
 
-void CarController::ReSetPosition() {
-  connected = true;
-  const float length = GetPathLength();
-  if (length > 0.0f) alpha += 10.0f / length;
-  int idx = curSplineIndex;
-  float a = alpha;
-  const Vector3 p = path ? path->Interpolate(idx, a, false) : GetTransform()->Position();
-  GetTransform()->SetPosition(p + Vector3(0, 5, 0));
-  KeepYaw();
-  if (rb) {
-    rb->SetVelocity(Vector3::Zero());
-    rb->SetAngularVelocity(Vector3::Zero());
-  }
-  ApplyTorque(0, 0, 0, 0);
-}
+void CarController::ReSetPosition() { ResetAhead(5.0f, false); }
 
 // ---- body ----
 

@@ -39,17 +39,11 @@ class CarController : public AVehicleController {
   engine::Ref<engine::Transform> massCenter;
   Vector3 oldTensor;
   Vector3 centerOfMassPos;
-  bool isStop = false;
   float wheelXRotAngle = 0.0f;
-  float stuckBeginTime = 0.0f;
-  float stuckStayTime = 5.0f;
-  float beginGotoMainSplineTime = 0.0f;
   float maxSteerAngle = 10.0f;
   float curMaxSteerAngle = 30.0f;
   float highspeedsteerAngle = 10.0f;
   float highspeedsteerAngleAtspeed = 60.0f;
-  engine::Ref<engine::SceneObject> ohter, carModel;
-  std::vector<engine::Ref<engine::BoxCollider>> boxCollider;
   std::array<engine::Ref<engine::WheelCollider>, 4> m_WheelCollider;      // FrontLeft .. RearRight
   std::array<engine::Ref<engine::Transform>, 4> m_TransformWheelCollider;
   std::array<engine::Ref<engine::Transform>, 4> m_WheelMesh;              // scene
@@ -86,9 +80,6 @@ class CarController : public AVehicleController {
   void SetConfig(const CarPathInfo& info);
   void SetAllConfig(const MulRBodyWheelCarInitInfo& configInfo);
   bool Init() override;
-  void Hide() override;
-  void Stop() { isStop = true; }
-  void Sart() { isStop = false; }
   void SetBeginStart(bool value) { start = value; }
   float GetTotalMoveSplineLen() const { return totalMoveSplineLen; }
   void SetPathPositionByLen(float len);
@@ -125,8 +116,6 @@ class CarController : public AVehicleController {
   void ContactEvents();
   void CrashReaction();
   void DeveloperKeys();
-  // Keeps only the yaw of the body's rotation.
-  void KeepYaw();
 };
 
 }  // namespace V07

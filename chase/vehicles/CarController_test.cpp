@@ -38,18 +38,7 @@ class CarTest : public engine::testing::EngineTest {
  protected:
   CarTest() {
     engine::SceneManager::FinishLoading(engine::SceneManager::BeginLoading("Main", {}, false), true);
-    engine::SceneObject* ground = engine::SceneObject::Create("ground");
-    ground->SetLayer(engine::Layers::NameToLayer("terrain"));
-    ground->GetTransform()->SetPosition({0, -0.5f, 0});
-    ground->AddComponent<engine::BoxCollider>()->SetSize({400, 1, 400});
-    auto* entry = track::testing::MakeSpline(
-        "entry", {{60, 0.5f, -80}, {60, 0.5f, -60}, {60, 0.5f, -40}, {60, 0.5f, -20}, {60, 0.5f, 0}}, false, false);
-    auto* loop = track::testing::MakeSpline("loop", track::testing::Ellipse(12, 60, 60, {0, 0.5f, 0}), true, false);
-    track = engine::SceneObject::Create("track");
-    track->SetActive(false);
-    auto* path = track->AddComponent<MulHermiteSpline>();
-    path->path = {entry, loop};
-    track->SetActive(true);
+    track = vehicles::testing::MakeLoopTrack();
   }
 
   CarController* MakeCar(const std::string& name, Vector3 at, bool inactive = false) {

@@ -4,11 +4,29 @@
 // The car is left inactive: callers set its fields, then activate it.
 #include <string>
 
+#include "chase/track/TrackTesting.h"
 #include "chase/vehicles/CarController.h"
 #include "engine/physics/Collider.h"
 #include "engine/scene/SceneObject.h"
 
 namespace vehicles::testing {
+
+// A flat "terrain" ground and the object "track" with a path of an entry
+// spline along +z onto a 12-point loop of radius 60.
+inline engine::SceneObject* MakeLoopTrack() {
+  engine::SceneObject* ground = engine::SceneObject::Create("ground");
+  ground->SetLayer(engine::Layers::NameToLayer("terrain"));
+  ground->GetTransform()->SetPosition({0, -0.5f, 0});
+  ground->AddComponent<engine::BoxCollider>()->SetSize({400, 1, 400});
+  auto* entry = track::testing::MakeSpline(
+      "entry", {{60, 0.5f, -80}, {60, 0.5f, -60}, {60, 0.5f, -40}, {60, 0.5f, -20}, {60, 0.5f, 0}}, false, false);
+  auto* loop = track::testing::MakeSpline("loop", track::testing::Ellipse(12, 60, 60, {0, 0.5f, 0}), true, false);
+  engine::SceneObject* track = engine::SceneObject::Create("track");
+  track->SetActive(false);
+  track->AddComponent<MulHermiteSpline>()->path = {entry, loop};
+  track->SetActive(true);
+  return track;
+}
 
 inline V07::CarController* MakeCar(const std::string& name, const engine::Vector3& at, MulHermiteSpline* path,
                                    const char* layer = "player") {

@@ -38,7 +38,6 @@ motoController::motoController(const motoController& o)
       turnRoundTime(o.turnRoundTime),
       addWheelForce(o.addWheelForce),
       keepBalanceWheelForce(o.keepBalanceWheelForce),
-      stuckStayTime(o.stuckStayTime),
       mesh_frontWheel(o.mesh_frontWheel),
       mesh_rearWheel(o.mesh_rearWheel),
       CoM(o.CoM),
@@ -81,12 +80,7 @@ void motoController::Awake() {
     normalFrontSuspSpring = coll_frontWheel->suspensionSpring.spring;
     if (suspensionFront_down)
       suspensionAndFrontWheelLength = mesh_frontWheel->LocalPosition().y - suspensionFront_down->LocalPosition().y;
-    boxCollider.clear();
-    for (engine::BoxCollider* b : GetComponents<engine::BoxCollider>()) boxCollider.emplace_back(b);
-    engine::Transform* other = t->Find("other");
-    engine::Transform* model = t->Find("car_model");
-    ohter = other ? other->GetSceneObject() : nullptr;
-    carModel = model ? model->GetSceneObject() : nullptr;
+    FindBodyParts();
     ok = !boxCollider.empty() && ohter && carModel;
   }
   if (!ok) {
@@ -109,16 +103,6 @@ void motoController::SetConfig(engine::SceneObject* pathObj, int laneIndex) {
   path = pathObj ? pathObj->GetComponent<MulHermiteSpline>() : nullptr;
   currentLane = laneIndex;
   Init();
-}
-
-void motoController::Hide() {
-  if (ohter) ohter->SetActive(false);
-  if (carModel) carModel->SetActive(false);
-  if (rb) engine::Object::Destroy(rb.Get());
-  rb.Reset();
-  for (const auto& b : boxCollider)
-    if (b) b->SetEnabled(false);
-  isStop = true;
 }
 
 // ---- wheels ----
@@ -196,13 +180,7 @@ void motoController::Update() {
 void motoController::DeveloperKeys() {
   // A player's hardware keyboard must not drive: the keys need the editor too.
   if (!isEditor || !engine::Application::IsEditor()) return;
-  using engine::Input;
-  namespace K = engine::KeyCode;
-  if (Input::GetKey(K::RightArrow)) Move(1, 0);
-  else if (Input::GetKey(K::LeftArrow) || Input::GetKey(K::A + ('b' - 'a'))) Move(0, 1);
-  else Move(0, 0);
-  if (Input::GetKeyDown(K::UpArrow)) RoateCar(InputDirection::Left);
-  else if (Input::GetKeyDown(K::DownArrow)) RoateCar(InputDirection::Right);
+  DriveKeys();
 }
 
 void motoController::FixedUpdate() {
@@ -222,11 +200,6 @@ void motoController::FixedUpdate() {
   }
 }
 
-void motoController::KeepYaw() {
-  const float yaw = GetTransform()->EulerAngles().y;
-  GetTransform()->SetRotation(Quaternion::Euler(0, yaw, 0));
-}
-
 Vector3 motoController::RoadPoint(Vector3& direction) {
   if (usealpha) {
     usealpha = false;
@@ -240,29 +213,7 @@ Vector3 motoController::RoadPoint(Vector3& direction) {
 void motoController::UpdatePosition() {
   engine::Transform* t = GetTransform();
   const float now = Now();
-  if (t->Position().y < -10.0f) {
-    ReSetPosition();
-    return;
-  }
-  if (connected) {
-    if (stuckBeginTime != 0.0f && now - stuckBeginTime > stuckStayTime) {
-      stuckBeginTime = 0.0f;
-      ReSetPosition();
-      return;
-    }
-  } else if (crashOutTime != 0.0f && now - crashOutTime > 2.0f) {
-    crashOutTime = 0.0f;
-    GoBackToNearestPointOfMainSpline();
-    beginGotoMainSplineTime = now;
-  }
-  if (!OnMainSpline() && beginGotoMainSplineTime > 0.0f && now - beginGotoMainSplineTime > 3.0f) {
-    beginGotoMainSplineTime = 0.0f;
-    curSplineIndex = 1;
-    path->FindNearestPointXZ(curSplineIndex, t->Position(), alpha, 5, true);
-    engine::Log::Info("10miaomeihuidaozhuxian!!!!!!!!!!!!!!!!!!!!");
-    ReSetPosition();
-    return;
-  }
+  if (ResetWhenLost(false)) return;
   const float dt = engine::Time::DeltaTime();
   if (connected) {
     UpdateChangeLane();
@@ -317,8 +268,7 @@ void motoController::UpdatePosition() {
     RestoreRearSpring();
     RestoreFrontSpring(0.0f);
   }
-  if (!OneWheelIsAir()) stuckBeginTime = 0.0f;
-  else if (stuckBeginTime == 0.0f) stuckBeginTime = now;
+  TrackAirTime();
 }
 
 void motoController::CapSpeed() {
@@ -461,19 +411,7 @@ void motoController::InitPosition() {
   oldDirectionIsRight = directionIsRight;
 }
 
-void motoController::ReSetPosition() {
-  connected = true;
-  const float length = GetPathLength();
-  if (length > 0.0f) alpha += 10.0f / length;
-  const Vector3 p = path ? path->Interpolate(curSplineIndex, alpha, true) : GetTransform()->Position();
-  GetTransform()->SetPosition(p + Vector3::Up());
-  KeepYaw();
-  if (rb) {
-    rb->SetVelocity(Vector3::Zero());
-    rb->SetAngularVelocity(Vector3::Zero());
-  }
-  ApplyTorque(0, 0, 0, 0);
-}
+void motoController::ReSetPosition() { ResetAhead(1.0f, true); }
 
 // ---- crashes ----
 

@@ -16,7 +16,6 @@ class motoController : public AVehicleController {
 
   bool isEditor = false;
   bool align = true;
-  bool isStop = false;
   int totalLane = 5;
   float downforce = 0.5f;
   float rot_change_speed = 10.0f;
@@ -37,11 +36,6 @@ class motoController : public AVehicleController {
   int isJiasu = 0;
   float addWheelForce = 2.0f;
   float keepBalanceWheelForce = 0.0f;
-  float stuckBeginTime = 0.0f;
-  float stuckStayTime = 5.0f;
-  float beginGotoMainSplineTime = 0.0f;
-  engine::Ref<engine::SceneObject> ohter, carModel;
-  std::vector<engine::Ref<engine::BoxCollider>> boxCollider;
   engine::Ref<engine::WheelCollider> coll_frontWheel, coll_rearWheel;
   engine::Ref<engine::Transform> transform_frontWheel, transform_rearWheel;
   engine::Ref<engine::Transform> mesh_frontWheel, mesh_rearWheel;
@@ -68,9 +62,6 @@ class motoController : public AVehicleController {
 
   void SetConfig(engine::SceneObject* pathObj, int laneIndex);
   bool Init() override;
-  void Stop() { isStop = true; }
-  void Sart() { isStop = false; }
-  void Hide() override;
   void ReSetPosition() override;
   void InitPosition() override;
   void UpdatePosition() override;
@@ -103,7 +94,6 @@ class motoController : public AVehicleController {
   void SetFrontSteer(float degrees);
   float FrontSteer() const;
   void DeveloperKeys();
-  void KeepYaw();
   // The road point and its tangent at the bike: by alpha once when asked, else the nearest.
   Vector3 RoadPoint(Vector3& direction);
 };

@@ -30,17 +30,7 @@ class BikeTest : public engine::testing::EngineTest {
  protected:
   BikeTest() {
     engine::SceneManager::FinishLoading(engine::SceneManager::BeginLoading("Main", {}, false), true);
-    engine::SceneObject* ground = engine::SceneObject::Create("ground");
-    ground->SetLayer(engine::Layers::NameToLayer("terrain"));
-    ground->GetTransform()->SetPosition({0, -0.5f, 0});
-    ground->AddComponent<engine::BoxCollider>()->SetSize({400, 1, 400});
-    auto* entry = track::testing::MakeSpline(
-        "entry", {{60, 0.5f, -80}, {60, 0.5f, -60}, {60, 0.5f, -40}, {60, 0.5f, -20}, {60, 0.5f, 0}}, false, false);
-    auto* loop = track::testing::MakeSpline("loop", track::testing::Ellipse(12, 60, 60, {0, 0.5f, 0}), true, false);
-    track = engine::SceneObject::Create("track");
-    track->SetActive(false);
-    track->AddComponent<MulHermiteSpline>()->path = {entry, loop};
-    track->SetActive(true);
+    track = vehicles::testing::MakeLoopTrack();
   }
   motoController* Bike(Vector3 at = {60, 1, -70}, int lane = 0) {
     motoController* b = vehicles::testing::MakeBike("moto_ai", at, track->GetComponent<MulHermiteSpline>());
