@@ -421,6 +421,16 @@ void AVehicleController::ReportVehicleContact(engine::Collider* other) {
     delegateOnTriggerEnter.Invoke(other);
 }
 
+void AVehicleController::WakeAs(VehicleType type, int lanes) {
+  caraudio = GetComponent<NewCarAudio>();
+  vehicleType = type;
+  laneInfo.SetTotalLane(lanes);
+  beginGotoMainSplineTime = 0.0f;
+  originMaxSpeed = maxSpeed;
+  originMidSpeed = midSpeed;
+  originMinSpeed = minSpeed;
+}
+
 void AVehicleController::FindBodyParts() {
   engine::Transform* t = GetTransform();
   boxCollider.clear();

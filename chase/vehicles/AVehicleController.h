@@ -215,6 +215,8 @@ class AVehicleController : public engine::Behaviour, public IVehicleController {
   void OnTriggerStay(engine::Collider* other) override;
 
  protected:
+  // The first wake-up steps: sound, type, lane count, the recorded speed bands.
+  void WakeAs(VehicleType type, int lanes);
   // The box colliders and the children "other" and "car_model".
   void FindBodyParts();
   // The resets of a lost vehicle: fallen below -10, a wheel too long in the

@@ -65,15 +65,9 @@ CarController::CarController(const CarController& o)
       keepBalanceWheelForce(o.keepBalanceWheelForce) {}
 
 void CarController::Awake() {
-  caraudio = GetComponent<NewCarAudio>();
-  vehicleType = VehicleType::Car;
-  laneInfo.SetTotalLane(totalLane);
+  WakeAs(VehicleType::Car, totalLane);
   roteAngle = 0.0f;
-  beginGotoMainSplineTime = 0.0f;
   curMaxSteerAngle = maxSteerAngle;
-  originMaxSpeed = maxSpeed;
-  originMidSpeed = midSpeed;
-  originMinSpeed = minSpeed;
 
   engine::Transform* t = GetTransform();
   FindBodyParts();

@@ -47,15 +47,9 @@ motoController::motoController(const motoController& o)
 // ---- set-up ----
 
 void motoController::Awake() {
-  caraudio = GetComponent<NewCarAudio>();
-  vehicleType = VehicleType::Moto;
-  laneInfo.SetTotalLane(totalLane);
+  WakeAs(VehicleType::Moto, totalLane);
   roteAngle = 0.0f;
-  beginGotoMainSplineTime = 0.0f;
   curMaxSteerAngle = maxSteerAngle;
-  originMaxSpeed = maxSpeed;
-  originMidSpeed = midSpeed;
-  originMinSpeed = minSpeed;
   rb = GetComponent<engine::Rigidbody>();
   if (engine::Rigidbody* body = rb.Get()) {
     oldTensor = body->InertiaTensor();
