@@ -1,11 +1,13 @@
 // One fixed step of 20 cars driving the loop of the chase sample against the
 // physics world's step of the same bodies and wheels with the controllers'
-// step work left out, in one run (goal: within 1.5x).
+// step work left out, in one run (goal: within 1.5x). The field: 10 cars,
+// 10 motorbikes and 4 aircraft shadowing cars, against the same anchor.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
 
+#include "chase/aircraft/AircraftController.h"
 #include "chase/track/TrackTesting.h"
 #include "chase/vehicles/CarController.h"
 #include "chase/vehicles/VehicleTesting.h"
@@ -33,10 +35,23 @@ V07::CarController* MakeCar(MulHermiteSpline* path, int i) {
   return car;
 }
 
+V07::motoController* MakeBike(MulHermiteSpline* path, int i, int of) {
+  auto* bike = vehicles::testing::MakeBike("bike" + std::to_string(i), {}, path, i % 2 ? "monster" : "player");
+  bike->isAI = true;
+  bike->curSplineIndex = 1;
+  bike->usealpha = true;
+  bike->alpha = (static_cast<float>(i) + 0.5f) / static_cast<float>(of);
+  bike->currentLane = i % 5 - 2;
+  bike->GetTransform()->SetPosition(path->GetHermiteSpline(1)->Interpolate(bike->alpha) + Vector3(0, 1, 0));
+  bike->GetSceneObject()->SetActive(true);
+  return bike;
+}
+
 struct Scene {
   std::unique_ptr<engine::Player> player;
-  std::vector<V07::CarController*> cars;
-  explicit Scene(bool controllers) {
+  std::vector<V07::AVehicleController*> cars;
+  std::vector<AircraftController*> aircraft;
+  explicit Scene(bool controllers, bool field = false) {
     engine::Engine::ResetForTests();
     engine::Log::SetConsoleEcho(false);
     engine::Clock::SetManual(true);
@@ -54,10 +69,36 @@ struct Scene {
     auto* path = track->AddComponent<MulHermiteSpline>();
     path->path = {entry, loop};
     track->SetActive(true);
-    for (int i = 0; i < kCars; ++i) cars.push_back(MakeCar(path, i));
+    const int carCount = field ? kCars / 2 : kCars;
+    std::vector<V07::CarController*> plain;
+    for (int i = 0; i < carCount; ++i) plain.push_back(MakeCar(path, i * kCars / carCount));
+    cars.assign(plain.begin(), plain.end());
+    if (field) {
+      for (int i = 0; i < kCars / 2; ++i) cars.push_back(MakeBike(path, i, kCars / 2));
+      auto* flight = track::testing::MakeSpline("flight", track::testing::Ellipse(12, 120, 80, {0, 20, 0}), true, false);
+      engine::SceneObject* sky = engine::SceneObject::Create("flight_path");
+      sky->SetActive(false);
+      sky->AddComponent<MulHermiteSpline>()->path = {flight};
+      sky->SetActive(true);
+      for (int i = 0; i < 4; ++i) {
+        engine::SceneObject* o = engine::SceneObject::Create("aircraft" + std::to_string(i));
+        o->SetActive(false);
+        auto* a = o->AddComponent<AircraftController>();
+        a->path = sky->GetComponent<MulHermiteSpline>();
+        a->alpha = static_cast<float>(i) / 4.0f;
+        o->SetActive(true);
+        aircraft.push_back(a);
+      }
+    }
     for (int i = 0; i < 100; ++i) player->Step(0.02);  // driving at their cruise speed
-    if (!controllers)
-      for (auto* car : cars) car->Stop();  // the wheels keep their last torques
+    // Shadowing: a warning that outlasts the run.
+    for (size_t i = 0; i < aircraft.size(); ++i) aircraft[i]->Poke(plain[i]->GetSceneObject(), 1e6f, 1, 1);
+    if (!controllers) {
+      for (auto* car : plain) car->Stop();  // the wheels keep their last torques
+      for (auto* v : cars)
+        if (auto* bike = dynamic_cast<V07::motoController*>(v)) bike->Stop();
+      for (auto* a : aircraft) a->Stop();
+    }
   }
   ~Scene() { engine::Engine::ResetForTests(); }
 };
@@ -72,7 +113,19 @@ void BM_PhysicsStepOfTheSameBodies(benchmark::State& state) {
   for (auto _ : state) scene.player->Step(0.02);
 }
 
+void BM_FieldStep(benchmark::State& state) {
+  Scene scene(true, true);
+  for (auto _ : state) scene.player->Step(0.02);
+}
+
+void BM_PhysicsStepOfTheField(benchmark::State& state) {
+  Scene scene(false, true);
+  for (auto _ : state) scene.player->Step(0.02);
+}
+
 BENCHMARK(BM_CarsStep)->Iterations(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FieldStep)->Iterations(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsStepOfTheField)->Iterations(500)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PhysicsStepOfTheSameBodies)->Iterations(500)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
