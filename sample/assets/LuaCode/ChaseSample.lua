@@ -6,6 +6,11 @@ local function fmt(x, y, z) return string.format("(%.2f, %.2f, %.2f)", x, y, z) 
 
 function ChaseSample.Start()
   KXW.GameSceneMgr.LoadAdditiveSceneSync("Chase", "Assets/Scenes/Chase.scene")
+  local rider = engine.SceneObject.Find("moto_ai/rider")
+  if rider then
+    rider:GetComponent("engine.Animator").runtimeAnimatorController =
+      ResourceMgr.LoadAnimatorController("Assets/Res/Anim/Rider.controller")
+  end
   local loop = engine.SceneObject.Find("chase_path/main_loop"):GetComponent("HermiteSpline")
   print(string.format("ChaseSample: loop of %d control points, length %.2f m",
     loop:GetPointCount() - 1, loop:GetTotalCurveLengthToIndex(-1)))
@@ -20,8 +25,9 @@ function ChaseSample.Start()
   print(string.format("ChaseSample: nearest road point to %s is %s at alpha %.4f", fmt(2000, 5, 95), fmt(x, y, z), alpha))
 end
 
-local hero, ai, heroAudio
+local hero, ai, heroAudio, bike, aircraft
 local steps = 0
+local turning, lastStage, strikeContacts = false, 0, 0
 local camera, camObj, heroObj, lead, follower, cargo, streamer
 local streamerSeen = false
 local streamerX, streamerZ
@@ -91,6 +97,42 @@ local function report(name, car)
     car:GetCurrentLane(), math.abs(car.Speed), x, y)
 end
 
+-- The aircraft over the track turns round at step 60 and pokes HERO_car at
+-- step 150 (warning 1 s, strike 0.5 s, miss 0.5 s).
+local stageNames = { "warning", "dive", "strike", "climb", "shadowing", "glide back" }
+local function flight()
+  if steps == 60 then
+    aircraft:TurnRound()
+    turning = true
+  end
+  if turning and steps % 10 == 0 then
+    local x = aircraft:GetPathPosition()
+    print(string.format("ChaseSample: step %d aircraft turning round, offset %.2f, speed %.0f", steps, x, aircraft.Speed))
+  end
+  if turning and aircraft:TurnRoundIsOver() then
+    turning = false
+    local x = aircraft:GetPathPosition()
+    print(string.format("ChaseSample: step %d aircraft turned round: offset %.2f, speed %.0f", steps, x, aircraft.Speed))
+  end
+  if steps == 150 then aircraft:Poke(engine.SceneObject.Find("HERO_car"), 1, 0.5, 0.5) end
+  local stage, x, y, z = aircraft:GetWillPokePoint()
+  if aircraft:PokeIsOver() then stage = 0 end
+  if stage ~= lastStage then
+    if lastStage == 3 then
+      print(string.format("ChaseSample: step %d strike %s", steps, strikeContacts > 0 and "hit HERO_car" or "missed"))
+    end
+    if stage == 0 then
+      print(string.format("ChaseSample: step %d attack over, flying on", steps))
+    elseif stage <= 3 then
+      print(string.format("ChaseSample: step %d attack stage %d (%s), strike point %s", steps, stage, stageNames[stage],
+        fmt(x, y, z)))
+    else
+      print(string.format("ChaseSample: step %d attack stage %d (%s)", steps, stage, stageNames[stage]))
+    end
+    lastStage = stage
+  end
+end
+
 -- The two cars of the chase scene: the hero car throttles, asks for the right
 -- lane at step 150, takes nitro from 250 to 300 and brakes from 400; the
 -- computer-driven car cruises in lane -1.
@@ -102,6 +144,11 @@ function ChaseSample.FixedUpdate()
     hero = h:GetComponent("V07.CarController")
     heroAudio = h:GetComponent("V07.CarAudio")
     ai = a:GetComponent("V07.CarController")
+    bike = engine.SceneObject.Find("moto_ai"):GetComponent("V07.motoController")
+    aircraft = engine.SceneObject.Find("aircraft"):GetComponent("AircraftController")
+    aircraft.delegateOnTriggerEnter:Add(function(c)
+      if lastStage == 3 then strikeContacts = strikeContacts + 1 end
+    end)
   end
   steps = steps + 1
   if steps < 400 then hero:Move(1, 0) else hero:Move(0, 1) end
@@ -109,10 +156,11 @@ function ChaseSample.FixedUpdate()
   if steps == 250 then hero:OpenNos(true) end
   if steps == 300 then hero:OpenNos(false) end
   if steps % 25 == 0 then
-    print(string.format("ChaseSample: step %d %s pitch %.2f; %s", steps, report("HERO_car", hero),
-      heroAudio and heroAudio.Pitch or 0, report("ai_car", ai)))
+    print(string.format("ChaseSample: step %d %s pitch %.2f; %s; %s", steps, report("HERO_car", hero),
+      heroAudio and heroAudio.Pitch or 0, report("ai_car", ai), report("moto_ai", bike)))
   end
   dressing()
+  flight()
 end
 
 return ChaseSample
