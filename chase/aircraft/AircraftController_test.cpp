@@ -250,6 +250,17 @@ TEST_F(AircraftTest, APokeDuringAnAttackRestartsItAndAGoneTargetEndsIt) {
   EXPECT_TRUE(a->PokeIsOver());
 }
 
+TEST_F(AircraftTest, AReturnOfNoDistanceEndsAtOnceWithItsEndRotation) {
+  AircraftController* a = Aircraft();
+  Frames(3);
+  a->returnLinePosition = a->GetTransform()->Position();
+  a->returnLinePosDistance = 0;
+  a->returnLinePosRotate = engine::Quaternion::Euler(0, 123, 0);
+  EXPECT_TRUE(a->UpdateReturnMoveLine(true));
+  EXPECT_EQ(a->GetTransform()->Rotation(), engine::Quaternion::Euler(0, 123, 0));
+  EXPECT_TRUE(std::isfinite(a->GetTransform()->Rotation().w));
+}
+
 TEST_F(AircraftTest, PathPositionOnTheMainLoopByIdentity) {
   AircraftController* a = Aircraft();
   Frames(3);

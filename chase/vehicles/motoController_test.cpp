@@ -50,6 +50,15 @@ TEST_F(BikeTest, WakesAsAMotoAndFailsWithoutItsParts) {
   EXPECT_EQ(b->normalFrontSuspSpring, 20000.0f);
   EXPECT_NEAR(b->m_localPositionWheelFront.z, 0.8f, 1e-5f);
   EXPECT_EQ(b->rb->interpolation, engine::RigidbodyInterpolation::Interpolate);
+  // The wheel mesh: c + up × (c.y − w.y − suspension distance).
+  Steps(3);
+  engine::WheelCollider* w = b->coll_frontWheel.Get();
+  const Vector3 c = w->GetTransform()->TransformPoint(w->Center());
+  Vector3 pose;
+  Quaternion q;
+  w->GetWorldPose(pose, q);
+  const Vector3 want = c + w->GetTransform()->Up() * (c.y - pose.y - w->suspensionDistance);
+  EXPECT_LT(Vector3::Distance(b->mesh_frontWheel->Position(), want), 0.05f);
   motoController* broken = vehicles::testing::MakeBike("broken", {60, 1, -40}, track->GetComponent<MulHermiteSpline>());
   broken->mesh_rearWheel = nullptr;
   broken->GetSceneObject()->SetActive(true);
