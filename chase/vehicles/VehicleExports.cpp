@@ -115,7 +115,7 @@ void RegisterVehicleTypes() {
       .Field("maxforce", &CarBoom::maxforce)
       .Field("minforce", &CarBoom::minforce)
       .Field("gotoCameraForce", &CarBoom::gotoCameraForce);
-  ComponentType<NewCarAudio>(NewCarAudio::kTypeName);
+  ComponentType<NewCarAudio>{NewCarAudio::kTypeName};
   ComponentType<CarAudio>(CarAudio::kTypeName)
       .Field("engineSoundStyle", &CarAudio::engineSoundStyle)
       .Field("pitchMultiplier", &CarAudio::pitchMultiplier)
