@@ -6,9 +6,11 @@
 #include <string>
 
 #include "chase/track/OpenGravityBySpeed.h"
+#include "chase/track/TrackExports.h"
 #include "chase/vehicles/VehicleTesting.h"
 #include "engine/anim/Animator.h"
 #include "engine/input/Input.h"
+#include "engine/lua/LuaEnv.h"
 #include "engine/runtime/Application.h"
 #include "engine/math/Random.h"
 #include "engine/physics/Collider.h"
@@ -131,6 +133,25 @@ TEST_F(CargoTest, TheLKeyDropsOnlyInTheEditor) {
     EXPECT_EQ(d->GetCurIndex(), editor ? 1 : 0) << "editor " << editor;
   }
   engine::Application::SetIsEditor(false);
+}
+
+TEST_F(CargoTest, ScriptsDropCargo) {
+  ExportTrackTypes();
+  Vehicle(2, 2, 2);
+  engine::lua::LuaEnv env;
+  auto r = env.DoString(R"(
+    local d = engine.SceneObject.Find("ai_car"):GetComponent("CarDropController")
+    local x, y, z = d:GetDropPosition()
+    local first = d:Drop()
+    return first, d:GetCurIndex(), x, d:Drop(), d:Drop(), d:GetDropPosition()
+  )");
+  ASSERT_EQ(r.size(), 8u);  // the last position as x, y, z
+  EXPECT_TRUE(r[0].ToBool());
+  EXPECT_EQ(r[1].AsInteger(), 1);
+  EXPECT_NEAR(r[2].AsNumber(), 102, 1e-4);
+  EXPECT_TRUE(r[3].ToBool());
+  EXPECT_FALSE(r[4].ToBool());
+  EXPECT_TRUE(std::isinf(r[5].AsNumber()));
 }
 
 // ---- the streamer ----

@@ -6,7 +6,9 @@
 #include "chase/track/MoveOnHermite.h"
 #include "chase/track/MulHermiteWalker.h"
 #include "chase/track/TrackExpect.h"
+#include "chase/track/TrackExports.h"
 #include "chase/track/TrackTesting.h"
+#include "engine/lua/LuaEnv.h"
 #include "engine/physics/Collider.h"
 #include "engine/runtime/EngineTesting.h"
 #include "engine/runtime/Time.h"
@@ -306,6 +308,35 @@ TEST_F(MoverTest, MovesTenMetresASecondAt36InItsLane) {
   player.StepFrames(10, 0.02);
   ExpectNear(centre->GetTransform()->Position(), now);
   EXPECT_GT(centre->alpha, alpha);
+}
+
+TEST_F(MoverTest, ScriptsStartTheMoverAndSteerTheWalker) {
+  ExportTrackTypes();
+  MulHermiteWalker* w = Walker("w");
+  Go(w);
+  Frames(2);
+  SceneObject* o = SceneObject::Create("scripted");
+  o->AddComponent<MoveOnHermite>();
+  engine::lua::LuaEnv env;
+  auto r = env.DoString(R"(
+    local m = engine.SceneObject.Find("scripted"):GetComponent("MoveOnHermite")
+    m:Init(engine.SceneObject.Find("track"):GetComponent("MulHermiteSpline"), 0, 0, 0, 40, 1, 0.5, 36)
+    local w = engine.SceneObject.Find("w"):GetComponent("MulHermiteWalker")
+    w:SetSpeed(1, -0.5)
+    local vx, vy, vz = w:GetCurVel()
+    w:SetCurVel(1, 0, 4)
+    w:OnCrash(3)
+    return vx, vz, w:GetOffset(), w:GetAllMoveLength()
+  )");
+  ASSERT_EQ(r.size(), 4u);
+  EXPECT_EQ(r[0].AsNumber(), -5.0);
+  EXPECT_EQ(r[1].AsNumber(), 20.0);
+  EXPECT_EQ(w->crashAccEndSpeed, 3.0f);
+  EXPECT_TRUE(w->isCrashing);
+  auto* m = o->GetComponent<MoveOnHermite>();
+  EXPECT_TRUE(m->isMove);
+  EXPECT_EQ(m->m_xOffset, 3.0f);
+  EXPECT_EQ(m->moveSpeed, 36.0f);
 }
 
 }  // namespace
