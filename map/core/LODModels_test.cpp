@@ -24,6 +24,7 @@
 #include "map/core/MapDataUtils.h"
 #include "map/core/RenderTextureModel.h"
 #include "map/core/SceneObjectPool.h"
+#include "map/layers/objects/MapObjectData.h"
 
 namespace {
 
@@ -36,18 +37,10 @@ const Quaternion kIdentity = Quaternion::Identity();
 const Vector3 kOne{1, 1, 1};
 
 // An object of a layer, as the loading tasks find it.
-class Placed : public KXW::Map::BaseObject, public IMapObjectData {
- public:
-  Placed(int32_t id, int32_t templateID) : BaseObject(id, KXW::Map::ObjectFlag::kAddToObjectList), mTemplate(templateID) {}
-  void OnDestroy() override {}
-  int32_t GetModelTemplateID() const override { return mTemplate; }
-  Vector3 GetPosition() const override { return {5, 0, 6}; }
-  Vector3 GetScale() const override { return kOne; }
-  Quaternion GetRotation() const override { return kIdentity; }
-
- private:
-  int32_t mTemplate;
-};
+std::shared_ptr<KXW::Map::ModelData> Placed(int32_t id, int32_t templateID) {
+  return std::make_shared<KXW::Map::ModelData>(id, KXW::Map::ObjectFlag::kAddToObjectList, Vector3{5, 0, 6},
+                                               kIdentity, kOne, templateID);
+}
 
 class LODModelsTest : public engine::testing::EngineTest {
  protected:
@@ -234,8 +227,8 @@ TEST_F(LODModelsTest, GroupLODModels) {
 }
 
 TEST_F(LODModelsTest, LoadingTasksThroughTheQueue) {
-  auto placed = std::make_shared<Placed>(21, 7);
-  auto gone = std::make_shared<Placed>(22, 7);
+  auto placed = Placed(21, 7);
+  auto gone = Placed(22, 7);
   std::vector<std::pair<int, std::shared_ptr<ModelBase>>> done;
   auto record = [&done](int id) {
     return [&done, id](const std::shared_ptr<ModelBase>& m, bool ok) {

@@ -11,6 +11,8 @@
 #include "engine/lua/LuaEnv.h"
 #include "map/core/MapCoreExports.h"
 #include "map/core/MapObjectView.h"
+#include "map/layers/objects/MapObjectData.h"
+#include "map/layers/objects/ModelView.h"
 
 namespace {
 
@@ -82,7 +84,9 @@ TEST_F(MapViewTest, VisibilityViewportAndObjectViews) {
   view.MoveViewport({3, 7, 5}, false);
   EXPECT_EQ(view.viewCenter()->GetTransform()->Position(), engine::Vector3(3, 0, 5));
 
-  MapObjectView a(4), b(4);
+  auto record = std::make_shared<KXW::Map::ModelData>(4, KXW::Map::ObjectFlag::None, engine::Vector3{},
+                                                      engine::Quaternion::Identity(), engine::Vector3{1, 1, 1}, 0);
+  ModelView a(*record, nullptr), b(*record, nullptr);
   view.AddMapObjectView(4, &a);
   view.AddMapObjectView(4, &b);
   EXPECT_EQ(view.GetMapObjectView(4), &b);

@@ -1,0 +1,225 @@
+#pragma once
+// A region quad tree over the ground plane with a fixed depth: an object goes
+// to the deepest node whose quadrant holds its bounds whole. Queries add the
+// caller's step to each hit's visibilityValue, so two queries into one list
+// tell from the sum which rectangle an object met. The tree refers to its
+// objects; it owns none. Each node keeps its objects' bounds beside them
+// (records do not change bounds while they sit in the tree).
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/math/Rect.h"
+#include "map/core/Utils.h"
+
+namespace KXW::Map {
+
+// A condition on (object bounds, query bounds).
+using QuadTreeObjectConditionCheck = bool (*)(const engine::Rect& modelWorldBounds, const engine::Rect& viewBounds);
+using QuadTreeRectObjectConditionCheck = QuadTreeObjectConditionCheck;
+
+class CheckQuadTreeObjectVisibility {
+ public:
+  explicit CheckQuadTreeObjectVisibility(QuadTreeObjectConditionCheck func) : mCheckFunc(func) {}
+  bool Check(const engine::Rect& modelWorldBounds, const engine::Rect& viewBounds) const {
+    return mCheckFunc(modelWorldBounds, viewBounds);
+  }
+
+ private:
+  QuadTreeObjectConditionCheck mCheckFunc;
+};
+using CheckQuadTreeRectObjectVisibility = CheckQuadTreeObjectVisibility;
+
+// Closed comparisons: an edge of the object within the query's extent on one axis, the other axis overlapping.
+struct QuadTreeIntersectionTest {
+  static bool LeftCondition(const engine::Rect& m, const engine::Rect& b) {
+    return b.XMin() <= m.XMax() && m.XMax() <= b.XMax() && m.YMin() <= b.YMax() && m.YMax() >= b.YMin();
+  }
+  static bool RightCondition(const engine::Rect& m, const engine::Rect& b) {
+    return b.XMin() <= m.XMin() && m.XMin() <= b.XMax() && m.YMin() <= b.YMax() && m.YMax() >= b.YMin();
+  }
+  static bool TopCondition(const engine::Rect& m, const engine::Rect& b) {
+    return b.YMin() <= m.YMax() && m.YMax() <= b.YMax() && m.XMin() <= b.XMax() && m.XMax() >= b.XMin();
+  }
+  static bool BottomCondition(const engine::Rect& m, const engine::Rect& b) {
+    return b.YMin() <= m.YMin() && m.YMin() <= b.YMax() && m.XMin() <= b.XMax() && m.XMax() >= b.XMin();
+  }
+  // Touching edges count.
+  static bool IntersectCondition(const engine::Rect& m, const engine::Rect& b) {
+    return !(m.XMin() > b.XMax() || m.XMax() < b.XMin() || m.YMin() > b.YMax() || m.YMax() < b.YMin());
+  }
+};
+
+// The same conditions, counting rectangles as touching unless 1e-4 apart.
+struct QuadTreeRectIntersectionTest {
+  static constexpr float kEps = 1e-4f;
+  static bool LeftCondition(const engine::Rect& m, const engine::Rect& b) {
+    return Utils::GE(m.XMax(), b.XMin(), kEps) && Utils::LE(m.XMax(), b.XMax(), kEps) && Overlaps(m, b, false);
+  }
+  static bool RightCondition(const engine::Rect& m, const engine::Rect& b) {
+    return Utils::GE(m.XMin(), b.XMin(), kEps) && Utils::LE(m.XMin(), b.XMax(), kEps) && Overlaps(m, b, false);
+  }
+  static bool TopCondition(const engine::Rect& m, const engine::Rect& b) {
+    return Utils::GE(m.YMax(), b.YMin(), kEps) && Utils::LE(m.YMax(), b.YMax(), kEps) && Overlaps(m, b, true);
+  }
+  static bool BottomCondition(const engine::Rect& m, const engine::Rect& b) {
+    return Utils::GE(m.YMin(), b.YMin(), kEps) && Utils::LE(m.YMin(), b.YMax(), kEps) && Overlaps(m, b, true);
+  }
+  static bool IntersectCondition(const engine::Rect& m, const engine::Rect& b) {
+    return Overlaps(m, b, true) && Overlaps(m, b, false);
+  }
+
+ private:
+  // Not 1e-4 apart along x (alongX) or along y.
+  static bool Overlaps(const engine::Rect& m, const engine::Rect& b, bool alongX) {
+    return alongX ? !Utils::GT(m.XMin(), b.XMax(), kEps) && !Utils::GT(b.XMin(), m.XMax(), kEps)
+                  : !Utils::GT(m.YMin(), b.YMax(), kEps) && !Utils::GT(b.YMin(), m.YMax(), kEps);
+  }
+};
+
+template <class T>
+class QuadTreeNode {
+ public:
+  QuadTreeNode(const engine::Rect& bounds, int32_t depth) : mBounds(bounds), mDepth(depth) {}
+
+  bool IsFullInside(const engine::Rect& objectBounds) const { return Utils::FullContains(mBounds, objectBounds); }
+  bool IsIntersected(const engine::Rect& q) const {
+    return !(q.XMin() > mBounds.XMax() || q.XMax() < mBounds.XMin() || q.YMin() > mBounds.YMax() ||
+             q.YMax() < mBounds.YMin());
+  }
+  int32_t depth() const { return mDepth; }
+  const engine::Rect& bounds() const { return mBounds; }
+
+  std::array<std::unique_ptr<QuadTreeNode>, 4> children;
+  std::vector<T*> objects;
+  std::vector<engine::Rect> objectBounds;  // beside objects, same order
+
+ private:
+  engine::Rect mBounds;
+  int32_t mDepth;
+};
+
+// T has GetBounds(), GetEntityID() and an int visibilityValue.
+template <class T>
+class QuadTree {
+ public:
+  using Node = QuadTreeNode<T>;
+
+  QuadTree(float mapMinX, float mapMinZ, float mapMaxX, float mapMaxZ, int32_t maxDepth)
+      : mMapMinX(mapMinX),
+        mMapMinZ(mapMinZ),
+        mMapMaxX(mapMaxX),
+        mMapMaxZ(mapMaxZ),
+        mMaxDepth(maxDepth),
+        mRoot(std::make_unique<Node>(engine::Rect(mapMinX, mapMinZ, mapMaxX - mapMinX, mapMaxZ - mapMinZ), 0)) {}
+
+  // An id held already is taken out first, so each id is held once.
+  void AddObject(T* model) {
+    const int32_t id = model->GetEntityID();
+    if (mObjectIDToNode.count(id)) RemoveObject(model);
+    const engine::Rect b = model->GetBounds();
+    Node* node = mRoot.get();
+    engine::Rect region;
+    while (node->depth() != mMaxDepth) {
+      const int index = GetRegionIndex(node->bounds(), b, region);
+      if (index < 0) break;
+      auto& child = node->children[static_cast<size_t>(index)];
+      if (!child) child = std::make_unique<Node>(region, node->depth() + 1);
+      node = child.get();
+    }
+    node->objects.push_back(model);
+    node->objectBounds.push_back(b);
+    mObjectIDToNode[id] = node;
+  }
+
+  // An id the tree does not hold changes nothing.
+  void RemoveObject(T* model) {
+    auto it = mObjectIDToNode.find(model->GetEntityID());
+    if (it == mObjectIDToNode.end()) return;
+    Node* node = it->second;
+    mObjectIDToNode.erase(it);
+    const int32_t id = model->GetEntityID();
+    for (size_t i = 0; i < node->objects.size(); ++i) {
+      if (node->objects[i]->GetEntityID() != id) continue;
+      node->objects[i] = node->objects.back();
+      node->objectBounds[i] = node->objectBounds.back();
+      node->objects.pop_back();
+      node->objectBounds.pop_back();
+      break;
+    }
+  }
+
+  void GetIntersection(const engine::Rect& worldBounds, const CheckQuadTreeObjectVisibility& func,
+                       std::vector<T*>& intersections, int32_t step) const {
+    if (worldBounds.XMin() > mMapMaxX || worldBounds.XMax() < mMapMinX || worldBounds.YMin() > mMapMaxZ ||
+        worldBounds.YMax() < mMapMinZ) {
+      // Only objects sticking out of the map can meet it; they sit at the root.
+      TestObjects(*mRoot, worldBounds, func, intersections, step);
+      return;
+    }
+    Walk(*mRoot, worldBounds, func, intersections, step);
+  }
+
+  // Depth first: a node's own objects, then its children 0 to 3.
+  void GetAllObjects(std::vector<T*>& objects) const { Collect(*mRoot, objects); }
+  Node* GetRootNode() const { return mRoot.get(); }
+  // The node holding the id, or null.
+  Node* FindNode(int32_t id) const {
+    auto it = mObjectIDToNode.find(id);
+    return it == mObjectIDToNode.end() ? nullptr : it->second;
+  }
+  size_t objectCount() const { return mObjectIDToNode.size(); }
+
+  // The first quadrant (0..3) holding the bounds whole, its rectangle in regionBounds; -1 and zeros for none.
+  static int GetRegionIndex(const engine::Rect& nodeBounds, const engine::Rect& objectWorldBounds,
+                            engine::Rect& regionBounds) {
+    const float hw = nodeBounds.width * 0.5f, hh = nodeBounds.height * 0.5f;
+    const float x0 = nodeBounds.x, y0 = nodeBounds.y;
+    const engine::Rect quadrants[4] = {engine::Rect(x0, y0, hw, hh), engine::Rect(x0 + hw, y0, hw, hh),
+                                       engine::Rect(x0, y0 + hh, hw, hh), engine::Rect(x0 + hw, y0 + hh, hw, hh)};
+    for (int i = 0; i < 4; ++i) {
+      if (Utils::FullContains(quadrants[i], objectWorldBounds)) {
+        regionBounds = quadrants[i];
+        return i;
+      }
+    }
+    regionBounds = engine::Rect(0, 0, 0, 0);
+    return -1;
+  }
+
+ private:
+  static void TestObjects(const Node& node, const engine::Rect& q, const CheckQuadTreeObjectVisibility& func,
+                          std::vector<T*>& out, int32_t step) {
+    const size_t n = node.objects.size();
+    for (size_t i = 0; i < n; ++i) {
+      if (func.Check(node.objectBounds[i], q)) {
+        T* o = node.objects[i];
+        out.push_back(o);
+        o->visibilityValue += step;
+      }
+    }
+  }
+  static void Walk(const Node& node, const engine::Rect& q, const CheckQuadTreeObjectVisibility& func,
+                   std::vector<T*>& out, int32_t step) {
+    if (!node.IsIntersected(q)) return;
+    for (const auto& child : node.children) {
+      if (child) Walk(*child, q, func, out, step);
+    }
+    TestObjects(node, q, func, out, step);
+  }
+  static void Collect(const Node& node, std::vector<T*>& out) {
+    out.insert(out.end(), node.objects.begin(), node.objects.end());
+    for (const auto& child : node.children) {
+      if (child) Collect(*child, out);
+    }
+  }
+
+  float mMapMinX, mMapMinZ, mMapMaxX, mMapMaxZ;
+  int32_t mMaxDepth;
+  std::unique_ptr<Node> mRoot;
+  std::unordered_map<int32_t, Node*> mObjectIDToNode;
+};
+
+}  // namespace KXW::Map

@@ -1,0 +1,116 @@
+#include "map/layers/objects/QuadTree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+
+namespace KXW::Map {
+namespace {
+
+using engine::Rect;
+
+struct Box {
+  Box(int32_t id, Rect b) : id(id), bounds(b) {}
+  int32_t GetEntityID() const { return id; }
+  Rect GetBounds() const { return bounds; }
+  int32_t id;
+  Rect bounds;
+  int32_t visibilityValue = 0;
+};
+
+const CheckQuadTreeObjectVisibility kIntersect(&QuadTreeIntersectionTest::IntersectCondition);
+
+TEST(QuadTreeTest, PlacementByQuadrant) {
+  QuadTree<Box> flat(0, 0, 100, 100, 0);
+  Box a(1, Rect(1, 1, 2, 2));
+  flat.AddObject(&a);
+  EXPECT_EQ(flat.FindNode(1), flat.GetRootNode()) << "depth 0 holds everything at the root";
+
+  QuadTree<Box> tree(0, 0, 100, 100, 4);
+  Box small(1, Rect(1, 1, 2, 2)), straddler(2, Rect(49, 10, 2, 2)), centre(3, Rect(50, 50, 0, 0)),
+      outside(4, Rect(-5, 10, 10, 10));
+  for (Box* b : {&small, &straddler, &centre, &outside}) tree.AddObject(b);
+  auto* node = tree.FindNode(1);
+  ASSERT_TRUE(node);
+  EXPECT_EQ(node->depth(), 4);
+  EXPECT_EQ(node->bounds(), Rect(0, 0, 6.25f, 6.25f)) << "the chain of quadrants 0";
+  EXPECT_EQ(tree.FindNode(2), tree.GetRootNode());
+  EXPECT_EQ(tree.FindNode(4), tree.GetRootNode());
+  auto* c = tree.FindNode(3);
+  EXPECT_EQ(c->depth(), 4);
+  EXPECT_EQ(c->bounds(), Rect(43.75f, 43.75f, 6.25f, 6.25f)) << "quadrant 0, then 3 down";
+
+  // Outside the map: only the root's objects are tested.
+  std::vector<Box*> hits;
+  tree.GetIntersection(Rect(-8, 12, 5, 3), kIntersect, hits, 1);
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0], &outside);
+  outside.visibilityValue = 0;
+  hits.clear();
+  tree.GetIntersection(Rect(-20, 12, 5, 3), kIntersect, hits, 1);
+  EXPECT_TRUE(hits.empty());
+
+  // Two steps into one list.
+  tree.GetIntersection(Rect(0, 0, 4, 4), kIntersect, hits, 1);
+  tree.GetIntersection(Rect(0, 0, 60, 60), kIntersect, hits, 2);
+  EXPECT_EQ(std::count(hits.begin(), hits.end(), &small), 2);
+  EXPECT_EQ(small.visibilityValue, 3);
+  EXPECT_EQ(centre.visibilityValue, 2);
+
+  // Re-adding after a bounds change moves the object; removal of an unknown id changes nothing.
+  tree.RemoveObject(&small);
+  small.bounds = Rect(70, 70, 2, 2);
+  tree.AddObject(&small);
+  EXPECT_EQ(tree.FindNode(1)->bounds().x, 68.75f);
+  Box stranger(9, Rect(0, 0, 1, 1));
+  tree.RemoveObject(&stranger);
+  tree.AddObject(&small);
+  EXPECT_EQ(tree.objectCount(), 4u) << "adding a held id replaces its entry";
+  std::vector<Box*> all;
+  tree.GetAllObjects(all);
+  EXPECT_EQ(all.size(), 4u);
+}
+
+TEST(QuadTreeTest, Conditions) {
+  const Rect b(0, 0, 10, 10);
+  EXPECT_TRUE(QuadTreeIntersectionTest::IntersectCondition(Rect(10, 0, 5, 5), b)) << "a shared edge";
+  EXPECT_FALSE(QuadTreeIntersectionTest::IntersectCondition(Rect(10.001f, 0, 5, 5), b));
+  EXPECT_TRUE(QuadTreeRectIntersectionTest::IntersectCondition(Rect(10.00005f, 0, 5, 5), b));
+  EXPECT_FALSE(QuadTreeRectIntersectionTest::IntersectCondition(Rect(10.001f, 0, 5, 5), b));
+  EXPECT_TRUE(QuadTreeIntersectionTest::LeftCondition(Rect(-5, 2, 8, 2), b));
+  EXPECT_FALSE(QuadTreeIntersectionTest::RightCondition(Rect(-5, 2, 8, 2), b));
+  EXPECT_TRUE(QuadTreeIntersectionTest::TopCondition(Rect(2, -5, 2, 8), b));
+  EXPECT_TRUE(QuadTreeIntersectionTest::BottomCondition(Rect(2, 5, 2, 8), b));
+  EXPECT_TRUE(QuadTreeRectIntersectionTest::LeftCondition(Rect(-5, 2, 8, 2), b));
+  EXPECT_TRUE(QuadTreeRectIntersectionTest::BottomCondition(Rect(2, 5, 2, 8), b));
+}
+
+TEST(QuadTreeTest, RandomQueriesAgreeWithBruteForce) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> pos(-50, 1050), size(0, 40);
+  std::vector<Box> boxes;
+  for (int i = 0; i < 2000; ++i) boxes.emplace_back(i + 1, Rect(pos(rng), pos(rng), size(rng), size(rng)));
+  QuadTree<Box> tree(0, 0, 1000, 1000, 4);
+  for (Box& b : boxes) tree.AddObject(&b);
+  for (int q = 0; q < 50; ++q) {
+    const Rect r1(pos(rng), pos(rng), size(rng) * 5, size(rng) * 5), r2(pos(rng), pos(rng), size(rng) * 5, 60);
+    std::vector<Box*> hits;
+    tree.GetIntersection(r1, kIntersect, hits, 1);
+    tree.GetIntersection(r2, kIntersect, hits, 2);
+    std::map<int32_t, int> got, want;
+    for (Box* b : hits) ++got[b->id];
+    for (Box& b : boxes) {
+      const int v = (QuadTreeIntersectionTest::IntersectCondition(b.bounds, r1) ? 1 : 0) +
+                    (QuadTreeIntersectionTest::IntersectCondition(b.bounds, r2) ? 2 : 0);
+      if (v) want[b.id] = v == 3 ? 2 : 1;
+      ASSERT_EQ(b.visibilityValue, v) << b.id;
+      b.visibilityValue = 0;
+    }
+    EXPECT_EQ(got, want);
+  }
+}
+
+}  // namespace
+}  // namespace KXW::Map
