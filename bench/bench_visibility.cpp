@@ -1,8 +1,9 @@
 // The shared visibility pass against every controller passing its renderers
 // every frame: 2,000 controllers of 10 renderers each, one second of game
 // time at 30 frames a second per iteration. The shared pass runs five times
-// in that second; the per-frame way thirty. Allocations in the timed part are
-// reported per second (0 in a steady scene).
+// in that second; the per-frame way thirty. The same frames and renderers
+// with the controllers idle show what the frames cost alone, allocations
+// included: what the passes add is the difference (0 allocations).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -37,8 +38,10 @@ class EveryFrame : public engine::Behaviour {
   engine::Camera* camera = nullptr;
 };
 
+enum class Mode { Shared, EveryFrame, Idle };
+
 struct Field {
-  Field(int controllers, int renderers, bool shared) {
+  Field(int controllers, int renderers, Mode mode) {
     engine::Engine::ResetForTests();
     engine::Clock::SetManual(true);
     engine::Log::SetLevel(0);
@@ -59,8 +62,9 @@ struct Field {
         child->GetTransform()->SetParent(o->GetTransform(), false);
       }
       auto* c = o->AddComponent<VisibilityController>();
-      if (!shared) {
-        c->SetEnabled(false);  // never starts: no shared pass
+      if (mode != Mode::Shared) c->SetEnabled(false);  // never starts: no shared pass
+      if (mode == Mode::Idle) c->UpdateVisibilityPerDistance(camera->GetTransform()->Position());  // the same state
+      if (mode == Mode::EveryFrame) {
         auto* e = o->AddComponent<EveryFrame>();
         e->controller = c;
         e->camera = camera;
@@ -79,8 +83,8 @@ struct Field {
   engine::Player player;
 };
 
-void Run(benchmark::State& state, bool shared) {
-  Field field(static_cast<int>(state.range(0)), 10, shared);
+void Run(benchmark::State& state, Mode mode) {
+  Field field(static_cast<int>(state.range(0)), 10, mode);
   const int64_t before = kxwbench::gAllocations.load();
   for (auto _ : state) field.player.StepFrames(30, 1.0 / 30);
   state.counters["allocs/s"] = benchmark::Counter(static_cast<double>(kxwbench::gAllocations.load() - before),
@@ -88,11 +92,13 @@ void Run(benchmark::State& state, bool shared) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BM_SharedVisibilityPass(benchmark::State& state) { Run(state, true); }
-void BM_EveryControllerEveryFrame(benchmark::State& state) { Run(state, false); }
+void BM_SharedVisibilityPass(benchmark::State& state) { Run(state, Mode::Shared); }
+void BM_EveryControllerEveryFrame(benchmark::State& state) { Run(state, Mode::EveryFrame); }
+void BM_FramesAlone(benchmark::State& state) { Run(state, Mode::Idle); }
 
 BENCHMARK(BM_SharedVisibilityPass)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EveryControllerEveryFrame)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FramesAlone)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

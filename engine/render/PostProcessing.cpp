@@ -113,6 +113,12 @@ PostProcessVolume::~PostProcessVolume() { VolumeList().Remove(this); }
 void PostProcessVolume::OnEnable() { VolumeList().Add(this); }
 void PostProcessVolume::OnDisable() { VolumeList().Remove(this); }
 
+std::shared_ptr<Component> PostProcessVolume::Clone() const {
+  auto copy = std::static_pointer_cast<PostProcessVolume>(CloneAs<PostProcessVolume>());
+  copy->profile_ = nullptr;
+  return copy;
+}
+
 std::shared_ptr<PostProcessProfile> PostProcessVolume::GetProfile() {
   if (!profile_) {
     profile_ = sharedProfile ? std::make_shared<PostProcessProfile>(*sharedProfile)

@@ -116,7 +116,8 @@ class PostProcessVolume : public Behaviour {
   // What it applies: its own profile when it has one.
   const std::shared_ptr<PostProcessProfile>& ProfileInUse() const { return profile_ ? profile_ : sharedProfile; }
   bool Covers(const Vector3& point) const;
-  std::shared_ptr<Component> Clone() const override { return CloneAs<PostProcessVolume>(); }
+  // A copy shares the profile asset, not the original's own instance of it.
+  std::shared_ptr<Component> Clone() const override;
 
  protected:
   void OnEnable() override;
@@ -171,9 +172,13 @@ class PostProcessEffectRenderer {
 class PostProcessLayer : public Behaviour, public CameraRenderReceiver {
  public:
   static constexpr const char* kTypeName = "engine.PostProcessLayer";
+  PostProcessLayer() = default;
+  // The settings, without the effect renderers and sheets made for the original's camera.
+  PostProcessLayer(const PostProcessLayer& other)
+      : Behaviour(other), CameraRenderReceiver(other), volumeLayer(other.volumeLayer) {}
   // The layers whose volumes apply to this camera.
   int volumeLayer = 0;
-  std::shared_ptr<Component> Clone() const override { return std::make_shared<PostProcessLayer>(); }
+  std::shared_ptr<Component> Clone() const override { return CloneAs<PostProcessLayer>(); }
   // The renders of the effects, recorded with the camera's other blits.
   void OnPostRender() override;
 

@@ -60,6 +60,15 @@ TEST_F(PostProcessingTest, AVolumesOwnProfileIsACopyOfTheSharedOne) {
   d->active = false;
   shared->TryGetSettings(d);
   EXPECT_TRUE(d->active);
+
+  // A copy of the object shares the profile asset and makes its own instance later.
+  auto* layer = volume->GetSceneObject()->AddComponent<PostProcessLayer>();
+  layer->volumeLayer = 1 << 8;
+  SceneObject* copy = SceneObject::Instantiate(volume->GetSceneObject());
+  auto* copied = copy->GetComponent<PostProcessVolume>();
+  EXPECT_EQ(copied->sharedProfile, shared);
+  EXPECT_FALSE(copied->HasInstantiatedProfile());
+  EXPECT_EQ(copy->GetComponent<PostProcessLayer>()->volumeLayer, 1 << 8);
 }
 
 struct Outline : EffectSettings<Outline> {
