@@ -75,14 +75,14 @@ void RegisterRenderingTypes() {
       .Field("go", &VisableHelper::go)
       .Field("distance", &VisableHelper::distance)
       .Field("CheckInteval", &VisableHelper::CheckInteval);
-  ComponentType<VisibleOrInvisible>(VisibleOrInvisible::kTypeName);
-  ComponentType<DepthTextureTest>(DepthTextureTest::kTypeName);
-  ComponentType<ReuseCameraSceneDepth>(ReuseCameraSceneDepth::kTypeName);
+  ComponentType<VisibleOrInvisible>{VisibleOrInvisible::kTypeName};
+  ComponentType<DepthTextureTest>{DepthTextureTest::kTypeName};
+  ComponentType<ReuseCameraSceneDepth>{ReuseCameraSceneDepth::kTypeName};
   ComponentType<QualityActive>(QualityActive::kTypeName)
       .Field("m_RenderQuality", &QualityActive::m_RenderQuality)
       .Field("m_Components", &QualityActive::m_Components);
   ComponentType<FxQualityCtrl>(FxQualityCtrl::kTypeName).Field("hideAtQualityLevel", &FxQualityCtrl::hideAtQualityLevel);
-  ComponentType<HDRQualityControl>(HDRQualityControl::kTypeName);
+  ComponentType<HDRQualityControl>{HDRQualityControl::kTypeName};
   using P = GamePassControl;
   ComponentType<P>(P::kTypeName)
       .Field("m_HightChangeShader", &P::m_HightChangeShader)
