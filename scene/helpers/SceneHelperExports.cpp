@@ -120,7 +120,10 @@ void ExportSceneObjectUtil() {
       .Static("Xor", &Bit::Xor)
       .Static("LeftShift", &Bit::LeftShift)
       .Static("RightShift", &Bit::RightShift);
-  Class<GetRootNode>("GetRootNode").Base<engine::Behaviour>().Method("GetRoot", &GetRootNode::GetRoot);
+  Class<GetRootNode>("GetRootNode")
+      .Base<engine::Behaviour>()
+      .Field("root", &GetRootNode::root)
+      .Method("GetRoot", &GetRootNode::GetRoot);
   Class<PhysicsUtil>("PhysicsUtil")
       .Static("OverlapSphere", &PhysicsUtil::OverlapSphere)
       .Static("OverlapBox", &PhysicsUtil::OverlapBox)

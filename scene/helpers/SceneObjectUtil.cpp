@@ -113,6 +113,7 @@ engine::Vector2 SceneObjectUtil::WorldToUIPoint2(const engine::Canvas* canvas, c
 
 engine::Vector2 SceneObjectUtil::ScreenToCanvas(const engine::Canvas& canvas, const engine::Vector3& screen) {
   m_tempPos = {screen.x, screen.y};
+  m_uiPos = engine::Vector2::Zero();
   engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(CanvasRect(canvas), m_tempPos,
                                                                   canvas.worldCamera.Get(), m_uiPos);
   return m_uiPos;

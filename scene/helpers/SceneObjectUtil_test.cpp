@@ -168,6 +168,28 @@ TEST_F(SceneObjectUtilTest, PointConversionsThroughCamerasAndTheMapCamera) {
   EXPECT_EQ(Eval("SceneObjectUtil.WorldToUIPoint2(canvas, 1, 0.5, -10, cam)").size(), 2u);
 }
 
+TEST_F(SceneObjectUtilTest, APointOffTheRectsPlaneConvertsToZero) {
+  engine::Canvas* canvas = OverlayCanvas();
+  engine::Camera* cam = MakeCamera();
+  Global("canvas", canvas);
+  Global("cam", cam);
+  auto before = Eval("SceneObjectUtil.WorldToUIPoint2(canvas, 1, 0.5, 10, cam)");
+  ASSERT_NE(before.at(0).AsNumber(), 0);
+  // Behind where an overlay's screen rays start, the rects' planes are never met.
+  canvas->GetTransform()->SetPosition({640, 360, -200});
+  SceneObject* o = SceneObject::Create("Behind");
+  auto* rt = o->AddComponent<engine::RectTransform>();
+  rt->SetPosition({640, 360, -200});
+  Global("behind", rt);
+  for (const char* call : {"SceneObjectUtil.WorldToUIPoint2(canvas, 1, 0.5, 10, cam)",
+                           "SceneObjectUtil.ScreenPointToLocalPoint(behind, 700, 400, nil)",
+                           "SceneObjectUtil.WorldToUIPointEx(canvas, 700, 400, behind)"}) {
+    auto p = Eval(call);
+    EXPECT_EQ(p.at(0).AsNumber(), 0) << call;
+    EXPECT_EQ(p.at(1).AsNumber(), 0) << call;
+  }
+}
+
 TEST_F(SceneObjectUtilTest, DeveloperHooksFindTheirFunctionsAfreshAndAreSilentWithout) {
   UtilsFunc::ToggleIsGod("early");
   Run("ObjectHelper = { log = {} }");

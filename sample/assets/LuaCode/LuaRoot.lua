@@ -2,6 +2,7 @@
 -- per-frame functions; each says so on its first call and every 100 frames.
 local counts = { RenderingUpdate = 0, FixedUpdate = 0, LateUpdate = 0 }
 local UISample = require("UISample")
+local SceneSample = require("SceneSample")
 
 local function tick(name)
   local n = counts[name] + 1
@@ -106,6 +107,7 @@ function main()
   print(string.format("LuaRoot: Hello %s level %d ids %d,%d from %d bytes", t.name, t.level, t.ids[1], t.ids[2], #body))
 
   UISample.Start()
+  SceneSample.Start()
   startChat()
   PhysicsSample.Start()
   AnimationSample.Start()
