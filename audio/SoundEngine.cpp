@@ -44,8 +44,8 @@ void ISoundEngine::SetCurrent(std::shared_ptr<ISoundEngine> engine) {
 }
 
 void RegisterSoundEngineTypes() {
-  engine::prefab::ComponentType<AkGameObj>(AkGameObj::kTypeName);
-  engine::prefab::ComponentType<AkAudioListener>(AkAudioListener::kTypeName);
+  engine::prefab::ComponentType<AkGameObj>{AkGameObj::kTypeName};
+  engine::prefab::ComponentType<AkAudioListener>{AkAudioListener::kTypeName};
 }
 
 // ---- The simulated engine

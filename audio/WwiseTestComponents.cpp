@@ -63,7 +63,7 @@ void WwiseBattleTest::Start() {
 
 void RegisterWwiseTestComponents() {
   using engine::prefab::ComponentType;
-  ComponentType<SDKWwiseGlobal>(SDKWwiseGlobal::kTypeName);
+  ComponentType<SDKWwiseGlobal>{SDKWwiseGlobal::kTypeName};
   ComponentType<V7WwiseSample>(V7WwiseSample::kTypeName)
       .Property("bank", [](const V7WwiseSample& s) { return s.bank.name; },
                 [](V7WwiseSample& s, std::string v) { s.bank.name = std::move(v); })
@@ -80,8 +80,8 @@ void RegisterWwiseTestComponents() {
       .Field("Speed", &V7WwiseSample::Speed)
       .Field("state", &V7WwiseSample::state)
       .Field("can_update_first", &V7WwiseSample::can_update_first);
-  ComponentType<WwiseBattleTest>(WwiseBattleTest::kTypeName);
-  ComponentType<SDKWwiseTest>(SDKWwiseTest::kTypeName);
+  ComponentType<WwiseBattleTest>{WwiseBattleTest::kTypeName};
+  ComponentType<SDKWwiseTest>{SDKWwiseTest::kTypeName};
 }
 
 }  // namespace KXW::Wwise

@@ -17,7 +17,7 @@ void SkeletonDataAsset::RegisterAssetKind() {
     asset->json = text;
     return asset;
   });
-  prefab::ComponentType<UIParticleSystem>(UIParticleSystem::kTypeName);
+  prefab::ComponentType<UIParticleSystem>{UIParticleSystem::kTypeName};
 }
 
 namespace {

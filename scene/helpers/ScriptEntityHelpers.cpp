@@ -70,15 +70,15 @@ void RegisterSceneHelperTypes() {
   using engine::prefab::ComponentType;
   engine::AnimationEventReceivers::Register<AnimationEventHandler>("OnAnimationEvent",
                                                                    &AnimationEventHandler::OnAnimationEvent);
-  ComponentType<AnimationEventHandler>(AnimationEventHandler::kTypeName);
-  ComponentType<OnLoadAdditiveScene>(OnLoadAdditiveScene::kTypeName);
+  ComponentType<AnimationEventHandler>{AnimationEventHandler::kTypeName};
+  ComponentType<OnLoadAdditiveScene>{OnLoadAdditiveScene::kTypeName};
   ComponentType<GetRootNode>(GetRootNode::kTypeName).Field("root", &GetRootNode::root);
   ComponentType<TriggerHandler>(TriggerHandler::kTypeName).Field("useTriggerType", &TriggerHandler::useTriggerType);
   ComponentType<CameraController>(CameraController::kTypeName)
       .Field("m_Camera", &CameraController::m_Camera)
       .Field("m_Cameras", &CameraController::m_Cameras)
       .Field("m_SkipDistance", &CameraController::m_SkipDistance);
-  ComponentType<TransformCamera>(TransformCamera::kTypeName);
+  ComponentType<TransformCamera>{TransformCamera::kTypeName};
   using L = SceneBarObjectLookup;
   ComponentType<L>(L::kTypeName)
       .Field("SceneGacha", &L::SceneGacha)

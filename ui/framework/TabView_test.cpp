@@ -120,7 +120,7 @@ TEST_F(ViewTest, TabViewWithoutTabsOrButtonsWarnsAndRecoloursOnlyExistingTexts) 
 }
 
 TEST_F(ViewTest, SwitchViewShowsTheToggledViewAndRaisesItsEventOnce) {
-  engine::prefab::ComponentType<viewtest::Counter>(viewtest::Counter::kTypeName);
+  engine::prefab::ComponentType<viewtest::Counter>{viewtest::Counter::kTypeName};
   engine::prefab::AssetEventMethods<int32_t>::Register("OnSwitched", &viewtest::Counter::OnSwitched);
   auto d = engine::prefab::SceneDescription::Parse(R"({"objects": [{"name": "Panel",
       "components": [{"type": "engine.RectTransform"}, {"type": "Test.Counter"},
