@@ -1,5 +1,7 @@
 #include "engine/assets/JsonDataAsset.h"
 
+#include <unordered_map>
+
 namespace engine::detail {
 
 prefab::Json ParseDataAssetJson(std::span<const uint8_t> bytes) {
@@ -14,3 +16,38 @@ void UnknownDataAssetField(const std::string& typeName, const std::string& field
 }
 
 }  // namespace engine::detail
+
+namespace engine {
+
+namespace {
+std::unordered_map<std::string, SettingsAssetTypes::Decoder>& SettingsTypes() {
+  static std::unordered_map<std::string, SettingsAssetTypes::Decoder> types;
+  return types;
+}
+}  // namespace
+
+void SettingsAssetTypes::Register(const std::string& typeName, Decoder decoder) {
+  if (!DataAssetKinds::Has("asset")) {
+    DataAssetKinds::Register("asset", [](std::span<const uint8_t> bytes) { return Decode(bytes); });
+  }
+  SettingsTypes()[typeName] = std::move(decoder);
+}
+
+std::shared_ptr<Object> SettingsAssetTypes::Decode(std::span<const uint8_t> bytes) {
+  const prefab::Json j = detail::ParseDataAssetJson(bytes);
+  auto type = j.find("type");
+  if (type == j.end() || !type->is_string()) throw prefab::DescriptionError("a settings asset names no \"type\"");
+  auto it = SettingsTypes().find(type->get<std::string>());
+  if (it == SettingsTypes().end()) {
+    throw prefab::DescriptionError("no settings asset type " + type->get<std::string>());
+  }
+  auto fields = j.find("fields");
+  if (fields == j.end()) return it->second(prefab::Json::object());
+  if (!fields->is_object()) throw prefab::DescriptionError("the \"fields\" of a settings asset are not an object");
+  for (const auto& [key, value] : j.items()) {
+    if (key != "type" && key != "fields") throw prefab::DescriptionError("a settings asset has no key " + key);
+  }
+  return it->second(*fields);
+}
+
+}  // namespace engine

@@ -19,10 +19,13 @@ float Margin() { return ::Map::currentMap && ::Map::currentMap->isEditorMode() ?
 
 QuadTreeObjectLayerData::QuadTreeObjectLayerData(const MapLayerDataHeader& header,
                                                  std::shared_ptr<MapLayerLODConfig> config,
-                                                 std::shared_ptr<ModelLODGroupManager> groupManager)
+                                                 std::shared_ptr<ModelLODGroupManager> groupManager,
+                                                 std::shared_ptr<KeepScaleConfig> scaleConfig)
     : MapObjectLayerData(header, std::move(config), std::move(groupManager)),
       mTree(0, 0, GetLayerWidthInMeter(0), GetLayerHeightInMeter(0), kTreeDepth),
-      mViewport(kStartView, engine::Vector2(Margin(), Margin()), engine::Vector2(0, 0), engine::Vector2(10000, 10000)) {}
+      mViewport(kStartView, engine::Vector2(Margin(), Margin()), engine::Vector2(0, 0), engine::Vector2(10000, 10000)) {
+  if (scaleConfig) mScaleUpdater = std::make_unique<KeepScaleUpdater>(std::vector{scaleConfig});
+}
 
 void QuadTreeObjectLayerData::OnDestroy() {
   MapObjectLayerData::OnDestroy();
@@ -108,10 +111,28 @@ void QuadTreeObjectLayerData::SetObjectsActiveStateInRange(float x, float z, flo
   }
 }
 
-void QuadTreeObjectLayerData::SetObjectScale(IMapObjectData* data) { (void)data; }
+void QuadTreeObjectLayerData::SetObjectScale(IMapObjectData* data) {
+  if (!mScaleUpdater) return;
+  float factor = mScaleUpdater->currentScaleFactor();
+  if (factor == 0) factor = mScaleUpdater->UpdateObjectScaleAtHeight();
+  if (factor != 0) SetScale(data, factor);
+}
+
+void QuadTreeObjectLayerData::UpdateScale() {
+  if (!mScaleUpdater) return;
+  const float factor = mScaleUpdater->UpdateObjectScaleAtHeight();
+  if (factor == 0) return;
+  for (const auto& [id, o] : visibleObjects()) SetScale(o, factor);
+}
 
 void QuadTreeObjectLayerData::SetScale(IMapObjectData* data, float scale) {
   data->SetScale(engine::Vector3(1, 1, scale));
+  // The bounds follow the scale; the tree keeps them beside the object.
+  auto* model = static_cast<ModelData*>(data);
+  if (mTree.FindNode(model->GetEntityID())) {
+    mTree.RemoveObject(model);
+    mTree.AddObject(model);
+  }
   if (mOnObjectScaleChangeCallback) mOnObjectScaleChangeCallback(data);
 }
 
@@ -157,7 +178,8 @@ void ModelLayer::Load(KXW::Map::config::MapLayerData* layerData) {
   if (!record) return;
   const MapLayerDataHeader header(record->id(), record->name, 1, 1, record->width, record->height,
                                   GridType::Rectangle, record->offset);
-  mLayerData = std::make_shared<QuadTreeObjectLayerData>(header, KXW::Map::ToRuntimeLODConfig(record->config), nullptr);
+  mLayerData = std::make_shared<QuadTreeObjectLayerData>(header, KXW::Map::ToRuntimeLODConfig(record->config), nullptr,
+                                                         GetScaleConfig());
   mLayerView = std::make_unique<ModelLayerView>(mLayerData.get(), true);
   mLayerView->SetActive(record->active);
   ModelLayerView* view = mLayerView.get();

@@ -14,13 +14,16 @@
 #include "map/layers/objects/MapObjectLayerData.h"
 #include "map/layers/objects/MapObjectLayerView.h"
 #include "map/layers/objects/QuadTree.h"
+#include "map/layers/scale/KeepScale.h"
 
 namespace KXW::Map {
 
 class QuadTreeObjectLayerData : public MapObjectLayerData {
  public:
+  // With a keep-scale config, newly shown objects take the layer's keep-scale factor.
   QuadTreeObjectLayerData(const MapLayerDataHeader& header, std::shared_ptr<MapLayerLODConfig> config,
-                          std::shared_ptr<ModelLODGroupManager> groupManager);
+                          std::shared_ptr<ModelLODGroupManager> groupManager,
+                          std::shared_ptr<KeepScaleConfig> scaleConfig = nullptr);
 
   void OnDestroy() override;
   void RefreshObjectsInViewport() override;
@@ -33,9 +36,13 @@ class QuadTreeObjectLayerData : public MapObjectLayerData {
   static bool IsInViewRange(const IMapObjectData& data, const engine::Rect& viewport);
   void SetObjectsActiveStateInRange(float x, float z, float width, float height,
                                     const CheckQuadTreeObjectVisibility& check, bool active);
-  // The keep-scale factor, when the layer has one (none in this build's layers).
+  using MapObjectLayerData::SetObjectScale;
+  // The keep-scale factor, when the layer has one; 0 keeps the scale.
   void SetObjectScale(IMapObjectData* data);
   void SetScale(IMapObjectData* data, float scale);
+  // Every visible object at the factor for the current camera height.
+  void UpdateScale();
+  KeepScaleUpdater* scaleUpdater() const { return mScaleUpdater.get(); }
   void UpdateQuadTreeIndex(IMapObjectData* data);
 
   const QuadTree<ModelData>& tree() const { return mTree; }
@@ -58,6 +65,7 @@ class QuadTreeObjectLayerData : public MapObjectLayerData {
   CheckQuadTreeObjectVisibility mBottomCheck{&QuadTreeIntersectionTest::BottomCondition};
   CheckQuadTreeObjectVisibility mMiddleCheck{&QuadTreeIntersectionTest::IntersectCondition};
   std::vector<ModelData*> mIntersectedObjectsInTwoStep;
+  std::unique_ptr<KeepScaleUpdater> mScaleUpdater;
   MapLayerViewport mViewport;
   float mLastZoom = 0;
   bool mFirstUpdate = true;
@@ -96,6 +104,8 @@ class ModelLayer : public MapLayerBase {
   float GetTotalHeight() const override;
   std::string name() const override;
   engine::Vector3 layerOffset() const override;
+  // The keep-scale settings of the layer's objects; none here, subclasses give their asset.
+  virtual std::shared_ptr<KeepScaleConfig> GetScaleConfig() const { return nullptr; }
 
   // False for null, a held id or a refused record.
   bool AddObject(const std::shared_ptr<IMapObjectData>& objectData);
