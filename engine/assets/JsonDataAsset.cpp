@@ -37,15 +37,22 @@ std::shared_ptr<Object> SettingsAssetTypes::Decode(std::span<const uint8_t> byte
   const prefab::Json j = detail::ParseDataAssetJson(bytes);
   auto type = j.find("type");
   if (type == j.end() || !type->is_string()) throw prefab::DescriptionError("a settings asset names no \"type\"");
-  auto it = SettingsTypes().find(type->get<std::string>());
+  const std::string typeName = type->get<std::string>();
+  auto it = SettingsTypes().find(typeName);
   if (it == SettingsTypes().end()) {
-    throw prefab::DescriptionError("no settings asset type " + type->get<std::string>());
+    std::string msg = "no settings asset type ";
+    msg += typeName;
+    throw prefab::DescriptionError(msg);
   }
   auto fields = j.find("fields");
   if (fields == j.end()) return it->second(prefab::Json::object());
   if (!fields->is_object()) throw prefab::DescriptionError("the \"fields\" of a settings asset are not an object");
   for (const auto& [key, value] : j.items()) {
-    if (key != "type" && key != "fields") throw prefab::DescriptionError("a settings asset has no key " + key);
+    if (key != "type" && key != "fields") {
+      std::string msg = "a settings asset has no key ";
+      msg += key;
+      throw prefab::DescriptionError(msg);
+    }
   }
   return it->second(*fields);
 }
