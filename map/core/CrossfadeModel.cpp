@@ -50,20 +50,18 @@ void GiveBack(const std::string& path, engine::Ref<engine::SceneObject>& obj) {
   obj = nullptr;
 }
 
-// The renderers of the instance's active parts, refilled in place.
-void CollectRenderers(engine::SceneObject* obj, std::vector<engine::Ref<engine::Renderer>>& out) {
+// The shared materials of the instance's active renderers, refilled in place.
+void CollectRenderers(engine::SceneObject* obj, std::vector<std::shared_ptr<engine::Material>>& out) {
   out.clear();
   if (!obj) return;
-  for (engine::Renderer* r : obj->GetComponentsInChildren<engine::Renderer>(false)) out.emplace_back(r);
+  for (engine::Renderer* r : obj->GetComponentsInChildren<engine::Renderer>(false)) {
+    if (r->SharedMaterial()) out.push_back(r->SharedMaterial());
+  }
 }
 
-void WriteAlpha(const std::vector<engine::Ref<engine::Renderer>>& renderers, float alpha) {
-  for (const auto& ref : renderers) {
-    engine::Renderer* r = ref.Get();
-    if (!r) continue;
-    // The shared material on purpose: the border pieces of a layer blend alike.
-    if (const auto& m = r->SharedMaterial()) m->SetFloat("_Alpha", alpha);
-  }
+// The shared materials on purpose: the border pieces of a layer blend alike.
+void WriteAlpha(const std::vector<std::shared_ptr<engine::Material>>& materials, float alpha) {
+  for (const auto& m : materials) m->SetFloat("_Alpha", alpha);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@
 
 class HideLastLOD;
 namespace engine {
-class Renderer;
+class Material;
 }
 
 class CrossfadeModel : public ModelBase {
@@ -70,8 +70,9 @@ class CrossfadeModel : public ModelBase {
   engine::Ref<engine::SceneObject> mNewLODSceneObject;
   engine::Ref<engine::SceneObject> mCurrentLODSceneObject;
   engine::Ref<HideLastLOD> mHideLastLOD;
-  std::vector<engine::Ref<engine::Renderer>> mCurrentLODRenderers;
-  std::vector<engine::Ref<engine::Renderer>> mNewLODRenderers;
+  // The shared materials of each instance's active renderers, taken when the instance is made.
+  std::vector<std::shared_ptr<engine::Material>> mCurrentLODRenderers;
+  std::vector<std::shared_ptr<engine::Material>> mNewLODRenderers;
 
   // Models owned by their views; a model leaves the list when released or destroyed.
   static inline std::vector<CrossfadeModel*> sActiveModels;
