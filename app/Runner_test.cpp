@@ -134,6 +134,13 @@ TEST_F(RunnerTest, RunsTheSamplePackagesRootScriptFromItsBundles) {
   EXPECT_NE(out.find("PlatformSample: PictureCode answered AUTH2_PICTURE_CODE"), std::string::npos) << out;
   EXPECT_NE(out.find("(main thread: true)"), std::string::npos);
   EXPECT_EQ(out.find("PlatformSample: ShareText answered"), std::string::npos);  // a device has no share kit
+  // The map cut-scene: played, its trigger, then its end reported before its stop.
+  size_t at = 0;
+  for (const char* line : {"CutSceneSample: play intro", "CutSceneSample: trigger 3", "CutSceneSample: complete intro",
+                           "CutSceneSample: stop intro"}) {
+    at = out.find(line, at);
+    EXPECT_NE(at, std::string::npos) << line << " missing or out of order in:\n" << out;
+  }
 }
 
 TEST_F(RunnerTest, TheSamplesUdidSurvivesRunsAndLostPreferences) {

@@ -1,5 +1,5 @@
-// Any bytes as a timeline: decode, then play it over stepped frames with time
-// writes; a bad file is a DescriptionError, never a crash.
+// Any bytes as a timeline (with the game's custom clips): decode, then play it
+// over stepped frames with time writes; a bad file is a DescriptionError, never a crash.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -11,11 +11,13 @@
 #include "engine/runtime/Player.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
+#include "map/overlays/CustomScriptBehaviour.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = [] {
     engine::Log::SetConsoleEcho(false);
     engine::Clock::SetManual(true);
+    Timeline::RegisterCustomClipTypes();  // the game's own clips and track
     return true;
   }();
   (void)ready;

@@ -322,6 +322,7 @@ void PlayableDirector::Play() {
   }
   if (playing_ || !playableAsset) return;
   time_ = initialTime;
+  endedByItself_ = false;
   Build();
   playing_ = true;
   justStarted_ = true;
@@ -350,8 +351,11 @@ void PlayableDirector::Resume() {
   played.Invoke(this);
 }
 
-void PlayableDirector::Stop() {
+void PlayableDirector::Stop() { Halt(false); }
+
+void PlayableDirector::Halt(bool atEnd) {
   if (!graph_ && !playing_) return;
+  endedByItself_ = atEnd;
   playing_ = false;
   Running().Remove(this);
   TearDown(true);
@@ -361,7 +365,7 @@ void PlayableDirector::Stop() {
 
 void PlayableDirector::Evaluate() {
   Build();
-  EvaluateAt(time_);
+  if (!WrapAtEnd()) EvaluateAt(time_);
 }
 
 void PlayableDirector::Advance(float delta) {
@@ -371,18 +375,21 @@ void PlayableDirector::Advance(float delta) {
   } else {
     time_ += delta;
   }
+  if (!WrapAtEnd()) EvaluateAt(time_);
+}
+
+bool PlayableDirector::WrapAtEnd() {
   const double end = Duration();
-  if (time_ >= end) {
-    switch (extrapolationMode) {
-      case DirectorWrapMode::Hold: time_ = end; break;
-      case DirectorWrapMode::Loop: time_ = end > 0.0 ? std::fmod(time_, end) : 0.0; break;
-      case DirectorWrapMode::None:
-        EvaluateAt(end);
-        Stop();
-        return;
-    }
+  if (!playing_ || time_ < end) return false;
+  switch (extrapolationMode) {
+    case DirectorWrapMode::Hold: time_ = end; break;
+    case DirectorWrapMode::Loop: time_ = end > 0.0 ? std::fmod(time_, end) : 0.0; break;
+    case DirectorWrapMode::None:
+      EvaluateAt(end);
+      Halt(true);
+      return true;
   }
-  EvaluateAt(time_);
+  return false;
 }
 
 void PlayableDirector::StepAll(float scaledDelta) {
@@ -392,6 +399,11 @@ void PlayableDirector::StepAll(float scaledDelta) {
 }
 
 void PlayableDirector::ResetForTests() { Running().Clear(); }
+
+void PlayableDirector::RemapReferences(const CloneMap& map) {
+  for (auto& [track, ref] : bindings_) ref = map.Map(ref);
+  for (auto& [key, ref] : references_) ref = map.Map(ref);
+}
 
 void PlayableDirector::SetGenericBinding(const std::string& trackName, Object* object) {
   bindings_[trackName] = Ref<Object>(object);

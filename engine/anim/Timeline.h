@@ -170,7 +170,12 @@ class PlayableDirector : public Behaviour {
   void Resume();
   void Stop();
   // Evaluates at the current time now (building the graph when there is none).
+  // A playing director whose time has reached its end applies its wrap mode
+  // first, so one driven by hand ends as one that advances by itself.
   void Evaluate();
+  // During the stopped notification and until the next play: whether the
+  // stop came from reaching the end under wrap mode None.
+  bool EndedByItself() const { return endedByItself_; }
 
   Event<PlayableDirector*> played;
   Event<PlayableDirector*> paused;
@@ -191,6 +196,8 @@ class PlayableDirector : public Behaviour {
   void ClearReferenceValue(const std::string& key);
 
   std::shared_ptr<Component> Clone() const override { return CloneAs<PlayableDirector>(); }
+  // A cloned cut-scene binds and references its own copies.
+  void RemapReferences(const CloneMap& map) override;
 
   // For the animation phase: the playing directors that advance by
   // themselves, in the order they started.
@@ -208,12 +215,17 @@ class PlayableDirector : public Behaviour {
   void TearDown(bool notify);
   void EvaluateAt(double t);
   void Advance(float delta);
+  // At or past the end while playing: holds, loops or evaluates the end and
+  // stops. True when it stopped.
+  bool WrapAtEnd();
+  void Halt(bool atEnd);
   Object* Bound(const TimelineTrack& track) const;
 
   std::shared_ptr<Graph> graph_;
   double time_ = 0.0;
   bool playing_ = false;
   bool justStarted_ = false;
+  bool endedByItself_ = false;
   std::map<std::string, Ref<Object>> bindings_;
   std::map<std::string, Ref<Object>> references_;
 };

@@ -133,6 +133,47 @@ TEST_F(TimelineTest, EvaluatingWithoutAdvancingProcessesOnlyCoveringClips) {
   EXPECT_EQ(d->Time(), 1.5);
 }
 
+TEST_F(TimelineTest, ADirectorMovedByHandWrapsAtItsEnd) {
+  PlayableDirector* none = Director(kTwoClips, DirectorWrapMode::None);
+  PlayableDirector* hold = Director(kTwoClips, DirectorWrapMode::Hold);
+  PlayableDirector* loop = Director(kTwoClips, DirectorWrapMode::Loop);
+  std::vector<bool> ends;
+  none->stopped.Add([&](PlayableDirector* d) { ends.push_back(d->EndedByItself()); });
+  for (PlayableDirector* d : {none, hold, loop}) {
+    d->advancesByItself = false;
+    d->Play();
+    d->SetTime(2.5);
+    d->Evaluate();
+  }
+  EXPECT_EQ(ends, std::vector<bool>{true});
+  EXPECT_FALSE(none->HasGraph());
+  EXPECT_EQ(hold->Time(), 2.0);
+  EXPECT_DOUBLE_EQ(loop->Time(), 0.5);
+  none->Play();
+  none->Stop();
+  EXPECT_EQ(ends, (std::vector<bool>{true, false}));
+  hold->Pause();
+  hold->SetTime(3);
+  hold->Evaluate();  // paused: evaluated where it is
+  EXPECT_EQ(hold->Time(), 3.0);
+}
+
+TEST_F(TimelineTest, AClonedDirectorReferencesItsOwnCopies) {
+  PlayableDirector* d = Director(kTwoClips, DirectorWrapMode::Hold);
+  SceneObject* inside = SceneObject::Create("inside");
+  inside->GetTransform()->SetParent(d->GetSceneObject()->GetTransform(), false);
+  SceneObject* outside = SceneObject::Create("outside");
+  d->SetReferenceValue("in", inside);
+  d->SetReferenceValue("out", outside);
+  d->SetGenericBinding("Notes", inside);
+  SceneObject* copy = SceneObject::Instantiate(d->GetSceneObject());
+  auto* c = copy->GetComponent<PlayableDirector>();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->GetReferenceValue("in"), copy->GetTransform()->GetChild(0)->GetSceneObject());
+  EXPECT_EQ(c->GetGenericBinding("Notes"), copy->GetTransform()->GetChild(0)->GetSceneObject());
+  EXPECT_EQ(c->GetReferenceValue("out"), outside);
+}
+
 TEST_F(TimelineTest, StopThenPlayMakesNewBehaviours) {
   PlayableDirector* d = Director(kTwoClips, DirectorWrapMode::Hold, true);  // plays on awake
   EXPECT_EQ(g_created, 2);

@@ -7,6 +7,7 @@
 #include "core/log/D.h"
 #include "core/script/LuaHost.h"
 #include "core/script/LuaMgr.h"
+#include "core/script/ScriptCall.h"
 #include "engine/lua/LuaEnv.h"
 #include "engine/prefab/ComponentType.h"
 #include "engine/runtime/Application.h"
@@ -20,12 +21,9 @@ namespace KXW {
 void AnimationEventHandler::OnAnimationEvent(const std::string& str) {
   engine::lua::LuaEnv* env = LuaHost::Env();
   if (!env) return;
-  const size_t bar = str.find('|');
-  const std::string path = str.substr(0, bar);
-  std::string parameter;
-  if (bar != std::string::npos) parameter = str.substr(bar + 1, str.find('|', bar + 1) - bar - 1);
-  engine::lua::LuaFunction f = env->GetFunction(path);
-  if (f) f.Call(GetSceneObject(), parameter);
+  const ScriptCall call = ScriptCall::Parse(str);
+  engine::lua::LuaFunction f = env->GetFunction(call.path);
+  if (f) f.Call(GetSceneObject(), call.parameter);
 }
 
 void OnLoadAdditiveScene::Awake() {

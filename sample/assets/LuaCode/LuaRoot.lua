@@ -96,6 +96,7 @@ local AudioSample = require("AudioSample")
 local FileSample = require("FileSample")
 local MediaSample = require("MediaSample")
 local QualitySample = require("QualitySample")
+local CutSceneSample = require("CutSceneSample")
 
 function main()
   print("LuaRoot: main (Android build: " .. tostring(LuaHelper.S_ENGINE_ANDROID) .. ")")
@@ -119,6 +120,7 @@ function main()
   FileSample.Start()
   MediaSample.Start()
   QualitySample.Start()
+  CutSceneSample.Start()
 end
 
 function RenderingUpdate()
@@ -126,6 +128,7 @@ function RenderingUpdate()
   AnimationSample.Update()
   UISample.Update()
   MediaSample.Update()
+  CutSceneSample.Update()
 end
 function FixedUpdate()
   tick("FixedUpdate")

@@ -1,0 +1,11 @@
+#pragma once
+// The cut-scene types for scene descriptions, timeline assets and scripts.
+
+namespace Timeline {
+
+// The components and the custom track and clip types.
+void RegisterTimelineOverlayTypes();
+// Once per process.
+void ExportTimelineOverlayTypes();
+
+}  // namespace Timeline
