@@ -97,6 +97,7 @@ local FileSample = require("FileSample")
 local MediaSample = require("MediaSample")
 local QualitySample = require("QualitySample")
 local CutSceneSample = require("CutSceneSample")
+local LightingSample = require("LightingSample")
 
 function main()
   print("LuaRoot: main (Android build: " .. tostring(LuaHelper.S_ENGINE_ANDROID) .. ")")
@@ -121,6 +122,7 @@ function main()
   MediaSample.Start()
   QualitySample.Start()
   CutSceneSample.Start()
+  LightingSample.Start()
 end
 
 function RenderingUpdate()
@@ -129,6 +131,7 @@ function RenderingUpdate()
   UISample.Update()
   MediaSample.Update()
   CutSceneSample.Update()
+  LightingSample.Update()
 end
 function FixedUpdate()
   tick("FixedUpdate")

@@ -1,0 +1,10 @@
+#pragma once
+// The lighting, shadow and 2D-unit components for scene descriptions and scripts.
+
+namespace KXW {
+
+void RegisterLightingTypes();
+// Once per process.
+void ExportLighting();
+
+}  // namespace KXW
