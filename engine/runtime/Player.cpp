@@ -35,9 +35,11 @@ struct PlayerState {
   bool quitSent = false;
 };
 
+// Never destroyed: engine singletons made before the first hook was added
+// (the physics world's holder) remove their hooks during static destruction.
 PlayerState& S() {
-  static PlayerState s;
-  return s;
+  static auto* s = new PlayerState();
+  return *s;
 }
 
 const char* HookName(Player::Hook h) {
