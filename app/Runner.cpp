@@ -5,6 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/BuiltInResources.h"
+#include "boot/identity/AppInfos.h"
+#include "engine/net/Reachability.h"
+#include "engine/net/WebRequest.h"
 #include "app/ScriptPump.h"
 #include "core/dispatch/ThreadMgr.h"
 #include "core/log/D.h"
@@ -27,6 +30,12 @@
 #include "map/core/MapViewer.h"
 
 namespace app {
+namespace {
+
+// The longest a stepped frame waits for network activity while requests are in flight.
+constexpr int kSteppedNetworkWaitMs = 20;
+
+}  // namespace
 
 std::optional<PackageInfo> ReadPackageInfo(const std::string& packageDir, std::string& error) {
   const std::filesystem::path file = std::filesystem::path(packageDir) / "package.json";
@@ -133,6 +142,13 @@ int Run(const RunnerOptions& options) {
   if (options.editor) engine::Application::SetPlatform(engine::RuntimePlatform::WindowsEditor);
   engine::prefab::InstallSceneLoader();
   if (!options.launchLink.empty()) engineOptions.launchData = options.launchLink;
+  if (!options.entranceUrl.empty()) {
+    for (auto type : {AppInfos::EntranceType::Gold, AppInfos::EntranceType::Beta, AppInfos::EntranceType::Dev})
+      AppInfosSettings::SetEntranceUrl(type, options.entranceUrl);
+  }
+  engine::Reachability::Set(static_cast<engine::NetworkReachability>(options.network));
+  // Stepped frames take no wall time; answers from the network need some.
+  if (engineOptions.manualClock) engine::WebRequests::SetFrameWait(kSteppedNetworkWaitMs);
   // The dispatcher's main thread is this one, before any socket thread can touch it.
   KXW::ThreadMgr::Init();
   RegisterRoutineComponents();

@@ -26,6 +26,8 @@ std::string UsageText() {
          "  --input FILE      scripted input: JSON events at frame numbers\n"
          "  --device FILE     device facts (JSON: processorCount, deviceModel, ...)\n"
          "  --map ASSET       load and step a map data asset (e.g. Assets/Res/Map/MapData/mapData.bytes)\n"
+         "  --entrance URL    the entrance service of every environment (e.g. a loopback backend)\n"
+         "  --network KIND    the device's network: none, carrier or wifi (default: wifi)\n"
          "  --frames N        stop after N frames (default: run until the scripts quit)\n"
          "  --fps N           target frame rate (default: 30)\n"
          "  --log-level N     engine log level 0..4 (default: 3, everything)\n"
@@ -68,6 +70,19 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Ru
       if (!value(out.deviceFile)) return "--device needs a file";
     } else if (a == "--map") {
       if (!value(out.mapAsset)) return "--map needs an asset path";
+    } else if (a == "--entrance") {
+      if (!value(out.entranceUrl) || out.entranceUrl.empty()) return "--entrance needs an address";
+    } else if (a == "--network") {
+      if (!value(v)) return "--network needs none, carrier or wifi";
+      if (v == "none") {
+        out.network = 0;
+      } else if (v == "carrier") {
+        out.network = 1;
+      } else if (v == "wifi") {
+        out.network = 2;
+      } else {
+        return "--network needs none, carrier or wifi, not " + v;
+      }
     } else if (a == "--frames") {
       if (!value(v) || !ParseLong(v, n) || n < 0) return "--frames needs a count of 0 or more";
       out.frameLimit = n;

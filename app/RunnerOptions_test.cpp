@@ -26,11 +26,21 @@ TEST(RunnerOptionsTest, DefaultsAndValues) {
   EXPECT_EQ(p.deviceFile, "phone.json");
   EXPECT_TRUE(p.editor);
   EXPECT_FALSE(o.editor);
+  EXPECT_EQ(o.network, 2);
+  EXPECT_EQ(o.entranceUrl, "");
+
+  for (auto [word, kind] : {std::pair{"none", 0}, std::pair{"carrier", 1}, std::pair{"wifi", 2}}) {
+    RunnerOptions n;
+    ASSERT_FALSE(ParseOptions({"--network", word, "--entrance", "http://127.0.0.1:9/entrance"}, n));
+    EXPECT_EQ(n.network, kind) << word;
+    EXPECT_EQ(n.entranceUrl, "http://127.0.0.1:9/entrance");
+  }
 }
 
 TEST(RunnerOptionsTest, BadOptionsAreErrors) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--frames"}, {"--frames", "x"}, {"--frames", "-2"}, {"--fps", "0"}, {"--log-level", "9"}, {"--input"}, {"--device"}, {"--nope"}};
+      {"--frames"}, {"--frames", "x"}, {"--frames", "-2"}, {"--fps", "0"}, {"--log-level", "9"}, {"--input"}, {"--device"}, {"--nope"},
+      {"--network"}, {"--network", "5g"}, {"--entrance"}, {"--entrance", ""}};
   for (const auto& args : bad) {
     RunnerOptions o;
     EXPECT_TRUE(ParseOptions(args, o).has_value()) << args[0];

@@ -64,7 +64,7 @@ TEST_F(AppInfoTest, TheHookBeforeTheFirstSceneRegistersTheGameIdentityOnce) {
   EXPECT_EQ(AppInfo::BundleID(), "com.orvanta.rustconvoys.gplay");
   EXPECT_EQ(AppInfo::Version(), "1.2.0");
   EXPECT_EQ(AppInfo::BundleVersion(), "1.2.0");
-  EXPECT_EQ(AppInfo::AzoUrl(), "https://config.rustconvoys.invalid:10443/config");
+  EXPECT_EQ(AppInfo::AzoUrl(), "https://config.rustconvoys.localhost:10443/config");
 
   auto first = AppInfo::appInfo;
   AppInfos::CheckInstance();

@@ -11,13 +11,14 @@
 
 namespace {
 
-// Placeholders until a build sets its own; in the order of EntranceType.
+// Placeholders until a build sets its own, in the order of EntranceType: ".localhost"
+// names resolve to loopback, so an unconfigured build sends nothing off the machine.
 constexpr std::array<const char*, 3> kDefaultEntranceUrls = {
-    "https://entrance.rustconvoys.invalid/entrance",
-    "https://entrance-beta.rustconvoys.invalid/entrance",
-    "https://entrance-dev.rustconvoys.invalid/entrance",
+    "https://entrance.rustconvoys.localhost/entrance",
+    "https://entrance-beta.rustconvoys.localhost/entrance",
+    "https://entrance-dev.rustconvoys.localhost/entrance",
 };
-constexpr const char* kDefaultAzoUrl = "https://config.rustconvoys.invalid:10443/config";
+constexpr const char* kDefaultAzoUrl = "https://config.rustconvoys.localhost:10443/config";
 constexpr std::array<const char*, 3> kDefaultClientKeys = {"GoldKeyAbc", "BetaKeyAbc", "DevKeyAbcd"};
 
 struct Settings {

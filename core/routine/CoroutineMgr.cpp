@@ -54,7 +54,7 @@ void CoroutineProxy::Finish() {
   if (it != mCoroutionMap.end() && it->second.get() == this) mCoroutionMap.erase(it);
 }
 
-void CoroutineMgr::Start() {
+void CoroutineMgr::Awake() {
   mCoroutionObject = engine::Ref<engine::SceneObject>(GetSceneObject());
   mInstance = engine::Ref<CoroutineMgr>(GetSceneObject()->GetComponent<CoroutineMgr>());
 }
@@ -78,8 +78,8 @@ std::shared_ptr<engine::RoutineHandle> CoroutineMgr::StartCoroutine(std::shared_
   mCoroutionMap[key] = cp;
   CoroutineMgr* runner = mInstance.Get();
   if (!runner) {
-    // Before the manager has started there is nothing to run it on.
-    engine::Log::Error("CoroutineMgr has not started: cannot start " + key);
+    // Before the manager has woken there is nothing to run it on.
+    engine::Log::Error("CoroutineMgr has not woken: cannot start " + key);
     cp->Finish();
     return nullptr;
   }

@@ -42,7 +42,9 @@ class CoroutineProxy {
 
 class CoroutineMgr : public engine::Behaviour {
  public:
-  void Start() override;
+  // The instance is taken when it wakes, so that other objects' Start steps
+  // of the same scene can already start routines.
+  void Awake() override;
 
   static std::shared_ptr<engine::RoutineHandle> StartCoroutine(std::shared_ptr<engine::Enumerator> i,
                                                                const std::string& name = {},

@@ -40,8 +40,8 @@ struct CoroutineMgrTest : engine::testing::EngineTest {
   void SetUp() override {
     CoroutineMgr::ResetForTests();
     host = engine::SceneObject::Create("CoroutineMgr");
+    // No frame: routines can start as soon as the manager has woken.
     host->AddComponent<CoroutineMgr>();
-    player.Frame();  // the manager starts
   }
   void TearDown() override { CoroutineMgr::ResetForTests(); }
 };
@@ -105,7 +105,7 @@ TEST_F(CoroutineMgrTest, StartsThatCannotRunFailWithAnError) {
   EXPECT_TRUE(WasLogged(LogType::Error, "no routine to start under kept"));
   EXPECT_TRUE(CoroutineMgr::HasCoroutine("kept")) << "an absent routine does not stop the one under its name";
 
-  // Before the manager has started there is nothing to run a routine on.
+  // Before a manager has woken there is nothing to run a routine on.
   CoroutineMgr::ResetForTests();
   int steps = 0;
   EXPECT_EQ(CoroutineMgr::StartCoroutine(Counter(&steps, 1.0f, 2), "early"), nullptr);

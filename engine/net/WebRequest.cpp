@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <map>
@@ -49,6 +50,7 @@ struct Multi {
 struct SharedState {
   std::mutex mutex;
   Multi multi;
+  std::atomic<int> frameWaitMs{0};
 };
 
 // Read when a transfer is prepared, set from any thread.
@@ -460,8 +462,10 @@ size_t WebRequests::ActiveCount() {
 }
 
 void WebRequests::InstallFrameHook() {
-  Player::AddHook(Player::Hook::Input, [] { Update(); });
+  Player::AddHook(Player::Hook::Input, [] { Update(S().frameWaitMs.load(std::memory_order_relaxed)); });
 }
+
+void WebRequests::SetFrameWait(int waitMs) { S().frameWaitMs = std::max(0, waitMs); }
 
 void WebRequests::SetCaBundle(std::string pemFile) {
   TlsSettings& tls = Tls();
@@ -493,6 +497,7 @@ void WebRequests::ResetForTests() {
   SetCaBundle({});
   ClearHostMappings();
   auto& s = S();
+  s.frameWaitMs = 0;
   std::vector<std::shared_ptr<WebRequest>> aborted;
   {
     std::lock_guard lock(s.mutex);

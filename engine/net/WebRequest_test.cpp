@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -47,6 +48,10 @@ class TestServer : public testing_fixtures::LoopbackHttpServer {
       for (const auto& [k, v] : req.params) out += "param " + k + "=" + v + "\n";
       out += "body=" + req.body;
       res.set_content(out, "text/plain");
+    });
+    server.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      res.set_content("slow", "text/plain");
     });
     server.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
       Stall();
@@ -99,7 +104,15 @@ class WebRequestTest : public testing::EngineTest {
     for (int i = 0; i < 3000 && !there; ++i) WebRequests::Update(10);
     waiter.join();
   }
+  // The engine as the runner starts it, whose start-up hooks advance requests each frame.
+  void StartEngine() {
+    EngineOptions options;
+    options.packageDir = tmp.Path();
+    options.dataDir = tmp.Path();
+    Engine::Start(options);
+  }
   TestServer server;
+  TempFolder tmp;
 };
 
 TEST_F(WebRequestTest, OutcomesOfGet) {
@@ -251,7 +264,6 @@ TEST_F(WebRequestTest, AbortAndDropInFlight) {
 }
 
 TEST_F(WebRequestTest, FilesInsideThePackageAndDataFoldersOnly) {
-  TempFolder tmp;
   Directory::Create(tmp / "pkg/AssetBundles");
   Directory::Create(tmp / "data");
   Directory::Create(tmp / "other");
@@ -318,11 +330,7 @@ TEST_F(WebRequestTest, RoutinesWaitOnRequestsThatAdvanceWithTheFrames) {
 }
 
 TEST_F(WebRequestTest, TheStartedEngineAdvancesRequestsEveryFrame) {
-  TempFolder tmp;
-  EngineOptions options;
-  options.packageDir = tmp.Path();
-  options.dataDir = tmp.Path();
-  Engine::Start(options);
+  StartEngine();
   auto r = WebRequest::Get(server.Url("/ok"));
   r->Send();  // nobody waits on it and nobody calls Update
   for (int i = 0; i < 100000 && !r->IsDone(); ++i) {
@@ -330,6 +338,23 @@ TEST_F(WebRequestTest, TheStartedEngineAdvancesRequestsEveryFrame) {
     std::this_thread::yield();
   }
   EXPECT_EQ(r->Text(), "hello");
+}
+
+// Stepped frames take no wall time: without the frame wait, the engine-clock
+// time-out would pass before a loopback answer that takes a few milliseconds.
+TEST_F(WebRequestTest, SteppedFramesWaitForTheNetworkWhileRequestsAreInFlight) {
+  StartEngine();
+  WebRequests::SetFrameWait(200);
+  auto r = WebRequest::Get(server.Url("/slow"));
+  r->SetTimeout(1.0);
+  r->Send();
+  for (int i = 0; i < 60 && !r->IsDone(); ++i) player.Step(1.0 / 30);
+  EXPECT_EQ(r->Result(), WebRequestResult::Success) << r->Error();
+  EXPECT_EQ(r->Text(), "slow");
+  // With nothing in flight a frame does not wait.
+  const auto before = std::chrono::steady_clock::now();
+  for (int i = 0; i < 20; ++i) player.Step(1.0 / 30);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
 }
 
 TEST_F(WebRequestTest, ReachabilityIsWhatTheRunnerSets) {

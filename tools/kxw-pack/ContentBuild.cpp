@@ -117,8 +117,9 @@ Layout ReadLayout(const std::string& file) {
     BundleSpec spec;
     if (!b.contains("name") || !b["name"].is_string()) Fail(where + ": \"name\" must be a text");
     spec.name = b["name"].get<std::string>();
-    if (!AB::Helper::IsSafeBundleName(spec.name) || spec.name != ToLowerAscii(spec.name) ||
-        spec.name == AB::Helper::BundleSaveName)
+    // The loading screen's bundle is the one the loader knows by a fixed mixed-case name.
+    const bool lowerOrFixed = spec.name == ToLowerAscii(spec.name) || spec.name == AB::Helper::LogoLoadingTemplateName();
+    if (!AB::Helper::IsSafeBundleName(spec.name) || !lowerOrFixed || spec.name == AB::Helper::BundleSaveName)
       Fail(where + ": \"" + spec.name + "\" is not a plain lower-case file name");
     if (!names.insert(spec.name).second) Fail(file + ": the bundle " + spec.name + " is named twice");
     if (!b.contains("assets")) Fail(where + ": \"assets\" is missing");
