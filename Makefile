@@ -13,16 +13,17 @@ build/debug/build.ninja: CMakeLists.txt CMakePresets.json | setup
 build/release/build.ninja: CMakeLists.txt CMakePresets.json | setup
 	@cmake --preset release >/dev/null
 
+# The sample boots against its loopback backend (BACKEND_ARGS="--hotfix 4" and the like go to the backend).
 run: setup build/release/build.ninja
 	@cmake --preset release >/dev/null
-	@cmake --build build/release -j$(JOBS) --target kxw_app
-	./build/release/app/kxw --package sample $(RUN_ARGS)
+	@cmake --build build/release -j$(JOBS) --target kxw_app kxw-sample-backend sample_server
+	BACKEND_ARGS="$(BACKEND_ARGS)" ./scripts/run-sample.sh $(RUN_ARGS)
 
 # A loopback chat server and the sample logged in to it.
 chat-demo: setup build/release/build.ninja
 	@cmake --preset release >/dev/null
-	@cmake --build build/release -j$(JOBS) --target kxw_app kxw-chat-demo
-	./build/release/chat/kxw-chat-demo ./build/release/app/kxw sample --frames 150 --real-time
+	@cmake --build build/release -j$(JOBS) --target kxw_app kxw-chat-demo kxw-sample-backend sample_server
+	RUNNER="./build/release/chat/kxw-chat-demo ./build/release/app/kxw sample" ./scripts/run-sample.sh --frames 150 --real-time
 
 test: setup build/debug/build.ninja
 	@cmake --preset debug >/dev/null

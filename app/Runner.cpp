@@ -6,18 +6,15 @@
 
 #include "app/BuiltInResources.h"
 #include "boot/identity/AppInfos.h"
+#include "boot/logo/LogoLoading.h"
 #include "engine/net/Reachability.h"
 #include "engine/net/WebRequest.h"
-#include "app/ScriptPump.h"
 #include "core/dispatch/ThreadMgr.h"
-#include "core/log/D.h"
 #include "core/routine/CoroutineMgr.h"
-#include "boot/bundles/Bundles.h"
-#include "core/script/LuaMgr.h"
+#include "core/script/LuaHost.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/platform/DeviceFacts.h"
 #include "engine/platform/NativeLibrary.h"
-#include "engine/runtime/Routine.h"
 #include "engine/io/Preferences.h"
 #include "engine/prefab/Prefab.h"
 #include "engine/runtime/Application.h"
@@ -27,6 +24,7 @@
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/Player.h"
+#include "engine/runtime/Routine.h"
 #include "map/core/MapViewer.h"
 
 namespace app {
@@ -83,16 +81,10 @@ std::string ShownPath(const std::string& path, const std::string& start) {
   return relative.string();
 }
 
-// Until the boot sequence exists: the package's catalogue, then the script
-// host with the root script from its bundle; a map to show comes first.
-engine::Routine StartScripts(std::string mapAsset, MapViewer* viewer) {
-  co_yield AB::Bundles::Initialize(false, false);
-  if (!mapAsset.empty()) viewer->Open(mapAsset);
-  try {
-    LuaMgr::Init();
-  } catch (const std::exception& e) {
-    engine::Log::Exception(std::string("kxw: the root script failed: ") + e.what());
-  }
+// A map to show opens once the boot has loaded the catalogue and started the scripts.
+engine::Routine OpenMapWhenBooted(std::string mapAsset, MapViewer* viewer) {
+  while (!LuaHost::Env()) co_yield nullptr;
+  viewer->Open(mapAsset);
 }
 
 int Run(const RunnerOptions& options) {
@@ -152,21 +144,40 @@ int Run(const RunnerOptions& options) {
   // The dispatcher's main thread is this one, before any socket thread can touch it.
   KXW::ThreadMgr::Init();
   RegisterRoutineComponents();
+  // The first scene's boot object takes it from here: logging, the update and the script host.
   engine::Engine::Start(engineOptions);
-  D::Init();
   engine::SceneObject* runnerObject = engine::SceneObject::Create("KXWRunner");
   engine::SceneManager::DontDestroyOnLoad(runnerObject);
-  runnerObject->AddComponent<CoroutineMgr>();
   MapViewer* mapViewer = runnerObject->AddComponent<MapViewer>();
-  runnerObject->AddComponent<ScriptPump>()->StartCoroutine(StartScripts(options.mapAsset, mapViewer));
+  if (!options.mapAsset.empty()) mapViewer->StartCoroutine(OpenMapWhenBooted(options.mapAsset, mapViewer));
   const std::string start = std::filesystem::current_path(ec).string();
   engine::Log::Info("kxw: package " + ShownPath(engineOptions.packageDir, start) + ", data " +
                     ShownPath(engineOptions.dataDir, start) + ", first scene " + package->firstScene);
+  // The loading screen draws nothing here: its label and the boxes it opens go to the log instead.
+  std::string shownLabel, shownBox;
+  const int labelHook = engine::Player::AddHook(engine::Player::Hook::Input, [&shownLabel, &shownBox] {
+    if (const engine::Text* label = LogoLoading::Label.Get(); label && label->GetText() != shownLabel) {
+      shownLabel = label->GetText();
+      if (!shownLabel.empty()) engine::Log::Info("kxw: loading " + shownLabel);
+    }
+    const LogoLoading* screen = LogoLoading::ins.Get();
+    std::string box;
+    if (screen && screen->m_Popbox && screen->m_Popbox->ActiveInHierarchy()) {
+      if (screen->m_PopTitle) box = screen->m_PopTitle->GetText();
+      if (screen->m_PopContent) {
+        if (!box.empty()) box += ": ";
+        box += screen->m_PopContent->GetText();
+      }
+    }
+    if (box == shownBox) return;
+    shownBox = box;
+    if (!box.empty()) engine::Log::Info("kxw: the loading screen asks: " + box);
+  });
   engine::Player player;
   long frames = player.Run(options.frameLimit, !engineOptions.manualClock, options.frameRate);
+  engine::Player::RemoveHook(labelHook);
   engine::Log::Info("kxw: " + std::to_string(frames) + " frames");
   mapViewer->Close();
-  D::Release();
   engine::Preferences::Save();
   engine::ThreadPool::Shared().WaitIdle();
   return 0;

@@ -7,7 +7,11 @@
 #include <fstream>
 #include <optional>
 
+#include "boot/bundles/Assets.h"
 #include "boot/bundles/Bundles.h"
+#include "boot/logo/LogoLoading.h"
+#include "core/l10n/LocalizationMgr.h"
+#include "scene/helpers/GameFileUtil.h"
 #include "core/script/LuaHost.h"
 #include "engine/input/Input.h"
 #include "engine/io/Preferences.h"
@@ -19,8 +23,11 @@
 #include "engine/runtime/StartupHooks.h"
 #include "engine/runtime/Time.h"
 #include "engine/scene/Scene.h"
+#include "engine/net/WebRequest.h"
+#include "engine/patch/PatchRegistry.h"
 #include "net/proto/ProtoMgr.h"
 #include "scene/rendering/GameQuality.h"
+#include "tools/kxw-sample-backend/SampleBackend.h"
 
 namespace app {
 namespace {
@@ -46,19 +53,35 @@ class RunnerTest : public engine::testing::EngineTest {
     return o;
   }
 
-  // The shipped sample's run, with what it printed.
-  std::string RunSample(RunnerOptions options, int& code) {
+  // The shipped sample's boot against its backend over the server content,
+  // with what it printed.
+  std::string RunSample(RunnerOptions options, int& code, int hotfix = 2) {
     LuaHost::ResetForTests();
+    KXW::Localization::LocalizationMgr::ResetForTests();
+    KXW::GameFileUtil::ResetForTests();  // the data folder is this run's
     AB::Bundles::ResetForTests();
+    AB::Assets::ResetForTests();
+    sample_backend::SampleBackend backend({KXW_SAMPLE_SERVER_DIR, "", 120, hotfix});
+    backend.Start();
     options.packageDir = KXW_SAMPLE_DIR;
+    options.entranceUrl = backend.Url("/entrance");
+    fs::create_directories(options.dataDir);
+    std::ofstream(fs::path(options.dataDir) / "force_open_log.txt").flush();
     ::testing::internal::CaptureStdout();
     code = app::Run(options);
     std::fflush(stdout);
     std::string out = ::testing::internal::GetCapturedStdout();
+    engine::WebRequests::ResetForTests();  // kept-open connections go before the backend
     LuaHost::ResetForTests();
     AB::Bundles::ResetForTests();
     Google::Protobuf::ProtoMgr::ResetForTests();
+    engine::patch::PatchRegistry::ResetForTests();
     return out;
+  }
+  // A second process on the same data folder, as far as the engine goes.
+  static void NextProcess() {
+    engine::Engine::ResetForTests();
+    engine::Clock::SetManual(true);
   }
 
   fs::path root;
@@ -113,22 +136,71 @@ TEST(RunnerPaths, TheRunnersLinesShowPathsFromWhereItStarted) {
   }
 }
 
-// The shipped sample, its bundles as the build packed them: the catalogue
-// loads, the root script comes out of its bundle, runs main (which encodes and
-// decodes a message from its bundled protocol text) and is pumped every frame.
-TEST_F(RunnerTest, RunsTheSamplePackagesRootScriptFromItsBundles) {
+// The shipped sample boots as `make run` shows it: the entrance answer of its
+// backend, the server content's changed bundles downloaded, its patch applied
+// and its root script (which runs the package's) started, then pumped every frame.
+TEST_F(RunnerTest, TheSampleBootsFromItsBackendAndRunsTheDownloadedRootScript) {
   int code = -1;
   const std::string out = RunSample(Options(100), code);
 
   EXPECT_EQ(code, 0);
-  for (const auto& m : logged)
+  for (const auto& m : logged) {
+    if (m.message.find("/Names//pfName.txt") != std::string::npos) continue;  // no locator cache on a first start
     EXPECT_TRUE(m.type != engine::LogType::Exception && m.type != engine::LogType::Error) << m.message;
-  for (const char* line : {"LuaRoot: main", "LuaRoot: Hello kxw level 3 ids 7,9 from",
+  }
+  for (const char* line : {"LuaRoot: the downloaded root script of resources 1.0.1 runs the package's main",
+                           "Patch: KXW.NetMsgMgr.Init replaced by the downloaded patch",
+                           "LuaRoot: main", "LuaRoot: Hello kxw level 3 ids 7,9 from",
                            "LuaRoot: RenderingUpdate #1\n", "LuaRoot: FixedUpdate #1\n", "LuaRoot: LateUpdate #1\n",
                            "MediaSample: mesh Outlined quad, 4 vertices, 2 sub-meshes, line indices 0,1,1,2,2,3,3,0",
                            "MediaSample: Video/intro.mp4 reached its end at 2.00 s, playing false",
                            "QualitySample: tier "})
     EXPECT_NE(out.find(line), std::string::npos) << line << " missing from:\n" << out;
+  EXPECT_LT(out.find("LuaRoot: the downloaded root script"), out.find("Patch: KXW.NetMsgMgr.Init")) << out;
+  for (const char* line : {"EntranceReq: http://127.0.0.1:", "InitVerRes begin", "DefaultCache path: ",
+                           "LoadRes fromServer: True, isCached: False, AssetPath: http://127.0.0.1:"})
+    EXPECT_TRUE(WasLogged(engine::LogType::Log, line)) << line;
+  EXPECT_EQ(out.find("PlatformSample: ShareText answered"), std::string::npos);  // a device has no share kit
+
+  // Again on that data folder: the cached road.
+  NextProcess();
+  logged.clear();
+  const std::string again = RunSample(Options(60), code);
+  EXPECT_TRUE(WasLogged(engine::LogType::Log, "LoadRes fromServer: False, isCached: True")) << again;
+  EXPECT_NE(again.find("LuaRoot: the downloaded root script"), std::string::npos) << again;
+}
+
+TEST_F(RunnerTest, TheSampleStopsAtTheNetworkBoxOfflineAndAtTheStoreBoxForAStoreUpdate) {
+  int code = -1;
+  RunnerOptions offline = Options(30);
+  offline.network = 0;
+  std::string out = RunSample(offline, code);
+  EXPECT_EQ(out.find("LuaRoot: main"), std::string::npos) << out;
+  ASSERT_TRUE(LogoLoading::ins);
+  EXPECT_EQ(LogoLoading::ins->m_PopContent->GetText(), "Current Network Unavailable!");
+  EXPECT_FALSE(WasLogged(engine::LogType::Log, "EntranceReq"));
+
+  NextProcess();
+  fs::remove_all(root / "data");
+  out = RunSample(Options(30), code, 4);
+  EXPECT_EQ(out.find("LuaRoot: main"), std::string::npos) << out;
+  ASSERT_TRUE(LogoLoading::ins);
+  EXPECT_EQ(LogoLoading::ins->m_PopTitle->GetText(), "UPDATE");
+
+  NextProcess();
+  logged.clear();
+  RunnerOptions noUpdate = Options(60);
+  noUpdate.launchLink = "kxw://start?disable_update=true";
+  out = RunSample(noUpdate, code, 4);
+  EXPECT_TRUE(WasLogged(engine::LogType::Log, "LoadRes fromServer: False, isCached: False, AssetPath: /"));
+  EXPECT_NE(out.find("LuaRoot: main"), std::string::npos) << out;
+  EXPECT_EQ(out.find("LuaRoot: the downloaded root script"), std::string::npos) << "the package's own";
+}
+
+TEST_F(RunnerTest, TheSamplesPlatformServicesAnswerOnTheMainThread) {
+  int code = -1;
+  const std::string out = RunSample(Options(100), code);
+  EXPECT_EQ(code, 0);
   EXPECT_TRUE(WasLogged(engine::LogType::Log, "RegisterSDK... [SDKAnalytics]"));
   EXPECT_TRUE(WasLogged(engine::LogType::Log, "CopyRes cacert.pem Success!!!!!!!!"));
   EXPECT_NE(out.find("PlatformSample: PictureCode answered AUTH2_PICTURE_CODE"), std::string::npos) << out;
@@ -148,11 +220,9 @@ TEST_F(RunnerTest, RunsTheSamplePackagesRootScriptFromItsBundles) {
 
 TEST_F(RunnerTest, TheSamplesUdidSurvivesRunsAndLostPreferences) {
   auto udid = [this] {
-    // Each run a fresh process, as far as the engine goes.
-    engine::Engine::ResetForTests();
-    engine::Clock::SetManual(true);
+    NextProcess();
     int code = -1;
-    const std::string out = RunSample(Options(2), code);
+    const std::string out = RunSample(Options(60), code);
     EXPECT_EQ(code, 0);
     const std::string tag = "PlatformSample: UDID ";
     const size_t at = out.find(tag);
@@ -178,7 +248,7 @@ TEST_F(RunnerTest, TheSamplesTierIsChosenOnTheFirstRunAndKeptWhateverTheDevice) 
     engine::Preferences::ResetForTests();
     KXW::GameQuality::ResetForTests();
     std::ofstream(root / "device.json") << device;
-    RunnerOptions options = Options(2);
+    RunnerOptions options = Options(60);  // the boot first, then the scripts
     options.deviceFile = (root / "device.json").string();
     int code = -1;
     const std::string out = RunSample(options, code);
@@ -196,7 +266,7 @@ TEST_F(RunnerTest, TheSamplesTierIsChosenOnTheFirstRunAndKeptWhateverTheDevice) 
 }
 
 TEST_F(RunnerTest, InTheEditorTheSamplesShareIsAnsweredAtOnce) {
-  RunnerOptions options = Options(3);
+  RunnerOptions options = Options(60);
   options.editor = true;
   int code = -1;
   const std::string out = RunSample(options, code);

@@ -13,10 +13,9 @@ find_package(pugixml CONFIG REQUIRED)
 if(KXW_BUILD_TESTS)
   find_package(GTest CONFIG REQUIRED)
 endif()
-if(KXW_BUILD_TESTS OR KXW_BUILD_BENCH)
-  # Loopback HTTP servers of tests and benchmarks; Debian builds cpp-httplib as a shared library.
-  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
-endif()
+# Loopback HTTP servers of tests, benchmarks and the sample backend; Debian
+# builds cpp-httplib as a shared library.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 if(KXW_BUILD_BENCH)
   find_package(benchmark CONFIG REQUIRED)
 endif()

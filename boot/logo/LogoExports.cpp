@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "boot/logo/Logo.h"
 #include "boot/logo/LogoLoading.h"
 #include "engine/lua/Class.h"
 #include "engine/prefab/ComponentType.h"
@@ -43,6 +44,34 @@ void ExportLoading() {
       });
 }
 
+void ExportBoot() {
+  using engine::lua::Class;
+  using engine::lua::Enum;
+  using U = Logo::UpdateType;
+  Enum<U>("Logo.UpdateType")
+      .Value("UpdateDisabled", U::UpdateDisabled)
+      .Value("UpdateInLogo", U::UpdateInLogo)
+      .Value("UpdateInGame", U::UpdateInGame)
+      .Value("UpdateInStore", U::UpdateInStore);
+  Class<Logo>("Logo")
+      .Base<engine::Behaviour>()
+      .Method("ReInit", &Logo::ReInit)
+      // Started on the boot object, so that the script host restarts at a
+      // later frame's step, never inside this call.
+      .Method("InGameUpdateRes", [](Logo& l) { l.StartCoroutine(l.InGameUpdateRes()); })
+      .Static("RefreshEntrance", [](std::function<void(int32_t)> cb) { Logo::RefreshEntrance(std::move(cb)); })
+      .Static("IsUpdateEnabled", &Logo::IsUpdateEnabled)
+      .Static("IsCachedEntraceDataAvilable", &Logo::IsCachedEntraceDataAvilable)
+      .Static("GetEnv", [] { return static_cast<int32_t>(Logo::GetEnv()); })
+      .Static("VarifyGoogleAID", &Logo::VarifyGoogleAID)
+      .Static("VarifyGUID", &Logo::VarifyGUID)
+      .Static("VarifyAndroidID", &Logo::VarifyAndroidID)
+      .Static("VarifyAdvertisingID", &Logo::VarifyAdvertisingID)
+      .StaticProperty("LogoRoot", [] { return engine::Ref<engine::SceneObject>(Logo::LogoRoot()); })
+      .Property("Language", &Logo::Language, &Logo::SetLanguage)
+      .Property("skipDownload", [](const Logo& l) { return l.skipDownload; }, [](Logo& l, bool v) { l.skipDownload = v; });
+}
+
 const engine::StartupHook kTypesHook(engine::StartupPhase::BeforeFirstScene, "boot object types",
                                      [] { RegisterLogoTypes(); });
 [[maybe_unused]] const bool gExported = (engine::lua::AddExports(&ExportLogo), true);
@@ -50,6 +79,9 @@ const engine::StartupHook kTypesHook(engine::StartupPhase::BeforeFirstScene, "bo
 }  // namespace
 
 void RegisterLogoTypes() {
+  engine::prefab::ComponentType<Logo>(Logo::kTypeName)
+      .Field("m_AdjustEventConfig", &Logo::m_AdjustEventConfig)
+      .Field("skipDownload", &Logo::skipDownload);
   using L = LogoLoading;
   engine::prefab::ComponentType<L>(L::kTypeName)
       .Field("m_Group", &L::m_Group)
@@ -66,5 +98,8 @@ void RegisterLogoTypes() {
 
 void ExportLogo() {
   static std::once_flag once;
-  std::call_once(once, [] { ExportLoading(); });
+  std::call_once(once, [] {
+    ExportLoading();
+    ExportBoot();
+  });
 }

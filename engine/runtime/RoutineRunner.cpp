@@ -35,8 +35,9 @@ struct RunnerState {
 };
 
 RunnerState& S() {
-  static RunnerState s;
-  return s;
+  // Never destroyed: behaviours of scenes torn down at exit still tell it they are gone.
+  static RunnerState* s = new RunnerState();
+  return *s;
 }
 
 // Handles come and go in bursts (a scene starting or unloading thousands of

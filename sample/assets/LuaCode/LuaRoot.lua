@@ -101,6 +101,10 @@ local LightingSample = require("LightingSample")
 
 function main()
   print("LuaRoot: main (Android build: " .. tostring(LuaHelper.S_ENGINE_ANDROID) .. ")")
+  -- Empty in this build: a hot patch of the server content replaces it.
+  KXW.NetMsgMgr.Init()
+  -- The boot is over: the loading screen goes.
+  LogoLoading.HideLoading(true)
   -- A message's road without a server: protocol text from a bundle, table to body and back.
   KXW.ProtoMgr.Init("Assets/Proto/", "", { "sample.proto" })
   local id = KXW.ProtoMgr.GetMsgidDef().Hello

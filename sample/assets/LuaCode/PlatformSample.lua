@@ -4,8 +4,7 @@
 local PlatformSample = {}
 
 function PlatformSample.Start()
-  -- Until the boot object does it: the host's root object, the activity and the plug-ins.
-  KXW.SDKMgr.Init()
+  -- The boot object has started the host: its root object, the activity and the plug-ins.
   -- The device: its UDID survives a reinstall through the file on shared storage.
   local F = KX.Foundation
   print("PlatformSample: UDID " .. F.GetUDID())

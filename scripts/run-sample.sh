@@ -1,0 +1,53 @@
+#!/bin/sh
+# `make run`: the sample package's first full boot against its loopback
+# backend. The data folder starts empty each time, so the boot asks the
+# entrance service, downloads the server content's changed bundles, applies
+# its patch and runs the downloaded root script. The backend is stopped by
+# its process id on every way out (it also stops by itself after its limit).
+#   scripts/run-sample.sh [runner options...]     BACKEND_ARGS="--hotfix 4" for the backend,
+#   RUNNER="<command>" for another command than the runner on the sample
+set -eu
+
+BUILD=${BUILD:-build/release}
+DATA=$BUILD/run-data
+PORT_FILE=$BUILD/sample-backend.port
+
+rm -rf "$DATA"
+mkdir -p "$DATA"
+# The build channel "master" lets only errors through the engine log without this switch.
+: > "$DATA/force_open_log.txt"
+rm -f "$PORT_FILE"
+
+# shellcheck disable=SC2086 # BACKEND_ARGS is a list of options
+"$BUILD/tools/kxw-sample-backend" --content "$BUILD/sample-server" --port-file "$PORT_FILE" \
+  --time-limit 120 ${BACKEND_ARGS:-} &
+BACKEND=$!
+stop_backend() {
+  kill "$BACKEND" 2>/dev/null || true
+  wait "$BACKEND" 2>/dev/null || true
+}
+trap stop_backend EXIT
+trap 'exit 130' INT TERM
+
+tries=0
+while [ ! -s "$PORT_FILE" ]; do
+  if ! kill -0 "$BACKEND" 2>/dev/null; then
+    echo "run-sample: the sample backend did not start" >&2
+    exit 1
+  fi
+  tries=$((tries + 1))
+  if [ "$tries" -gt 100 ]; then
+    echo "run-sample: the sample backend wrote no port within 10 s" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+PORT=$(cat "$PORT_FILE")
+
+# RUNNER replaces the runner's command (the chat demo wraps it); it gets the entrance and the options.
+if [ -n "${RUNNER:-}" ]; then
+  # shellcheck disable=SC2086 # RUNNER is a command with its arguments
+  $RUNNER --entrance "http://127.0.0.1:$PORT/entrance" "$@"
+else
+  "$BUILD/app/kxw" --package sample --data "$DATA" --entrance "http://127.0.0.1:$PORT/entrance" "$@"
+fi
