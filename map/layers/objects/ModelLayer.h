@@ -128,7 +128,7 @@ class ModelLayer : public MapLayerBase {
     if (mLayerView) mLayerView->SetAsyncLoading(async);
   }
 
- private:
+ protected:
   std::shared_ptr<KXW::Map::QuadTreeObjectLayerData> mLayerData;
   std::unique_ptr<ModelLayerView> mLayerView;
 };
