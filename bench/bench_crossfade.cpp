@@ -89,3 +89,5 @@ void BM_PlainMaterialWrites(benchmark::State& state) {
 BENCHMARK(BM_PlainMaterialWrites);
 
 }  // namespace
+
+BENCHMARK_MAIN();

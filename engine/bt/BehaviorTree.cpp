@@ -1,5 +1,6 @@
 #include "engine/bt/BehaviorTree.h"
 
+#include <initializer_list>
 #include <map>
 
 #include "engine/math/Quaternion.h"
@@ -35,11 +36,18 @@ void RegisterBuiltinKinds() {
       for (size_t i = 0; i < v.size(); ++i) out += (i ? ", " : "") + ObjectText(v[i]);
       return out + "]";
     });
-    VariableKinds::Register<Vector3>(
-        "vector3", [](const Vector3& v) { return "(" + F1(v.x) + ", " + F1(v.y) + ", " + F1(v.z) + ")"; });
-    VariableKinds::Register<Quaternion>("quaternion", [](const Quaternion& q) {
-      return "(" + F1(q.x) + ", " + F1(q.y) + ", " + F1(q.z) + ", " + F1(q.w) + ")";
-    });
+    // Appended piecewise: GCC 12 warns falsely (-Wrestrict) on "literal" + std::string&&.
+    const auto tuple = [](std::initializer_list<float> parts) {
+      std::string out = "(";
+      for (float p : parts) {
+        if (out.size() > 1) out += ", ";
+        out += F1(p);
+      }
+      return out + ")";
+    };
+    VariableKinds::Register<Vector3>("vector3", [tuple](const Vector3& v) { return tuple({v.x, v.y, v.z}); });
+    VariableKinds::Register<Quaternion>("quaternion",
+                                        [tuple](const Quaternion& q) { return tuple({q.x, q.y, q.z, q.w}); });
     VariableKinds::Register<float>("float", [](const float& v) { return text::ToString(v); });
     VariableKinds::Register<int>("int", [](const int& v) { return std::to_string(v); });
     VariableKinds::Register<bool>("bool", [](const bool& v) { return std::string(v ? "True" : "False"); });
