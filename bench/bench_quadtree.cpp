@@ -175,3 +175,5 @@ void BM_RTreeTwoPass(benchmark::State& state) {
 BENCHMARK(BM_RTreeTwoPass)->Arg(20000)->Arg(100000)->Arg(200000);
 
 }  // namespace
+
+BENCHMARK_MAIN();
