@@ -1,0 +1,243 @@
+#include "map/camera/facade/MapLayer.h"
+
+#include <cmath>
+
+#include "boot/resources/ResourceMgr.h"
+#include "core/common/Common.h"
+#include "core/log/D.h"
+#include "engine/scene/SceneObject.h"
+#include "map/camera/facade/MapMgr.h"
+#include "map/core/IMapObjectData.h"
+#include "map/core/Map.h"
+#include "map/core/VarnholtData.h"
+#include "map/layers/objects/LODLayer.h"
+#include "map/layers/objects/ModelLayer.h"
+
+namespace KXW::Map {
+
+MapLayer::MapLayer(std::string name, engine::SceneObject* layerRoot, const char* kind) : mLayerName(std::move(name)) {
+  mLayerNode = layerRoot ? KXW::Common::FindObjInChild(layerRoot, mLayerName) : nullptr;
+  std::string msg = "地图 ";
+  msg += kind;
+  msg += " 层 {0} 丢失.";
+  D::Assert(static_cast<bool>(mLayerNode), msg, mLayerName);
+}
+
+bool MapLayer::LayerEnable() const {
+  engine::SceneObject* node = mLayerNode.Get();
+  D::Assert(node != nullptr, "MapLayer 没有 mLayerNode");
+  return node && node->ActiveInHierarchy();
+}
+
+void MapLayer::SetLayerEnable(bool enable) {
+  engine::SceneObject* node = mLayerNode.Get();
+  D::Assert(node != nullptr, "MapLayer 没有 mLayerNode");
+  if (node) node->SetActive(enable);
+}
+
+bool MapLayerGround::Load(config::MapLayerData*) {
+  mDirty = true;
+  return true;
+}
+
+bool MapLayerFront::Load(config::MapLayerData*) {
+  mDirty = true;
+  return true;
+}
+
+// ---- city ----
+
+bool MapLayerCity::Load(config::MapLayerData*) {
+  mDirty = true;
+  return true;
+}
+
+void MapLayerCity::SetLookAtPosition(const engine::Vector3& pos) {
+  if ((pos - mCurrentPosition).SqrMagnitude() < 0.0001f) return;
+  mCurrentPosition = pos;
+  mDirty = true;
+}
+
+int32_t MapLayerCity::GetCurrentLOD() {
+  D::Assert(false, "TODO");
+  return 0;
+}
+
+void MapLayerCity::Update() {
+  if (!mDirty) return;
+  mDirty = false;
+  mCurrentZoom = MapMgr::GetZoom();
+  SetLayerEnable(mCurrentZoom < ZOOM_DETAL_HIDE);
+  if (LayerEnable()) UpdateObject(MapMgr::GetLookAtPosition());
+}
+
+void MapLayerCity::ClearObjects() {
+  for (auto& [pos, ob] : mCityObMap) ResourceMgr::Unload(ob.Get());
+  mCityObMap.clear();
+}
+
+// ---- entity and free objects ----
+
+void MapLayerModelBase::Unload() {
+  if (mLayerImpl) mLayerImpl->Unload();
+}
+
+void MapLayerModelBase::Update() {
+  if (!mDirty) return;
+  mDirty = false;
+  if (mLayerImpl) mLayerImpl->UpdateViewport(MapMgr::viewport(), MapMgr::GetZoom());
+}
+
+void MapLayerModelBase::AddEntity(const std::shared_ptr<IMapObjectData>& data) {
+  if (!mLayerImpl || !data) return;
+  mLayerImpl->RemoveObject(data->GetEntityID());
+  mLayerImpl->AddObject(data);
+}
+
+void MapLayerModelBase::AddEntities(const std::vector<std::shared_ptr<IMapObjectData>>& data) {
+  for (const auto& d : data) AddEntity(d);
+}
+
+void MapLayerModelBase::RemoveEntity(int32_t id) {
+  if (mLayerImpl) mLayerImpl->RemoveObject(id);
+}
+void MapLayerModelBase::RemoveAllEntities() {
+  if (mLayerImpl) mLayerImpl->RemoveAllObjects();
+}
+void MapLayerModelBase::ShowEntity(int32_t id) {
+  if (mLayerImpl) mLayerImpl->ShowObject(id);
+}
+void MapLayerModelBase::HideEntity(int32_t id) {
+  if (mLayerImpl) mLayerImpl->HideObject(id);
+}
+
+bool MapLayerEntity::Load(config::MapLayerData*) {
+  ::Map* map = ::Map::currentMap;
+  const int32_t id = map ? map->nextCustomObjectID() : 0;
+  const float w = map ? map->mapWidth() : 0;
+  const float h = map ? map->mapHeight() : 0;
+  // The view finds its root by this name, the name of the game layer's node.
+  mRecord = std::make_unique<config::ModelLayerData>(id, "LayerEntity", engine::Vector3(0, 0, 0),
+                                                     config::MapLayerLODConfig{}, nullptr, w, h,
+                                                     std::vector<std::unique_ptr<config::MapObjectData>>{});
+  mLayerImpl = std::make_shared<ModelLayer>();
+  mLayerImpl->Load(mRecord.get());
+  return true;
+}
+
+int32_t MapLayerEntity::GetCurrentLOD() { return mLayerImpl ? mLayerImpl->GetCurrentLOD() : 0; }
+
+bool MapLayerFreeObject::Load(config::MapLayerData* config) {
+  if (config) {
+    mLayerImpl = std::make_shared<ModelLayer>();
+    mLayerImpl->Load(config);
+  }
+  return true;
+}
+
+int32_t MapLayerFreeObject::GetCurrentLOD() { return mLayerImpl ? mLayerImpl->GetCurrentLOD() : -1; }
+
+// ---- LOD ----
+
+bool MapLayerLOD::Load(config::MapLayerData* config) {
+  mDirty = true;
+  if (config) {
+    mLayerImpl = std::make_shared<LODLayer>();
+    mLayerImpl->Load(config);
+  }
+  return true;
+}
+
+void MapLayerLOD::Unload() {
+  if (mLayerImpl) mLayerImpl->Unload();
+  mLayerImpl.reset();
+}
+
+int32_t MapLayerLOD::GetCurrentLOD() { return mLayerImpl ? mLayerImpl->GetCurrentLOD() : 0; }
+
+void MapLayerLOD::Update() {
+  if (!mDirty) return;
+  mDirty = false;
+  if (!mLayerImpl) return;
+  if (mLayerImpl->UpdateViewport(MapMgr::viewport(), MapMgr::GetZoom()) && OnLODChanged.Count() > 0) {
+    OnLODChanged(mLayerImpl->GetCurrentLOD(), MapMgr::GetMapCameraHeight());
+  }
+}
+
+int32_t MapLayerLOD::GetLODFromCameraHeight(float height) const {
+  const KXW::Map::MapLayerData* data = mLayerImpl ? mLayerImpl->GetLayerData() : nullptr;
+  return data ? data->GetLODFromCameraHeight(height) : 0;
+}
+
+// ---- cover ----
+
+bool MapLayerCover::Load(config::MapLayerData*) {
+  engine::SceneObject* node = mLayerNode.Get();
+  mCoverBase = node ? KXW::Common::FindObjInChild(node, "CoverA") : nullptr;
+  D::Assert(static_cast<bool>(mCoverBase), "地图 Cover 层 {0}，没有找到 CoverBase 实例", mLayerName);
+  mCoverFront = node ? KXW::Common::FindObjInChild(node, "CoverB") : nullptr;
+  D::Assert(static_cast<bool>(mCoverFront), "地图 Cover 层 {0}，没有找到 CoverFront 实例", mLayerName);
+  return true;
+}
+
+void MapLayerCover::Unload() {
+  mCoverBase = nullptr;
+  mCoverFront = nullptr;
+}
+
+int32_t MapLayerCover::GetCurrentLOD() {
+  D::Assert(false, "TODO");
+  return 0;
+}
+
+// ---- territory ----
+
+void MapLayerTerritory::SubmitRect(int64_t allianceId, int32_t index, int32_t x, int32_t y, int32_t width,
+                                   int32_t height, int64_t createTime, int64_t effectTime) {
+  if (width <= 0 || height <= 0) return;
+  sRects[{allianceId, index}] = {x, y, width, height, createTime, effectTime};
+  ++sRedrawRequests;
+}
+
+void MapLayerTerritory::RemoveRect(int64_t allianceId, int32_t index) {
+  sRects.erase({allianceId, index});
+  ++sRedrawRequests;
+}
+
+void MapLayerTerritory::SubmitGroup(int64_t groupId, uint32_t colour) {
+  sGroups[groupId] = colour;
+  ++sRedrawRequests;
+}
+
+void MapLayerTerritory::SettingUp(int64_t id, int32_t index, int32_t x, int32_t y, int32_t width, int32_t height,
+                                  int32_t state) {
+  mPreview = Preview{id, index, x, y, width, height, state};
+}
+
+bool MapLayerTerritory::IsInTerritory(int64_t allianceId, const engine::Vector2& pos) {
+  const float cx = std::floor(pos.x / sCellSize.x) * sCellSize.x;
+  const float cz = std::floor(pos.y / sCellSize.y) * sCellSize.y;
+  for (const auto& [key, r] : sRects) {
+    if (key.first != allianceId) continue;
+    if (cx >= static_cast<float>(r.x) && cx < static_cast<float>(r.x + r.width) && cz >= static_cast<float>(r.y) &&
+        cz < static_cast<float>(r.y + r.height)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void MapLayerTerritory::RedrawAllLine(bool) { ++sRedrawRequests; }
+
+void MapLayerTerritory::SetRectangleWidthHeight(float width, float height) {
+  if (width > 0 && height > 0) sCellSize = {width, height};
+}
+
+void MapLayerTerritory::ClearAll(bool deleteSourceData) {
+  if (deleteSourceData) {
+    sRects.clear();
+    sGroups.clear();
+  }
+}
+
+}  // namespace KXW::Map

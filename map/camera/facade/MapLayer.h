@@ -1,0 +1,259 @@
+#pragma once
+// The game's own map layers: one per node under the map root's "MapLayer"
+// node, made from the facade's layer table. Each owns at most one inner layer
+// and folds the facade's look-at and zoom changes into one viewport update per
+// frame through its dirty flag.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/collections/Event.h"
+#include "engine/math/Vector2.h"
+#include "engine/math/Vector3.h"
+#include "engine/scene/Ref.h"
+
+class IMapObjectData;
+class LODLayer;
+class ModelLayer;
+namespace engine {
+class SceneObject;
+}
+namespace KXW::Map::config {
+class MapLayerData;
+}
+
+namespace KXW::Map {
+
+class MapLayer {
+ public:
+  // Finds the node of that name under the "MapLayer" node; `kind` names the layer in the assertion.
+  MapLayer(std::string name, engine::SceneObject* layerRoot, const char* kind);
+  virtual ~MapLayer() = default;
+  MapLayer(const MapLayer&) = delete;
+  MapLayer& operator=(const MapLayer&) = delete;
+
+  const std::string& LayerName() const { return mLayerName; }
+  void SetLayerName(std::string name) { mLayerName = std::move(name); }
+  virtual bool LayerEnable() const;
+  virtual void SetLayerEnable(bool enable);
+  virtual bool DirtyFlag() const { return mDirty; }
+  virtual void SetDirtyFlag(bool dirty) { mDirty = dirty; }
+
+  // A null config is a layer without data, not a failure.
+  virtual bool Load(config::MapLayerData* config) = 0;
+  virtual void Unload() = 0;
+  virtual void SetLookAtPosition(const engine::Vector3& pos) = 0;
+  virtual void SetZoom(float zoom) = 0;
+  virtual int32_t GetCurrentLOD() = 0;
+  virtual void Update() {}
+
+  engine::SceneObject* layerNode() const { return mLayerNode.Get(); }
+  virtual const char* className() const = 0;
+
+ protected:
+  std::string mLayerName;
+  engine::Ref<engine::SceneObject> mLayerNode;
+  bool mDirty = false;
+};
+
+// A layer without an inner layer: look-at and zoom only mark it, its update only clears the mark.
+class MapLayerWithoutImpl : public MapLayer {
+ public:
+  using MapLayer::MapLayer;
+  bool Load(config::MapLayerData*) override { return true; }
+  void Unload() override {}
+  void SetLookAtPosition(const engine::Vector3&) override { mDirty = true; }
+  void SetZoom(float) override { mDirty = true; }
+  int32_t GetCurrentLOD() override { return 0; }
+  void Update() override { mDirty = false; }
+};
+
+// Ground and front keep no inner layer in this build: they act as with a map that has no config for them.
+class MapLayerGround : public MapLayerWithoutImpl {
+ public:
+  MapLayerGround(std::string name, engine::SceneObject* layerRoot)
+      : MapLayerWithoutImpl(std::move(name), layerRoot, "Ground") {}
+  bool Load(config::MapLayerData* config) override;
+  const char* className() const override { return "MapLayerGround"; }
+};
+
+class MapLayerFront : public MapLayerWithoutImpl {
+ public:
+  MapLayerFront(std::string name, engine::SceneObject* layerRoot)
+      : MapLayerWithoutImpl(std::move(name), layerRoot, "Front") {}
+  bool Load(config::MapLayerData* config) override;
+  // Without a grid layer there is no LOD to read: 0.
+  const char* className() const override { return "MapLayerFront"; }
+
+  // Without a grid layer these do nothing and answer their nothing values.
+  void OnShowNPC(int64_t /*npcId*/, const engine::Vector3& /*center*/, float /*radius*/) {}
+  void OnHideNPC(int64_t /*npcId*/) {}
+  void ShowObstacle(bool /*show*/) {}
+  int32_t GetModelTemplateID(float /*x*/, float /*z*/) const { return 0; }
+  bool disableLODFlicker() const { return false; }
+  void SetDisableLODFlicker(bool) {}
+};
+
+class MapLayerCity : public MapLayer {
+ public:
+  // The zoom from which the city layer is hidden.
+  static constexpr float ZOOM_DETAL_HIDE = 5;
+  static constexpr const char* mWarning = "[MapLayerCity]";
+
+  MapLayerCity(std::string name, engine::SceneObject* layerRoot) : MapLayer(std::move(name), layerRoot, "City") {}
+  bool Load(config::MapLayerData* config) override;
+  void Unload() override { ClearObjects(); }
+  void SetLookAtPosition(const engine::Vector3& pos) override;
+  void SetZoom(float) override { mDirty = true; }
+  int32_t GetCurrentLOD() override;
+  void Update() override;
+  const char* className() const override { return "MapLayerCity"; }
+
+  void ClearObjects();
+  void UpdateObject(const engine::Vector3& /*lookAt*/) {}
+  float currentZoom() const { return mCurrentZoom; }
+
+ private:
+  engine::Vector3 mCurrentPosition{0, 0, 0};
+  float mCurrentZoom = 1;
+  std::map<std::pair<int32_t, int32_t>, engine::Ref<engine::SceneObject>> mCityObMap;
+};
+
+// Entity and free-object layers: a model layer whose objects the game adds and removes.
+class MapLayerModelBase : public MapLayer {
+ public:
+  using MapLayer::MapLayer;
+  void Unload() override;
+  void SetLookAtPosition(const engine::Vector3&) override { mDirty = true; }
+  void SetZoom(float) override { mDirty = true; }
+  void Update() override;
+
+  // Replaces any object with the same entity id.
+  void AddEntity(const std::shared_ptr<IMapObjectData>& data);
+  void AddEntities(const std::vector<std::shared_ptr<IMapObjectData>>& data);
+  void RemoveEntity(int32_t id);
+  void RemoveAllEntities();
+  void ShowEntity(int32_t id);
+  void HideEntity(int32_t id);
+  ModelLayer* layerImpl() const { return mLayerImpl.get(); }
+
+ protected:
+  std::shared_ptr<ModelLayer> mLayerImpl;
+};
+
+class MapLayerEntity : public MapLayerModelBase {
+ public:
+  MapLayerEntity(std::string name, engine::SceneObject* layerRoot)
+      : MapLayerModelBase(std::move(name), layerRoot, "Entity") {}
+  // Ignores the config: the layer covers the whole map and starts empty.
+  bool Load(config::MapLayerData* config) override;
+  int32_t GetCurrentLOD() override;
+  const char* className() const override { return "MapLayerEntity"; }
+
+ private:
+  std::unique_ptr<config::MapLayerData> mRecord;
+};
+
+class MapLayerFreeObject : public MapLayerModelBase {
+ public:
+  MapLayerFreeObject(std::string name, engine::SceneObject* layerRoot)
+      : MapLayerModelBase(std::move(name), layerRoot, "FreeObject") {}
+  bool Load(config::MapLayerData* config) override;
+  // -1 without a model layer.
+  int32_t GetCurrentLOD() override;
+  const char* className() const override { return "MapLayerFreeObject"; }
+};
+
+class MapLayerLOD : public MapLayer {
+ public:
+  MapLayerLOD(std::string name, engine::SceneObject* layerRoot) : MapLayer(std::move(name), layerRoot, "LOD") {}
+  bool Load(config::MapLayerData* config) override;
+  void Unload() override;
+  void SetLookAtPosition(const engine::Vector3&) override { mDirty = true; }
+  void SetZoom(float) override { mDirty = true; }
+  int32_t GetCurrentLOD() override;
+  void Update() override;
+  const char* className() const override { return "MapLayerLOD"; }
+
+  int32_t GetLODFromCameraHeight(float height) const;
+  // (new LOD, camera height)
+  engine::Event<int32_t, float> OnLODChanged;
+
+ private:
+  std::shared_ptr<LODLayer> mLayerImpl;
+};
+
+class MapLayerCover : public MapLayer {
+ public:
+  MapLayerCover(std::string name, engine::SceneObject* layerRoot) : MapLayer(std::move(name), layerRoot, "Cover") {}
+  bool Load(config::MapLayerData* config) override;
+  void Unload() override;
+  void SetLookAtPosition(const engine::Vector3&) override {}
+  void SetZoom(float) override {}
+  int32_t GetCurrentLOD() override;
+  const char* className() const override { return "MapLayerCover"; }
+  engine::SceneObject* coverBase() const { return mCoverBase.Get(); }
+  engine::SceneObject* coverFront() const { return mCoverFront.Get(); }
+
+ private:
+  engine::Ref<engine::SceneObject> mCoverBase;
+  engine::Ref<engine::SceneObject> mCoverFront;
+};
+
+// Clouds and territory as far as the facade needs them; the overlays complete them.
+class MapLayerCloud : public MapLayerWithoutImpl {
+ public:
+  MapLayerCloud(std::string name, engine::SceneObject* layerRoot)
+      : MapLayerWithoutImpl(std::move(name), layerRoot, "Cloud") {}
+  const char* className() const override { return "MapLayerCloud"; }
+};
+
+class MapLayerTerritory : public MapLayerWithoutImpl {
+ public:
+  struct TerritoryRect {
+    int32_t x, y, width, height;
+    int64_t createTime, effectTime;
+  };
+
+  MapLayerTerritory(std::string name, engine::SceneObject* layerRoot)
+      : MapLayerWithoutImpl(std::move(name), layerRoot, "Territory") {}
+  const char* className() const override { return "MapLayerTerritory"; }
+
+  void SubmitRect(int64_t allianceId, int32_t index, int32_t x, int32_t y, int32_t width, int32_t height,
+                  int64_t createTime, int64_t effectTime);
+  void RemoveRect(int64_t allianceId, int32_t index);
+  void SubmitGroup(int64_t groupId, uint32_t colour);
+  void SettingUp(int64_t id, int32_t index, int32_t x, int32_t y, int32_t width, int32_t height, int32_t state);
+  void CompletedSetup() { mPreview.reset(); }
+
+  static bool IsInTerritory(int64_t allianceId, const engine::Vector2& pos);
+  static void RedrawAllLine(bool force);
+  static void SetRectangleWidthHeight(float width, float height);
+  static void SetVisible(bool visible) { sVisible = visible; }
+  static void ClearAll(bool deleteSourceData);
+
+  // The shared territory data, read by tests and the overlays.
+  static const std::map<std::pair<int64_t, int32_t>, TerritoryRect>& rects() { return sRects; }
+  static const std::map<int64_t, uint32_t>& groups() { return sGroups; }
+  static bool visible() { return sVisible; }
+  static engine::Vector2 cellSize() { return sCellSize; }
+  static int32_t redrawRequests() { return sRedrawRequests; }
+  struct Preview {
+    int64_t id;
+    int32_t index, x, y, width, height, state;
+  };
+  const std::optional<Preview>& preview() const { return mPreview; }
+
+ private:
+  static inline std::map<std::pair<int64_t, int32_t>, TerritoryRect> sRects;
+  static inline std::map<int64_t, uint32_t> sGroups;
+  static inline bool sVisible = true;
+  static inline engine::Vector2 sCellSize{10, 10};
+  static inline int32_t sRedrawRequests = 0;
+  std::optional<Preview> mPreview;
+};
+
+}  // namespace KXW::Map

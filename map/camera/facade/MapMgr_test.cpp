@@ -1,0 +1,260 @@
+// The map facade over the sample package's map root and map: the lifecycle,
+// the map's frame in its order, the game layers and the facade's queries.
+#include "map/camera/facade/MapMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "boot/bundles/BundleTesting.h"
+#include "boot/bundles/Bundles.h"
+#include "boot/resources/ResourceMgr.h"
+#include "core/common/DCapture.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Screen.h"
+#include "engine/runtime/Application.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/Transform.h"
+#include "map/camera/MapCameraComponents.h"
+#include "map/camera/camera/MapCamera.h"
+#include "map/camera/facade/MapDef.h"
+#include "map/core/Map.h"
+#include "map/layers/objects/MapObjectData.h"
+#include "map/layers/objects/ModelLayer.h"
+
+namespace {
+
+using engine::Vector3;
+using KXW::Map::MapLayer;
+using KXW::Map::MapMgr;
+
+constexpr const char* kSampleMap = "Assets/Res/Map/MapData/mapData.bytes";
+
+class MapMgrTest : public AB::testing::BundleTest {
+ protected:
+  MapMgrTest() {
+    engine::Screen::SetResolution(1280, 720);
+    engine::RegisterRenderTypes();
+    RegisterMapCameraComponents();
+    engine::Application::SetPackagePath(KXW_SAMPLE_DIR);
+    Run(AB::Bundles::Initialize(false, false));
+  }
+  ~MapMgrTest() override {
+    MapMgr::ResetForTests();
+    Map::currentMap = nullptr;
+    ResourceMgr::ResetForTests();
+  }
+
+  // Whether a record through D holds the text.
+  bool DLogged(std::string_view text) {
+    for (auto& m : dcapture.TakeMessages()) dmessages.push_back(std::move(m));
+    for (const auto& m : dmessages)
+      if (m.find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  KXW::testing::DCapture dcapture;
+  std::vector<std::string> dmessages;
+
+  static void Load() {
+    MapMgr::Init();
+    ASSERT_TRUE(MapMgr::LoadMap(kSampleMap, 600, 600));
+  }
+};
+
+TEST_F(MapMgrTest, InitMakesTheRootWithItsCameraOnceAndLoadMapBuildsTheTableInOrder) {
+  MapMgr::Init();
+  engine::SceneObject* root = MapMgr::MapRoot();
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->Name(), "MapRoot");
+  ASSERT_TRUE(MapMgr::MapCamera());
+  EXPECT_EQ(MapMgr::MapCameraOb()->Name(), "MapCamera");
+  MapMgr::Init();
+  EXPECT_EQ(MapMgr::MapRoot(), root) << "Init twice keeps the first root";
+  EXPECT_EQ(MapMgr::layerMaskName()[0], "guide");
+  EXPECT_EQ(MapMgr::layerMaskName()[6], "subgrade");
+
+  ASSERT_TRUE(MapMgr::LoadMap(kSampleMap, 600, 600));
+  ASSERT_TRUE(MapMgr::IsLoaded());
+  EXPECT_EQ(Map::currentMap, MapMgr::map());
+  std::vector<std::string> names;
+  for (const auto& [name, layer] : MapMgr::layers()) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"LayerGround", "LayerFront", "LayerCity", "LayerEntity", "LayerCloud",
+                                             "LayerFreeObject", "LayerTerritory"}));
+  EXPECT_TRUE(MapMgr::frontLayer());
+  const Vector3 look = MapMgr::GetLookAtPosition();
+  EXPECT_FLOAT_EQ(look.x, 600);
+  EXPECT_FLOAT_EQ(look.z, 600);
+  EXPECT_FLOAT_EQ(MapMgr::GetZoom(), MapMgr::CalculateCameraZoom(MapMgr::GetMapCameraHeight()));
+  EXPECT_TRUE(WasLogged(engine::LogType::Error, "lod is not valid yet") == false);
+  EXPECT_EQ(MapMgr::CurrentLod(), 0);
+  EXPECT_TRUE(WasLogged(engine::LogType::Error, "map is not created! lod is not valid yet!"));
+
+  MapMgr::UnloadMap();
+  EXPECT_FALSE(MapMgr::IsLoaded());
+  EXPECT_FALSE(MapMgr::MapRoot()) << "the root is destroyed";
+  EXPECT_FALSE(MapMgr::MapCameraOb()) << "a handle reads absent once the root is gone";
+  EXPECT_FALSE(MapMgr::frontLayer());
+  EXPECT_FALSE(MapMgr::LoadMap(kSampleMap, 600, 600)) << "the next load needs Init again";
+}
+
+TEST_F(MapMgrTest, LateUpdateDoesNothingBeforeLoadAfterUnloadAndWithoutTheCamera) {
+  MapMgr::LateUpdate();  // nothing at all: no root, no map
+  MapMgr::Init();
+  MapMgr::LateUpdate();
+  EXPECT_FALSE(MapMgr::IsLoaded());
+  Load();
+  auto* free = MapMgr::GetMapLayer<KXW::Map::MapLayerFreeObject>("LayerFreeObject");
+  ASSERT_TRUE(free && free->layerImpl());
+  EXPECT_TRUE(free->DirtyFlag());
+  MapMgr::LateUpdate();
+  EXPECT_FALSE(free->DirtyFlag()) << "the first frame after loading does the layer's work";
+  EXPECT_GT(MapMgr::viewport().width, 0);
+
+  // Without the camera component nothing runs.
+  MapMgr::SetLookAtPosition(610, 600, MapMgr::GetMapCameraHeight());
+  EXPECT_TRUE(free->DirtyFlag());
+  MapMgr::SetCameraEnable(false);
+  engine::SceneObject::DestroyImmediate(MapMgr::MapCamera());
+  MapMgr::LateUpdate();
+  EXPECT_TRUE(free->DirtyFlag());
+
+  MapMgr::UnloadMap();
+  MapMgr::LateUpdate();
+  MapMgr::UnloadMap();  // unload without load: harmless
+}
+
+TEST_F(MapMgrTest, SetZoomIgnoresTinyChangesAndRaisesTheEventOnceOtherwise) {
+  Load();
+  MapMgr::LateUpdate();
+  int raised = 0;
+  MapMgr::ZoomChangeEvent()->Add([&](float) { ++raised; });
+  const float z = MapMgr::GetZoom();
+  MapMgr::SetZoom(z + 0.0001f * 0.9f);
+  for (const auto& [name, layer] : MapMgr::layers()) EXPECT_FALSE(layer->DirtyFlag()) << name;
+  EXPECT_EQ(raised, 0);
+  MapMgr::SetZoom(z + 0.01f);
+  for (const auto& [name, layer] : MapMgr::layers()) EXPECT_TRUE(layer->DirtyFlag()) << name;
+  EXPECT_EQ(raised, 1);
+  EXPECT_FLOAT_EQ(MapMgr::GetZoom(), z + 0.01f);
+}
+
+TEST_F(MapMgrTest, EventsWithoutAMapLogAndSubscribeNothing) {
+  int raised = 0;
+  MapMgr::ZoomChangeEvent()->Add([&](float) { ++raised; });
+  EXPECT_TRUE(WasLogged(engine::LogType::Error, "map is not created! ZoomChangeEvent is not valid yet!"));
+  Load();
+  MapMgr::SetZoom(MapMgr::GetZoom() + 1);
+  EXPECT_EQ(raised, 0);
+}
+
+TEST_F(MapMgrTest, AMissingMapFileAnswersFalseButLeavesAnEmptyMapLoaded) {
+  MapMgr::Init();
+  EXPECT_FALSE(MapMgr::LoadMap("Assets/Res/Map/MapData/none.bytes", 10, 10));
+  EXPECT_TRUE(DLogged("none.bytes"));
+  EXPECT_TRUE(MapMgr::IsLoaded());
+  EXPECT_EQ(MapMgr::GetMapLayerCurrentLOD("LayerFreeObject"), static_cast<int32_t>(MapMgr::GetZoom()))
+      << "a free-object layer without config answers the zoom's whole part";
+  MapMgr::LateUpdate();
+  EXPECT_FALSE(MapMgr::LoadMap(kSampleMap, 10, 10)) << "a second load before unloading is refused";
+}
+
+TEST_F(MapMgrTest, MapCameraObNullFallsBackToTheCameraFoundAtCreation) {
+  MapMgr::Init();
+  engine::SceneObject* original = MapMgr::MapCameraOb();
+  engine::SceneObject* other = engine::SceneObject::Create("Other");
+  MapMgr::SetMapCameraOb(other);
+  EXPECT_EQ(MapMgr::MapCameraOb(), other);
+  MapMgr::SetMapCameraOb(nullptr);
+  EXPECT_EQ(MapMgr::MapCameraOb(), original);
+}
+
+TEST_F(MapMgrTest, TheCityLayerHidesFromZoomFiveAndIgnoresTinyMoves) {
+  Load();
+  auto* city = MapMgr::GetMapLayer<KXW::Map::MapLayerCity>("LayerCity");
+  ASSERT_TRUE(city);
+  MapMgr::SetZoom(4.99f);
+  MapMgr::LateUpdate();
+  EXPECT_TRUE(MapMgr::IsLayerVisible("LayerCity"));
+  MapMgr::SetZoom(5.0f);
+  MapMgr::LateUpdate();
+  EXPECT_FALSE(MapMgr::IsLayerVisible("LayerCity"));
+  MapMgr::SetLayerVisible("LayerCity", true);
+  EXPECT_TRUE(MapMgr::IsLayerVisible("LayerCity")) << "the override holds until the next change";
+  const Vector3 p = MapMgr::GetLookAtPosition();
+  city->SetLookAtPosition(p + Vector3(0.005f, 0, 0));
+  EXPECT_FALSE(city->DirtyFlag());
+  city->SetLookAtPosition(p + Vector3(0.02f, 0, 0));
+  EXPECT_TRUE(city->DirtyFlag());
+  MapMgr::LateUpdate();
+  EXPECT_FALSE(MapMgr::IsLayerVisible("LayerCity"));
+  EXPECT_FALSE(MapMgr::IsLayerVisible("NoSuchLayer"));
+  MapMgr::SetLayerVisible("NoSuchLayer", true);
+}
+
+TEST_F(MapMgrTest, AnEntityAddedOffScreenAppearsWhenTheLookAtReachesIt) {
+  Load();
+  MapMgr::LateUpdate();
+  auto* entity = MapMgr::GetMapLayer<KXW::Map::MapLayerEntity>("LayerEntity");
+  ASSERT_TRUE(entity && entity->layerImpl());
+  auto far = std::make_shared<KXW::Map::ModelData>(-900, KXW::Map::ObjectFlag::None, Vector3(100, 0, 100),
+                                                   engine::Quaternion::Identity(), Vector3(1, 1, 1), 1);
+  entity->AddEntity(far);
+  MapMgr::LateUpdate();
+  EXPECT_FALSE(far->IsObjActive());
+  MapMgr::SetLookAtPosition(100, 100, MapMgr::GetMapCameraHeight());
+  MapMgr::LateUpdate();
+  EXPECT_TRUE(far->IsObjActive());
+
+  // A second record with the same id replaces the first.
+  auto again = std::make_shared<KXW::Map::ModelData>(-900, KXW::Map::ObjectFlag::None, Vector3(101, 0, 100),
+                                                     engine::Quaternion::Identity(), Vector3(1, 1, 1), 1);
+  entity->AddEntity(again);
+  EXPECT_EQ(entity->layerImpl()->objectCount(), 1u);
+  EXPECT_EQ(entity->layerImpl()->layerData()->GetObjectData(-900), again.get());
+}
+
+TEST_F(MapMgrTest, QueriesAnswerTheirNothingValuesWithoutAMap) {
+  EXPECT_EQ(MapMgr::GetZoom(), -1);
+  const Vector3 z = MapMgr::GetLookAtPosition();
+  EXPECT_EQ(z, Vector3(0, 0, 0));
+  EXPECT_EQ(MapMgr::GetMapCameraMaxHeight(), 0);
+  EXPECT_EQ(MapMgr::GetMapLayerCurrentLOD("LayerFreeObject"), 0);
+  EXPECT_EQ(MapMgr::ConvertScreenPositionToWorldPositionXZ(1, 2), Vector3(0, 0, 0));
+  EXPECT_TRUE(DLogged("Assert Failed: Map is not created"));
+  EXPECT_FALSE(MapMgr::IsIntersectWithObstacle(150, 730, 1));
+  MapMgr::SubmitTerritoryRect(1, 0, 0, 0, 10, 10, 0, 0);  // no layer: nothing
+  EXPECT_TRUE(KXW::Map::MapLayerTerritory::rects().empty());
+}
+
+TEST_F(MapMgrTest, FixedPointConversions) {
+  struct Case {
+    float f;
+    int32_t i;
+  };
+  for (const Case& c : {Case{1.2345f, 1234}, Case{-1.2345f, -1234}, Case{0, 0},
+                        Case{std::numeric_limits<float>::quiet_NaN(), 0}, Case{3e9f, std::numeric_limits<int32_t>::max()},
+                        Case{-3e9f, std::numeric_limits<int32_t>::min()}}) {
+    EXPECT_EQ(MapMgr::F2I(c.f), c.i) << c.f;
+  }
+  EXPECT_FLOAT_EQ(MapMgr::I2F(1500), 1.5f);
+  EXPECT_EQ(MapMgr::I2I(1999), 1);
+  EXPECT_EQ(MapMgr::I2I(-1999), -1);
+}
+
+TEST_F(MapMgrTest, RenderAreaOutIsTheFootprintsCentre) {
+  Load();
+  MapMgr::LateUpdate();
+  const engine::Rect r = MapMgr::GetRenderArea();
+  float x = 0, y = 0, w = 0, h = 0;
+  MapMgr::GetRenderAreaOut(x, y, w, h);
+  EXPECT_FLOAT_EQ(x, r.x + r.width / 2);
+  EXPECT_FLOAT_EQ(y, r.y + r.height / 2);
+  EXPECT_FLOAT_EQ(w, r.width);
+  EXPECT_GT(w, 0);
+  EXPECT_TRUE(MapMgr::IsIntersectWithObstacle(150, 730, 1));
+  EXPECT_FALSE(MapMgr::IsIntersectWithMoveObstacle(600, 10, 1));
+}
+
+}  // namespace
