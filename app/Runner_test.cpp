@@ -216,6 +216,8 @@ TEST_F(RunnerTest, TheSamplesPlatformServicesAnswerOnTheMainThread) {
   // Night lighting from its documented starting values, and a 2D unit walking.
   EXPECT_NE(out.find("LightingSample: frame 1: _NightColor 0.5750 0.5375 0.6000 1.0000"), std::string::npos) << out;
   EXPECT_NE(out.find("LightingSample: soldier walk##64 frame 2"), std::string::npos) << out;
+  EXPECT_NE(out.find("LightingSample: SHADOW_ON true, shadow map published, _ShadowIntensity 0.15"), std::string::npos)
+      << out;
 }
 
 TEST_F(RunnerTest, TheSamplesUdidSurvivesRunsAndLostPreferences) {

@@ -1,7 +1,7 @@
 -- The lighting sample: a night rig (a sun, the lighting updater, two lamps and
 -- lit windows) blends from day to dusk over a second while night switches
 -- the lamps on after their own random delays; the night colour that shaders
--- read is printed on the way. A 2D soldier walks to the right and says which
+-- read is printed on the way, and the sun's self shadow publishes its map. A 2D soldier walks to the right and says which
 -- frame it shows.
 local LightingSample = {}
 
@@ -35,6 +35,12 @@ function LightingSample.Update()
   if frames % 10 == 1 and frames <= 41 then
     local r, g, b, a = engine.Shader.GetGlobalColor("_NightColor")
     print(string.format("LightingSample: frame %d: _NightColor %.4f %.4f %.4f %.4f, lamps lit %d", frames, r, g, b, a, lampsLit()))
+  end
+  if frames == 2 then
+    local map = engine.Shader.GetGlobalTexture("_shadowMap")
+    print(string.format("LightingSample: SHADOW_ON %s, shadow map %s, _ShadowIntensity %.2f",
+                        tostring(engine.Shader.IsKeywordEnabled("SHADOW_ON")), map and "published" or "missing",
+                        engine.Shader.GetGlobalFloat("_ShadowIntensity")))
   end
   local unit = soldier:GetComponent("Unit2D.Unit2DAnimator")
   if unit.CurrentFrameIndex ~= lastFrame and shownFrames < 6 then

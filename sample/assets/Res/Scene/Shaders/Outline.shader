@@ -1,0 +1,1 @@
+{"name": "v7/post_process_stack/outline"}
