@@ -31,7 +31,13 @@ void ExportInputTypes() {
         .Static("GetKey", &Input::GetKey)
         .Static("GetKeyDown", &Input::GetKeyDown)
         .Static("GetKeyUp", &Input::GetKeyUp)
-        .StaticProperty("anyKey", &Input::AnyKey);
+        .StaticProperty("anyKey", &Input::AnyKey)
+        // Raw feed, seen from the next frame on: scripts that play input themselves.
+        .Static("BeginTouch", &Input::BeginTouch)
+        .Static("MoveTouch", &Input::MoveTouch)
+        .Static("EndTouch", &Input::EndTouch)
+        .Static("SetMousePosition", &Input::SetMousePosition)
+        .Static("SetMouseButton", &Input::SetMouseButton);
   });
 }
 

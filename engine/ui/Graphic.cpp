@@ -271,7 +271,6 @@ void RegisterUiTypes() {
       .Field("preserveAspect", &Image::preserveAspect)
       .Field("alphaHitTestMinimumThreshold", &Image::alphaHitTestMinimumThreshold)
       .Property("fillAmount", &Image::fillAmount, &Image::SetFillAmount);
-  ComponentType<Mask>(Mask::kTypeName).Property("showMaskGraphic", &Mask::showMaskGraphic, &Mask::SetShowMaskGraphic);
   ComponentType<RawImage>(RawImage::kTypeName)
       .Field("color", &RawImage::color)
       .Field("raycastTarget", &RawImage::raycastTarget)

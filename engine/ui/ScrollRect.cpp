@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/runtime/Time.h"
 #include "engine/scene/SceneObject.h"
 
 namespace engine {
@@ -84,10 +85,37 @@ void ScrollRect::OnDrag(PointerEventData& data) {
   Vector2 local;
   if (!v || !RectTransformUtility::ScreenPointToLocalPointInRectangle(*v, data.position, data.pressEventCamera(), local))
     return;
-  MoveContentTo(contentStart + (local - pointerStart));
+  MoveContentTo(Clamped(contentStart + (local - pointerStart)));
 }
 
-void ScrollRect::OnEndDrag(PointerEventData&) { dragging_ = false; }
+void ScrollRect::OnEndDrag(PointerEventData&) {
+  dragging_ = false;
+  velocity_ = {};
+}
+
+Vector2 ScrollRect::Clamped(Vector2 anchored) const {
+  RectTransform* c = content.Get();
+  RectTransform* v = View();
+  if (!c || !v) return anchored;
+  const Rect cr = ContentInView(*c, *v), vr = v->GetRect();
+  for (int axis = 0; axis < 2; ++axis) {
+    const float move = anchored[axis] - c->anchoredPosition[axis];
+    const float lo = cr.Min()[axis] + move, hi = cr.Max()[axis] + move;
+    if (cr.Size()[axis] <= vr.Size()[axis]) anchored[axis] = c->anchoredPosition[axis];
+    else if (lo > vr.Min()[axis]) anchored[axis] -= lo - vr.Min()[axis];
+    else if (hi < vr.Max()[axis]) anchored[axis] += vr.Max()[axis] - hi;
+  }
+  return anchored;
+}
+
+void ScrollRect::LateUpdate() {
+  const RectTransform* c = content.Get();
+  if (!c) return;
+  const float dt = Time::UnscaledDeltaTime();
+  if (dragging_ && dt > 0) velocity_ = (c->anchoredPosition - lastPosition_) / dt;
+  else if (!dragging_) velocity_ = {};
+  lastPosition_ = c->anchoredPosition;
+}
 
 void ScrollRect::OnScroll(PointerEventData& data) {
   if (!IsActiveAndEnabled() || !content) return;
@@ -100,7 +128,7 @@ void ScrollRect::OnScroll(PointerEventData& data) {
     if (std::fabs(delta.y) > std::fabs(delta.x)) delta.x = delta.y;
     delta.y = 0;
   }
-  MoveContentTo(content->anchoredPosition + delta * scrollSensitivity);
+  MoveContentTo(Clamped(content->anchoredPosition + delta * scrollSensitivity));
 }
 
 void ScrollRect::RemapReferences(const CloneMap& map) {

@@ -1,7 +1,10 @@
 #pragma once
-// A scrolling container: its drags move the content within the viewport
-// along the enabled axes. No inertia or elasticity here; the normalised
-// position is 0 at the left and bottom and 1 at the right and top.
+// A scrolling container: its drags move the content by the pointer's
+// movement along the enabled axes, kept within the viewport (content no
+// larger than the viewport stays put). No inertia or elasticity here: the
+// velocity is the content's movement per second while dragged, and 0 once
+// released. The normalised position is 0 at the left and bottom and 1 at the
+// right and top.
 #include <memory>
 
 #include "engine/collections/Event.h"
@@ -33,12 +36,17 @@ class ScrollRect : public Behaviour,
   float horizontalNormalizedPosition() const { return normalizedPosition().x; }
   float verticalNormalizedPosition() const { return normalizedPosition().y; }
   bool IsDragging() const { return dragging_; }
+  Vector2 velocity() const { return velocity_; }
+  void SetVelocity(const Vector2& v) { velocity_ = v; }
+  void StopMovement() { velocity_ = {}; }
 
   void OnInitializePotentialDrag(PointerEventData& data) override;
   void OnBeginDrag(PointerEventData& data) override;
   void OnDrag(PointerEventData& data) override;
   void OnEndDrag(PointerEventData& data) override;
   void OnScroll(PointerEventData& data) override;
+  // Measures the velocity over the frame.
+  void LateUpdate() override;
 
   ScrollRect() = default;
   ScrollRect(const ScrollRect& o)
@@ -50,10 +58,14 @@ class ScrollRect : public Behaviour,
  private:
   RectTransform* View() const;
   void MoveContentTo(Vector2 anchored);
+  // The anchored position nearest to `anchored` that keeps the content over the viewport.
+  Vector2 Clamped(Vector2 anchored) const;
 
   bool dragging_ = false;
   Vector2 pointerStart;  // in the view's local space
   Vector2 contentStart;
+  Vector2 velocity_;
+  Vector2 lastPosition_;  // of the content at the last LateUpdate
 };
 
 }  // namespace engine

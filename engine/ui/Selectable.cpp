@@ -8,8 +8,13 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Dropdown.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/Mask.h"
+#include "engine/ui/MeshEffect.h"
 #include "engine/ui/ScrollRect.h"
 
 namespace engine {
@@ -134,20 +139,101 @@ void Slider::SetValue(float v, bool sendCallback) {
   v = Clamped(v);
   if (v == value_) return;
   value_ = v;
+  UpdateVisuals();
   if (sendCallback) onValueChanged.Invoke(value_);
+}
+
+void Slider::SetDirection(Direction d) {
+  direction_ = d;
+  UpdateVisuals();
+}
+
+void Slider::SetFillRect(RectTransform* r) {
+  fill_ = Ref<RectTransform>(r);
+  UpdateVisuals();
+}
+
+void Slider::SetHandleRect(RectTransform* r) {
+  handle_ = Ref<RectTransform>(r);
+  UpdateVisuals();
+}
+
+void Slider::UpdateVisuals() {
+  const int axis = Axis();
+  const float n = normalizedValue();
+  if (RectTransform* fill = fill_.Get()) {
+    Vector2 lo{0, 0}, hi{1, 1};
+    if (Reversed()) lo[axis] = 1 - n;
+    else hi[axis] = n;
+    fill->anchorMin = lo;
+    fill->anchorMax = hi;
+  }
+  if (RectTransform* handle = handle_.Get()) {
+    Vector2 lo{0, 0}, hi{1, 1};
+    lo[axis] = hi[axis] = Reversed() ? 1 - n : n;
+    handle->anchorMin = lo;
+    handle->anchorMax = hi;
+  }
+}
+
+bool Slider::MayDrag(const PointerEventData& data) const {
+  return IsActiveAndEnabled() && IsInteractable() && data.button == PointerEventData::InputButton::Left;
+}
+
+void Slider::OnPointerDown(PointerEventData& data) {
+  if (!MayDrag(data)) return;
+  Selectable::OnPointerDown(data);
+  offset_ = {};
+  Vector2 local;
+  RectTransform* handle = handle_.Get();
+  if (handle && RectTransformUtility::RectangleContainsScreenPoint(*handle, data.position, data.enterEventCamera()) &&
+      RectTransformUtility::ScreenPointToLocalPointInRectangle(*handle, data.position, data.pressEventCamera(), local)) {
+    offset_ = local;  // pressed on the handle: it keeps its place under the pointer
+    return;
+  }
+  UpdateDrag(data, data.pressEventCamera());
+}
+
+void Slider::OnInitializePotentialDrag(PointerEventData& data) { data.useDragThreshold = false; }
+
+void Slider::OnDrag(PointerEventData& data) {
+  if (MayDrag(data)) UpdateDrag(data, data.pressEventCamera());
+}
+
+void Slider::UpdateDrag(const PointerEventData& data, const Camera* cam) {
+  RectTransform* target = handle_ ? handle_.Get() : fill_.Get();
+  auto* area = target ? dynamic_cast<RectTransform*>(target->Parent()) : nullptr;
+  if (!area) return;
+  const Rect r = area->GetRect();
+  const int axis = Axis();
+  if (!(r.Size()[axis] > 0)) return;
+  Vector2 local;
+  if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(*area, data.position, cam, local)) return;
+  const float along = (local[axis] - r.Position()[axis] - offset_[axis]) / r.Size()[axis];
+  const float n = Mathf::Clamp01(along);
+  SetNormalizedValue(Reversed() ? 1 - n : n);
+}
+
+void Slider::RemapReferences(const CloneMap& map) {
+  Selectable::RemapReferences(map);
+  fill_ = map.Map(fill_);
+  handle_ = map.Map(handle_);
 }
 
 void Slider::SetMinValue(float v) {
   min_ = v;
   SetValue(value_);
+  UpdateVisuals();
 }
 void Slider::SetMaxValue(float v) {
   max_ = v;
   SetValue(value_);
+  UpdateVisuals();
 }
 void Slider::SetWholeNumbers(bool v) {
   whole_ = v;
   SetValue(value_);
+  UpdateVisuals();
 }
 
 float Slider::normalizedValue() const {
@@ -158,6 +244,20 @@ float Slider::normalizedValue() const {
 void Slider::SetNormalizedValue(float v) { SetValue(Mathf::Lerp(min_, max_, v)); }
 
 // ---- description fields of the event system and controls ----
+
+namespace {
+
+template <class Group>
+void DescribeLayoutGroup(prefab::ComponentType<Group>&& type) {
+  type.Field("childAlignment", &Group::childAlignment)
+      .Field("spacing", &Group::spacing)
+      .Field("childForceExpandWidth", &Group::childForceExpandWidth)
+      .Field("childForceExpandHeight", &Group::childForceExpandHeight)
+      .Field("childControlWidth", &Group::childControlWidth)
+      .Field("childControlHeight", &Group::childControlHeight);
+}
+
+}  // namespace
 
 void RegisterUiControlTypes() {
   using prefab::ComponentType;
@@ -184,7 +284,72 @@ void RegisterUiControlTypes() {
       .Property("minValue", &Slider::minValue, &Slider::SetMinValue)
       .Property("maxValue", &Slider::maxValue, &Slider::SetMaxValue)
       .Property("wholeNumbers", &Slider::wholeNumbers, &Slider::SetWholeNumbers)
-      .Property("value", &Slider::value, [](Slider& s, float v) { s.SetValue(v, false); });
+      .Property("value", &Slider::value, [](Slider& s, float v) { s.SetValue(v, false); })
+      .Property("direction", &Slider::direction, &Slider::SetDirection)
+      .Property(
+          "fillRect", [](const Slider& s) { return Ref<RectTransform>(s.fillRect()); },
+          [](Slider& s, const Ref<RectTransform>& r) { s.SetFillRect(r.Get()); })
+      .Property(
+          "handleRect", [](const Slider& s) { return Ref<RectTransform>(s.handleRect()); },
+          [](Slider& s, const Ref<RectTransform>& r) { s.SetHandleRect(r.Get()); });
+  ComponentType<Scrollbar>(Scrollbar::kTypeName)
+      .Property("interactable", &Scrollbar::interactable, &Scrollbar::SetInteractable)
+      .Field("direction", &Scrollbar::direction)
+      .Field("handleRect", &Scrollbar::handleRect)
+      .Property("size", &Scrollbar::size, &Scrollbar::SetSize)
+      .Property("numberOfSteps", &Scrollbar::numberOfSteps, &Scrollbar::SetNumberOfSteps)
+      .Property("value", &Scrollbar::value, [](Scrollbar& s, float v) { s.SetValue(v, false); });
+  ComponentType<Dropdown>(Dropdown::kTypeName)
+      .Property("interactable", &Dropdown::interactable, &Dropdown::SetInteractable)
+      .Field("template", &Dropdown::template_)
+      .Field("captionText", &Dropdown::captionText)
+      .Field("captionImage", &Dropdown::captionImage)
+      .Property(
+          "options",
+          [](const Dropdown& d) {
+            std::vector<std::string> texts;
+            for (const auto& o : d.options) texts.push_back(o.text);
+            return texts;
+          },
+          [](Dropdown& d, const std::vector<std::string>& texts) {
+            d.ClearOptions();
+            d.AddOptions(texts);
+          })
+      .Property("value", &Dropdown::value, [](Dropdown& d, int v) { d.SetValue(v, false); });
+  ComponentType<InputField>(InputField::kTypeName)
+      .Property("interactable", &InputField::interactable, &InputField::SetInteractable)
+      .Field("lineType", &InputField::lineType)
+      .Field("characterLimit", &InputField::characterLimit)
+      .Field("textComponent", &InputField::textComponent)
+      .Field("placeholder", &InputField::placeholder)
+      .Property("text", [](const InputField& f) { return f.text(); }, [](InputField& f, const std::string& t) { f.SetText(t); });
+  ComponentType<Mask>(Mask::kTypeName).Property("showMaskGraphic", &Mask::showMaskGraphic, &Mask::SetShowMaskGraphic);
+  ComponentType<Shadow>(Shadow::kTypeName)
+      .Field("effectColor", &Shadow::effectColor)
+      .Field("effectDistance", &Shadow::effectDistance)
+      .Field("useGraphicAlpha", &Shadow::useGraphicAlpha);
+  ComponentType<LayoutElement>(LayoutElement::kTypeName)
+      .Field("ignoreLayout", &LayoutElement::ignoreLayout)
+      .Field("minWidth", &LayoutElement::m_MinWidth)
+      .Field("minHeight", &LayoutElement::m_MinHeight)
+      .Field("preferredWidth", &LayoutElement::m_PreferredWidth)
+      .Field("preferredHeight", &LayoutElement::m_PreferredHeight)
+      .Field("flexibleWidth", &LayoutElement::m_FlexibleWidth)
+      .Field("flexibleHeight", &LayoutElement::m_FlexibleHeight)
+      .Field("layoutPriority", &LayoutElement::m_LayoutPriority);
+  DescribeLayoutGroup(ComponentType<HorizontalLayoutGroup>(HorizontalLayoutGroup::kTypeName));
+  DescribeLayoutGroup(ComponentType<VerticalLayoutGroup>(VerticalLayoutGroup::kTypeName));
+  ComponentType<GridLayoutGroup>(GridLayoutGroup::kTypeName)
+      .Field("childAlignment", &GridLayoutGroup::childAlignment)
+      .Field("cellSize", &GridLayoutGroup::cellSize)
+      .Field("spacing", &GridLayoutGroup::spacing)
+      .Field("startCorner", &GridLayoutGroup::startCorner)
+      .Field("startAxis", &GridLayoutGroup::startAxis)
+      .Field("constraint", &GridLayoutGroup::constraint)
+      .Field("constraintCount", &GridLayoutGroup::constraintCount);
+  ComponentType<ContentSizeFitter>(ContentSizeFitter::kTypeName)
+      .Field("horizontalFit", &ContentSizeFitter::horizontalFit)
+      .Field("verticalFit", &ContentSizeFitter::verticalFit);
   ComponentType<ScrollRect>(ScrollRect::kTypeName)
       .Field("content", &ScrollRect::content)
       .Field("viewport", &ScrollRect::viewport)

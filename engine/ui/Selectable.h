@@ -121,9 +121,14 @@ class Toggle : public Selectable, public IPointerClickHandler {
   Ref<ToggleGroup> group_;
 };
 
-class Slider : public Selectable {
+// A value in a range, shown by a fill rect (stretched from the start to the
+// value) and a handle rect (placed at the value) along its direction. A press
+// off the handle jumps there; drags move the value with the pointer across
+// the handle's (else the fill's) parent rect, clamped to the range.
+class Slider : public Selectable, public IInitializePotentialDragHandler, public IDragHandler {
  public:
   static constexpr const char* kTypeName = "engine.Slider";
+  enum class Direction : int32_t { LeftToRight = 0, RightToLeft = 1, BottomToTop = 2, TopToBottom = 3 };
   Event<float> onValueChanged;
 
   float minValue() const { return min_; }
@@ -137,16 +142,42 @@ class Slider : public Selectable {
   void SetValue(float v, bool sendCallback = true);
   float normalizedValue() const;
   void SetNormalizedValue(float v);
+  Direction direction() const { return direction_; }
+  void SetDirection(Direction d);
+  RectTransform* fillRect() const { return fill_.Get(); }
+  RectTransform* handleRect() const { return handle_.Get(); }
+  void SetFillRect(RectTransform* r);
+  void SetHandleRect(RectTransform* r);
+  // Places the fill and the handle for the value.
+  void UpdateVisuals();
+
+  void OnPointerDown(PointerEventData& data) override;
+  // Drags start at once, without the threshold.
+  void OnInitializePotentialDrag(PointerEventData& data) override;
+  void OnDrag(PointerEventData& data) override;
 
   Slider() = default;
-  Slider(const Slider& o) : Selectable(o), min_(o.min_), max_(o.max_), whole_(o.whole_), value_(o.value_) {}
+  Slider(const Slider& o)
+      : Selectable(o), min_(o.min_), max_(o.max_), whole_(o.whole_), value_(o.value_), direction_(o.direction_),
+        fill_(o.fill_), handle_(o.handle_) {}
   std::shared_ptr<Component> Clone() const override { return CloneAs<Slider>(); }
+  void RemapReferences(const CloneMap& map) override;
+
+ protected:
+  // Sets the value from the pointer's place in the handle's (else the fill's) parent rect.
+  virtual void UpdateDrag(const PointerEventData& data, const Camera* cam);
 
  private:
   float Clamped(float v) const;
+  bool Reversed() const { return direction_ == Direction::RightToLeft || direction_ == Direction::TopToBottom; }
+  int Axis() const { return direction_ == Direction::LeftToRight || direction_ == Direction::RightToLeft ? 0 : 1; }
+  bool MayDrag(const PointerEventData& data) const;
   float min_ = 0, max_ = 1;
   bool whole_ = false;
   float value_ = 0;
+  Direction direction_ = Direction::LeftToRight;
+  Ref<RectTransform> fill_, handle_;
+  Vector2 offset_;  // where on the handle the press took it
 };
 
 }  // namespace engine

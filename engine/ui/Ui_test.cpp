@@ -175,5 +175,42 @@ TEST_F(UiTest, ScriptsDriveCanvasesButtonsTogglesAndSliders) {
   EXPECT_EQ(r[6], lua::LuaValue(false));
 }
 
+TEST_F(UiTest, ScriptsDriveImagesInputFieldsAndDropdowns) {
+  ExportUiTypes();
+  lua::LuaEnv env;
+  auto r = env.DoString(R"(
+    local o = engine.SceneObject.New("img")
+    o:AddComponent("engine.RectTransform")
+    local img = o:AddComponent("engine.Image")
+    img.type = 3
+    img.fillAmount = 1.5
+    local fill = img.fillAmount
+    local ok = pcall(function() img.fillMethod = 9 end)
+    local field = engine.SceneObject.New("field"):AddComponent("engine.InputField")
+    field.characterLimit = 4
+    field:SetValidator(function(_, _, c) if c == 49 then return 0 end return c end)
+    local ends = {}
+    field.onEndEdit:Add(function(s) ends[#ends + 1] = s end)
+    field:ActivateInputField()
+    field:Type("a1bcde")
+    field:PressEnter()
+    local dd = engine.SceneObject.New("dd"):AddComponent("engine.Dropdown")
+    dd:AddOptions({ "x", "y" })
+    local picked
+    dd.onValueChanged:Add(function(v) picked = v end)
+    dd.value = 5
+    return fill, ok, field.text, ends[1], field.isFocused, picked, dd:GetOptionText(1), img.depth
+  )");
+  ASSERT_EQ(r.size(), 8u);
+  EXPECT_EQ(r[0].AsNumber(), 1);      // clamped
+  EXPECT_EQ(r[1], lua::LuaValue(false));  // no such fill method
+  EXPECT_EQ(r[2], lua::LuaValue("abcd"));  // the validator refused "1"; the limit cut the rest
+  EXPECT_EQ(r[3], lua::LuaValue("abcd"));
+  EXPECT_EQ(r[4], lua::LuaValue(false));
+  EXPECT_EQ(r[5].AsNumber(), 1);  // clamped to the last option
+  EXPECT_EQ(r[6], lua::LuaValue("y"));
+  EXPECT_EQ(r[7].AsNumber(), -1);  // on no canvas, not drawn
+}
+
 }  // namespace
 }  // namespace engine

@@ -98,6 +98,7 @@ local MediaSample = require("MediaSample")
 local QualitySample = require("QualitySample")
 local CutSceneSample = require("CutSceneSample")
 local LightingSample = require("LightingSample")
+local ControlsSample = require("ControlsSample")
 
 function main()
   print("LuaRoot: main (Android build: " .. tostring(LuaHelper.S_ENGINE_ANDROID) .. ")")
@@ -127,6 +128,7 @@ function main()
   QualitySample.Start()
   CutSceneSample.Start()
   LightingSample.Start()
+  ControlsSample.Start()
 end
 
 function RenderingUpdate()
@@ -136,6 +138,7 @@ function RenderingUpdate()
   MediaSample.Update()
   CutSceneSample.Update()
   LightingSample.Update()
+  ControlsSample.Update()
 end
 function FixedUpdate()
   tick("FixedUpdate")
