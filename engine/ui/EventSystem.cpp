@@ -175,17 +175,29 @@ Camera* GraphicRaycaster::eventCamera() const {
   return c ? c->EventCamera() : nullptr;
 }
 
-bool GraphicRaycaster::EventPosition(const Vector2& pointer, Vector2& position, int& display) const {
+bool GraphicRaycaster::EventPosition(const Vector2& pointer, Vector2& position) const {
   const Canvas* canvas = GetCanvas();
   const Camera* cam = eventCamera();
-  display = !cam || canvas->RootCanvas()->renderMode == RenderMode::ScreenSpaceOverlay ? canvas->targetDisplay
-                                                                                         : cam->targetDisplay;
+  const int display = !cam || canvas->RootCanvas()->renderMode == RenderMode::ScreenSpaceOverlay
+                          ? canvas->targetDisplay
+                          : cam->targetDisplay;
   const Vector3 relative = Display::RelativeMouseAt(pointer);
   position = pointer;
-  if (relative == Vector3::Zero()) return true;  // no multi-display look-up: the point as it is
-  if (static_cast<int>(relative.z) != display) return false;
-  position = {relative.x, relative.y};
-  return true;
+  if (relative != Vector3::Zero()) {  // else no multi-display look-up: the point as it is
+    if (static_cast<int>(relative.z) != display) return false;
+    position = {relative.x, relative.y};
+  }
+  Vector2 viewport;
+  if (!cam) {
+    const bool other = display > 0 && display < Display::DisplayCount();
+    const float w = static_cast<float>(other ? Display::SystemWidth(display) : Screen::Width());
+    const float h = static_cast<float>(other ? Display::SystemHeight(display) : Screen::Height());
+    viewport = {position.x / w, position.y / h};
+  } else {
+    const Vector3 v = cam->ScreenToViewportPoint({position.x, position.y, 0});
+    viewport = {v.x, v.y};
+  }
+  return viewport.x >= 0 && viewport.x <= 1 && viewport.y >= 0 && viewport.y <= 1;
 }
 
 void GraphicRaycaster::Raycast(const PointerEventData& data, std::vector<RaycastResult>& results) const {
@@ -195,20 +207,7 @@ void GraphicRaycaster::Raycast(const PointerEventData& data, std::vector<Raycast
   if (graphics.empty()) return;
   const Camera* cam = eventCamera();
   Vector2 pos;
-  int display = 0;
-  if (!EventPosition(data.position, pos, display)) return;
-
-  Vector2 viewport;
-  if (!cam) {
-    const bool other = display > 0 && display < Display::DisplayCount();
-    const float w = static_cast<float>(other ? Display::SystemWidth(display) : Screen::Width());
-    const float h = static_cast<float>(other ? Display::SystemHeight(display) : Screen::Height());
-    viewport = {pos.x / w, pos.y / h};
-  } else {
-    const Vector3 v = cam->ScreenToViewportPoint({pos.x, pos.y, 0});
-    viewport = {v.x, v.y};
-  }
-  if (viewport.x < 0 || viewport.x > 1 || viewport.y < 0 || viewport.y > 1) return;
+  if (!EventPosition(data.position, pos)) return;
 
   const bool overlay = canvas->RootCanvas()->renderMode == RenderMode::ScreenSpaceOverlay || !cam;
   float hitDistance = std::numeric_limits<float>::max();

@@ -90,9 +90,9 @@ class GraphicRaycaster : public Behaviour {
   // accepting it themselves), appended deepest first.
   static void RaycastGraphics(const Camera* eventCamera, const Vector2& pointerPosition,
                               const std::vector<Graphic*>& graphics, std::vector<Graphic*>& results);
-  // The display the canvas is seen on and the pointer's position on it; false
-  // when the pointer is on another display.
-  bool EventPosition(const Vector2& pointer, Vector2& position, int& display) const;
+  // The pointer's position on the display the canvas is seen on; false when
+  // it is on another display or outside that display's viewport.
+  bool EventPosition(const Vector2& pointer, Vector2& position) const;
 
   void OnEnable() override;
   void OnDisable() override;

@@ -259,18 +259,8 @@ void RegisterUiTypes() {
       .Field("interactable", &CanvasGroup::interactable)
       .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts)
       .Field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups);
-  ComponentType<Image>(Image::kTypeName)
-      .Field("color", &Image::color)
-      .Field("raycastTarget", &Image::raycastTarget)
-      .Field("maskable", &Image::maskable)
-      .Field("type", &Image::type)
-      .Field("fillCenter", &Image::fillCenter)
-      .Field("fillMethod", &Image::fillMethod)
-      .Field("fillOrigin", &Image::fillOrigin)
-      .Field("fillClockwise", &Image::fillClockwise)
-      .Field("preserveAspect", &Image::preserveAspect)
-      .Field("alphaHitTestMinimumThreshold", &Image::alphaHitTestMinimumThreshold)
-      .Property("fillAmount", &Image::fillAmount, &Image::SetFillAmount);
+  ComponentType<Image> image(Image::kTypeName);
+  DescribeImageFields(image);
   ComponentType<RawImage>(RawImage::kTypeName)
       .Field("color", &RawImage::color)
       .Field("raycastTarget", &RawImage::raycastTarget)

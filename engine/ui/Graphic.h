@@ -170,6 +170,9 @@ class Image : public MaskableGraphic, public ICanvasRaycastFilter {
   // Clamped to 0..1; a change redraws.
   void SetFillAmount(float v);
   bool hasBorder() const;
+  // Descriptions name the sprite by its texture asset: the whole texture, pivot at the centre.
+  std::shared_ptr<Texture2D> SpriteTexture() const { return sprite ? sprite->Texture() : nullptr; }
+  void SetSpriteTexture(const std::shared_ptr<Texture2D>& t) { sprite = t ? Sprite::FromTexture(t) : nullptr; }
   std::shared_ptr<Texture2D> mainTexture() const override;
   // Reads the sprite's pixel under the point; an unreadable texture is logged and counts as a hit.
   bool IsRaycastLocationValid(const Vector2& screenPoint, const Camera* eventCamera) const override;

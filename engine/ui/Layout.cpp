@@ -435,6 +435,11 @@ void ContentSizeFitter::OnEnable() {
   if (auto* rect = AsRect(GetTransform())) LayoutRebuilder::MarkLayoutForRebuild(rect);
 }
 
+void ContentSizeFitter::OnRectTransformDimensionsChange() {
+  if (!IsActiveAndEnabled()) return;
+  if (auto* rect = AsRect(GetTransform())) LayoutRebuilder::MarkLayoutForRebuild(rect);
+}
+
 void ContentSizeFitter::Fit(int axis) {
   auto* rect = AsRect(GetTransform());
   const FitMode mode = axis == 0 ? horizontalFit : verticalFit;

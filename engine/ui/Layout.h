@@ -198,7 +198,7 @@ class GridLayoutGroup : public LayoutGroup {
   void SetCellsAlongAxis(int axis);
 };
 
-class ContentSizeFitter : public Behaviour, public ILayoutController {
+class ContentSizeFitter : public Behaviour, public ILayoutController, public IRectDimensionsReceiver {
  public:
   static constexpr const char* kTypeName = "engine.ContentSizeFitter";
   enum class FitMode : int32_t { Unconstrained = 0, MinSize = 1, PreferredSize = 2 };
@@ -206,6 +206,8 @@ class ContentSizeFitter : public Behaviour, public ILayoutController {
   FitMode verticalFit = FitMode::Unconstrained;
   void SetLayoutHorizontal() override { Fit(0); }
   void SetLayoutVertical() override { Fit(1); }
+  // Its rect's size changed: a layout is due; subclasses may react otherwise.
+  void OnRectTransformDimensionsChange() override;
   std::shared_ptr<Component> Clone() const override { return CloneAs<ContentSizeFitter>(); }
 
  protected:

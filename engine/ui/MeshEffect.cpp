@@ -1,5 +1,6 @@
 #include "engine/ui/MeshEffect.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/runtime/Errors.h"
@@ -37,19 +38,34 @@ void BaseMeshEffect::ModifyAll(const Graphic& graphic, VertexHelper& vh) {
 
 void Shadow::ModifyMesh(VertexHelper& vh) { ApplyShadow(vh, effectColor, effectDistance); }
 
+UIVertex Shadow::Shifted(const UIVertex& v, const Color& color, Vector2 offset) const {
+  UIVertex copy = v;
+  copy.position.x += offset.x;
+  copy.position.y += offset.y;
+  const float alpha = useGraphicAlpha ? color.a * static_cast<float>(v.color.a) / 255.0f : color.a;
+  copy.color = Color32(Color(color.r, color.g, color.b, alpha));
+  return copy;
+}
+
+void Shadow::ApplyShadowZeroAlloc(std::vector<UIVertex>& verts, const Color& color, int start, int end, float x,
+                                  float y) const {
+  start = std::max(start, 0);
+  end = std::min(end, static_cast<int>(verts.size()));
+  if (start >= end) return;
+  verts.reserve(verts.size() + static_cast<size_t>(end - start));
+  for (int i = start; i < end; ++i) {
+    const UIVertex v = verts[static_cast<size_t>(i)];
+    verts.push_back(v);
+    verts[static_cast<size_t>(i)] = Shifted(v, color, {x, y});
+  }
+}
+
 void Shadow::ApplyShadow(VertexHelper& vh, const Color& color, Vector2 offset) const {
   const std::vector<UIVertex> vertices = vh.Vertices();
   const std::vector<int> indices = vh.Indices();
   const auto n = static_cast<int>(vertices.size());
   vh.Clear();
-  for (const UIVertex& v : vertices) {
-    UIVertex copy = v;
-    copy.position.x += offset.x;
-    copy.position.y += offset.y;
-    const float alpha = useGraphicAlpha ? color.a * static_cast<float>(v.color.a) / 255.0f : color.a;
-    copy.color = Color32(Color(color.r, color.g, color.b, alpha));
-    vh.AddVert(copy);
-  }
+  for (const UIVertex& v : vertices) vh.AddVert(Shifted(v, color, offset));
   for (const UIVertex& v : vertices) vh.AddVert(v);
   // The copy first, so the original draws over it.
   for (size_t i = 0; i + 2 < indices.size(); i += 3) vh.AddTriangle(indices[i], indices[i + 1], indices[i + 2]);

@@ -3,6 +3,7 @@
 // fill, in component order. The shadow draws one offset copy of the mesh,
 // in its own colour, under the original; outline-like effects extend it.
 #include <memory>
+#include <vector>
 
 #include "engine/math/Color.h"
 #include "engine/math/Vector2.h"
@@ -50,6 +51,14 @@ class Shadow : public BaseMeshEffect {
  protected:
   // Puts an offset, recoloured copy of the whole mesh under it; subclasses call it per copy.
   void ApplyShadow(VertexHelper& vh, const Color& color, Vector2 offset) const;
+  // The block-copy step on a triangle list: verts[start, end) is copied to the
+  // end of the list, and the block itself is moved by (x, y) and recoloured,
+  // so the copies stay behind what was appended.
+  void ApplyShadowZeroAlloc(std::vector<UIVertex>& verts, const Color& color, int start, int end, float x,
+                            float y) const;
+
+ private:
+  UIVertex Shifted(const UIVertex& v, const Color& color, Vector2 offset) const;
 };
 
 }  // namespace engine

@@ -26,4 +26,22 @@ prefab::ComponentType<T>& DescribeTextFields(prefab::ComponentType<T>& type) {
           [](T& t, const std::string& name) { t.font = name.empty() ? nullptr : Font::GetBuiltin(name); });
 }
 
+// The described fields of the image, for it and the types derived from it;
+// "sprite" names a texture asset, shown whole.
+template <class T>
+prefab::ComponentType<T>& DescribeImageFields(prefab::ComponentType<T>& type) {
+  return type.Field("color", &Image::color)
+      .Field("raycastTarget", &Image::raycastTarget)
+      .Field("maskable", &Image::maskable)
+      .Field("type", &Image::type)
+      .Field("fillCenter", &Image::fillCenter)
+      .Field("fillMethod", &Image::fillMethod)
+      .Field("fillOrigin", &Image::fillOrigin)
+      .Field("fillClockwise", &Image::fillClockwise)
+      .Field("preserveAspect", &Image::preserveAspect)
+      .Field("alphaHitTestMinimumThreshold", &Image::alphaHitTestMinimumThreshold)
+      .Property("fillAmount", &Image::fillAmount, &Image::SetFillAmount)
+      .Property("sprite", &Image::SpriteTexture, &Image::SetSpriteTexture);
+}
+
 }  // namespace engine

@@ -272,6 +272,7 @@ void ExportUiTypes() {
         .Method("GetColor", [](const Graphic& g) { return g.color; })
         .Method("SetColor", [](Graphic& g, Color c) { g.color = c; })
         .Property("depth", &Graphic::depth)
+        .Property("meshVertexCount", [](const Graphic& g) { return static_cast<int>(g.MeshVertices().size()); })
         .Property("material", &Graphic::material, &Graphic::SetMaterial)
         .StaticProperty("defaultGraphicMaterial", [] { return Graphic::defaultGraphicMaterial(); })
         .Property("mainTexture", &Graphic::mainTexture)

@@ -32,6 +32,19 @@ class VertexHelper {
   void PopulateUIVertex(UIVertex& out, int i) const { out = vertices_.at(Checked(i)); }
   void SetUIVertex(const UIVertex& v, int i) { vertices_.at(Checked(i)) = v; }
 
+  // The mesh as a triangle list: three vertices a triangle, in index order.
+  void GetUIVertexStream(std::vector<UIVertex>& stream) const {
+    stream.clear();
+    stream.reserve(indices_.size());
+    for (int i : indices_) stream.push_back(vertices_[static_cast<size_t>(i)]);
+  }
+  // Adds a triangle list: its vertices, and a triangle for each three.
+  void AddUIVertexTriangleStream(const std::vector<UIVertex>& stream) {
+    const int start = currentVertCount();
+    for (const UIVertex& v : stream) AddVert(v);
+    for (int i = 0; i + 2 < static_cast<int>(stream.size()); i += 3) AddTriangle(start + i, start + i + 1, start + i + 2);
+  }
+
   const std::vector<UIVertex>& Vertices() const { return vertices_; }
   const std::vector<int>& Indices() const { return indices_; }
 

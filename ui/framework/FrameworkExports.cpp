@@ -335,7 +335,11 @@ void RegisterUiFrameworkTypes() {
   ComponentType<UISkewImage>(UISkewImage::kTypeName)
       .Field("color", &UISkewImage::color)
       .Field("raycastTarget", &UISkewImage::raycastTarget)
-      .Field("uvRect", &UISkewImage::uvRect);
+      .Field("uvRect", &UISkewImage::uvRect)
+      .Property("offsetLeftButtom", &UISkewImage::OffsetLeftButtom, &UISkewImage::SetOffsetLeftButtom)
+      .Property("offsetRightButtom", &UISkewImage::OffsetRightButtom, &UISkewImage::SetOffsetRightButtom)
+      .Property("offsetLeftTop", &UISkewImage::OffsetLeftTop, &UISkewImage::SetOffsetLeftTop)
+      .Property("offsetRightTop", &UISkewImage::OffsetRightTop, &UISkewImage::SetOffsetRightTop);
   ComponentType<TabView>(TabView::kTypeName)
       .Field("tabs", &TabView::tabs)
       .Field("views", &TabView::views)

@@ -99,6 +99,7 @@ local QualitySample = require("QualitySample")
 local CutSceneSample = require("CutSceneSample")
 local LightingSample = require("LightingSample")
 local ControlsSample = require("ControlsSample")
+local WidgetsSample = require("WidgetsSample")
 
 function main()
   print("LuaRoot: main (Android build: " .. tostring(LuaHelper.S_ENGINE_ANDROID) .. ")")
@@ -129,6 +130,7 @@ function main()
   CutSceneSample.Start()
   LightingSample.Start()
   ControlsSample.Start()
+  WidgetsSample.Start()
 end
 
 function RenderingUpdate()
@@ -139,6 +141,7 @@ function RenderingUpdate()
   CutSceneSample.Update()
   LightingSample.Update()
   ControlsSample.Update()
+  WidgetsSample.Update()
 end
 function FixedUpdate()
   tick("FixedUpdate")
