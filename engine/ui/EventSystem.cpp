@@ -43,24 +43,15 @@ Transform* CommonRoot(SceneObject* a, SceneObject* b) {
   return nullptr;
 }
 
-// The graphics that take the point, with their depths, deepest first.
+// The graphics that take the point, with their depths (depthOf(graphic, index in the list)), deepest first.
+template <class DepthOf>
 std::vector<std::pair<int, Graphic*>> GraphicHits(const Camera* cam, const Vector2& pointer,
-                                                  const std::vector<Graphic*>& graphics) {
-  std::unordered_map<const Canvas*, std::unordered_map<const Graphic*, int>> depths;  // one registry read per canvas
-  auto depthOf = [&](const Graphic* g) {
-    const Canvas* c = g->GetCanvas();
-    auto [it, added] = depths.try_emplace(c);
-    if (added) {
-      int d = 0;
-      for (const Graphic* drawn : GraphicRegistry::GetGraphicsForCanvas(c)) it->second[drawn] = d++;
-    }
-    auto found = it->second.find(g);
-    return found == it->second.end() ? -1 : found->second;
-  };
+                                                  const std::vector<Graphic*>& graphics, DepthOf&& depthOf) {
   std::vector<std::pair<int, Graphic*>> found;
-  for (Graphic* g : graphics) {
+  for (size_t i = 0; i < graphics.size(); ++i) {
+    Graphic* g = graphics[i];
     if (!g || !g->raycastTarget) continue;
-    const int depth = depthOf(g);
+    const int depth = depthOf(g, i);
     if (depth == -1) continue;
     if (const auto* r = g->GetComponent<CanvasRenderer>(); r && r->cull) continue;
     const RectTransform* rt = g->GetRectTransform();
@@ -203,7 +194,8 @@ bool GraphicRaycaster::EventPosition(const Vector2& pointer, Vector2& position) 
 void GraphicRaycaster::Raycast(const PointerEventData& data, std::vector<RaycastResult>& results) const {
   Canvas* canvas = GetCanvas();
   if (!canvas) return;
-  const std::vector<Graphic*> graphics = GraphicRegistry::GetGraphicsForCanvas(canvas);
+  GraphicRegistry::GetGraphicsForCanvas(canvas, graphics_);
+  const std::vector<Graphic*>& graphics = graphics_;
   if (graphics.empty()) return;
   const Camera* cam = eventCamera();
   Vector2 pos;
@@ -225,7 +217,8 @@ void GraphicRaycaster::Raycast(const PointerEventData& data, std::vector<Raycast
     }
   }
 
-  for (const auto& [depth, g] : GraphicHits(cam, pos, graphics)) {
+  // The canvas's own list is its drawing order: a graphic's depth is its index there.
+  for (const auto& [depth, g] : GraphicHits(cam, pos, graphics, [](const Graphic*, size_t i) { return static_cast<int>(i); })) {
     const Transform* gt = g->GetTransform();
     if (ignoreReversedGraphics) {
       const Vector3 forward = cam ? cam->Forward() : Vector3::Forward();
@@ -256,7 +249,18 @@ void GraphicRaycaster::Raycast(const PointerEventData& data, std::vector<Raycast
 
 void GraphicRaycaster::RaycastGraphics(const Camera* cam, const Vector2& pointer, const std::vector<Graphic*>& graphics,
                                        std::vector<Graphic*>& results) {
-  for (const auto& [depth, g] : GraphicHits(cam, pointer, graphics)) results.push_back(g);
+  std::unordered_map<const Canvas*, std::unordered_map<const Graphic*, int>> depths;  // one registry read per canvas
+  auto depthOf = [&](const Graphic* g, size_t) {
+    const Canvas* c = g->GetCanvas();
+    auto [it, added] = depths.try_emplace(c);
+    if (added) {
+      int d = 0;
+      for (const Graphic* drawn : GraphicRegistry::GetGraphicsForCanvas(c)) it->second[drawn] = d++;
+    }
+    auto found = it->second.find(g);
+    return found == it->second.end() ? -1 : found->second;
+  };
+  for (const auto& [depth, g] : GraphicHits(cam, pointer, graphics, depthOf)) results.push_back(g);
 }
 
 void GraphicRaycaster::OnEnable() {

@@ -97,6 +97,9 @@ class GraphicRaycaster : public Behaviour {
   void OnEnable() override;
   void OnDisable() override;
   std::shared_ptr<Component> Clone() const override { return CloneAs<GraphicRaycaster>(); }
+
+ private:
+  mutable std::vector<Graphic*> graphics_;  // the canvas's, per call
 };
 
 class PointerInputModule : public Behaviour {

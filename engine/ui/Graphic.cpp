@@ -118,8 +118,10 @@ bool Graphic::Raycast(const Vector2& screenPoint, const Camera* eventCamera) con
   // sorts on its own is as far as they reach.
   for (const Transform* t = GetTransform(); t; t = t->Parent()) {
     const SceneObject* o = t->GetSceneObject();
-    for (const ICanvasRaycastFilter* f : o->GetComponents<ICanvasRaycastFilter>()) {
-      const auto* b = dynamic_cast<const Behaviour*>(f);
+    for (const auto& c : o->Components()) {
+      const auto* f = dynamic_cast<const ICanvasRaycastFilter*>(c.get());
+      if (!f) continue;
+      const auto* b = dynamic_cast<const Behaviour*>(c.get());
       if (b && !b->IsActiveAndEnabled()) continue;
       if (!f->IsRaycastLocationValid(screenPoint, eventCamera)) return false;
     }
@@ -151,13 +153,34 @@ int Graphic::depth() const {
 
 std::vector<Graphic*> GraphicRegistry::GetGraphicsForCanvas(const Canvas* canvas) {
   std::vector<Graphic*> out;
-  if (!canvas || !canvas->IsActiveAndEnabled()) return out;
-  for (Graphic* g : canvas->GetComponentsInChildren<Graphic>()) {
-    if (!g->Enabled() || Canvas::Of(g->GetSceneObject()) != canvas) continue;  // nested canvases draw their own
-    if (const auto* r = g->GetComponent<CanvasRenderer>(); r && r->cull) continue;
-    out.push_back(g);
-  }
+  GetGraphicsForCanvas(canvas, out);
   return out;
+}
+
+namespace {
+
+// Depth first over the active objects below t, in component order within an object.
+void CollectGraphics(const Transform* t, const Canvas* canvas, std::vector<Graphic*>& out) {
+  const SceneObject* o = t->GetSceneObject();
+  if (!o->ActiveInHierarchy()) return;
+  for (const auto& c : o->Components())  // a nested canvas draws its own
+    if (const auto* own = dynamic_cast<const Canvas*>(c.get()); own && own->Enabled()) {
+      if (own != canvas) return;
+      break;
+    }
+  const auto* r = o->GetComponent<CanvasRenderer>();
+  if (!r || !r->cull)
+    for (const auto& c : o->Components())
+      if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->Enabled()) out.push_back(g);
+  for (size_t i = 0; i < t->ChildCount(); ++i) CollectGraphics(t->GetChild(i), canvas, out);
+}
+
+}  // namespace
+
+void GraphicRegistry::GetGraphicsForCanvas(const Canvas* canvas, std::vector<Graphic*>& out) {
+  out.clear();
+  if (!canvas || !canvas->IsActiveAndEnabled()) return;
+  CollectGraphics(canvas->GetTransform(), canvas, out);
 }
 
 bool MaskableGraphic::IsMasked() const {

@@ -107,6 +107,8 @@ class ICanvasRaycastFilter {
 class GraphicRegistry {
  public:
   static std::vector<Graphic*> GetGraphicsForCanvas(const Canvas* canvas);
+  // The same into `out` (cleared first), allocating only to grow it.
+  static void GetGraphicsForCanvas(const Canvas* canvas, std::vector<Graphic*>& out);
 };
 
 // A graphic that a mask above it clips; maskable false opts out.

@@ -11,6 +11,8 @@
 using namespace engine;
 
 std::vector<Graphic*> Q1GraphicRaycaster::s_SortedGraphics;
+std::vector<Graphic*> Q1GraphicRaycaster::s_Drawn;
+std::vector<int> Q1GraphicRaycaster::s_Depths;
 
 Canvas* Q1GraphicRaycaster::canvas() const {
   if (!m_Canvas) m_Canvas = Ref<Canvas>(GetComponent<Canvas>());
@@ -20,7 +22,8 @@ Canvas* Q1GraphicRaycaster::canvas() const {
 void Q1GraphicRaycaster::Raycast(const PointerEventData& eventData, std::vector<RaycastResult>& resultAppendList) const {
   Canvas* c = canvas();
   if (!c) return;
-  const std::vector<Graphic*> graphics = GraphicRegistry::GetGraphicsForCanvas(c);
+  GraphicRegistry::GetGraphicsForCanvas(c, m_Graphics);
+  const std::vector<Graphic*>& graphics = m_Graphics;
   if (graphics.empty()) return;
   const Camera* cam = eventCamera();
   Vector2 pos;
@@ -41,7 +44,8 @@ void Q1GraphicRaycaster::Raycast(const PointerEventData& eventData, std::vector<
   }
 
   m_RaycastResults.clear();
-  Raycast(c, cam, pos, graphics, m_RaycastResults);
+  // The registered list is the canvas's drawing order: each graphic's depth is its index.
+  Collect(cam, pos, graphics, m_RaycastResults, [](const Graphic*, size_t i) { return static_cast<int>(i); });
   for (Graphic* g : m_RaycastResults) {
     const Transform* gt = g->GetTransform();
     if (ignoreReversedGraphics) {
@@ -61,7 +65,7 @@ void Q1GraphicRaycaster::Raycast(const PointerEventData& eventData, std::vector<
     r.distance = distance;
     r.screenPosition = pos;
     r.index = static_cast<int>(resultAppendList.size());
-    r.depth = g->depth();
+    r.depth = static_cast<int>(std::find(graphics.begin(), graphics.end(), g) - graphics.begin());
     r.sortingLayer = c->EffectiveSortingLayerID();
     r.sortingOrder = c->EffectiveSortingOrder();
     r.worldPosition = cam ? ray.origin + ray.direction * distance : Vector3(pos.x, pos.y, 0);
@@ -69,16 +73,11 @@ void Q1GraphicRaycaster::Raycast(const PointerEventData& eventData, std::vector<
   }
 }
 
-void Q1GraphicRaycaster::Raycast(const Canvas* canvas, const Camera* eventCamera, const Vector2& pointerPosition,
-                                 const std::vector<Graphic*>& foundGraphics, std::vector<Graphic*>& results) {
-  // Depth is the place in the canvas's drawing order; the list given is that order as a rule.
-  const std::vector<Graphic*> drawn = GraphicRegistry::GetGraphicsForCanvas(canvas);
-  auto depthOf = [&](const Graphic* g, size_t i) {
-    if (i < drawn.size() && drawn[i] == g) return static_cast<int>(i);
-    const auto it = std::find(drawn.begin(), drawn.end(), g);
-    return it == drawn.end() ? -1 : static_cast<int>(it - drawn.begin());
-  };
-  std::vector<int> depths;
+template <class DepthOf>
+void Q1GraphicRaycaster::Collect(const Camera* eventCamera, const Vector2& pointerPosition,
+                                 const std::vector<Graphic*>& foundGraphics, std::vector<Graphic*>& results,
+                                 DepthOf&& depthOf) {
+  s_Depths.clear();
   for (size_t i = 0; i < foundGraphics.size(); ++i) {
     Graphic* g = foundGraphics[i];
     if (!g) continue;
@@ -90,13 +89,27 @@ void Q1GraphicRaycaster::Raycast(const Canvas* canvas, const Camera* eventCamera
     if (eventCamera && eventCamera->WorldToScreenPoint(rt->Position()).z > eventCamera->farClipPlane) continue;
     if (!g->Raycast(pointerPosition, eventCamera)) continue;
     s_SortedGraphics.push_back(g);
-    depths.push_back(depth);
+    s_Depths.push_back(depth);
   }
-  std::vector<size_t> order(s_SortedGraphics.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return depths[a] > depths[b]; });
-  for (size_t i : order) results.push_back(s_SortedGraphics[i]);
+  // Deepest first, equal depths in list order: an insertion sort, stable and without a buffer (hits are few).
+  for (size_t i = 1; i < s_SortedGraphics.size(); ++i)
+    for (size_t j = i; j > 0 && s_Depths[j - 1] < s_Depths[j]; --j) {
+      std::swap(s_Depths[j - 1], s_Depths[j]);
+      std::swap(s_SortedGraphics[j - 1], s_SortedGraphics[j]);
+    }
+  results.insert(results.end(), s_SortedGraphics.begin(), s_SortedGraphics.end());
   s_SortedGraphics.clear();
+}
+
+void Q1GraphicRaycaster::Raycast(const Canvas* canvas, const Camera* eventCamera, const Vector2& pointerPosition,
+                                 const std::vector<Graphic*>& foundGraphics, std::vector<Graphic*>& results) {
+  // Depth is the place in the canvas's drawing order; the list given is that order as a rule.
+  GraphicRegistry::GetGraphicsForCanvas(canvas, s_Drawn);
+  Collect(eventCamera, pointerPosition, foundGraphics, results, [](const Graphic* g, size_t i) {
+    if (i < s_Drawn.size() && s_Drawn[i] == g) return static_cast<int>(i);
+    const auto it = std::find(s_Drawn.begin(), s_Drawn.end(), g);
+    return it == s_Drawn.end() ? -1 : static_cast<int>(it - s_Drawn.begin());
+  });
 }
 
 void IrregularButton::Awake() {

@@ -36,7 +36,15 @@ class Q1GraphicRaycaster : public engine::GraphicRaycaster {
  private:
   mutable engine::Ref<engine::Canvas> m_Canvas;
   mutable std::vector<engine::Graphic*> m_RaycastResults;
+  mutable std::vector<engine::Graphic*> m_Graphics;  // the canvas's, per call
+  // The static Raycast's work with the depths given: (graphic, index in foundGraphics) -> depth, -1 not drawn.
+  template <class DepthOf>
+  static void Collect(const engine::Camera* eventCamera, const engine::Vector2& pointerPosition,
+                      const std::vector<engine::Graphic*>& foundGraphics, std::vector<engine::Graphic*>& results,
+                      DepthOf&& depthOf);
   static std::vector<engine::Graphic*> s_SortedGraphics;
+  static std::vector<engine::Graphic*> s_Drawn;  // the canvas's drawing order, for depths
+  static std::vector<int> s_Depths;
 };
 
 // While isEnable is set, no screen point is valid on its object.

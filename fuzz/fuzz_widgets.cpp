@@ -1,0 +1,79 @@
+// Widget components with outside field values, as templates from bundles
+// carry them: the first byte picks the component, the rest is its "fields"
+// object; the template is instantiated under a canvas and ten frames run
+// with a tap and a drag across it.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "engine/input/Input.h"
+#include "engine/prefab/Prefab.h"
+#include "engine/prefab/SceneDescription.h"
+#include "engine/runtime/Engine.h"
+#include "engine/runtime/Errors.h"
+#include "engine/runtime/Player.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
+#include "ui/framework/FrameworkExports.h"
+#include "ui/widgets/WidgetExports.h"
+
+namespace {
+
+constexpr const char* kTypes[] = {"KXW.UI.KXWImage",  "KXW.UI.KXWUIMaskLayer", "KXW.UI.KXWContainerItem",
+                                  "KXW.UI.KXWContentSizeFitter", "KXW.UI.KXWOutline", "KXW.UI.KXWButton",
+                                  "KXW.UI.KXWToggle", "KXW.UI.KXWMask", "KXW.UI.KXWRawImage",
+                                  "KXW.UI.PolygonResponseCollider", "UISkewImage", "Q1GraphicRaycaster",
+                                  "TouchIgnore", "IrregularButton", "RadarChart"};
+
+struct World {
+  engine::Player player;
+  engine::SceneObject* canvas = nullptr;
+  World() {
+    engine::Engine::ResetForTests();
+    engine::RegisterUiTypes();
+    KXW::RegisterUiFrameworkTypes();
+    KXW::UI::RegisterWidgetTypes();
+    engine::SceneObject* es = engine::SceneObject::Create("EventSystem");
+    es->AddComponent<engine::EventSystem>();
+    es->AddComponent<engine::PointerInputModule>();
+    canvas = engine::SceneObject::Create("Canvas");
+    canvas->AddComponent<engine::RectTransform>();
+    canvas->AddComponent<engine::Canvas>();
+    canvas->AddComponent<engine::GraphicRaycaster>();
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static World world;
+  if (size < 1) return 0;
+  std::string text = R"({"objects": [{"name": "W", "components": [{"type": "engine.RectTransform", "fields": {"sizeDelta": [300, 300]}}, {"type": ")";
+  text += kTypes[data[0] % std::size(kTypes)];
+  text += R"(", "fields": )";
+  text.append(reinterpret_cast<const char*>(data + 1), size - 1);
+  text += "}]}]}";
+  engine::SceneObject* o = nullptr;
+  try {
+    o = engine::prefab::Instantiate(engine::prefab::SceneDescription::Parse(text), world.canvas->GetTransform());
+  } catch (const engine::prefab::DescriptionError&) {
+    return 0;
+  } catch (const engine::Error&) {  // a setter refusing a value
+    return 0;
+  }
+  if (!o) return 0;
+  const engine::Vector2 at{640, 360};
+  for (int frame = 0; frame < 10; ++frame) {
+    if (frame == 1) engine::Input::BeginTouch(1, at);
+    if (frame == 2) engine::Input::EndTouch(1, at);
+    if (frame == 4) engine::Input::BeginTouch(1, at);
+    if (frame > 4 && frame < 8) engine::Input::MoveTouch(1, at + engine::Vector2(40.0f * static_cast<float>(frame), 0));
+    if (frame == 8) engine::Input::EndTouch(1, at + engine::Vector2(320, 0));
+    world.player.Step(1.0 / 30);
+  }
+  engine::Object::Destroy(o);
+  world.player.Step(1.0 / 30);
+  return 0;
+}
