@@ -43,5 +43,19 @@ inline std::span<const std::pair<std::string_view, RotationType>> EnumNames(Rota
   return kNames;
 }
 
+// The speed channel of an actor's animation time scale.
+enum class SpeedControlType : int32_t {
+  SCT_CONSTANT = 0,
+  SCT_SHOW_TIME = 1,
+};
+
+inline std::span<const std::pair<std::string_view, SpeedControlType>> EnumNames(SpeedControlType) {
+  static constexpr std::array<std::pair<std::string_view, SpeedControlType>, 2> kNames{{
+      {"SCT_CONSTANT", SpeedControlType::SCT_CONSTANT},
+      {"SCT_SHOW_TIME", SpeedControlType::SCT_SHOW_TIME},
+  }};
+  return kNames;
+}
+
 }  // namespace Act
 }  // namespace KXW

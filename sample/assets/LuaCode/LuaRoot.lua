@@ -100,6 +100,7 @@ local CutSceneSample = require("CutSceneSample")
 local LightingSample = require("LightingSample")
 local ControlsSample = require("ControlsSample")
 local WidgetsSample = require("WidgetsSample")
+local ActorSample = require("ActorSample")
 
 function main()
   print("LuaRoot: main (Android build: " .. tostring(LuaHelper.S_ENGINE_ANDROID) .. ")")
@@ -131,6 +132,7 @@ function main()
   LightingSample.Start()
   ControlsSample.Start()
   WidgetsSample.Start()
+  ActorSample.Start()
 end
 
 function RenderingUpdate()
@@ -142,6 +144,7 @@ function RenderingUpdate()
   LightingSample.Update()
   ControlsSample.Update()
   WidgetsSample.Update()
+  ActorSample.Update()
 end
 function FixedUpdate()
   tick("FixedUpdate")
