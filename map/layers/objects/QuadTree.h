@@ -26,6 +26,7 @@ class CheckQuadTreeObjectVisibility {
   bool Check(const engine::Rect& modelWorldBounds, const engine::Rect& viewBounds) const {
     return mCheckFunc(modelWorldBounds, viewBounds);
   }
+  QuadTreeObjectConditionCheck Function() const { return mCheckFunc; }
 
  private:
   QuadTreeObjectConditionCheck mCheckFunc;
@@ -93,8 +94,13 @@ class QuadTreeNode {
   const engine::Rect& bounds() const { return mBounds; }
 
   std::array<std::unique_ptr<QuadTreeNode>, 4> children;
+  // The edges of a box, as the view's intersect query compares them.
+  struct Extent {
+    float xMin, yMin, xMax, yMax;
+  };
   std::vector<T*> objects;
   std::vector<engine::Rect> objectBounds;  // beside objects, same order
+  std::vector<Extent> objectExtents;       // the same bounds as edges, for the view's query
 
  private:
   engine::Rect mBounds;
@@ -131,6 +137,7 @@ class QuadTree {
     }
     node->objects.push_back(model);
     node->objectBounds.push_back(b);
+    node->objectExtents.push_back({b.XMin(), b.YMin(), b.XMax(), b.YMax()});
     mObjectIDToNode[id] = node;
   }
 
@@ -145,8 +152,10 @@ class QuadTree {
       if (node->objects[i]->GetEntityID() != id) continue;
       node->objects[i] = node->objects.back();
       node->objectBounds[i] = node->objectBounds.back();
+      node->objectExtents[i] = node->objectExtents.back();
       node->objects.pop_back();
       node->objectBounds.pop_back();
+      node->objectExtents.pop_back();
       break;
     }
   }
@@ -193,6 +202,18 @@ class QuadTree {
   static void TestObjects(const Node& node, const engine::Rect& q, const CheckQuadTreeObjectVisibility& func,
                           std::vector<T*>& out, int32_t step) {
     const size_t n = node.objects.size();
+    // The view's own query: tested inline over the bounds beside the objects, not through the pointer.
+    if (func.Function() == &QuadTreeIntersectionTest::IntersectCondition) {
+      const float qx0 = q.XMin(), qx1 = q.XMax(), qy0 = q.YMin(), qy1 = q.YMax();
+      const typename Node::Extent* e = node.objectExtents.data();
+      for (size_t i = 0; i < n; ++i) {
+        if (e[i].xMin > qx1 || e[i].xMax < qx0 || e[i].yMin > qy1 || e[i].yMax < qy0) continue;
+        T* o = node.objects[i];
+        out.push_back(o);
+        o->visibilityValue += step;
+      }
+      return;
+    }
     for (size_t i = 0; i < n; ++i) {
       if (func.Check(node.objectBounds[i], q)) {
         T* o = node.objects[i];
