@@ -5,10 +5,14 @@
 // tell from the sum which rectangle an object met. The tree refers to its
 // objects; it owns none. Each node keeps its objects' bounds beside them
 // (records do not change bounds while they sit in the tree).
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/math/Rect.h"
@@ -101,6 +105,49 @@ class QuadTreeNode {
   std::vector<T*> objects;
   std::vector<engine::Rect> objectBounds;  // beside objects, same order
   std::vector<Extent> objectExtents;       // the same bounds as edges, for the view's query
+  // For the view's query: (lower edge, index into objects) by lower edge, and the tallest object
+  // ever held, so a query reads only the entries whose lower edge can reach its rectangle. Objects
+  // whose edges are not finite are kept apart and always tested.
+  std::vector<std::pair<float, uint32_t>> byLowerEdge;
+  std::vector<uint32_t> unordered;
+  float tallest = 0;
+
+  void Insert(T* model, const engine::Rect& b) {
+    const auto index = static_cast<uint32_t>(objects.size());
+    objects.push_back(model);
+    objectBounds.push_back(b);
+    const Extent e{b.XMin(), b.YMin(), b.XMax(), b.YMax()};
+    objectExtents.push_back(e);
+    if (!std::isfinite(e.xMin) || !std::isfinite(e.yMin) || !std::isfinite(e.xMax) || !std::isfinite(e.yMax)) {
+      unordered.push_back(index);
+      return;
+    }
+    tallest = std::max(tallest, e.yMax - e.yMin);
+    const auto at = std::upper_bound(byLowerEdge.begin(), byLowerEdge.end(), e.yMin,
+                                     [](float y, const std::pair<float, uint32_t>& entry) { return y < entry.first; });
+    byLowerEdge.insert(at, {e.yMin, index});
+  }
+  // The last object takes the removed one's place, as in the lists.
+  void EraseAt(size_t i) {
+    const auto removed = static_cast<uint32_t>(i), last = static_cast<uint32_t>(objects.size() - 1);
+    const auto forget = [&](auto& list, auto indexOf) {
+      for (size_t k = 0; k < list.size(); ++k)
+        if (indexOf(list[k]) == removed) {
+          list.erase(list.begin() + static_cast<std::ptrdiff_t>(k));
+          break;
+        }
+      for (auto& entry : list)
+        if (indexOf(entry) == last) indexOf(entry) = removed;
+    };
+    forget(byLowerEdge, [](auto& entry) -> uint32_t& { return entry.second; });
+    forget(unordered, [](auto& index) -> uint32_t& { return index; });
+    objects[i] = objects.back();
+    objectBounds[i] = objectBounds.back();
+    objectExtents[i] = objectExtents.back();
+    objects.pop_back();
+    objectBounds.pop_back();
+    objectExtents.pop_back();
+  }
 
  private:
   engine::Rect mBounds;
@@ -135,9 +182,7 @@ class QuadTree {
       if (!child) child = std::make_unique<Node>(region, node->depth() + 1);
       node = child.get();
     }
-    node->objects.push_back(model);
-    node->objectBounds.push_back(b);
-    node->objectExtents.push_back({b.XMin(), b.YMin(), b.XMax(), b.YMax()});
+    node->Insert(model, b);
     mObjectIDToNode[id] = node;
   }
 
@@ -150,12 +195,7 @@ class QuadTree {
     const int32_t id = model->GetEntityID();
     for (size_t i = 0; i < node->objects.size(); ++i) {
       if (node->objects[i]->GetEntityID() != id) continue;
-      node->objects[i] = node->objects.back();
-      node->objectBounds[i] = node->objectBounds.back();
-      node->objectExtents[i] = node->objectExtents.back();
-      node->objects.pop_back();
-      node->objectBounds.pop_back();
-      node->objectExtents.pop_back();
+      node->EraseAt(i);
       break;
     }
   }
@@ -202,18 +242,38 @@ class QuadTree {
   static void TestObjects(const Node& node, const engine::Rect& q, const CheckQuadTreeObjectVisibility& func,
                           std::vector<T*>& out, int32_t step) {
     const size_t n = node.objects.size();
-    // The view's own query: tested inline over the bounds beside the objects, not through the pointer.
-    if (func.Function() == &QuadTreeIntersectionTest::IntersectCondition) {
+    // The view's own query: only the entries whose lower edge can reach the rectangle are tested,
+    // inline; the hits are marked and then given in the list's order, as the plain walk gives them.
+    if (func.Function() == &QuadTreeIntersectionTest::IntersectCondition && n > 0) {
       const float qx0 = q.XMin(), qx1 = q.XMax(), qy0 = q.YMin(), qy1 = q.YMax();
+      if (!std::isfinite(qy0) || !std::isfinite(qy1)) return TestAll(node, q, func, out, step);
       const typename Node::Extent* e = node.objectExtents.data();
-      for (size_t i = 0; i < n; ++i) {
-        if (e[i].xMin > qx1 || e[i].xMax < qx0 || e[i].yMin > qy1 || e[i].yMax < qy0) continue;
-        T* o = node.objects[i];
-        out.push_back(o);
-        o->visibilityValue += step;
+      thread_local std::vector<uint64_t> marks;
+      marks.assign((n + 63) / 64, 0);
+      const auto test = [&](uint32_t i) {
+        if (e[i].xMin > qx1 || e[i].xMax < qx0 || e[i].yMin > qy1 || e[i].yMax < qy0) return;
+        marks[i / 64] |= uint64_t{1} << (i % 64);
+      };
+      // Slack for rounding: every entry read is tested exactly.
+      const float from = qy0 - node.tallest - (std::fabs(qy0) + node.tallest) * 1e-5f - 1e-3f;
+      auto it = std::lower_bound(node.byLowerEdge.begin(), node.byLowerEdge.end(), from,
+                                 [](const std::pair<float, uint32_t>& entry, float y) { return entry.first < y; });
+      for (; it != node.byLowerEdge.end() && it->first <= qy1; ++it) test(it->second);
+      for (uint32_t i : node.unordered) test(i);
+      for (size_t w = 0; w < marks.size(); ++w) {
+        for (uint64_t bits = marks[w]; bits; bits &= bits - 1) {
+          T* o = node.objects[w * 64 + static_cast<size_t>(std::countr_zero(bits))];
+          out.push_back(o);
+          o->visibilityValue += step;
+        }
       }
       return;
     }
+    TestAll(node, q, func, out, step);
+  }
+  static void TestAll(const Node& node, const engine::Rect& q, const CheckQuadTreeObjectVisibility& func,
+                      std::vector<T*>& out, int32_t step) {
+    const size_t n = node.objects.size();
     for (size_t i = 0; i < n; ++i) {
       if (func.Check(node.objectBounds[i], q)) {
         T* o = node.objects[i];

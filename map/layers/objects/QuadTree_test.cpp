@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <random>
 
@@ -109,6 +110,36 @@ TEST(QuadTreeTest, RandomQueriesAgreeWithBruteForce) {
       b.visibilityValue = 0;
     }
     EXPECT_EQ(got, want);
+  }
+}
+
+// The same test through the condition pointer: the plain walk over each node's list.
+bool PlainIntersect(const Rect& m, const Rect& b) { return QuadTreeIntersectionTest::IntersectCondition(m, b); }
+
+TEST(QuadTreeTest, TheViewQueryGivesThePlainWalksHitsInItsOrderThroughAddsAndRemovals) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> pos(-20, 1020), size(-3, 60);
+  std::vector<Box> boxes;
+  for (int i = 0; i < 3000; ++i) boxes.emplace_back(i + 1, Rect(pos(rng), pos(rng), size(rng), size(rng)));
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  boxes.emplace_back(9001, Rect(10, nan, 5, 5));
+  boxes.emplace_back(9002, Rect(-inf, 10, inf, 5));
+  boxes.emplace_back(9003, Rect(500, 500, 0, 0));
+  QuadTree<Box> tree(0, 0, 1000, 1000, 4);
+  for (Box& b : boxes) tree.AddObject(&b);
+  for (size_t i = 0; i < boxes.size(); i += 3) tree.RemoveObject(&boxes[i]);  // the lists' last entries move
+  for (size_t i = 0; i < boxes.size(); i += 9) tree.AddObject(&boxes[i]);
+  const CheckQuadTreeObjectVisibility plain(&PlainIntersect);
+  for (int q = 0; q < 60; ++q) {
+    Rect r(pos(rng), pos(rng), size(rng) * 8, size(rng) * 4);
+    if (q == 0) r = Rect(500, 500, 0, 0);
+    if (q == 1) r = Rect(-inf, -inf, inf, inf);
+    if (q == 2) r = Rect(0, nan, 10, 10);
+    std::vector<Box*> fast, slow;
+    tree.GetIntersection(r, kIntersect, fast, 1);
+    tree.GetIntersection(r, plain, slow, 1);
+    ASSERT_EQ(fast, slow) << q;
+    for (Box& b : boxes) b.visibilityValue = 0;
   }
 }
 
