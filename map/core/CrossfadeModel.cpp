@@ -51,7 +51,7 @@ void GiveBack(const std::string& path, engine::Ref<engine::SceneObject>& obj) {
 }
 
 // The shared materials of the instance's active renderers, refilled in place.
-void CollectRenderers(engine::SceneObject* obj, std::vector<std::shared_ptr<engine::Material>>& out) {
+void CollectRenderers(engine::SceneObject* obj, CrossfadeModel::FadeMaterials& out) {
   out.clear();
   if (!obj) return;
   for (engine::Renderer* r : obj->GetComponentsInChildren<engine::Renderer>(false)) {
@@ -60,7 +60,7 @@ void CollectRenderers(engine::SceneObject* obj, std::vector<std::shared_ptr<engi
 }
 
 // The shared materials on purpose: the border pieces of a layer blend alike.
-void WriteAlpha(const std::vector<std::shared_ptr<engine::Material>>& materials, float alpha) {
+void WriteAlpha(const CrossfadeModel::FadeMaterials& materials, float alpha) {
   for (const auto& m : materials) m->SetFloat("_Alpha", alpha);
 }
 

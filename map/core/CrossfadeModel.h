@@ -4,6 +4,7 @@
 // camera's height through the shared materials' "_Alpha"; the map advances
 // every blending model once a frame. A group-LOD model shows a member of a LOD
 // group: at the group's LOD a combining group is shown by its leader alone.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -58,21 +59,54 @@ class CrossfadeModel : public ModelBase {
             const engine::Vector3& scale, const engine::Quaternion& rotation);
   void RemoveFromActive();
 
-  int32_t mNewLOD = 0;
-  int32_t mCurrentLOD = 0;
   std::string mCurrentLODAssetPath;
   std::string mNewLODAssetPath;
+  engine::Ref<engine::SceneObject> mNewLODSceneObject;
+  engine::Ref<engine::SceneObject> mCurrentLODSceneObject;
+  engine::Ref<HideLastLOD> mHideLastLOD;
+  // What the frame's blend reads, together and just before the material lists.
+  int32_t mNewLOD = 0;
+  int32_t mCurrentLOD = 0;
   float mLowerHeight = 0;
   float mUpperHeight = 0;
   bool mKeepOldLOD = false;
   bool mOldHidden = false;
   bool mActive = false;
-  engine::Ref<engine::SceneObject> mNewLODSceneObject;
-  engine::Ref<engine::SceneObject> mCurrentLODSceneObject;
-  engine::Ref<HideLastLOD> mHideLastLOD;
+
+ public:
   // The shared materials of each instance's active renderers, taken when the instance is made.
-  std::vector<std::shared_ptr<engine::Material>> mCurrentLODRenderers;
-  std::vector<std::shared_ptr<engine::Material>> mNewLODRenderers;
+  // Models have a few renderers: those sit in the model itself, so the frame's blend over every
+  // active model reads no list stored elsewhere.
+  class FadeMaterials {
+   public:
+    void clear() {
+      inline_ = {};
+      more_.clear();
+      size_ = 0;
+    }
+    void push_back(std::shared_ptr<engine::Material> m) {
+      if (size_ < kInline) {
+        inline_[size_++] = std::move(m);
+        return;
+      }
+      if (more_.empty()) more_.assign(inline_.begin(), inline_.end());
+      more_.push_back(std::move(m));
+      ++size_;
+    }
+    size_t size() const { return size_; }
+    const std::shared_ptr<engine::Material>* begin() const { return size_ <= kInline ? inline_.data() : more_.data(); }
+    const std::shared_ptr<engine::Material>* end() const { return begin() + size_; }
+
+   private:
+    static constexpr size_t kInline = 4;
+    std::array<std::shared_ptr<engine::Material>, kInline> inline_;
+    std::vector<std::shared_ptr<engine::Material>> more_;  // all of them, once past the inline ones
+    size_t size_ = 0;
+  };
+
+ private:
+  FadeMaterials mCurrentLODRenderers;
+  FadeMaterials mNewLODRenderers;
 
   // Models owned by their views; a model leaves the list when released or destroyed.
   static inline std::vector<CrossfadeModel*> sActiveModels;
