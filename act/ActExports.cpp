@@ -5,6 +5,7 @@
 #include <mutex>
 #include <tuple>
 
+#include "act/ActAssets.h"
 #include "act/actor/Actor.h"
 #include "act/actor/ActorMgr.h"
 #include "act/actor/ActorMotion.h"
@@ -204,6 +205,7 @@ const engine::StartupHook kActTypesHook(engine::StartupPhase::BeforeFirstScene, 
 }  // namespace
 
 void RegisterActTypes() {
+  KXW::Act::RegisterActAssetTypes();
   using engine::prefab::ComponentType;
   ComponentType<KXW::Act::Animators>(KXW::Act::Animators::kTypeName).Field("animators", &KXW::Act::Animators::animators);
   ComponentType<ActorMotion> motion{ActorMotion::kTypeName};
