@@ -1,0 +1,50 @@
+#include "act/PropertiesParameter.h"
+
+#include "core/log/D.h"
+
+namespace KXW::Act {
+
+namespace {
+std::set<std::string>& Warned() {
+  static std::set<std::string> warned;
+  return warned;
+}
+}  // namespace
+
+void DynamicPropertyMgr::WarnOnce(const std::string& formula) {
+  if (!Warned().insert(formula).second) return;
+  D::Warning("[DynamicPropertyMgr] Dynamic property '" + formula + "' is not evaluated: it reads as zero.");
+}
+
+void DynamicPropertyMgr::ResetForTests() { Warned().clear(); }
+
+MixedValuePtr PropertiesParameter::GetExternalParameter(const std::string& key, const std::string& typeWord,
+                                                        const std::string& name) {
+  if (const MixedValuePtr* v = ExternalParameter.Find(key)) return *v;
+  auto arg = mExternalArgs.find(key);
+  const std::string actClass = CurrentRefActData ? CurrentRefActData->NodeType : std::string();
+  if (arg == mExternalArgs.end()) {
+    D::Error("外部属性 {0} 没有得到真实输入, ad = {1}.", name, actClass);
+    return nullptr;
+  }
+  MixedValuePtr v = MixedValue::FromString(arg->second, typeWord);
+  if (!v) {
+    D::Error("外部属性 {0} 解析失败，ov = {1}, key = {2}, ctype = {3}", name, arg->second, key, typeWord);
+    return nullptr;
+  }
+  // Under the property's name: the key keeps reading the caller's text, parsed by each reader's type word.
+  ExternalParameter.Set(name, v);
+  return v;
+}
+
+std::set<std::string> PropertiesParameter::GetKeys() const {
+  std::set<std::string> out;
+  const ActData* act = CurrentRefActData;
+  if (!act) return out;
+  for (const auto& k : act->StaticProperties.Keys()) out.insert(k);
+  for (const auto& k : act->ExternalProperties.Keys()) out.insert(k);
+  for (const auto& k : act->DynamicProperties.Keys()) out.insert(k);
+  return out;
+}
+
+}  // namespace KXW::Act
