@@ -213,6 +213,9 @@ class MapLayerCloud : public MapLayerWithoutImpl {
 
 class MapLayerTerritory : public MapLayerWithoutImpl {
  public:
+  // The kinds of border line; the value is also the dash step a line of the kind is drawn with.
+  enum class LineType : int32_t { Base = -1, SolidLine = 0, DottedLine = 5 };
+
   struct TerritoryRect {
     int32_t x, y, width, height;
     int64_t createTime, effectTime;
