@@ -20,11 +20,21 @@ void SetBlockFloat(engine::MeshRenderer& r, const char* name, float v) {
   r.SetPropertyBlock(block);
 }
 
+std::vector<MarchLine*>& LiveRoutes() {
+  static std::vector<MarchLine*> routes;
+  return routes;
+}
+
 }  // namespace
+
+const std::vector<MarchLine*>& MarchLine::Live() { return LiveRoutes(); }
+
+MarchLine::~MarchLine() { std::erase(LiveRoutes(), this); }
 
 MarchLine::MarchLine(std::string id, const std::string& assetsPath, std::shared_ptr<engine::Material> mat, Color color,
                      std::vector<Vector3> points, float speedU, float speedV, float lineWidth)
     : mId(std::move(id)), mPoints(std::move(points)) {
+  LiveRoutes().push_back(this);
   mObject = ResourceMgr::LoadSceneObject(assetsPath);
   Create(std::move(mat), color, mPoints, speedU, speedV, lineWidth);
 }

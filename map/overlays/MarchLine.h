@@ -26,6 +26,7 @@ class MarchLine {
   // its root, children "start" and "end" with sprite renderers) and creates the route.
   MarchLine(std::string id, const std::string& assetsPath, std::shared_ptr<engine::Material> mat, engine::Color color,
             std::vector<engine::Vector3> points, float speedU, float speedV, float lineWidth);
+  ~MarchLine();
   MarchLine(const MarchLine&) = delete;
   MarchLine& operator=(const MarchLine&) = delete;
 
@@ -52,6 +53,9 @@ class MarchLine {
   const std::vector<engine::Vector3>& points() const { return mPoints; }
   engine::SceneObject* sceneObject() const { return mObject.Get(); }
   float maxV() const { return _maxV; }
+  engine::Color lineColor() const { return _lineColor; }
+  // The routes that exist, in creation order (the map images draw them).
+  static const std::vector<MarchLine*>& Live();
 
  private:
   std::string mId;
