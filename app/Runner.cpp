@@ -26,6 +26,7 @@
 #include "engine/runtime/Player.h"
 #include "engine/runtime/Routine.h"
 #include "map/core/MapViewer.h"
+#include "map/overlays/OverlayImageWriter.h"
 
 namespace app {
 namespace {
@@ -150,6 +151,11 @@ int Run(const RunnerOptions& options) {
   engine::SceneManager::DontDestroyOnLoad(runnerObject);
   MapViewer* mapViewer = runnerObject->AddComponent<MapViewer>();
   if (!options.mapAsset.empty()) mapViewer->StartCoroutine(OpenMapWhenBooted(options.mapAsset, mapViewer));
+  OverlayImageWriter* pictures = nullptr;
+  if (!options.mapPngDir.empty()) {
+    pictures = runnerObject->AddComponent<OverlayImageWriter>();
+    pictures->folder = options.mapPngDir;
+  }
   const std::string start = std::filesystem::current_path(ec).string();
   engine::Log::Info("kxw: package " + ShownPath(engineOptions.packageDir, start) + ", data " +
                     ShownPath(engineOptions.dataDir, start) + ", first scene " + package->firstScene);
@@ -178,6 +184,10 @@ int Run(const RunnerOptions& options) {
   engine::Player::RemoveHook(labelHook);
   engine::Log::Info("kxw: " + std::to_string(frames) + " frames");
   mapViewer->Close();
+  if (pictures) {
+    pictures->Write();
+    engine::Log::Info("kxw: " + std::to_string(pictures->Written()) + " map pictures in " + options.mapPngDir);
+  }
   engine::Preferences::Save();
   engine::ThreadPool::Shared().WaitIdle();
   return 0;

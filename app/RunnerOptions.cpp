@@ -28,6 +28,7 @@ std::string UsageText() {
          "  --map ASSET       load and step a map data asset (e.g. Assets/Res/Map/MapData/mapData.bytes)\n"
          "  --entrance URL    the entrance service of every environment (e.g. a loopback backend)\n"
          "  --network KIND    the device's network: none, carrier or wifi (default: wifi)\n"
+         "  --map-png DIR     write top-down pictures of the map overlays every 30 frames and at the end\n"
          "  --frames N        stop after N frames (default: run until the scripts quit)\n"
          "  --fps N           target frame rate (default: 30)\n"
          "  --log-level N     engine log level 0..4 (default: 3, everything)\n"
@@ -83,6 +84,8 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Ru
       } else {
         return "--network needs none, carrier or wifi, not " + v;
       }
+    } else if (a == "--map-png") {
+      if (!value(out.mapPngDir)) return "--map-png needs a folder";
     } else if (a == "--frames") {
       if (!value(v) || !ParseLong(v, n) || n < 0) return "--frames needs a count of 0 or more";
       out.frameLimit = n;

@@ -14,6 +14,7 @@ struct RunnerOptions {
   std::string mapAsset;       // a map data asset to load and show; empty: none
   std::string entranceUrl;    // the entrance service of every environment; empty: the build's
   int network = 2;            // reachability: 0 none, 1 carrier data, 2 Wi-Fi (local area network)
+  std::string mapPngDir;      // folder for top-down map pictures; empty: none
   long frameLimit = -1;       // -1: until the scripts quit
   int frameRate = 30;
   int logLevel = 3;           // engine log level: 3 lets every type through

@@ -53,6 +53,9 @@ TEST(RunnerOptionsTest, AMapToShow) {
   EXPECT_EQ(o.mapAsset, "Assets/Res/Map/MapData/mapData.bytes");
   RunnerOptions none;
   EXPECT_EQ(ParseOptions({"--map"}, none), "--map needs an asset path");
+  ASSERT_FALSE(ParseOptions({"--map-png", "map-out"}, o));
+  EXPECT_EQ(o.mapPngDir, "map-out");
+  EXPECT_EQ(ParseOptions({"--map-png"}, none), "--map-png needs a folder");
 }
 
 }  // namespace

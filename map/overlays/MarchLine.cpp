@@ -20,9 +20,10 @@ void SetBlockFloat(engine::MeshRenderer& r, const char* name, float v) {
   r.SetPropertyBlock(block);
 }
 
+// Kept past static destruction: scripts may free their routes after it.
 std::vector<MarchLine*>& LiveRoutes() {
-  static std::vector<MarchLine*> routes;
-  return routes;
+  static auto* routes = new std::vector<MarchLine*>;
+  return *routes;
 }
 
 }  // namespace

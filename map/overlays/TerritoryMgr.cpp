@@ -356,8 +356,8 @@ void TerritoryMgr::UpdateTerritoryInner(const TerritoryInfos& infos) {
   for (int32_t alliance : order) CreateTerritoryLine(groups[alliance], 0.0f, 1.0f);
 }
 
-void TerritoryMgr::CreateTerritoryLine(const std::vector<TerritoryTile>& tiles, float textureStep, float width) {
-  if (tiles.empty()) return;
+std::vector<std::vector<Vector2>> TerritoryMgr::TraceTiles(const std::vector<TerritoryTile>& tiles) {
+  if (tiles.empty()) return {};
   int32_t xMin = tiles[0].StartPosX, yMin = tiles[0].StartPosY, xEnd = tiles[0].EndPosX, yEnd = tiles[0].EndPosY;
   for (const TerritoryTile& t : tiles) {
     xMin = std::min(xMin, t.StartPosX);
@@ -365,11 +365,17 @@ void TerritoryMgr::CreateTerritoryLine(const std::vector<TerritoryTile>& tiles, 
     xEnd = std::max(xEnd, t.EndPosX);
     yEnd = std::max(yEnd, t.EndPosY);
   }
-  const int64_t width64 = static_cast<int64_t>(xEnd) - xMin, height64 = static_cast<int64_t>(yEnd) - yMin;
-  TerritoryTileBorder border(static_cast<int32_t>(std::clamp<int64_t>(width64, 0, INT32_MAX)),
-                             static_cast<int32_t>(std::clamp<int64_t>(height64, 0, INT32_MAX)), xMin, yMin);
+  const int64_t width = static_cast<int64_t>(xEnd) - xMin, height = static_cast<int64_t>(yEnd) - yMin;
+  TerritoryTileBorder border(static_cast<int32_t>(std::clamp<int64_t>(width, 0, INT32_MAX)),
+                             static_cast<int32_t>(std::clamp<int64_t>(height, 0, INT32_MAX)), xMin, yMin);
   for (const TerritoryTile& t : tiles) border.AddTerritoryTile(t);
-  for (const auto& line : border.GetPosList())
-    TerritoryLineMgr::GetInstance().CreateLine("", line, border.LineColor(), textureStep, width, false,
+  return border.GetPosList();
+}
+
+void TerritoryMgr::CreateTerritoryLine(const std::vector<TerritoryTile>& tiles, float textureStep, float width) {
+  if (tiles.empty()) return;
+  // The tracer's colour is the last tile's.
+  for (auto& line : TraceTiles(tiles))
+    TerritoryLineMgr::GetInstance().CreateLine("", std::move(line), tiles.back().Color, textureStep, width, false,
                                                LineType::SolidLine);
 }

@@ -155,7 +155,9 @@ class TerritoryMgr {
   // outline per alliance, in order of first appearance.
   using TerritoryInfos = std::map<int32_t, std::map<std::string, std::string>>;
   static void UpdateTerritory(const TerritoryInfos& infos);
-  // One tactical line per border loop of the tiles.
+  // The border loops of the tiles on a grid over their covered range.
+  static std::vector<std::vector<engine::Vector2>> TraceTiles(const std::vector<TerritoryTile>& tiles);
+  // One tactical line per border loop of the tiles, in the last tile's colour.
   static void CreateTerritoryLine(const std::vector<TerritoryTile>& tiles, float textureStep, float width);
 
   static void ResetForTests();

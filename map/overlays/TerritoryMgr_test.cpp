@@ -19,18 +19,7 @@ class TerritoryMgrTest : public testing::OverlayTest {
     return {{"alliance_id", std::to_string(alliance)}, {"color", color},          {"start_x", std::to_string(sx)},
             {"start_y", std::to_string(sy)},           {"end_x", std::to_string(ex)}, {"end_y", std::to_string(ey)}};
   }
-  static std::vector<Loop> Trace(const std::vector<TerritoryTile>& tiles) {
-    int32_t xMin = INT32_MAX, yMin = INT32_MAX, xEnd = INT32_MIN, yEnd = INT32_MIN;
-    for (const auto& t : tiles) {
-      xMin = std::min(xMin, t.StartPosX);
-      yMin = std::min(yMin, t.StartPosY);
-      xEnd = std::max(xEnd, t.EndPosX);
-      yEnd = std::max(yEnd, t.EndPosY);
-    }
-    TerritoryTileBorder border(xEnd - xMin, yEnd - yMin, xMin, yMin);
-    for (const auto& t : tiles) border.AddTerritoryTile(t);
-    return border.GetPosList();
-  }
+  static std::vector<Loop> Trace(const std::vector<TerritoryTile>& tiles) { return TerritoryMgr::TraceTiles(tiles); }
   static TerritoryTile Tile(int x, int y, int alliance = 1) {
     return TerritoryTile(alliance, engine::Color::Red(), x, y, x + 18, y + 18);
   }

@@ -101,6 +101,7 @@ local LightingSample = require("LightingSample")
 local ControlsSample = require("ControlsSample")
 local WidgetsSample = require("WidgetsSample")
 local ActorSample = require("ActorSample")
+local TerritorySample = require("TerritorySample")
 
 function main()
   print("LuaRoot: main (Android build: " .. tostring(LuaHelper.S_ENGINE_ANDROID) .. ")")
@@ -133,6 +134,7 @@ function main()
   ControlsSample.Start()
   WidgetsSample.Start()
   ActorSample.Start()
+  TerritorySample.Start()
 end
 
 function RenderingUpdate()
@@ -145,6 +147,7 @@ function RenderingUpdate()
   ControlsSample.Update()
   WidgetsSample.Update()
   ActorSample.Update()
+  TerritorySample.Update()
 end
 function FixedUpdate()
   tick("FixedUpdate")
