@@ -2,7 +2,9 @@
 // beside the same arithmetic written inline into preallocated arrays in the
 // same run. The rows report heap allocations per build, counted by this
 // program's allocation hook: the builders make only their result arrays (and
-// the mesh object for BuildMesh); the whole CreateMesh is reported beside.
+// the mesh object for BuildMesh); the whole CreateMesh is reported beside, and
+// so is the making of the fresh result arrays alone (their page faults are
+// most of a build's time; the inline rows write into warm arrays).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -111,6 +113,19 @@ void BM_StripInline(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_StripInline)->Unit(benchmark::kMillisecond);
+// The result arrays alone, made fresh as the builders make them: the floor of a build.
+void BM_StripFreshArrays(benchmark::State& state) {
+  const size_t n = Loop().size();
+  Run(state, [&] {
+    std::vector<Vector3> v(2 * n);
+    std::vector<Vector2> uv(2 * n);
+    std::vector<int32_t> t(6 * (n - 1));
+    benchmark::DoNotOptimize(v.data());
+    benchmark::DoNotOptimize(uv.data());
+    benchmark::DoNotOptimize(t.data());
+  });
+}
+BENCHMARK(BM_StripFreshArrays)->Unit(benchmark::kMillisecond);
 
 void BM_StripCreateMesh(benchmark::State& state) {
   const auto& loop = Loop();
@@ -175,6 +190,21 @@ void BM_MarchInline(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_MarchInline)->Unit(benchmark::kMillisecond);
+
+void BM_MarchFreshArrays(benchmark::State& state) {
+  const size_t n = Route().size();
+  Run(state, [&] {
+    std::vector<Vector3> v(2 * n);
+    std::vector<Vector2> uv(2 * n);
+    std::vector<engine::Color> colors(2 * n, engine::Color::White());
+    std::vector<int32_t> t(6 * n - 6);
+    benchmark::DoNotOptimize(v.data());
+    benchmark::DoNotOptimize(uv.data());
+    benchmark::DoNotOptimize(colors.data());
+    benchmark::DoNotOptimize(t.data());
+  });
+}
+BENCHMARK(BM_MarchFreshArrays)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
