@@ -16,6 +16,9 @@
 #include "engine/render/Renderer.h"
 #include "engine/scene/Behaviour.h"
 #include "engine/scene/Ref.h"
+// The layer holds its map data by owner; its line kinds need the whole class.
+#include "map/core/Map.h"
+#include "map/core/VarnholtData.h"
 #include "map/camera/facade/MapLayer.h"
 
 class MapCamera;

@@ -14,6 +14,9 @@
 #include "engine/math/Vector2.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/SceneObject.h"
+// The layer holds its map data by owner; its line kinds need the whole class.
+#include "map/core/Map.h"
+#include "map/core/VarnholtData.h"
 #include "map/camera/facade/MapLayer.h"
 
 class TerritoryTile {
