@@ -3,6 +3,8 @@
 #include <mutex>
 
 #include "devtools/DevelopTools.h"
+#include "devtools/assets_replace/ARShell.h"
+#include "devtools/assets_replace/AssetsReplace.h"
 #include "engine/lua/Class.h"
 
 namespace KXW {
@@ -26,6 +28,17 @@ void ExportDevtools() {
         .Static("GetIntentData", &T::GetIntentData)
         .Static("GetDataFromIOSURL", [] { return T::GetDataFromIOSURL(); })
         .Method("SetDataFromIOSURL", &T::SetDataFromIOSURL);
+    // The live asset-replacement tool's start operations, for a patch that wakes it.
+    using AR = AssetsReplace::AssetsReplace;
+    Class<AR>("KXW.AssetsReplace.AssetsReplace")
+        .Static("InitObjectRoot", &AR::InitObjectRoot)
+        .Static("InitMatchList", &AR::InitMatchList)
+        .Static("InitNet", &AR::InitNet)
+        .Static("RefreshAllSceneObject", &AR::RefreshAllSceneObject)
+        .Static("ClearSceneObjectHookMark", &AR::ClearSceneObjectHookMark);
+    Class<AssetsReplace::ARShell>("KXW.AssetsReplace.ARShell")
+        .Static("IsServerReady", &AssetsReplace::ARShell::IsServerReady)
+        .Static("ServerPort", &AssetsReplace::ARShell::ServerPort);
   });
 }
 

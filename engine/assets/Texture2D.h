@@ -72,6 +72,13 @@ class Texture2D : public Object {
   // render texture (the screen) nothing is copied and an error is logged.
   void ReadPixels(const Rect& source, int destX, int destY, bool recalculateMipMaps = true);
 
+  // Decodes a PNG or JPEG file's bytes into the texture, which takes the
+  // image's size as RGBA32. An image larger than kMaxSize a side or
+  // kMaxDecodedPixels in all is refused from its header, before decoding;
+  // false (and the texture unchanged) for that and for bytes that do not decode.
+  static constexpr int64_t kMaxDecodedPixels = int64_t{1} << 24;
+  bool LoadImage(std::span<const uint8_t> file);
+
   // The texture as a PNG file's bytes; empty (logged) for one no longer readable.
   std::vector<uint8_t> EncodeToPNG() const;
 

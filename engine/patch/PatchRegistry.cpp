@@ -5,6 +5,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,7 @@ struct State {
   std::vector<Held> held;
   std::map<std::string, lua::LuaFunction, std::less<>> replacements;
   lua::LuaEnv* env = nullptr;  // the environment the replacements live in
+  std::set<std::string, std::less<>> startHooksRun;
 };
 
 State& S() {
@@ -101,10 +103,23 @@ void PatchRegistry::DropReplacements(const lua::LuaEnv* env) {
 }
 
 void PatchRegistry::Register(const std::string& id, lua::LuaFunction fn) {
-  if (fn)
-    S().replacements[id] = std::move(fn);
-  else
+  if (!fn) {
     S().replacements.erase(id);
+    return;
+  }
+  S().replacements[id] = fn;
+  if (S().startHooksRun.count(id)) {
+    try {
+      fn.Call<void>();
+    } catch (const Error& e) {
+      ReportFailure(id, e);
+    }
+  }
+}
+
+bool PatchRegistry::RunStartHook(const std::string& id) {
+  S().startHooksRun.insert(id);
+  return Run(id);
 }
 
 bool PatchRegistry::Has(std::string_view id) { return S().replacements.find(id) != S().replacements.end(); }
@@ -120,6 +135,7 @@ void PatchRegistry::ReportFailure(std::string_view id, const Error& e) {
 
 void PatchRegistry::ResetForTests() {
   S().held.clear();
+  S().startHooksRun.clear();
   DropReplacements();
 }
 

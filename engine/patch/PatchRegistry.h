@@ -42,7 +42,13 @@ class PatchRegistry {
   // The environment is going away: its replacements go with it.
   static void DropReplacements(const lua::LuaEnv* env = nullptr);
 
+  // Registering a replacement for a start hook that has already run also
+  // runs the replacement once, there and then.
   static void Register(const std::string& id, lua::LuaFunction fn);
+  // A start hook runs at load time, before any patch can have registered for
+  // it: its replacement runs now when there is one (true), else once when it
+  // is registered.
+  static bool RunStartHook(const std::string& id);
   static bool Has(std::string_view id);
 
   // Runs the replacement of `id` when there is one: true when it ran (a Lua

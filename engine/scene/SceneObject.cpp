@@ -1,6 +1,8 @@
 #include "engine/scene/SceneObject.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <array>
 #include <utility>
 
@@ -161,9 +163,42 @@ void Lifecycle::Deactivate(SceneObject* o) {
 
 // ---- creation ----
 
-SceneObject::SceneObject(Private, std::string name) : Object(std::move(name)) {}
+namespace {
+// Every object alive in memory, scenes or not, by instance id (creation order).
+struct LiveObjects {
+  std::mutex lock;
+  std::map<int, SceneObject*> all;
+};
+LiveObjects& Live() {
+  static LiveObjects live;
+  return live;
+}
+}  // namespace
 
-SceneObject::~SceneObject() = default;
+SceneObject::SceneObject(Private, std::string name) : Object(std::move(name)) {
+  std::lock_guard g(Live().lock);
+  Live().all.emplace(GetInstanceID(), this);
+}
+
+SceneObject::~SceneObject() {
+  std::lock_guard g(Live().lock);
+  Live().all.erase(GetInstanceID());
+}
+
+void SceneObject::VisitAllRoots(const std::function<void(SceneObject*)>& visit) {
+  std::vector<std::shared_ptr<Object>> held;
+  {
+    std::lock_guard g(Live().lock);
+    held.reserve(Live().all.size());
+    // Empty once the last owner has let go, even before the destructor runs;
+    // the last reference may then be ours, so none is dropped under the lock.
+    for (auto& [id, o] : Live().all) held.push_back(o->weak_from_this().lock());
+  }
+  for (auto& h : held) {
+    auto* o = static_cast<SceneObject*>(h.get());
+    if (o && !o->IsDestroyed() && o->transform_ && !o->transform_->Parent()) visit(o);
+  }
+}
 
 std::shared_ptr<SceneObject> SceneObject::NewObject(std::string name) {
   auto o = std::make_shared<SceneObject>(Private{}, std::move(name));

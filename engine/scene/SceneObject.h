@@ -2,6 +2,7 @@
 // A named object in a scene: active flag, layer, tag, hide flags, a transform
 // and an ordered list of components (the transform first).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -71,6 +72,9 @@ class SceneObject final : public Object {
   // The first component of type T on an active object.
   template <class T>
   static T* FindFirstOfType();
+  // Every root object in memory, active or not, in a scene or not (built
+  // templates too), oldest first.
+  static void VisitAllRoots(const std::function<void(SceneObject*)>& visit);
 
   ~SceneObject() override;
 

@@ -18,6 +18,8 @@
 
 namespace engine {
 
+class RenderTexture;
+
 class Camera;
 class Canvas;
 class Material;
@@ -128,6 +130,8 @@ class RawImage : public MaskableGraphic {
  public:
   static constexpr const char* kTypeName = "engine.RawImage";
   std::shared_ptr<Texture2D> texture;
+  // A render target shown in place of the texture while set.
+  std::shared_ptr<RenderTexture> renderTarget;
   Rect uvRect{0, 0, 1, 1};
 
   RawImage() = default;

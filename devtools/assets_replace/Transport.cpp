@@ -1,0 +1,259 @@
+#include "devtools/assets_replace/Transport.h"
+
+#include <stdexcept>
+
+#include "engine/runtime/Log.h"
+#include "engine/text/Format.h"
+#include "net/transport/AsyncSocket.h"
+
+namespace KXW::AssetsReplace {
+
+using engine::Log;
+
+namespace {
+
+asio::io_context& SocketThreads() { return Net::Tcp::Common::IOService::Context(); }
+
+std::string Text(const std::string& prefix, const std::string& message) {
+  std::string s = prefix;
+  s += message;
+  return s;
+}
+
+}  // namespace
+
+// ---- Connection ----
+
+Connection::Connection(asio::ip::tcp::socket socket, std::shared_ptr<IDataHandler> handler, FunctionClose close)
+    : socket_(std::move(socket)), handler_(std::move(handler)), close_(std::move(close)) {
+  std::error_code ec;
+  auto remote = socket_.remote_endpoint(ec);
+  if (!ec) {
+    ip_ = remote.address().to_string();
+    port_ = remote.port();
+  }
+}
+
+void Connection::Initialize() {
+  if (initialized_.exchange(true)) return;
+  buffer_.assign(static_cast<size_t>(BufferSize), 0);
+  bufferSize_ = BufferSize;
+  running_ = true;
+  handler_->HandleInitialize(shared_from_this());
+  handler_->HandleConnected(true, "");
+  BeginReceive();
+}
+
+void Connection::BeginReceive() {
+  std::lock_guard g(socketLock_);
+  if (!running_) return;
+  socket_.async_read_some(
+      asio::buffer(buffer_.data() + bufferReceivedSize_, static_cast<size_t>(bufferSize_ - bufferReceivedSize_)),
+      [self = shared_from_this()](const std::error_code& ec, size_t n) { self->HandleDataReceived(ec, n); });
+}
+
+void Connection::HandleDataReceived(const std::error_code& ec, size_t count) {
+  if (!running_) return;
+  if (ec == asio::error::eof || (!ec && count == 0)) return Close("NoData");
+  try {
+    if (ec) throw std::system_error(ec);
+    bufferReceivedSize_ += static_cast<int>(count);
+    NetPacker::SplitPack(buffer_, bufferReceivedSize_, bufferSize_, [this](Bytes b) { PushPack(std::move(b)); });
+    BeginReceive();
+  } catch (const std::exception& e) {
+    Log::Info(Text("HandleDataReceived Exception: ", e.what()));
+    Close(e.what());
+  }
+}
+
+void Connection::PushPack(Bytes bytes) {
+  if (!running_) return;
+  handler_->Handle(NetPacker::Decode(std::move(bytes)));
+}
+
+void Connection::Send(std::span<const uint8_t> bytes) {
+  std::lock_guard g(mSendLock);
+  if (!running_) return;
+  sendQueue_.push_back(NetPacker::Encode(bytes));
+  if (!sending_) BeginSend();
+}
+
+void Connection::BeginSend() {
+  sending_ = true;
+  try {
+    std::lock_guard g(socketLock_);
+    asio::async_write(socket_, asio::buffer(sendQueue_.front()),
+                      [self = shared_from_this()](const std::error_code& ec, size_t) { self->SendCallback(ec); });
+  } catch (const std::exception& e) {
+    sending_ = false;
+    Log::Info(Text("BeginSend Exception: ", e.what()));
+    // Closing takes the send lock's holder's path no further: the queue is dropped by Close.
+    std::string msg = e.what();
+    asio::post(SocketThreads(), [self = shared_from_this(), msg] { self->Close(msg); });
+  }
+}
+
+void Connection::SendCallback(const std::error_code& ec) {
+  if (ec) {
+    if (running_) {
+      Log::Info(Text("SendCallback Exception: ", ec.message()));
+      Close(ec.message());
+    }
+    return;
+  }
+  std::lock_guard g(mSendLock);
+  sendQueue_.pop_front();
+  sending_ = false;
+  if (running_ && !sendQueue_.empty()) BeginSend();
+}
+
+void Connection::Close(const std::string& message) {
+  if (!running_.exchange(false)) return;
+  {
+    std::lock_guard g(socketLock_);
+    std::error_code ec;
+    socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
+    socket_.close(ec);
+    if (ec) Log::Info(Text("Close Exception: ", ec.message()));
+  }
+  if (close_) close_(*this, message);
+  handler_->HandleDisconnected();
+  handler_->HandleClose(message);
+  close_ = nullptr;
+  std::lock_guard g(mSendLock);
+  sendQueue_.clear();
+}
+
+// ---- Server ----
+
+std::shared_ptr<Server> Server::Create(std::shared_ptr<IServerHandler> handler, int port) {
+  return std::make_shared<Server>(std::move(handler), port);
+}
+
+std::shared_ptr<Server> Server::Create(std::shared_ptr<IServerHandler> handler, const asio::ip::address& localAddress,
+                                       int port) {
+  return std::make_shared<Server>(std::move(handler), localAddress, port);
+}
+
+Server::Server(std::shared_ptr<IServerHandler> handler, int port)
+    : Server(std::move(handler), asio::ip::address(asio::ip::address_v6::any()), port) {}
+
+Server::Server(std::shared_ptr<IServerHandler> handler, const asio::ip::address& localAddress, int port)
+    : Server(std::move(handler), asio::ip::tcp::endpoint(localAddress, static_cast<uint16_t>(port))) {}
+
+Server::Server(std::shared_ptr<IServerHandler> handler, const asio::ip::tcp::endpoint& local)
+    : mHandler(std::move(handler)), mSocket(SocketThreads()), address_(local.address()), port_(local.port()) {
+  mSocket.open(local.protocol());
+}
+
+Server::~Server() { Stop(); }
+
+void Server::Start(int backlog) {
+  std::lock_guard g(lock_);
+  if (running_) return;
+  mSocket.set_option(asio::ip::tcp::acceptor::reuse_address(true));
+  mSocket.bind(asio::ip::tcp::endpoint(address_, static_cast<uint16_t>(port_)));
+  mSocket.listen(backlog);
+  port_ = mSocket.local_endpoint().port();
+  running_ = true;
+  Log::Info(engine::text::Format("Server Start {0}:{1},backlog:{2}", address_.to_string(), port_, backlog));
+  BeginAccept();
+}
+
+void Server::BeginAccept() {
+  std::weak_ptr<Server> weak = weak_from_this();
+  mSocket.async_accept([weak](const std::error_code& ec, asio::ip::tcp::socket socket) {
+    auto self = weak.lock();
+    if (!self || !self->running_) return;
+    if (ec) {
+      Log::Info(Text("Server Accept Exception: ", ec.message()));
+    } else {
+      std::error_code rec;
+      auto remote = socket.remote_endpoint(rec);
+      Log::Info(engine::text::Format("Server HandleAcceptConnected {0}:{1}", remote.address().to_string(), remote.port()));
+      self->mHandler->HandleAcceptConnected(std::move(socket));
+    }
+    std::lock_guard g(self->lock_);
+    if (self->running_) self->BeginAccept();
+  });
+}
+
+void Server::Stop() {
+  if (!running_.exchange(false)) return;
+  mHandler->Close();
+  std::lock_guard g(lock_);
+  std::error_code ec;
+  mSocket.close(ec);
+}
+
+// ---- Client ----
+
+std::shared_ptr<Client> Client::Create(std::shared_ptr<IDataHandler> handler) {
+  return std::make_shared<Client>(std::move(handler));
+}
+
+Client::~Client() {
+  std::shared_ptr<Connection> c;
+  {
+    std::lock_guard g(lock_);
+    c = std::move(connection_);
+  }
+  if (c) c->Close("");
+}
+
+std::shared_ptr<Client::Semaphore> Client::Connect(const std::string& address, int port, bool async) {
+  auto ip = NetPacker::ParseIpAddressV6(address);
+  if (!ip) throw std::invalid_argument(Text("Unknown addr = ", address));
+  Close("");
+  running_ = true;
+  asio::ip::tcp::endpoint remote(*ip, static_cast<uint16_t>(port));
+  auto socket = std::make_shared<asio::ip::tcp::socket>(SocketThreads(), remote.protocol());
+  auto sem = std::make_shared<Semaphore>(0);
+  Log::Info(engine::text::Format("Client Connect {0}:{1}", address, port));
+  if (!async) {
+    socket->connect(remote);
+    Log::Info(engine::text::Format("Client Connect {0}", "OK"));
+    Wrap(std::move(*socket));
+    return sem;
+  }
+  socket->async_connect(remote, [self = shared_from_this(), socket, sem](const std::error_code& ec) {
+    Log::Info("Client ConnectCallback");
+    sem->release();
+    if (!ec) return self->Wrap(std::move(*socket));
+    Log::Info(Text("ConnectCallback Exception: ", ec.message()));
+    self->Close(ec.message());
+    self->handler_->HandleConnected(false, ec.message());
+    self->handler_->HandleClose(ec.message());
+  });
+  return sem;
+}
+
+void Client::Wrap(asio::ip::tcp::socket socket) {
+  std::weak_ptr<Client> weak = weak_from_this();
+  auto c = std::make_shared<Connection>(std::move(socket), handler_, [weak](Connection&, const std::string& m) {
+    if (auto self = weak.lock()) self->running_ = false;
+    (void)m;
+  });
+  {
+    std::lock_guard g(lock_);
+    connection_ = c;
+  }
+  c->Initialize();
+}
+
+void Client::Close(const std::string& message) {
+  if (!running_.exchange(false)) return;
+  std::shared_ptr<Connection> c;
+  {
+    std::lock_guard g(lock_);
+    c = std::move(connection_);
+  }
+  if (c) c->Close(message);
+}
+
+bool Client::IsConnected() const {
+  std::lock_guard g(lock_);
+  return connection_ && connection_->IsRunning();
+}
+
+}  // namespace KXW::AssetsReplace
