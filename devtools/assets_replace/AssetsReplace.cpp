@@ -10,6 +10,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/runtime/Application.h"
 #include "engine/runtime/Clock.h"
+#include "engine/runtime/StartupHooks.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/text/Format.h"
@@ -47,6 +48,14 @@ std::string Stem(const std::string& name) {
   const size_t dot = file.rfind('.');
   return dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);
 }
+
+// The tool's start hooks: dormant unless a patch replaces them.
+const engine::StartupHook gInitA{engine::StartupPhase::BeforeFirstScene, "KXW.AssetsReplace.InitA", [] {
+  AssetsReplace::RegisterTypes();
+  AssetsReplace::InitA();
+}};
+const engine::StartupHook gInitB{engine::StartupPhase::AfterFirstScene, "KXW.AssetsReplace.InitB",
+                                 [] { AssetsReplace::InitB(); }};
 
 }  // namespace
 

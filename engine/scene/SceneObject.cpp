@@ -169,9 +169,10 @@ struct LiveObjects {
   std::mutex lock;
   std::map<int, SceneObject*> all;
 };
+// Never destroyed: objects are still freed during static destruction.
 LiveObjects& Live() {
-  static LiveObjects live;
-  return live;
+  static auto* live = new LiveObjects;
+  return *live;
 }
 }  // namespace
 
