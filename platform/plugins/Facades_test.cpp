@@ -320,6 +320,8 @@ TEST(StrToDictTest, OnlyObjectsWithinTheDepthAreMaps) {
       {R"({"lang":"en","n":2.5,"tags":["a"],"m":{"x":null}})", true, false},
       {"[1,2]", false, true},
       {"42", false, true},
+      {"10e27150", false, true},              // beyond the double range
+      {"{\"n\":-1e999}", false, true},
       {"\"text\"", false, true},
       {"{\"a\":", false, true},
       {"", false, false},

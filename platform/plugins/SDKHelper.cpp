@@ -63,6 +63,8 @@ SDKHelper::ConfigMap SDKHelper::StrToDict(const std::string& text) {
     // Text with nothing in it is no value at all, not an error.
     if (text.find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
     error = e.what();
+  } catch (const Json::exception& e) {  // a number beyond the double range, and the like
+    error = e.what();
   }
   D::Error("StrToDict Exception: " + error + " args: " + text);
   return std::nullopt;
