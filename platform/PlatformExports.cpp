@@ -8,6 +8,8 @@
 #include "platform/device/Foundation.h"
 #include "platform/native/SDKPlatformServices.h"
 #include "platform/host/SDKMgr.h"
+#include "platform/login/AMLoginProxy.h"
+#include "platform/login/SDKLogin.h"
 #include "platform/plugins/SDKDebug.h"
 #include "platform/plugins/SDKHelper.h"
 #include "platform/plugins/SDKShare.h"
@@ -244,6 +246,67 @@ void ExportNative() {
       .Static("AuthorizeAnonymous", &S::AuthorizeAnonymous);
 }
 
+void ExportLogin() {
+  using Pf = Login::Platform;
+  Enum<Pf>("KXW.Login.Platform")
+      .Value("Facebook", Pf::Facebook)
+      .Value("GooglePlay", Pf::GooglePlay)
+      .Value("GooglePlus", Pf::GooglePlus)
+      .Value("WeiXin", Pf::WeiXin)
+      .Value("QQ", Pf::QQ)
+      .Value("WeiBo", Pf::WeiBo)
+      .Value("Anonymous", Pf::Anonymous);
+  Enum<Login::ResultCode>("KXW.Login.ResultCode")
+      .Value("OK", Login::ResultCode::OK)
+      .Value("Error", Login::ResultCode::Error);
+  using S = SDKLogin;
+  Class<S>("KXW.SDKLogin")
+      .Base<SDKBase>()
+      .Constant("AnonymousUserName", std::string(S::AnonymousUserName))
+      .StaticProperty("AnonymousPassword", [] { return S::AnonymousPassword; })
+      .Static("Init", &S::Init)
+      .Static("Login", &S::Login)
+      .Static("Logout", &S::Logout)
+      .Static("RefreshAccessToken", &S::RefreshAccessToken)
+      .Static("GetUser", &S::GetUser)
+      .Static("GetPassword", &S::GetPassword)
+      .Static("CheckInst", &S::CheckInst)
+      .StaticProperty("Token", [] { return S::Token(); })
+      .StaticProperty("IdToken", [] { return S::IdToken(); })
+      .StaticProperty("ServerAuthCode", [] { return S::ServerAuthCode(); })
+      .StaticProperty("ExpiresTime", [] { return S::ExpiresTime(); })
+      .StaticProperty("RefreshToken", [] { return S::RefreshToken(); })
+      .StaticProperty("AppLinkUrl", [] { return S::AppLinkUrl(); })
+      .StaticProperty("Email", [] { return S::Email(); })
+      .StaticProperty("UserName", [] { return S::UserName(); })
+      .StaticProperty("UserId", [] { return S::UserId(); })
+      .StaticProperty("AvatarURL", [] { return S::AvatarURL(); })
+      .StaticProperty("UserSex", [] { return S::UserSex(); })
+      .StaticProperty("UserProfile", [] { return S::UserProfile(); });
+  using P = Login::Proxy;
+  Class<P>("KXW.Login.Proxy")
+      .StaticField("sDebugModeProxy", &P::sDebugModeProxy)
+      .Static("IsTokenExpires", &P::IsTokenExpires)
+      // (msg, ...): texts and numbers fill the placeholders in order.
+      .Static("DebugProxy", [](lua_State* L) {
+        std::string msg = luaL_checkstring(L, 1);
+        D::Values values;
+        for (int i = 2, top = lua_gettop(L); i <= top; ++i) {
+          if (lua_isinteger(L, i))
+            values.emplace_back(static_cast<int64_t>(lua_tointeger(L, i)));
+          else if (lua_type(L, i) == LUA_TNUMBER)
+            values.emplace_back(static_cast<double>(lua_tonumber(L, i)));
+          else if (lua_type(L, i) == LUA_TSTRING)
+            values.emplace_back(std::string(lua_tostring(L, i)));
+          else if (lua_type(L, i) == LUA_TBOOLEAN)
+            values.emplace_back(lua_toboolean(L, i) != 0);
+          else
+            values.emplace_back(std::string(luaL_typename(L, i)));
+        }
+        P::DebugProxy(msg, values);
+      });
+}
+
 }  // namespace
 
 void ExportPlatform() {
@@ -255,6 +318,7 @@ void ExportPlatform() {
     ExportPlugins();
     ExportDevice();
     ExportNative();
+    ExportLogin();
   });
 }
 

@@ -1,0 +1,65 @@
+#include "platform/login/AMLoginProxy.h"
+
+#include <utility>
+
+#include "engine/io/Preferences.h"
+#include "engine/runtime/StartupHooks.h"
+
+namespace KXW {
+namespace {
+
+const engine::StartupHook kBootstrap(engine::StartupPhase::BeforeFirstScene, "AMLoginProxy",
+                                     &AMLoginProxy::BootstrapInit);
+
+const std::pair<const char*, std::string*> kSaved[] = {
+    {"login_AM_token", &Login::Proxy::mToken},     {"login_AM_rtoken", &Login::Proxy::mRefreshToken},
+    {"login_AM_expires", &Login::Proxy::mExpiresTime}, {"login_AM_uid", &Login::Proxy::mUserId},
+    {"login_AM_uname", &Login::Proxy::mUserName},  {"login_AM_usex", &Login::Proxy::mUserSex},
+    {"login_AM_uavatar", &Login::Proxy::mAvatarURL}};
+
+}  // namespace
+
+void AMLoginLogger::Log(const std::string& msg) {
+  if (enableLog) D::Log(msg);
+}
+
+AMLoginProxy::AMLoginProxy() : Proxy(Login::Platform::Anonymous) { Register(this); }
+
+void AMLoginProxy::BootstrapInit() {
+  if (!_inst) _inst = std::make_unique<AMLoginProxy>();
+}
+
+void AMLoginProxy::Init(const LoginCallBack& cb, const std::string&, const std::string&, bool) {
+  mToken = SDKLogin::AnonymousPassword;
+  SDKLogin::Ok(cb, "");
+}
+
+void AMLoginProxy::Login(const LoginCallBack& cb, bool, const std::string&) { SDKLogin::Ok(cb, ""); }
+
+void AMLoginProxy::Logout(const LoginCallBack& cb) {
+  ClearLoginDataAM();
+  mToken.clear();
+  SDKLogin::Ok(cb, "");
+}
+
+void AMLoginProxy::RefreshAccessToken(const LoginCallBack& cb, bool) { SDKLogin::Ok(cb, ""); }
+
+void AMLoginProxy::ClearLoginDataAM() {
+  for (const auto& [key, field] : kSaved) engine::Preferences::SetString(key, "");
+  engine::Preferences::Save();
+}
+
+void AMLoginProxy::SaveLoginDataAM() {
+  for (const auto& [key, field] : kSaved) engine::Preferences::SetString(key, *field);
+  engine::Preferences::Save();
+}
+
+void AMLoginProxy::LoadLoginDataAM() {
+  for (const auto& [key, field] : kSaved) *field = engine::Preferences::GetString(key, "");
+}
+
+void AMLoginProxy::DebugFB(const std::string& msg) {
+  if (sDebugModeFB) AMLoginLogger::Log(msg);
+}
+
+}  // namespace KXW
