@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <mutex>
 
@@ -27,6 +28,7 @@ struct WebRequest::Transfer {
   curl_slist* connectTo = nullptr;
   char errorBuffer[CURL_ERROR_SIZE] = {};
   bool timedOut = false;
+  bool tooLarge = false;  // the body passed the size limit
   bool shared = false;  // in the process-wide multi handle, else in SendAndWait's own
 
   ~Transfer() {
@@ -39,6 +41,8 @@ struct WebRequest::Transfer {
 namespace {
 
 constexpr const char* kTimeoutText = "Request timeout";
+constexpr const char* kTooLargeText = "Response body exceeds the size limit";
+std::atomic<uint64_t> gMaxBodyBytes{WebRequests::kDefaultMaxBodyBytes};
 constexpr const char* kAbortText = "Request aborted";
 
 // A multi handle and the requests in it.
@@ -158,6 +162,7 @@ class WebRequestsImpl {
     } else {
       out.result = WebRequestResult::ConnectionError;
       if (t.timedOut) out.error = kTimeoutText;
+      else if (t.tooLarge) out.error = kTooLargeText;
       else out.error = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(code);
     }
   }
@@ -195,6 +200,10 @@ class WebRequestsImpl {
 
   static size_t WriteBody(char* data, size_t size, size_t count, void* user) {
     auto* r = static_cast<WebRequest*>(user);
+    if (r->body_.size() + size * count > WebRequests::MaxBodyBytes()) {
+      r->transfer_->tooLarge = true;
+      return 0;  // curl ends the transfer
+    }
     r->body_.insert(r->body_.end(), data, data + size * count);
     return size * count;
   }
@@ -202,18 +211,25 @@ class WebRequestsImpl {
   static size_t WriteHeader(char* data, size_t size, size_t count, void* user) {
     auto* r = static_cast<WebRequest*>(user);
     std::string line(data, size * count);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
     if (StartsWith(line, "HTTP/")) {
-      while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
       r->statusLine_ = line;  // the last one counts: redirects and "100 Continue" come first
+      r->responseHeaders_.clear();
+    } else if (size_t colon = line.find(':'); colon != std::string::npos && colon > 0) {
+      size_t v = colon + 1;
+      while (v < line.size() && (line[v] == ' ' || line[v] == '\t')) ++v;
+      r->responseHeaders_.emplace_back(line.substr(0, colon), line.substr(v));
     }
     return size * count;
   }
 
   // Also the time-out on the engine clock while curl is inside a transfer.
-  static int Progress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t, curl_off_t) {
+  static int Progress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow) {
     auto* r = static_cast<WebRequest*>(user);
     r->downloadTotal_ = dlTotal;
     r->downloadNow_ = dlNow;
+    r->uploadTotal_ = ulTotal;
+    r->uploadNow_ = ulNow;
     if (PastDeadline(r->deadlineNs_)) {
       r->transfer_->timedOut = true;
       return 1;
@@ -366,6 +382,9 @@ void WebRequest::SendFile(const std::string& path) {
   }
   if (!allowed) return Finish(WebRequestResult::ConnectionError, "address outside the package and data folders: " + url_);
   try {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size > WebRequests::MaxBodyBytes()) return Finish(WebRequestResult::ConnectionError, kTooLargeText);
     body_ = File::ReadAllBytes(path);
   } catch (const IoError& e) {
     return Finish(WebRequestResult::ConnectionError, e.what());
@@ -425,6 +444,21 @@ void WebRequest::Abort() {
   Finish(WebRequestResult::ConnectionError, kAbortText);
 }
 
+float WebRequest::UploadProgress() const {
+  if (result_ == WebRequestResult::Success) return 1.0f;
+  if (uploadTotal_ <= 0) return 0.0f;
+  return std::min(1.0f, static_cast<float>(uploadNow_) / static_cast<float>(uploadTotal_));
+}
+
+std::optional<std::string> WebRequest::GetResponseHeader(const std::string& name) const {
+  for (const auto& [k, v] : responseHeaders_)
+    if (k.size() == name.size() && std::equal(k.begin(), k.end(), name.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        }))
+      return v;
+  return std::nullopt;
+}
+
 float WebRequest::DownloadProgress() const {
   if (result_ == WebRequestResult::Success) return 1.0f;
   if (downloadTotal_ <= 0) return 0.0f;
@@ -467,6 +501,9 @@ void WebRequests::InstallFrameHook() {
 
 void WebRequests::SetFrameWait(int waitMs) { S().frameWaitMs = std::max(0, waitMs); }
 
+void WebRequests::SetMaxBodyBytes(uint64_t bytes) { gMaxBodyBytes = bytes; }
+uint64_t WebRequests::MaxBodyBytes() { return gMaxBodyBytes; }
+
 void WebRequests::SetCaBundle(std::string pemFile) {
   TlsSettings& tls = Tls();
   std::lock_guard lock(tls.mutex);
@@ -495,6 +532,7 @@ void WebRequests::ClearHostMappings() {
 
 void WebRequests::ResetForTests() {
   SetCaBundle({});
+  SetMaxBodyBytes(kDefaultMaxBodyBytes);
   ClearHostMappings();
   auto& s = S();
   s.frameWaitMs = 0;

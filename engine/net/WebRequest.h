@@ -9,6 +9,7 @@
 // named host, so tests reach any name on loopback without DNS.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,6 +76,13 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   uint64_t DownloadedBytes() const { return body_.size(); }
   // 0 to 1; 0 while the size of the answer is unknown.
   float DownloadProgress() const;
+  // 0 to 1 of the request body sent; 1 once the request succeeded.
+  float UploadProgress() const;
+  // The final answer's headers in arrival order (those of redirects and
+  // interim answers dropped); a file read has none.
+  const std::vector<std::pair<std::string, std::string>>& ResponseHeaders() const { return responseHeaders_; }
+  // The first header of that name, any case; nullopt when there is none.
+  std::optional<std::string> GetResponseHeader(const std::string& name) const;
 
   // AsyncOperation
   void Poll() override;
@@ -106,6 +114,9 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   std::string error_;
   int64_t downloadTotal_ = 0;
   int64_t downloadNow_ = 0;
+  int64_t uploadTotal_ = 0;
+  int64_t uploadNow_ = 0;
+  std::vector<std::pair<std::string, std::string>> responseHeaders_;
   int64_t deadlineNs_ = 0;  // 0: none
   std::unique_ptr<Transfer> transfer_;
 };
@@ -128,6 +139,11 @@ class WebRequests {
   // A PEM file of the CA certificates that TLS peers must chain to; empty: the
   // system store. Applies to requests sent from then on.
   static void SetCaBundle(std::string pemFile);
+  // The most bytes an answer body may have (file reads included); a longer
+  // one ends its request as a connection error. 64 MiB unless set.
+  static constexpr uint64_t kDefaultMaxBodyBytes = 64ull << 20;
+  static void SetMaxBodyBytes(uint64_t bytes);
+  static uint64_t MaxBodyBytes();
   static std::string CaBundle();
   // Connections for host:port go to toHost:toPort; TLS still checks host.
   // A second mapping of one host and port replaces the first.

@@ -164,6 +164,45 @@ TEST_F(WebRequestTest, BodyBytesAndProgress) {
   EXPECT_EQ(r->DownloadProgress(), 1.0f);
 }
 
+TEST_F(WebRequestTest, ResponseHeadersUploadProgressAndTheBodyLimit) {
+  // The final answer's headers only: the redirect's are dropped.
+  auto r = WebRequest::Get(server.Url("/moved"));
+  r->Send();
+  PumpUntilDone(*r);
+  ASSERT_EQ(r->Result(), WebRequestResult::Success) << r->Error();
+  EXPECT_EQ(r->GetResponseHeader("content-type"), "text/plain");
+  EXPECT_EQ(r->GetResponseHeader("Content-Length"), "5");
+  EXPECT_EQ(r->GetResponseHeader("Location"), std::nullopt);
+  EXPECT_FALSE(r->ResponseHeaders().empty());
+
+  auto post = WebRequest::Post(server.Url("/echo"), std::string(200'000, 'p'), "text/plain");
+  EXPECT_EQ(post->UploadProgress(), 0.0f);
+  post->Send();
+  PumpUntilDone(*post);
+  ASSERT_EQ(post->Result(), WebRequestResult::Success) << post->Error();
+  EXPECT_EQ(post->UploadProgress(), 1.0f);
+
+  WebRequests::SetMaxBodyBytes(100'000);
+  auto big = WebRequest::Get(server.Url("/big"));
+  big->Send();
+  PumpUntilDone(*big);
+  EXPECT_EQ(big->Result(), WebRequestResult::ConnectionError);
+  EXPECT_EQ(big->Error(), "Response body exceeds the size limit");
+  EXPECT_LE(big->DownloadedBytes(), 100'000u);
+  const std::string file = tmp.Path() + "/big.bin";
+  File::WriteAllText(file, std::string(100'001, 'f'));
+  Application::SetPersistentDataPath(tmp.Path());
+  auto read = WebRequest::Get("file://" + file);
+  read->Send();
+  EXPECT_EQ(read->Result(), WebRequestResult::ConnectionError);
+  EXPECT_EQ(read->Error(), "Response body exceeds the size limit");
+  WebRequests::SetMaxBodyBytes(WebRequests::kDefaultMaxBodyBytes);
+  auto ok = WebRequest::Get(server.Url("/big"));
+  ok->Send();
+  PumpUntilDone(*ok);
+  EXPECT_EQ(ok->Result(), WebRequestResult::Success);
+}
+
 TEST_F(WebRequestTest, PostFormSendsEscapedFields) {
   auto r = WebRequest::PostForm(server.Url("/echo"), {{"name", "a b&c=d"}, {"city", "北京"}, {"empty", ""}});
   r->Send();

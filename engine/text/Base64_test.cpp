@@ -37,5 +37,19 @@ TEST(Base64Test, DecodesPaddedTextAndRefusesWhatIsNotBase64) {
   }
 }
 
+TEST(Base64Test, EncodesOnOneLineWithPadding) {
+  for (const char* text : {"", "M", "Ma", "Man", "hi!"}) {
+    const std::string s = text;
+    const std::string encoded = EncodeBase64(std::vector<uint8_t>(s.begin(), s.end()));
+    auto back = DecodeBase64(encoded);
+    ASSERT_TRUE(back) << encoded;
+    EXPECT_EQ(std::string(back->begin(), back->end()), s);
+  }
+  EXPECT_EQ(EncodeBase64({'M'}), "TQ==");
+  EXPECT_EQ(EncodeBase64({'h', 'i', '!'}), "aGkh");
+  const std::vector<uint8_t> big(100, 0xff);
+  EXPECT_EQ(EncodeBase64(big).find('\n'), std::string::npos);
+}
+
 }  // namespace
 }  // namespace engine::text

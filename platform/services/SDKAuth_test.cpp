@@ -1,0 +1,309 @@
+// The authorisation client against the loopback services through the locator:
+// the forms it posts, the answers it keeps, the events and callbacks, the
+// binding flow.
+#include "platform/services/SDKAuth.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/common/DCapture.h"
+#include "engine/platform/DeviceFacts.h"
+#include "platform/host/SDKEventManager.h"
+#include "platform/login/AMLoginProxy.h"
+#include "platform/services/ServicesTestSupport.h"
+
+namespace KXW {
+namespace {
+
+using Login::Platform;
+using Login::ResultCode;
+using KX::testing::Answer;
+
+// Stands in the Facebook slot: the login succeeds or not, with a user id and token.
+class TestFacebookProxy : public Login::Proxy {
+ public:
+  TestFacebookProxy() : Proxy(Platform::Facebook) { Register(this); }
+  void Init(const LoginCallBack& cb, const std::string&, const std::string&, bool) override { SDKLogin::Ok(cb, ""); }
+  void Login(const LoginCallBack& cb, bool, const std::string&) override { Answer(cb); }
+  void RefreshAccessToken(const LoginCallBack& cb, bool) override {
+    if (refreshFails) SDKLogin::Error(cb, "expired");
+    else Answer(cb);
+  }
+  bool refreshFails = false;
+
+ private:
+  void Answer(const LoginCallBack& cb) {
+    mUserId = "fb1";
+    mToken = "fb-token";
+    SDKLogin::Ok(cb, "");
+  }
+};
+
+struct Result {
+  ResultCode code;
+  std::string msg;
+  std::any data;
+};
+
+class SDKAuthTest : public KX::testing::ServicesTest {
+ protected:
+  SDKAuthTest() {
+    SDKAuth::ResetForTests();
+    Login::Proxy::ResetForTests();
+    Login::Proxy::ResetSharedForTests();
+    SDKEventManager::Initialize();
+    engine::Application::SetIsEditor(false);
+    engine::Application::SetPlatform(engine::RuntimePlatform::Android);
+    SDKLogin::Bootstrap();
+    AMLoginProxy::_inst.reset();
+    AMLoginProxy::BootstrapInit();
+    SDKEventManager::RegisterEvent(
+        SDKEventType::AuthLoginSuccess, [this](const std::vector<std::any>&) { events.push_back("success"); }, this);
+    SDKEventManager::RegisterEvent(
+        SDKEventType::AuthLoginFailed,
+        [this](const std::vector<std::any>& args) {
+          events.push_back("failed " + (args.empty() ? std::string() : std::any_cast<std::string>(args[0])));
+        },
+        this);
+  }
+  ~SDKAuthTest() override {
+    SDKEventManager::Initialize();
+    SDKAuth::ResetForTests();
+    SDKLogin::_inst = nullptr;
+    AMLoginProxy::_inst.reset();
+    Login::Proxy::ResetForTests();
+    Login::Proxy::ResetSharedForTests();
+  }
+  SDKLogin::LoginCallBack Into(std::vector<Result>& out) {
+    return [&out](ResultCode c, const std::string& m, const std::any& d) { out.push_back({c, m, d}); };
+  }
+  static std::string Text(const std::any& a) {
+    const auto* s = std::any_cast<std::string>(&a);
+    return s ? *s : "<not text>";
+  }
+  // No log line, of the engine or of D, holds the text.
+  void ExpectNeverLogged(const std::string& secret) {
+    EXPECT_FALSE(AnyLogHolds(secret)) << secret;
+    for (const std::string& line : d.TakeMessages()) EXPECT_EQ(line.find(secret), std::string::npos) << line;
+  }
+  std::vector<std::string> Lines() { return d.TakeMessages(); }
+
+  KXW::testing::DCapture d;
+  std::vector<std::string> events;
+};
+
+httplib::Params Form(std::initializer_list<std::pair<const char*, std::string>> fields) {
+  httplib::Params p;
+  for (const auto& [k, v] : fields) p.emplace(k, v);
+  return p;
+}
+
+std::string Field(const httplib::Params& form, const std::string& name) {
+  auto it = form.find(name);
+  return it == form.end() ? "<absent>" : it->second;
+}
+
+std::vector<std::string> FieldOrder(const std::string& body) {
+  std::vector<std::string> names;
+  size_t start = 0;
+  while (start <= body.size()) {
+    size_t amp = body.find('&', start);
+    if (amp == std::string::npos) amp = body.size();
+    const std::string pair = body.substr(start, amp - start);
+    names.push_back(pair.substr(0, pair.find('=')));
+    start = amp + 1;
+  }
+  return names;
+}
+
+const std::vector<std::string> kAuthFields = {"client_id", "user",      "password",  "scope",
+                                              "device_id", "udid",      "client_key"};
+
+TEST_F(SDKAuthTest, AnonymousThenAFailedFacebookAuthorisation) {
+  Serve("//authorize_anonymous",
+        Answer{200, R"({"access_token":"am-token-1","account_id":"42","account_id_str":"42s","account_name":"guest",
+                     "expire_at":3600,"account_password":"pw-9"})"});
+  std::vector<Result> init, login, auth;
+  SDKAuth::Initalize(Platform::Anonymous, Into(init), "udid-1", "ck-7", false);
+  ASSERT_EQ(init.size(), 1u);
+  EXPECT_EQ(init[0].code, ResultCode::OK);
+  SDKAuth::Login(Platform::Anonymous, Into(login), Into(auth), true);
+  Drive();
+
+  const auto post = One("//authorize_anonymous");
+  EXPECT_EQ(post.method, "POST");
+  EXPECT_EQ(post.host, "auth2.kxw.localhost");
+  EXPECT_EQ(FieldOrder(post.body), kAuthFields);
+  EXPECT_EQ(post.form, Form({{"client_id", "azo:1.2"},
+                             {"user", "anonymous:udid-1"},
+                             {"password", "907185"},
+                             {"scope", "auth,pay,message"},
+                             {"device_id", engine::Device::Facts().deviceUniqueIdentifier},
+                             {"udid", "udid-1"},
+                             {"client_key", "ck-7"}}));
+  ASSERT_EQ(login.size(), 1u);
+  ASSERT_EQ(auth.size(), 1u);
+  EXPECT_EQ(auth[0].code, ResultCode::OK);
+  EXPECT_EQ(auth[0].msg, "success");
+  EXPECT_EQ(Text(auth[0].data), "am-token-1");
+  EXPECT_EQ(events, std::vector<std::string>{"success"});
+  EXPECT_EQ(SDKAuth::AccessToken(Platform::Anonymous), "am-token-1");
+  EXPECT_EQ(SDKAuth::AccountID(), "42");
+  EXPECT_EQ(SDKAuth::AccountIDStr(), "42s");
+  EXPECT_EQ(SDKAuth::AccountName(), "guest");
+  EXPECT_EQ(SDKAuth::ExpireAt(), 3600);
+  EXPECT_EQ(SDKAuth::mLastPlatform, Platform::Anonymous);
+
+  // Facebook, with the service down: the caller hears of it.
+  TestFacebookProxy facebook;
+  Serve("//authorize", Answer{500, "down", "text/plain", {}});
+  auth.clear();
+  events.clear();
+  SDKAuth::Login(Platform::Facebook, nullptr, Into(auth), false);
+  Drive();
+  const auto fb = One("//authorize");
+  EXPECT_EQ(Field(fb.form, "user"), "facebook:fb1");
+  EXPECT_EQ(Field(fb.form, "password"), "fb-token");
+  ASSERT_EQ(auth.size(), 1u);
+  EXPECT_EQ(auth[0].code, ResultCode::Error);
+  EXPECT_EQ(auth[0].msg, "auth: error in translating ");
+  EXPECT_EQ(events, std::vector<std::string>{"failed auth: error in translating "});
+  EXPECT_EQ(SDKAuth::mLastPlatform, Platform::Anonymous);
+  EXPECT_EQ(SDKAuth::AccessToken(), "am-token-1");
+
+  for (const char* secret : {"am-token-1", "pw-9", "fb-token"}) ExpectNeverLogged(secret);
+}
+
+TEST_F(SDKAuthTest, UnsetFieldsAreSentEmpty) {
+  TestFacebookProxy facebook;
+  Serve("//authorize", Answer{200, R"({"access_token":"t"})"});
+  KX::Names::Params.erase("client_id");
+  EXPECT_TRUE(SDKAuth::Authorize(Platform::Facebook, "facebook:x", "p", "", nullptr));
+  Drive();
+  const auto post = One("//authorize");
+  EXPECT_EQ(FieldOrder(post.body), kAuthFields);
+  EXPECT_EQ(Field(post.form, "client_id"), "");
+  EXPECT_EQ(Field(post.form, "udid"), "");
+  EXPECT_EQ(Field(post.form, "client_key"), "");
+  EXPECT_EQ(SDKAuth::ExpireAt(Platform::Facebook), -1);  // the answer has none
+}
+
+TEST_F(SDKAuthTest, AnswersWithoutATokenOrUnreadable) {
+  struct Case {
+    const char* answer;
+    const char* event;  // after "failed "
+  };
+  const Case cases[] = {
+      {R"({"access_token":"","account_name":"n"})", "HandleAuthJsonStructure: error = "},
+      {R"({"account_name":"n"})", "HandleAuthJsonStructure: error = "},
+      {"not json", "MSG Auth exception"},
+      {R"({"access_token":5})", "MSG Auth exception"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    SDKAuth::mJsonAuthResponses[Platform::Facebook] = std::make_shared<SDKAuth::JsonAuthResponse>();
+    SDKAuth::mJsonAuthResponses[Platform::Facebook]->access_token = "old";
+    events.clear();
+    Serve("//authorize", Answer{200, c.answer});
+    std::vector<Result> auth;
+    SDKAuth::Authorize(Platform::Facebook, "facebook:x", "p", "", Into(auth));
+    Drive();
+    ASSERT_EQ(auth.size(), 1u);
+    EXPECT_EQ(auth[0].code, ResultCode::Error);
+    EXPECT_EQ(auth[0].msg, std::string("token is empty or json Serialization error\n json = ") + c.answer);
+    EXPECT_EQ(Text(auth[0].data), "");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].rfind(std::string("failed ") + c.event, 0), 0u) << events[0];
+    EXPECT_EQ(SDKAuth::mLastPlatform, static_cast<Platform>(0));
+    const bool readable = std::string(c.event) != "MSG Auth exception";
+    Lines();
+    // A readable answer replaces the stored one, token and all.
+    EXPECT_EQ(SDKAuth::AccessToken(Platform::Facebook), readable ? "" : "old");
+    EXPECT_TRUE(Lines().empty());
+  }
+}
+
+TEST_F(SDKAuthTest, AccessorsBeforeAnySuccess) {
+  Lines();
+  EXPECT_EQ(SDKAuth::AccessToken(), std::nullopt);
+  SDKAuth::SetTmpAccessToken("tmp");
+  EXPECT_EQ(SDKAuth::AccessToken(), "tmp");
+  EXPECT_EQ(SDKAuth::AccessToken(Platform::QQ), "");
+  EXPECT_EQ(SDKAuth::AccountID(Platform::QQ), "");
+  EXPECT_EQ(SDKAuth::AccountName(), "");
+  EXPECT_EQ(SDKAuth::AccountIDStr(), "");
+  EXPECT_EQ(SDKAuth::ExpireAt(), -1);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{
+                         "not get AccessToken, auth is not success", "not get AccessToken, auth is not success",
+                         "not get AccessToken, auth is not success", "not get account_id, auth is not success",
+                         "not get account_name, auth is not success", "not get account_id_str, auth is not success",
+                         "not get expire_at, auth is not success"}));
+  EXPECT_EQ(SDKAuth::GetSDKLoginType(Platform::Facebook), "facebook");
+  EXPECT_EQ(SDKAuth::GetSDKLoginType(Platform::Anonymous), "anonymous");
+  EXPECT_EQ(SDKAuth::GetSDKLoginType(Platform::GooglePlay), "Unkown");
+  EXPECT_FALSE(SDKAuth::AccountLink("u", "p"));
+  EXPECT_FALSE(SDKAuth::AccountUnlink("u", "p"));
+  EXPECT_FALSE(SDKAuth::PictureCode());
+}
+
+TEST_F(SDKAuthTest, BindingLinksAnAccountWithoutCharacters) {
+  TestFacebookProxy facebook;
+  facebook.refreshFails = true;  // the flow falls back to a login
+  SDKAuth::mJsonAuthResponses[Platform::Anonymous] = std::make_shared<SDKAuth::JsonAuthResponseAnonymous>();
+  SDKAuth::mJsonAuthResponses[Platform::Anonymous]->access_token = "am tok&1";
+  Serve("//authorize", Answer{200, R"({"access_token":"fb-acc","account_id":"7","account_name":"a b"})"});
+  Serve("//characters", Answer{200, R"({"characters":[]})"});
+  Serve("//account_link", Answer{200, R"({"success":true})"});
+  std::vector<Result> bound;
+  SDKAuth::BindAcoount(Platform::Facebook, Into(bound));
+  Drive();
+  EXPECT_EQ(One("//characters").query, "access_token=fb-acc&account_id=7&account_name=a+b");
+  const auto link = One("//account_link");
+  EXPECT_EQ(FieldOrder(link.body), (std::vector<std::string>{"access_token", "for_user", "user", "password"}));
+  EXPECT_EQ(link.form, Form({{"access_token", "am tok&1"}, {"for_user", "me"}, {"user", "facebook:fb1"},
+                             {"password", "fb-token"}}));
+  ASSERT_EQ(bound.size(), 1u);
+  EXPECT_EQ(bound[0].code, ResultCode::OK);
+  EXPECT_EQ(bound[0].msg, "MSG: ActionAccountLink success");
+
+  // One character: the binding ends without a link.
+  ClearRequests();
+  bound.clear();
+  facebook.refreshFails = false;
+  Serve("//characters", Answer{200, R"({"characters":[{"account_id":1,"server_id":"s1"}]})"});
+  SDKAuth::BindAcoount(Platform::Facebook, Into(bound));
+  Drive();
+  EXPECT_TRUE(Requests("//account_link").empty());
+  ASSERT_EQ(bound.size(), 1u);
+  EXPECT_EQ(bound[0].code, ResultCode::OK);
+  EXPECT_EQ(bound[0].msg, "NOChatactor");
+  EXPECT_FALSE(std::any_cast<bool>(bound[0].data));
+
+  // The lookup fails; then a link the service refuses.
+  struct Case {
+    Answer characters, link;
+    const char* msg;
+  };
+  const Case cases[] = {
+      {Answer{404, "", "text/plain", {}}, Answer{}, "Msg Account has charactor"},
+      {Answer{200, "{}"}, Answer{200, R"({"success":false})"}, "MSG: ActionAccountLink Error"},
+      {Answer{200, "{}"}, Answer{200, "oops"}, "MSG: ActionAccountLink Error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.msg);
+    bound.clear();
+    Serve("//characters", c.characters);
+    Serve("//account_link", c.link);
+    SDKAuth::BindAcoountAction(Platform::Facebook, Into(bound));
+    Drive();
+    ASSERT_EQ(bound.size(), 1u);
+    EXPECT_EQ(bound[0].code, ResultCode::Error);
+    EXPECT_EQ(bound[0].msg, c.msg);
+  }
+  for (const char* secret : {"fb-acc", "fb-token", "am tok"}) ExpectNeverLogged(secret);
+}
+
+}  // namespace
+}  // namespace KXW
