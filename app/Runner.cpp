@@ -139,6 +139,9 @@ int Run(const RunnerOptions& options) {
     for (auto type : {AppInfos::EntranceType::Gold, AppInfos::EntranceType::Beta, AppInfos::EntranceType::Dev})
       AppInfosSettings::SetEntranceUrl(type, options.entranceUrl);
   }
+  if (!options.caFile.empty()) engine::WebRequests::SetCaBundle(options.caFile);
+  for (const RunnerOptions::HostMapping& m : options.hostMappings)
+    engine::WebRequests::MapHost(m.host, m.port, m.toHost, m.toPort);
   engine::Reachability::Set(static_cast<engine::NetworkReachability>(options.network));
   // Stepped frames take no wall time; answers from the network need some.
   if (engineOptions.manualClock) engine::WebRequests::SetFrameWait(kSteppedNetworkWaitMs);

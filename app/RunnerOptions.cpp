@@ -16,6 +16,17 @@ bool ParseLong(const std::string& text, long& out) {
   }
 }
 
+// "host:port" with a port from 1 to 65535.
+bool ParseHostPort(const std::string& text, std::string& host, int& port) {
+  const size_t colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  long n = 0;
+  if (!ParseLong(text.substr(colon + 1), n) || n < 1 || n > 65535) return false;
+  host = text.substr(0, colon);
+  port = static_cast<int>(n);
+  return true;
+}
+
 }  // namespace
 
 std::string UsageText() {
@@ -27,6 +38,8 @@ std::string UsageText() {
          "  --device FILE     device facts (JSON: processorCount, deviceModel, ...)\n"
          "  --map ASSET       load and step a map data asset (e.g. Assets/Res/Map/MapData/mapData.bytes)\n"
          "  --entrance URL    the entrance service of every environment (e.g. a loopback backend)\n"
+         "  --ca-file FILE    CA certificates (PEM) that TLS peers must chain to (default: the system's)\n"
+         "  --map-host H:P=T:Q  connect to T:Q for host H port P; TLS still checks H (repeatable)\n"
          "  --network KIND    the device's network: none, carrier or wifi (default: wifi)\n"
          "  --map-png DIR     write top-down pictures of the map overlays every 30 frames and at the end\n"
          "  --frames N        stop after N frames (default: run until the scripts quit)\n"
@@ -73,6 +86,15 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Ru
       if (!value(out.mapAsset)) return "--map needs an asset path";
     } else if (a == "--entrance") {
       if (!value(out.entranceUrl) || out.entranceUrl.empty()) return "--entrance needs an address";
+    } else if (a == "--ca-file") {
+      if (!value(out.caFile) || out.caFile.empty()) return "--ca-file needs a file";
+    } else if (a == "--map-host") {
+      RunnerOptions::HostMapping m;
+      const size_t eq = value(v) ? v.find('=') : std::string::npos;
+      if (eq == std::string::npos || !ParseHostPort(v.substr(0, eq), m.host, m.port) ||
+          !ParseHostPort(v.substr(eq + 1), m.toHost, m.toPort))
+        return "--map-host needs HOST:PORT=TOHOST:PORT";
+      out.hostMappings.push_back(std::move(m));
     } else if (a == "--network") {
       if (!value(v)) return "--network needs none, carrier or wifi";
       if (v == "none") {

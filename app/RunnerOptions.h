@@ -13,6 +13,15 @@ struct RunnerOptions {
   std::string deviceFile;     // device facts (JSON); empty: the defaults
   std::string mapAsset;       // a map data asset to load and show; empty: none
   std::string entranceUrl;    // the entrance service of every environment; empty: the build's
+  std::string caFile;         // the CA bundle TLS peers must chain to; empty: the system store
+  struct HostMapping {
+    std::string host;
+    int port = 0;
+    std::string toHost;
+    int toPort = 0;
+    bool operator==(const HostMapping&) const = default;
+  };
+  std::vector<HostMapping> hostMappings;  // connections for host:port go to toHost:toPort
   int network = 2;            // reachability: 0 none, 1 carrier data, 2 Wi-Fi (local area network)
   std::string mapPngDir;      // folder for top-down map pictures; empty: none
   long frameLimit = -1;       // -1: until the scripts quit

@@ -47,6 +47,23 @@ TEST(RunnerOptionsTest, BadOptionsAreErrors) {
   }
 }
 
+TEST(RunnerOptionsTest, CaFileAndHostMappings) {
+  RunnerOptions o;
+  ASSERT_FALSE(ParseOptions({"--ca-file", "/tmp/ca.pem", "--map-host", "auth2.kxw.localhost:443=127.0.0.1:4431",
+                             "--map-host", "name.kxw.localhost:443=127.0.0.1:4432"},
+                            o));
+  EXPECT_EQ(o.caFile, "/tmp/ca.pem");
+  using M = RunnerOptions::HostMapping;
+  EXPECT_EQ(o.hostMappings, (std::vector<M>{M{"auth2.kxw.localhost", 443, "127.0.0.1", 4431},
+                                            M{"name.kxw.localhost", 443, "127.0.0.1", 4432}}));
+  for (const char* bad : {"", "a:443", "a:443=b", "a=b:1", "a:0=b:1", "a:443=b:70000", ":443=b:1", "a:x=b:1"}) {
+    RunnerOptions r;
+    EXPECT_EQ(ParseOptions({"--map-host", bad}, r), "--map-host needs HOST:PORT=TOHOST:PORT") << bad;
+  }
+  RunnerOptions r;
+  EXPECT_EQ(ParseOptions({"--ca-file"}, r), "--ca-file needs a file");
+}
+
 TEST(RunnerOptionsTest, AMapToShow) {
   RunnerOptions o;
   ASSERT_FALSE(ParseOptions({"--map", "Assets/Res/Map/MapData/mapData.bytes"}, o));

@@ -14,6 +14,8 @@
 #include "platform/plugins/SDKHelper.h"
 #include "platform/plugins/SDKShare.h"
 #include "platform/push/SDKPush.h"
+#include "platform/services/SDKAuth.h"
+#include "platform/services/TranslationMgr.h"
 
 namespace KXW {
 namespace {
@@ -307,6 +309,47 @@ void ExportLogin() {
       });
 }
 
+void ExportServices() {
+  using A = SDKAuth;
+  using Pf = Login::Platform;
+  Class<A>("KXW.SDKAuth")
+      .Static("Initalize", &A::Initalize)
+      .Static("Login", &A::Login)
+      .Static("RefreshAccessToken", &A::RefreshAccessToken)
+      .Static("Authorize",
+              [](Pf p, const std::string& user, const std::string& password, const std::string& clientKey,
+                 const A::LoginCallBack& cb) { return A::Authorize(p, user, password, clientKey, cb); })
+      .Static("BindAcoount", &A::BindAcoount)
+      .Static("GetSDKLoginType", &A::GetSDKLoginType)
+      // Without a platform: the last successful authorisation's.
+      .Static("AccessToken",
+              [](std::optional<Pf> p) { return p ? std::optional<std::string>(A::AccessToken(*p)) : A::AccessToken(); })
+      .Static("AccountID", [](std::optional<Pf> p) { return p ? A::AccountID(*p) : A::AccountID(); })
+      .Static("AccountName", [](std::optional<Pf> p) { return p ? A::AccountName(*p) : A::AccountName(); })
+      .Static("AccountIDStr", [](std::optional<Pf> p) { return p ? A::AccountIDStr(*p) : A::AccountIDStr(); })
+      .Static("ExpireAt", [](std::optional<Pf> p) { return p ? A::ExpireAt(*p) : A::ExpireAt(); })
+      .Static("AccountLink", &A::AccountLink)
+      .Static("AccountUnlink", &A::AccountUnlink)
+      .Static("PictureCode", &A::PictureCode)
+      .StaticProperty(
+          "TmpAccessToken", [] { return A::TmpAccessToken(); },
+          [](std::optional<std::string> t) { A::SetTmpAccessToken(std::move(t)); });
+  using I = TranslationResponseItem;
+  Class<I>("KXW.TranslationResponseItem")
+      .Field("suceeded", &I::suceeded)
+      .Field("sourceLanguage", &I::sourceLanguage)
+      .Field("soureceText", &I::soureceText)
+      .Field("destinationLanguage", &I::destinationLanguage)
+      .Field("destinationText", &I::destinationText);
+  using T = TranslationMgr;
+  Class<T>("KXW.TranslationMgr")
+      .Static("Init", &T::Init)
+      .Static("InitServerAddress", &T::InitServerAddress)
+      .Static("UpdateAccessToken", &T::UpdateAccessToken)
+      .Static("Request", &T::Request)
+      .StaticProperty("currentLanguage", [] { return T::currentLanguage(); });
+}
+
 }  // namespace
 
 void ExportPlatform() {
@@ -319,6 +362,7 @@ void ExportPlatform() {
     ExportDevice();
     ExportNative();
     ExportLogin();
+    ExportServices();
   });
 }
 

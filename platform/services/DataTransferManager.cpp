@@ -58,7 +58,9 @@ engine::Routine UploadRoutine(std::shared_ptr<DataUploadTask> task) {
   task->ErrorMessage.reset();
   task->DownloadURL.reset();
   const std::string url = task->RequestUrl();
-  DataTransferLog("data upload request: " + url.substr(0, url.find('?')));
+  std::string shown = "data upload request: ";
+  shown += url.substr(0, url.find('?'));
+  DataTransferLog(shown);
   auto request = Sent(engine::WebRequest::Post(url, task->RequestBody(), "application/x-www-form-urlencoded"));
   while (!request->IsDone()) {
     if (Changed(request->UploadProgress(), task->UploadProgress)) {
@@ -103,7 +105,9 @@ engine::Routine DownloadRoutine(std::shared_ptr<DataDownloadTask> task) {
   task->DownloadProgress = request->DownloadProgress();
   task->DownloadedBytes = static_cast<int64_t>(request->DownloadedBytes());
   task->mDownloadListener(task);
-  DataTransferLog("data download response code: " + std::to_string(request->ResponseCode()));
+  std::string code = "data download response code: ";
+  code += std::to_string(request->ResponseCode());
+  DataTransferLog(code);
   if (request->ResponseCode() == 200 && request->Result() == engine::WebRequestResult::Success) {
     DataTransferLog("data download response header: {");
     for (const auto& [name, value] : request->ResponseHeaders()) {
@@ -161,7 +165,8 @@ std::string DataUploadTask::RequestUrl() const {
   url += "&access_token=";
   url += WebRequest::EscapeFormText(mAccessToken().value_or(""));
   url += "&env=" + Env;
-  url += "&data_mime=" + WebRequest::EscapeFormText(DataMIME);
+  url += "&data_mime=";
+  url += WebRequest::EscapeFormText(DataMIME);
   url += "&dir_prefix=" + DirPrefix;
   url += "&file_name=" + FileName;
   return url;

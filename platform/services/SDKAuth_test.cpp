@@ -64,7 +64,9 @@ class SDKAuthTest : public KX::testing::ServicesTest {
     SDKEventManager::RegisterEvent(
         SDKEventType::AuthLoginFailed,
         [this](const std::vector<std::any>& args) {
-          events.push_back("failed " + (args.empty() ? std::string() : std::any_cast<std::string>(args[0])));
+          std::string e = "failed ";
+          if (!args.empty()) e += std::any_cast<std::string>(args[0]);
+          events.push_back(e);
         },
         this);
   }

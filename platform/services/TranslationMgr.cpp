@@ -100,7 +100,9 @@ bool TranslationManager::HandleJsonStructure(const std::string& answer, Translat
 
 void ActionTranslate::actionRequest(const std::optional<std::string>& answer) {
   if (!answer) {
-    TranslateLog("translation: error in translating " + item->destinationLanguage.value_or(""));
+    std::string line = "translation: error in translating ";
+    line += item->destinationLanguage.value_or("");
+    TranslateLog(line);
     item->suceeded = false;
   } else {
     item->suceeded = TranslationManager::HandleJsonStructure(*answer, *item);

@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "core/l10n/LocalizationMgr.h"
+#include "engine/lua/LuaEnv.h"
+#include "platform/PlatformExports.h"
 #include "platform/services/SDKAuth.h"
 #include "platform/services/ServicesTestSupport.h"
 
@@ -179,6 +181,29 @@ TEST_F(TranslationTest, CurrentLanguage) {
   EXPECT_EQ(TranslationMgr::currentLanguage(), "zh-CN");
   Localization::LocalizationMgr::SetLocalizationLanguage("de");
   EXPECT_EQ(TranslationMgr::currentLanguage(), "en");
+}
+
+TEST_F(TranslationTest, ScriptsTranslate) {
+  KXW::ExportPlatform();
+  engine::lua::LuaEnv env;
+  env.DoString(R"(
+    KXW.TranslationMgr.Init({ cn = "zh-CN" })
+    KXW.TranslationMgr.UpdateAccessToken("t")
+    got = {}
+    KXW.TranslationMgr.Request("a & b", function(requested, results)
+      got.requested = requested
+      for _, item in ipairs(results) do got[item.destinationLanguage] = item.destinationText end
+    end)
+  )");
+  Drive();
+  auto r = env.DoString(R"(return got.requested, got["zh-CN"], got.de, KXW.SDKAuth.AccessToken(),
+                                  KXW.SDKAuth.GetSDKLoginType(KXW.Login.Platform.Anonymous))");
+  ASSERT_EQ(r.size(), 5u);
+  EXPECT_TRUE(r[0].ToBool());
+  EXPECT_EQ(r[1].AsString(), "zh-CN:a & b");
+  EXPECT_EQ(r[2].AsString(), "de:a & b");
+  EXPECT_EQ(r[3].AsString(), "t");
+  EXPECT_EQ(r[4].AsString(), "anonymous");
 }
 
 }  // namespace
