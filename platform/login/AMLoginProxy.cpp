@@ -26,7 +26,7 @@ void AMLoginLogger::Log(const std::string& msg) {
 AMLoginProxy::AMLoginProxy() : Proxy(Login::Platform::Anonymous) { Register(this); }
 
 void AMLoginProxy::BootstrapInit() {
-  if (!_inst) _inst = std::make_unique<AMLoginProxy>();
+  if (!_inst) _inst = new AMLoginProxy();
 }
 
 void AMLoginProxy::Init(const LoginCallBack& cb, const std::string&, const std::string&, bool) {
@@ -56,6 +56,11 @@ void AMLoginProxy::SaveLoginDataAM() {
 
 void AMLoginProxy::LoadLoginDataAM() {
   for (const auto& [key, field] : kSaved) *field = engine::Preferences::GetString(key, "");
+}
+
+void AMLoginProxy::ResetForTests() {
+  delete _inst;
+  _inst = nullptr;
 }
 
 void AMLoginProxy::DebugFB(const std::string& msg) {

@@ -1,7 +1,6 @@
 #pragma once
 // The anonymous login: every request succeeds at once; its token is the
 // anonymous placeholder.
-#include <memory>
 #include <string>
 
 #include "platform/login/SDKLogin.h"
@@ -18,7 +17,8 @@ class AMLoginProxy : public Login::Proxy {
  public:
   AMLoginProxy();
 
-  static inline std::unique_ptr<AMLoginProxy> _inst;
+  // Never destroyed: the proxy registry may be gone by then at exit.
+  static inline AMLoginProxy* _inst = nullptr;
   static inline bool sDebugModeFB = true;
 
   static void BootstrapInit();
@@ -34,6 +34,8 @@ class AMLoginProxy : public Login::Proxy {
   static void LoadLoginDataAM();
 
   static void DebugFB(const std::string& msg);
+
+  static void ResetForTests();
 };
 
 }  // namespace KXW

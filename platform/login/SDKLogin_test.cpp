@@ -46,7 +46,7 @@ class SDKLoginTest : public engine::testing::EngineTest {
     SDKMgr::ResetForTests();
     Login::Proxy::ResetForTests();
     Login::Proxy::ResetSharedForTests();
-    AMLoginProxy::_inst.reset();
+    AMLoginProxy::ResetForTests();
     engine::Preferences::ResetForTests();
     engine::Application::SetPersistentDataPath(data.Path());
     engine::Preferences::Open(data.Path());
@@ -56,7 +56,7 @@ class SDKLoginTest : public engine::testing::EngineTest {
   }
   ~SDKLoginTest() override {
     SDKLogin::_inst = nullptr;
-    AMLoginProxy::_inst.reset();
+    AMLoginProxy::ResetForTests();
     Login::Proxy::ResetForTests();
     Login::Proxy::ResetSharedForTests();
     SDKMgr::ResetForTests();
@@ -125,7 +125,7 @@ TEST_F(SDKLoginTest, RequestsGoWhereTheyMay) {
 TEST_F(SDKLoginTest, SecondProxyForAPlatformIsRefused) {
   std::vector<std::string> other;
   EXPECT_THROW(RecordingProxy(Platform::Anonymous, &other), engine::ArgumentError);
-  EXPECT_EQ(Login::Proxy::P(Platform::Anonymous), AMLoginProxy::_inst.get());
+  EXPECT_EQ(Login::Proxy::P(Platform::Anonymous), AMLoginProxy::_inst);
   AMLoginProxy::BootstrapInit();  // a second bootstrap keeps the first proxy
   EXPECT_EQ(Login::Proxy::Proxies().size(), 1u);
 }

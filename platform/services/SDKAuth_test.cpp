@@ -57,7 +57,7 @@ class SDKAuthTest : public KX::testing::ServicesTest {
     engine::Application::SetIsEditor(false);
     engine::Application::SetPlatform(engine::RuntimePlatform::Android);
     SDKLogin::Bootstrap();
-    AMLoginProxy::_inst.reset();
+    AMLoginProxy::ResetForTests();
     AMLoginProxy::BootstrapInit();
     SDKEventManager::RegisterEvent(
         SDKEventType::AuthLoginSuccess, [this](const std::vector<std::any>&) { events.push_back("success"); }, this);
@@ -74,7 +74,7 @@ class SDKAuthTest : public KX::testing::ServicesTest {
     SDKEventManager::Initialize();
     SDKAuth::ResetForTests();
     SDKLogin::_inst = nullptr;
-    AMLoginProxy::_inst.reset();
+    AMLoginProxy::ResetForTests();
     Login::Proxy::ResetForTests();
     Login::Proxy::ResetSharedForTests();
   }
