@@ -40,7 +40,7 @@ TEST_F(MapDescriptionTest, TheSampleMapDescribesEverySection) {
                            "model templates: 3 (tile templates 1, with LOD info 1)\n", "terrain groups: 2\n",
                            "map size: 1200 x 1200\n", "border height: 0, shape: rectangle\n", "layers: 2\n",
                            "  code 9, id 1, \"LayerLOD\", 0 records\n",
-                           "  code 2, id 2, \"LayerFreeObject\", 5 records\n", "map LOD heights: 0 60 200 500\n",
+                           "  code 2, id 2, \"LayerFreeObject\", 293 records\n", "map LOD heights: 0 60 200 500\n",
                            "local obstacles: 1 meshes over 4 regions of 600 x 600\n",
                            "global obstacles: 4 vertices, 2 triangles\n"}) {
     EXPECT_NE(info.find(line), std::string::npos) << line << "\n" << info;

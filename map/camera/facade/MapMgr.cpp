@@ -97,13 +97,25 @@ const MapMgr::LayerTable& MapMgr::layerTable() { return Table(); }
 void MapMgr::SetLayerTable(LayerTable table) { Table() = std::move(table); }
 
 void MapMgr::Init() {
+  Init(nullptr);
+}
+
+void MapMgr::Init(engine::SceneObject* root) {
   mLayerMaskName = {"guide", "Default", "player", "monster", "building", "domain", "subgrade"};
-  CreateMapRootObject();
+  if (mMapRoot) return;
+  if (root) {
+    AdoptRoot(root);
+  } else {
+    CreateMapRootObject();
+  }
 }
 
 void MapMgr::CreateMapRootObject() {
   if (mMapRoot) return;
-  engine::SceneObject* root = ResourceMgr::LoadSceneObject(MapDef::MAP_ROOT_RES);
+  AdoptRoot(ResourceMgr::LoadSceneObject(MapDef::MAP_ROOT_RES));
+}
+
+void MapMgr::AdoptRoot(engine::SceneObject* root) {
   mMapRoot = root;
   D::Assert(root != nullptr, "地图root节点加载失败, res = {0}", MapDef::MAP_ROOT_RES);
   if (root) {
@@ -139,23 +151,32 @@ void MapMgr::InitMapNode() {
   mIsInitMapNode = true;
 }
 
+bool MapMgr::CanLoad(const std::string& what) {
+  if (MapCamera() && MapCameraOb() && !mMap) return true;
+  std::string msg = "MapMgr.LoadMap(";
+  msg += what;
+  msg += mMap ? "): a map is already loaded; unload it first" : "): call MapMgr.Init first";
+  D::Error(msg);
+  return false;
+}
+
 bool MapMgr::LoadMap(const std::string& baseMapDataName, float initX, float initY) {
-  ::MapCamera* camera = MapCamera();
-  engine::SceneObject* cameraOb = MapCameraOb();
-  if (!camera || !cameraOb || mMap) {
-    std::string msg = "MapMgr.LoadMap(";
-    msg += baseMapDataName;
-    msg += mMap ? "): a map is already loaded; unload it first" : "): call MapMgr.Init first";
-    D::Error(msg);
-    return false;
-  }
+  if (!CanLoad(baseMapDataName)) return false;
   std::unique_ptr<config::VarnholtData> editorData = RawMapMgr::LoadMapData(baseMapDataName);
-  const bool readable = editorData->map.width > 0 && editorData->map.height > 0;
-  if (!readable) {
+  if (editorData->map.width <= 0 || editorData->map.height <= 0) {
     std::string msg = "MapMgr.LoadMap: no map could be read from ";
     msg += baseMapDataName;
     D::Error(msg);
   }
+  return LoadMap(std::move(editorData), initX, initY);
+}
+
+bool MapMgr::LoadMap(std::unique_ptr<config::VarnholtData> editorData, float initX, float initY) {
+  if (!editorData || !CanLoad(editorData->setting.dataFolder)) return false;
+  ::MapCamera* camera = MapCamera();
+  engine::SceneObject* cameraOb = MapCameraOb();
+  // A file that gives no map still builds the empty map, so scripts that ignore the answer see no change.
+  const bool readable = editorData->map.width > 0 && editorData->map.height > 0;
   mMap = std::make_unique<::Map>(false);
 
   const float h0 = cameraOb->GetTransform()->Position().y;

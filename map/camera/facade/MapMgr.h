@@ -45,11 +45,15 @@ class MapMgr {
 
   // ---- lifecycle and the map's frame ----
   static void Init();
+  // Init with a root made elsewhere (tools, the fuzz target), used as the loaded root would be; null loads it.
+  static void Init(engine::SceneObject* root);
   static void CreateMapRootObject();
   static void InitMapNode();
   // False (logged) before Init, while a map is loaded, or when the file gives no map; the
   // empty map is still built in the last case.
   static bool LoadMap(const std::string& baseMapDataName, float initX, float initY);
+  // The same over a map file's data already read.
+  static bool LoadMap(std::unique_ptr<config::VarnholtData> editorData, float initX, float initY);
   static void UnloadMap();
   static void Update() {}
   static void LateUpdate();
@@ -157,6 +161,9 @@ class MapMgr {
   static void ResetForTests();
 
  private:
+  static void AdoptRoot(engine::SceneObject* root);
+  static bool CanLoad(const std::string& what);
+
   static inline engine::Ref<engine::SceneObject> mMapRoot;
   static inline engine::Ref<::MapCamera> mMapCamera;
   static inline std::unique_ptr<::Map> mMap;

@@ -33,8 +33,8 @@ template <class T>
 void ExportMapMgr(const char* name) {
   using M = MapMgr;
   engine::lua::Class<T> c(name);
-  c.Static("Init", &M::Init)
-      .Static("LoadMap", &M::LoadMap)
+  c.Static("Init", [] { M::Init(); })
+      .Static("LoadMap", [](const std::string& name, float x, float z) { return M::LoadMap(name, x, z); })
       .Static("UnloadMap", &M::UnloadMap)
       .Static("Update", &M::Update)
       .Static("LateUpdate", &M::LateUpdate)

@@ -11,23 +11,32 @@
 #include "boot/bundles/Bundles.h"
 #include "boot/resources/ResourceMgr.h"
 #include "core/common/DCapture.h"
+#include "engine/lua/LuaEnv.h"
+#include "engine/patch/PatchRegistry.h"
+#include "engine/physics/Collider.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
 #include "engine/runtime/Application.h"
+#include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
 #include "map/camera/MapCameraComponents.h"
 #include "map/camera/camera/MapCamera.h"
 #include "map/camera/facade/MapDef.h"
+#include "map/camera/facade/MapMgrExports.h"
 #include "map/core/Map.h"
+#include "map/core/MapBinaryImporter.h"
+#include "map/core/MapBinaryWriterV1.h"
 #include "map/layers/objects/MapObjectData.h"
 #include "map/layers/objects/ModelLayer.h"
+#include "ui/framework/EventTriggerListener.h"
 
 namespace {
 
 using engine::Vector3;
 using KXW::Map::MapLayer;
 using KXW::Map::MapMgr;
+using KXW::EventTriggerListener;
 
 constexpr const char* kSampleMap = "Assets/Res/Map/MapData/mapData.bytes";
 
@@ -255,6 +264,135 @@ TEST_F(MapMgrTest, RenderAreaOutIsTheFootprintsCentre) {
   EXPECT_GT(w, 0);
   EXPECT_TRUE(MapMgr::IsIntersectWithObstacle(150, 730, 1));
   EXPECT_FALSE(MapMgr::IsIntersectWithMoveObstacle(600, 10, 1));
+}
+
+// Boxes on the line from the map camera to a ground point, nearest first.
+class MapTapTest : public MapMgrTest {
+ protected:
+  MapTapTest() {
+    engine::SceneManager::FinishLoading(engine::SceneManager::BeginLoading("Main", {}, false), true);
+    Load();
+    MapMgr::LateUpdate();
+  }
+
+  engine::SceneObject* BoxOnRay(const char* name, float fromGround) {
+    const Vector3 o = MapMgr::MapCamera()->GetTransform()->Position();
+    const Vector3 d = (kGround - o).Normalized();
+    engine::SceneObject* b = engine::SceneObject::Create(name);
+    b->GetTransform()->SetPosition(kGround - d * fromGround);
+    b->AddComponent<engine::BoxCollider>()->SetSize(Vector3(1, 1, 1));
+    return b;
+  }
+  EventTriggerListener* Listen(engine::SceneObject* o, bool pass) {
+    EventTriggerListener* l = o->AddComponent<EventTriggerListener>();
+    l->needPass = pass;
+    l->AddListener("onClick", {[this, o](engine::SceneObject*, engine::PointerEventData&) { clicks.push_back(o->Name()); }, {}});
+    return l;
+  }
+
+  static constexpr Vector3 kGround{600, 0, 600};
+  std::vector<std::string> clicks;
+};
+
+TEST_F(MapTapTest, WithoutAListenerATapAnswersFalseAndNull) {
+  engine::Transform* t = nullptr;
+  EXPECT_FALSE(MapMgr::RaycastOnMap(kGround, t));
+  EXPECT_EQ(MapMgr::MapOnTap(kGround), nullptr) << "nothing hit";
+  engine::SceneObject* bare = BoxOnRay("Bare", 3);
+  t = bare->GetTransform();
+  EXPECT_FALSE(MapMgr::RaycastOnMap(kGround, t));
+  EXPECT_EQ(t, nullptr);
+  EXPECT_EQ(MapMgr::MapOnTap(kGround), bare->GetTransform()) << "the hit without a listener is the answer";
+}
+
+TEST_F(MapTapTest, APassingListenerLetsTheTapOnToTheNextObjectEachHandlerOnce) {
+  engine::SceneObject* front = BoxOnRay("Front", 9);
+  engine::SceneObject* middle = BoxOnRay("Middle", 6);
+  BoxOnRay("Back", 3);
+  Listen(front, true);
+  Listen(middle, false);
+  EXPECT_EQ(MapMgr::MapOnTap(kGround), middle->GetTransform());
+  EXPECT_EQ(clicks, (std::vector<std::string>{"Front", "Middle"}));
+  EXPECT_EQ(EventTriggerListener::lastClickPosition, kGround);
+
+  clicks.clear();
+  engine::Transform* t = nullptr;
+  EXPECT_TRUE(MapMgr::RaycastOnMap(kGround, t));
+  EXPECT_EQ(t, front->GetTransform());
+  EXPECT_EQ(clicks, (std::vector<std::string>{"Front"}));
+}
+
+TEST_F(MapMgrTest, ScriptsReadTheLookAtAsThreeValuesAndMayReplaceI2F) {
+  ExportMapFacade();
+  Load();
+  engine::lua::LuaEnv env;
+  engine::patch::PatchRegistry::ApplyTo(env);
+  auto r = env.DoString(R"(
+    local x, y, z = MapMgr.GetLookAtPositionXYZ()
+    local before = KXW.Map.MapMgr.I2F(1500)
+    hotfix.Register("KXW.Map.MapMgr.I2F", function(v) return v / 10 end)
+    return string.format("%g %g %g %g %g %d", x, y, z, before, MapMgr.I2F(1500), KXW.Map.MapMgr.I2I(2500))
+  )");
+  EXPECT_EQ(r.at(0).AsString(), "600 0 600 1.5 150 2");
+  EXPECT_FLOAT_EQ(MapMgr::I2F(1500), 150) << "C++ callers see the replacement too";
+  engine::patch::PatchRegistry::ResetForTests();
+  EXPECT_FLOAT_EQ(MapMgr::I2F(1500), 1.5f);
+}
+
+// The sample map through the map file writer, read back as the facade reads a file.
+std::unique_ptr<KXW::Map::config::VarnholtData> Written(std::unique_ptr<KXW::Map::config::VarnholtData> d) {
+  const std::vector<uint8_t> bytes = KXW::Map::MapBinaryWriterV1::Write(*d);
+  d->OnDestroy();
+  return MapBinaryImporterManager::LoadFromBytes(bytes, "Assets/Res/Map/MapData/written.bytes");
+}
+
+TEST_F(MapMgrTest, WrittenMapsLoadWithAndWithoutTheConfigLayers) {
+  MapMgr::Init();
+  ASSERT_TRUE(MapMgr::LoadMap(Written(MapBinaryImporterManager::Load(kSampleMap)), 300, 300));
+  auto* free = MapMgr::GetMapLayer<KXW::Map::MapLayerFreeObject>("LayerFreeObject");
+  ASSERT_TRUE(free && free->layerImpl());
+  EXPECT_GT(free->layerImpl()->objectCount(), 0u);
+  for (int i = 0; i < 3; ++i) MapMgr::LateUpdate();
+  MapMgr::UnloadMap();
+  EXPECT_EQ(Map::currentMap, nullptr);
+
+  auto bare = MapBinaryImporterManager::Load(kSampleMap);
+  bare->map.mapLayers.clear();
+  MapMgr::Init();
+  ASSERT_TRUE(MapMgr::LoadMap(Written(std::move(bare)), 300, 300));
+  EXPECT_FALSE(DLogged("地图Layer加载失败"));
+  free = MapMgr::GetMapLayer<KXW::Map::MapLayerFreeObject>("LayerFreeObject");
+  ASSERT_TRUE(free);
+  EXPECT_FALSE(free->layerImpl());
+  EXPECT_EQ(free->GetCurrentLOD(), -1);
+  EXPECT_EQ(MapMgr::GetMapLayerCurrentLOD("LayerFreeObject"), static_cast<int32_t>(MapMgr::GetZoom()));
+  EXPECT_EQ(MapMgr::GetMapLayerCurrentLOD("LayerGround"), 0);
+  EXPECT_EQ(MapMgr::GetMapLayerCurrentLOD("LayerFront"), 0);
+  EXPECT_EQ(MapMgr::GetMapLayerCurrentLOD("NoSuchLayer"), 0);
+  MapMgr::LateUpdate();
+}
+
+TEST_F(MapMgrTest, TheLODLayerRaisesItsEventOnlyWhenItsLODChanges) {
+  MapMgr::LayerTable table = MapMgr::layerTable();
+  table.emplace_back(KXW::Map::MapDef::MAP_LAYER_NODE_LOD, MapMgr::LayerEntry([](const std::string& n, engine::SceneObject* r) {
+    return std::unique_ptr<MapLayer>(std::make_unique<KXW::Map::MapLayerLOD>(n, r));
+  }));
+  MapMgr::SetLayerTable(std::move(table));
+  Load();
+  auto* lod = MapMgr::GetMapLayer<KXW::Map::MapLayerLOD>("LayerLOD");
+  ASSERT_TRUE(lod);
+  std::vector<int32_t> seen;
+  MapMgr::MapLODChangeEvent()->Add([&](int32_t l, float) { seen.push_back(l); });
+  MapMgr::LateUpdate();
+  const size_t first = seen.size();
+  MapMgr::LateUpdate();
+  EXPECT_EQ(seen.size(), first) << "a clean frame raises nothing";
+  MapMgr::SetZoom(MapMgr::CalculateCameraZoom(550));
+  MapMgr::LateUpdate();
+  ASSERT_EQ(seen.size(), first + 1);
+  EXPECT_EQ(seen.back(), 3);
+  EXPECT_EQ(MapMgr::CurrentLod(), 3);
+  EXPECT_EQ(MapMgr::GetMapLayerCurrentLOD("LayerLOD"), 3);
 }
 
 }  // namespace

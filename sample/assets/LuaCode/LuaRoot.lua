@@ -102,6 +102,7 @@ local ControlsSample = require("ControlsSample")
 local WidgetsSample = require("WidgetsSample")
 local ActorSample = require("ActorSample")
 local TerritorySample = require("TerritorySample")
+local MapSample = require("MapSample")
 
 function main()
   print("LuaRoot: main (Android build: " .. tostring(LuaHelper.S_ENGINE_ANDROID) .. ")")
@@ -135,6 +136,7 @@ function main()
   WidgetsSample.Start()
   ActorSample.Start()
   TerritorySample.Start()
+  MapSample.Start()
 end
 
 function RenderingUpdate()
@@ -158,4 +160,5 @@ end
 function LateUpdate()
   tick("LateUpdate")
   UISample.LateUpdate(counts.LateUpdate)
+  MapSample.LateUpdate(counts.LateUpdate)
 end
