@@ -25,6 +25,7 @@
 #include "engine/runtime/Log.h"
 #include "engine/runtime/Player.h"
 #include "engine/runtime/Routine.h"
+#include "map/camera/facade/MapTrace.h"
 #include "map/core/MapViewer.h"
 #include "map/overlays/OverlayImageWriter.h"
 
@@ -182,9 +183,22 @@ int Run(const RunnerOptions& options) {
     shownBox = box;
     if (!box.empty()) engine::Log::Info("kxw: the loading screen asks: " + box);
   });
+  // The facade's map as seen at the end of each frame: a frame's start closes the one before.
+  KXW::Map::MapTrace mapTrace;
+  int64_t mapFrame = 0;
+  auto traceMap = [&options, &mapTrace](int64_t frame, bool last) {
+    if (options.mapTrace) mapTrace.Trace(frame);
+    if (!options.mapPngDir.empty() && (last || frame % 30 == 0)) KXW::Map::MapTrace::WritePng(options.mapPngDir, frame);
+  };
+  const int mapHook = engine::Player::AddHook(engine::Player::Hook::Input, [&mapFrame, &traceMap] {
+    if (mapFrame > 0) traceMap(mapFrame, false);
+    ++mapFrame;
+  });
   engine::Player player;
   long frames = player.Run(options.frameLimit, !engineOptions.manualClock, options.frameRate);
   engine::Player::RemoveHook(labelHook);
+  engine::Player::RemoveHook(mapHook);
+  if (mapFrame > 0) traceMap(mapFrame, true);
   engine::Log::Info("kxw: " + std::to_string(frames) + " frames");
   mapViewer->Close();
   if (pictures) {

@@ -37,6 +37,8 @@ std::string UsageText() {
          "  --input FILE      scripted input: JSON events at frame numbers\n"
          "  --device FILE     device facts (JSON: processorCount, deviceModel, ...)\n"
          "  --map ASSET       load and step a map data asset (e.g. Assets/Res/Map/MapData/mapData.bytes)\n"
+         "  --map-trace       log, each frame, the map layers whose visible objects changed, and LOD changes\n"
+         "  --map-png DIR     write a top-down picture of the loaded map every 30 frames and at the last\n"
          "  --entrance URL    the entrance service of every environment (e.g. a loopback backend)\n"
          "  --ca-file FILE    CA certificates (PEM) that TLS peers must chain to (default: the system's)\n"
          "  --map-host H:P=T:Q  connect to T:Q for host H port P; TLS still checks H (repeatable)\n"
@@ -84,6 +86,10 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Ru
       if (!value(out.deviceFile)) return "--device needs a file";
     } else if (a == "--map") {
       if (!value(out.mapAsset)) return "--map needs an asset path";
+    } else if (a == "--map-trace") {
+      out.mapTrace = true;
+    } else if (a == "--map-png") {
+      if (!value(out.mapPngDir) || out.mapPngDir.empty()) return "--map-png needs a folder";
     } else if (a == "--entrance") {
       if (!value(out.entranceUrl) || out.entranceUrl.empty()) return "--entrance needs an address";
     } else if (a == "--ca-file") {

@@ -3,8 +3,12 @@
 #include "map/camera/facade/MapMgr.h"
 
 #include <gtest/gtest.h>
+#include <stb_image.h>
+#include <unistd.h>
 
+#include <array>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 #include "boot/bundles/BundleTesting.h"
@@ -24,6 +28,8 @@
 #include "map/camera/camera/MapCamera.h"
 #include "map/camera/facade/MapDef.h"
 #include "map/camera/facade/MapMgrExports.h"
+#include "map/camera/facade/MapTrace.h"
+#include "map/core/IMapObjectData.h"
 #include "map/core/Map.h"
 #include "map/core/MapBinaryImporter.h"
 #include "map/core/MapBinaryWriterV1.h"
@@ -393,6 +399,48 @@ TEST_F(MapMgrTest, TheLODLayerRaisesItsEventOnlyWhenItsLODChanges) {
   EXPECT_EQ(seen.back(), 3);
   EXPECT_EQ(MapMgr::CurrentLod(), 3);
   EXPECT_EQ(MapMgr::GetMapLayerCurrentLOD("LayerLOD"), 3);
+}
+
+TEST_F(MapMgrTest, TheTraceLogsVisibleChangesAndThePictureShowsEachLayersObjects) {
+  Load();
+  MapMgr::LateUpdate();
+  KXW::Map::MapTrace trace;
+  trace.Trace(1);
+  auto* free = MapMgr::GetMapLayer<KXW::Map::MapLayerFreeObject>("LayerFreeObject");
+  std::vector<IMapObjectData*> all;
+  free->layerImpl()->GetAllObjects(all);
+  size_t visible = 0;
+  IMapObjectData* shown = nullptr;
+  for (IMapObjectData* o : all) {
+    if (o->IsObjActive()) {
+      ++visible;
+      if (!shown || o->GetBounds().width > shown->GetBounds().width) shown = o;
+    }
+  }
+  ASSERT_TRUE(shown);
+  std::string line = "map 1 LayerFreeObject +";
+  line += std::to_string(visible);
+  line += " \u22120 = ";
+  line += std::to_string(visible);
+  EXPECT_TRUE(WasLogged(engine::LogType::Log, line)) << line;
+
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kxw-map-png-" + std::to_string(::getpid()));
+  ASSERT_TRUE(KXW::Map::MapTrace::WritePng(dir.string(), 30));
+  int w = 0, h = 0, n = 0;
+  uint8_t* px = stbi_load((dir / "map_00030.png").string().c_str(), &w, &h, &n, 3);
+  ASSERT_TRUE(px);
+  EXPECT_EQ(w, 1024);
+  const float scale = 1024.0f / 1200.0f;
+  auto at = [&](float x, float z) {
+    const int px0 = static_cast<int>(x * scale), row = h - 1 - static_cast<int>(z * scale);
+    const uint8_t* p = px + (static_cast<size_t>(row) * w + px0) * 3;
+    return std::array<uint8_t, 3>{p[0], p[1], p[2]};
+  };
+  const engine::Vector2 c = shown->GetBounds().Center();
+  EXPECT_EQ(at(c.x, c.y), KXW::Map::MapTrace::LayerColour(5));
+  EXPECT_EQ(at(1150, 1150), KXW::Map::MapTrace::GroundColour()) << "the far corner holds no objects";
+  stbi_image_free(px);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

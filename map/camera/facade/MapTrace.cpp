@@ -1,0 +1,166 @@
+#include "map/camera/facade/MapTrace.h"
+
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "engine/runtime/Log.h"
+#include "map/camera/facade/MapMgr.h"
+#include "map/core/IMapObjectData.h"
+#include "map/core/Map.h"
+#include "map/core/VarnholtData.h"
+#include "map/layers/objects/ModelLayer.h"
+
+namespace KXW::Map {
+
+namespace {
+
+std::string Num(float v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(v));
+  return buf;
+}
+
+// The visible objects of a game layer that keeps a model layer.
+template <class F>
+void ForEachVisible(MapLayer* layer, F&& f) {
+  auto* models = dynamic_cast<MapLayerModelBase*>(layer);
+  if (!models || !models->layerImpl()) return;
+  std::vector<IMapObjectData*> all;
+  models->layerImpl()->GetAllObjects(all);
+  for (IMapObjectData* o : all) {
+    if (o->IsObjActive()) f(*o);
+  }
+}
+
+using Rgb = std::array<uint8_t, 3>;
+constexpr Rgb kBackground{24, 28, 32};
+constexpr Rgb kMapArea{52, 60, 52};
+constexpr Rgb kViewport{250, 250, 250};
+constexpr Rgb kLookAt{255, 60, 60};
+// One colour per row of the layer table.
+constexpr std::array<Rgb, 7> kRowColours{{{150, 110, 60}, {90, 170, 90}, {200, 200, 80}, {80, 160, 230},
+                                          {220, 220, 220}, {60, 220, 120}, {200, 90, 200}}};
+
+}  // namespace
+
+std::array<uint8_t, 3> MapTrace::LayerColour(size_t row) { return kRowColours[row % kRowColours.size()]; }
+std::array<uint8_t, 3> MapTrace::GroundColour() { return kMapArea; }
+
+void MapTrace::Trace(int64_t frame) {
+  if (!MapMgr::IsLoaded()) {
+    mVisible.clear();
+    mLod.clear();
+    return;
+  }
+  const engine::Rect v = MapMgr::viewport();
+  for (const auto& [name, layer] : MapMgr::layers()) {
+    std::set<int32_t> now;
+    ForEachVisible(layer.get(), [&](const IMapObjectData& o) { now.insert(o.GetEntityID()); });
+    std::set<int32_t>& before = mVisible[name];
+    size_t in = 0, out = 0;
+    for (int32_t id : now) in += before.count(id) ? 0 : 1;
+    for (int32_t id : before) out += now.count(id) ? 0 : 1;
+    if (in || out) {
+      std::string line = "map ";
+      line += std::to_string(frame);
+      line += ' ';
+      line += name;
+      line += " +";
+      line += std::to_string(in);
+      line += " \u2212";
+      line += std::to_string(out);
+      line += " = ";
+      line += std::to_string(now.size());
+      line += ", viewport (";
+      line += Num(v.x);
+      line += ", ";
+      line += Num(v.y);
+      line += ", ";
+      line += Num(v.width);
+      line += " x ";
+      line += Num(v.height);
+      line += "), zoom ";
+      line += Num(MapMgr::GetZoom());
+      engine::Log::Info(line);
+    }
+    before = std::move(now);
+    const int32_t lod = MapMgr::GetMapLayerCurrentLOD(name);
+    auto [it, fresh] = mLod.try_emplace(name, lod);
+    if (!fresh && it->second != lod) {
+      std::string line = "map ";
+      line += std::to_string(frame);
+      line += ' ';
+      line += name;
+      line += " LOD ";
+      line += std::to_string(it->second);
+      line += " -> ";
+      line += std::to_string(lod);
+      engine::Log::Info(line);
+      it->second = lod;
+    }
+  }
+}
+
+bool MapTrace::WritePng(const std::string& dir, int64_t frame) {
+  if (!MapMgr::IsLoaded()) return false;
+  const engine::Vector2 size = MapMgr::GetMapSize();
+  if (size.x <= 0 || size.y <= 0) return false;
+  const float scale = std::min(1.0f, 1024.0f / size.x);
+  const int w = std::max(1, static_cast<int>(size.x * scale));
+  const int h = std::max(1, std::min(4096, static_cast<int>(size.y * scale)));
+  // Rows run from the top of the picture, which is the map's far edge (largest z).
+  std::vector<uint8_t> px(static_cast<size_t>(w) * h * 3);
+  auto put = [&](int x, int y, const Rgb& c) {
+    if (x < 0 || y < 0 || x >= w || y >= h) return;
+    std::copy(c.begin(), c.end(), px.begin() + (static_cast<size_t>(h - 1 - y) * w + x) * 3);
+  };
+  auto fill = [&](const engine::Rect& r, const Rgb& c) {
+    const int x0 = static_cast<int>(std::floor(r.x * scale)), x1 = static_cast<int>(std::ceil(r.XMax() * scale));
+    const int y0 = static_cast<int>(std::floor(r.y * scale)), y1 = static_cast<int>(std::ceil(r.YMax() * scale));
+    for (int y = std::max(0, y0); y < std::min(h, y1); ++y)
+      for (int x = std::max(0, x0); x < std::min(w, x1); ++x) put(x, y, c);
+  };
+  for (size_t i = 0; i < px.size(); i += 3) std::copy(kBackground.begin(), kBackground.end(), px.begin() + i);
+  fill(engine::Rect(0, 0, size.x, size.y), kMapArea);
+  size_t row = 0;
+  for (const auto& [name, layer] : MapMgr::layers()) {
+    const Rgb c = LayerColour(row++);
+    ForEachVisible(layer.get(), [&](const IMapObjectData& o) { fill(o.GetBounds(), c); });
+  }
+  const engine::Rect v = MapMgr::viewport();
+  const int vx0 = static_cast<int>(v.x * scale), vx1 = static_cast<int>(v.XMax() * scale);
+  const int vy0 = static_cast<int>(v.y * scale), vy1 = static_cast<int>(v.YMax() * scale);
+  for (int x = vx0; x <= vx1; ++x) {
+    put(x, vy0, kViewport);
+    put(x, vy1, kViewport);
+  }
+  for (int y = vy0; y <= vy1; ++y) {
+    put(vx0, y, kViewport);
+    put(vx1, y, kViewport);
+  }
+  const engine::Vector3 look = MapMgr::GetLookAtPosition();
+  for (int dy = -2; dy <= 2; ++dy)
+    for (int dx = -2; dx <= 2; ++dx)
+      put(static_cast<int>(look.x * scale) + dx, static_cast<int>(look.z * scale) + dy, kLookAt);
+
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  char name[32];
+  std::snprintf(name, sizeof name, "map_%05lld.png", static_cast<long long>(frame));
+  const std::string path = (std::filesystem::path(dir) / name).string();
+  if (!stbi_write_png(path.c_str(), w, h, 3, px.data(), w * 3)) {
+    std::string msg = "map trace: cannot write ";
+    msg += path;
+    engine::Log::Error(msg);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace KXW::Map

@@ -1,0 +1,29 @@
+#pragma once
+// A viewing aid for the runner, read by nothing in the game: per frame, the
+// game layers whose visible objects changed and the LOD changes, as log
+// lines; and top-down pictures of the map with each layer's visible objects,
+// the viewport and the look-at point.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+
+namespace KXW::Map {
+
+class MapTrace {
+ public:
+  // Logs what changed since the last call; nothing without a loaded map.
+  void Trace(int64_t frame);
+  // A PNG at most 1024 pixels wide in `dir`, named by the frame; false (logged) when it cannot be written.
+  static bool WritePng(const std::string& dir, int64_t frame);
+  // The picture's colours: a table row's visible objects, and the map's ground.
+  static std::array<uint8_t, 3> LayerColour(size_t row);
+  static std::array<uint8_t, 3> GroundColour();
+
+ private:
+  std::map<std::string, std::set<int32_t>> mVisible;
+  std::map<std::string, int32_t> mLod;
+};
+
+}  // namespace KXW::Map
