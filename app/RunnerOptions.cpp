@@ -38,12 +38,11 @@ std::string UsageText() {
          "  --device FILE     device facts (JSON: processorCount, deviceModel, ...)\n"
          "  --map ASSET       load and step a map data asset (e.g. Assets/Res/Map/MapData/mapData.bytes)\n"
          "  --map-trace       log, each frame, the map layers whose visible objects changed, and LOD changes\n"
-         "  --map-png DIR     write a top-down picture of the loaded map every 30 frames and at the last\n"
+         "  --map-png DIR     write top-down pictures of the loaded map and of its overlays every 30 frames and at the last\n"
          "  --entrance URL    the entrance service of every environment (e.g. a loopback backend)\n"
          "  --ca-file FILE    CA certificates (PEM) that TLS peers must chain to (default: the system's)\n"
          "  --map-host H:P=T:Q  connect to T:Q for host H port P; TLS still checks H (repeatable)\n"
          "  --network KIND    the device's network: none, carrier or wifi (default: wifi)\n"
-         "  --map-png DIR     write top-down pictures of the map overlays every 30 frames and at the end\n"
          "  --frames N        stop after N frames (default: run until the scripts quit)\n"
          "  --fps N           target frame rate (default: 30)\n"
          "  --log-level N     engine log level 0..4 (default: 3, everything)\n"
@@ -112,8 +111,6 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Ru
       } else {
         return "--network needs none, carrier or wifi, not " + v;
       }
-    } else if (a == "--map-png") {
-      if (!value(out.mapPngDir)) return "--map-png needs a folder";
     } else if (a == "--frames") {
       if (!value(v) || !ParseLong(v, n) || n < 0) return "--frames needs a count of 0 or more";
       out.frameLimit = n;

@@ -25,7 +25,6 @@ struct RunnerOptions {
   };
   std::vector<HostMapping> hostMappings;  // connections for host:port go to toHost:toPort
   int network = 2;            // reachability: 0 none, 1 carrier data, 2 Wi-Fi (local area network)
-  std::string mapPngDir;      // folder for top-down map pictures; empty: none
   long frameLimit = -1;       // -1: until the scripts quit
   int frameRate = 30;
   int logLevel = 3;           // engine log level: 3 lets every type through
