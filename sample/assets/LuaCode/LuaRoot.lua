@@ -102,7 +102,6 @@ local ControlsSample = require("ControlsSample")
 local WidgetsSample = require("WidgetsSample")
 local ActorSample = require("ActorSample")
 local TerritorySample = require("TerritorySample")
-local MapSample = require("MapSample")
 
 function main()
   print("LuaRoot: main (Android build: " .. tostring(LuaHelper.S_ENGINE_ANDROID) .. ")")
@@ -136,7 +135,6 @@ function main()
   WidgetsSample.Start()
   ActorSample.Start()
   TerritorySample.Start()
-  MapSample.Start()
 end
 
 function RenderingUpdate()
@@ -160,5 +158,4 @@ end
 function LateUpdate()
   tick("LateUpdate")
   UISample.LateUpdate(counts.LateUpdate)
-  MapSample.LateUpdate(counts.LateUpdate)
 end
