@@ -17,7 +17,7 @@
 // The layer holds its map data by owner; its line kinds need the whole class.
 #include "map/core/Map.h"
 #include "map/core/VarnholtData.h"
-#include "map/camera/facade/MapLayer.h"
+#include "map/overlays/MapLayerTerritory.h"
 
 class TerritoryTile {
  public:

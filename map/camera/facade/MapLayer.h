@@ -203,60 +203,13 @@ class MapLayerCover : public MapLayer {
   engine::Ref<engine::SceneObject> mCoverFront;
 };
 
-// Clouds and territory as far as the facade needs them; the overlays complete them.
+// Clouds as far as the facade needs them; the overlays complete them. The territory
+// layer is in map/overlays/MapLayerTerritory.h.
 class MapLayerCloud : public MapLayerWithoutImpl {
  public:
   MapLayerCloud(std::string name, engine::SceneObject* layerRoot)
       : MapLayerWithoutImpl(std::move(name), layerRoot, "Cloud") {}
   const char* className() const override { return "MapLayerCloud"; }
-};
-
-class MapLayerTerritory : public MapLayerWithoutImpl {
- public:
-  // The kinds of border line; the value is also the dash step a line of the kind is drawn with.
-  enum class LineType : int32_t { Base = -1, SolidLine = 0, DottedLine = 5 };
-
-  struct TerritoryRect {
-    int32_t x, y, width, height;
-    int64_t createTime, effectTime;
-  };
-
-  MapLayerTerritory(std::string name, engine::SceneObject* layerRoot)
-      : MapLayerWithoutImpl(std::move(name), layerRoot, "Territory") {}
-  const char* className() const override { return "MapLayerTerritory"; }
-
-  void SubmitRect(int64_t allianceId, int32_t index, int32_t x, int32_t y, int32_t width, int32_t height,
-                  int64_t createTime, int64_t effectTime);
-  void RemoveRect(int64_t allianceId, int32_t index);
-  void SubmitGroup(int64_t groupId, uint32_t colour);
-  void SettingUp(int64_t id, int32_t index, int32_t x, int32_t y, int32_t width, int32_t height, int32_t state);
-  void CompletedSetup() { mPreview.reset(); }
-
-  static bool IsInTerritory(int64_t allianceId, const engine::Vector2& pos);
-  static void RedrawAllLine(bool force);
-  static void SetRectangleWidthHeight(float width, float height);
-  static void SetVisible(bool visible) { sVisible = visible; }
-  static void ClearAll(bool deleteSourceData);
-
-  // The shared territory data, read by tests and the overlays.
-  static const std::map<std::pair<int64_t, int32_t>, TerritoryRect>& rects() { return sRects; }
-  static const std::map<int64_t, uint32_t>& groups() { return sGroups; }
-  static bool visible() { return sVisible; }
-  static engine::Vector2 cellSize() { return sCellSize; }
-  static int32_t redrawRequests() { return sRedrawRequests; }
-  struct Preview {
-    int64_t id;
-    int32_t index, x, y, width, height, state;
-  };
-  const std::optional<Preview>& preview() const { return mPreview; }
-
- private:
-  static inline std::map<std::pair<int64_t, int32_t>, TerritoryRect> sRects;
-  static inline std::map<int64_t, uint32_t> sGroups;
-  static inline bool sVisible = true;
-  static inline engine::Vector2 sCellSize{10, 10};
-  static inline int32_t sRedrawRequests = 0;
-  std::optional<Preview> mPreview;
 };
 
 }  // namespace KXW::Map

@@ -517,7 +517,7 @@ namespace {
 MapLayerTerritory* Territory() { return MapMgr::GetMapLayer<MapLayerTerritory>(MapDef::MAP_LAYER_TERRITORY); }
 }  // namespace
 
-void MapMgr::SubmitTerritoryGroup(int64_t groupId, uint32_t colour) {
+void MapMgr::SubmitTerritoryGroup(int64_t groupId, engine::Color colour) {
   if (MapLayerTerritory* t = Territory()) t->SubmitGroup(groupId, colour);
 }
 void MapMgr::SubmitTerritoryRect(int64_t allianceId, int32_t index, int32_t x, int32_t y, int32_t width,

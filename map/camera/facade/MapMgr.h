@@ -16,6 +16,7 @@
 #include "engine/math/Vector3.h"
 #include "engine/scene/Ref.h"
 #include "map/camera/facade/MapLayer.h"
+#include "map/overlays/MapLayerTerritory.h"
 
 class Map;
 class MapCamera;
@@ -130,14 +131,14 @@ class MapMgr {
   static engine::Transform* MapOnTap(const engine::Vector3& worldPos);
 
   // ---- pass-through ----
-  static void SubmitTerritoryGroup(int64_t groupId, uint32_t colour);
+  static void SubmitTerritoryGroup(int64_t groupId, engine::Color colour);
   static void SubmitTerritoryRect(int64_t allianceId, int32_t index, int32_t x, int32_t y, int32_t width,
                                   int32_t height, int64_t createTime, int64_t effectTime);
   static void RemoveTerritoryRect(int64_t allianceId, int32_t index);
   static void SettingUpTerritory(int64_t id, int32_t index, int32_t x, int32_t y, int32_t width, int32_t height,
                                  int32_t state);
   static void CompletedSetupTerritory();
-  static void SetTerritoryWidthHeight(float width, float height) {
+  static void SetTerritoryWidthHeight(int32_t width, int32_t height) {
     MapLayerTerritory::SetRectangleWidthHeight(width, height);
   }
   static void SetTerritoryVisible(bool visible) { MapLayerTerritory::SetVisible(visible); }

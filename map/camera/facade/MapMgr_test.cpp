@@ -150,7 +150,12 @@ TEST_F(MapMgrTest, SetZoomIgnoresTinyChangesAndRaisesTheEventOnceOtherwise) {
   for (const auto& [name, layer] : MapMgr::layers()) EXPECT_FALSE(layer->DirtyFlag()) << name;
   EXPECT_EQ(raised, 0);
   MapMgr::SetZoom(z + 0.01f);
-  for (const auto& [name, layer] : MapMgr::layers()) EXPECT_TRUE(layer->DirtyFlag()) << name;
+  // The territory layer's zoom runs its line-width check instead of marking it.
+  for (const auto& [name, layer] : MapMgr::layers()) {
+    if (name != "LayerTerritory") {
+      EXPECT_TRUE(layer->DirtyFlag()) << name;
+    }
+  }
   EXPECT_EQ(raised, 1);
   EXPECT_FLOAT_EQ(MapMgr::GetZoom(), z + 0.01f);
 }
@@ -240,7 +245,7 @@ TEST_F(MapMgrTest, QueriesAnswerTheirNothingValuesWithoutAMap) {
   EXPECT_TRUE(DLogged("Assert Failed: Map is not created"));
   EXPECT_FALSE(MapMgr::IsIntersectWithObstacle(150, 730, 1));
   MapMgr::SubmitTerritoryRect(1, 0, 0, 0, 10, 10, 0, 0);  // no layer: nothing
-  EXPECT_TRUE(KXW::Map::MapLayerTerritory::rects().empty());
+  EXPECT_TRUE(KXW::Map::MapLayerTerritory::allTerritoryList.Empty());
 }
 
 TEST_F(MapMgrTest, FixedPointConversions) {
