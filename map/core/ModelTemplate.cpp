@@ -5,6 +5,7 @@
 #include "boot/resources/ResourceMgr.h"
 #include "engine/assets/TemplateAsset.h"
 #include "map/core/Map.h"
+#include "map/layers/front/TileModelTemplateLODConnectionManager.h"
 
 namespace KXW::Map {
 namespace {
@@ -39,7 +40,13 @@ ModelTemplate::ModelTemplate(int32_t id, std::string assetPath, engine::Rect bou
     mExistedLODs.reset();
     mLODAssetPaths.reset();
   }
+  if (mTileModelTemplate) {
+    mLODConnectionManager = std::make_unique<TileModelTemplateLODConnectionManager>();
+    mLODConnectionManager->CalculateLODConnections(*this);
+  }
 }
+
+ModelTemplate::~ModelTemplate() = default;
 
 void ModelTemplate::CheckExistedLODs() {
   mExistedLODs.reset();
@@ -114,11 +121,8 @@ int32_t ModelTemplate::GetChildModelTemplateCount() const {
 
 int32_t ModelTemplate::GetConnectedAssetIndexInNextLOD(int32_t curLODAssetIndex, int32_t curLOD,
                                                        int32_t nextLOD) const {
-  // The connection manager of tile templates comes with the front tile layer.
-  (void)curLODAssetIndex;
-  (void)curLOD;
-  (void)nextLOD;
-  return -1;
+  if (curLOD == nextLOD || !mLODConnectionManager) return -1;
+  return mLODConnectionManager->GetConnectedAssetIndexInNextLOD(curLODAssetIndex, curLOD, nextLOD);
 }
 
 void ModelTemplate::ReplaceAsset(std::string newAssetPath) {

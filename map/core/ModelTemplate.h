@@ -34,6 +34,8 @@ struct ChildAssetTransform {
 
 namespace KXW::Map {
 
+class TileModelTemplateLODConnectionManager;
+
 // The runtime copy of the map file's LOD record.
 struct ModelTemplateLODInfo {
   std::vector<int32_t> existedLODs;
@@ -50,6 +52,7 @@ class ModelTemplate : public BaseObject {
   ModelTemplate(int32_t id, std::string assetPath, engine::Rect bounds, bool tileModelTemplate, Children children,
                 ChildTransforms childTransforms, bool generated,
                 const std::shared_ptr<ModelTemplateLODInfo>& lodInfo, bool preload);
+  ~ModelTemplate() override;
 
   // A tile's child templates are in no registry but the map's object list: they go with their tile.
   void OnDestroy() override;
@@ -72,6 +75,8 @@ class ModelTemplate : public BaseObject {
   int32_t GetChildModelTemplateCount() const;
   // The child of nextLOD standing where child curLODAssetIndex of curLOD stands, or -1.
   int32_t GetConnectedAssetIndexInNextLOD(int32_t curLODAssetIndex, int32_t curLOD, int32_t nextLOD) const;
+  // Tile templates only.
+  const TileModelTemplateLODConnectionManager* lodConnectionManager() const { return mLODConnectionManager.get(); }
   // A template holds no outlines in this build.
   const void* GetAssetOutlines() const { return nullptr; }
 
@@ -99,6 +104,7 @@ class ModelTemplate : public BaseObject {
   bool mGeneratedAsset;
   bool mPreload;
   std::optional<std::vector<std::string>> mLODAssetPaths;
+  std::unique_ptr<TileModelTemplateLODConnectionManager> mLODConnectionManager;
 };
 
 }  // namespace KXW::Map

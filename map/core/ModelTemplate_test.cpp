@@ -92,7 +92,9 @@ TEST_F(ModelTemplateTest, TileTemplatesAndTheRegistry) {
   EXPECT_TRUE(tile->GetChildrenModelTemplates(5).empty());
   EXPECT_EQ(tile->GetChildModelTemplateStartIndex(1), 2);
   EXPECT_EQ(tile->GetChildModelTemplateCount(), 3);
-  EXPECT_EQ(tile->GetConnectedAssetIndexInNextLOD(0, 0, 1), -1);
+  EXPECT_EQ(tile->GetConnectedAssetIndexInNextLOD(1, 0, 1), 0) << "the tile template pairs its children by place";
+  EXPECT_EQ(tile->GetConnectedAssetIndexInNextLOD(0, 1, 1), -1);
+  EXPECT_EQ(child->GetConnectedAssetIndexInNextLOD(0, 0, 1), -1) << "no connections without a tile template";
 
   ModelTemplateManager registry;
   registry.AddModelTemplate(child);
