@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -90,6 +91,7 @@ class SharedVariable {
 template <class T>
 class Shared {
  public:
+  using ValueType = T;
   Shared() = default;
   Shared(T v) : value_(std::move(v)) {}  // NOLINT: the wrap conversion
   T Value() const {
@@ -234,8 +236,21 @@ class TaskTypes {
     }
     template <class V, class C>
     Type& Field(const std::string& field, Shared<V> C::*member) {
-      AddField(name_, field, [member](Task& t, const prefab::Json& j) {
-        Shared<V>& s = static_cast<T&>(t).*member;
+      return SharedField<V>(field, [member](Task& t) -> Shared<V>& { return static_cast<T&>(t).*member; });
+    }
+    // A field of a game's own shared type, derived from Shared<V>.
+    template <class M, class C>
+      requires(std::is_base_of_v<Shared<typename M::ValueType>, M> && !std::is_same_v<M, Shared<typename M::ValueType>>)
+    Type& Field(const std::string& field, M C::*member) {
+      using V = typename M::ValueType;
+      return SharedField<V>(field, [member](Task& t) -> Shared<V>& { return static_cast<T&>(t).*member; });
+    }
+
+   private:
+    template <class V, class Get>
+    Type& SharedField(const std::string& field, Get get) {
+      AddField(name_, field, [get](Task& t, const prefab::Json& j) {
+        Shared<V>& s = get(t);
         if (j.is_object() && j.size() == 1 && j.contains("shared") && j["shared"].is_string()) {
           s.Name(j["shared"].get<std::string>());
           return;
@@ -244,16 +259,14 @@ class TaskTypes {
         prefab::FieldCodec<V>::Read(j, v, prefab::ReferenceMap{});
         s = Shared<V>(std::move(v));
       });
-      AddBinder(name_, [member, field](Task& t, std::vector<SharedVariable>& vars, bool bind) {
-        Shared<V>& s = static_cast<T&>(t).*member;
+      AddBinder(name_, [get, field](Task& t, std::vector<SharedVariable>& vars, bool bind) {
+        Shared<V>& s = get(t);
         if (!s.IsShared()) return;
-        BindShared(field, s.VariableName(), typeid(V), vars, bind,
-                   [&s](SharedVariable* v) { s.Bind(v); });
+        BindShared(field, s.VariableName(), typeid(V), vars, bind, [&s](SharedVariable* v) { s.Bind(v); });
       });
       return *this;
     }
 
-   private:
     std::string name_;
   };
 
