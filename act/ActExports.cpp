@@ -1,11 +1,14 @@
-// The act system for scenes and scripts: actors, their registry, effects,
-// actor motion and sprite groups.
+// The act system for scenes and scripts: the act manager and running sets,
+// actors, their registry, effects, actor motion and sprite groups.
 #include "act/ActExports.h"
 
+#include <map>
 #include <mutex>
 #include <tuple>
 
 #include "act/ActAssets.h"
+#include "act/ActMgr.h"
+#include "act/acts/ActKinds.h"
 #include "act/actor/Actor.h"
 #include "act/actor/ActorMgr.h"
 #include "act/actor/ActorMotion.h"
@@ -197,6 +200,102 @@ void ExportRegistry() {
       .Method("SetFireDirection", &ActorMotion::SetFireDirection);
 }
 
+void ExportActMgr() {
+  using KXW::ActData;
+  using KXW::ActSetData;
+  using KXW::Act::Act;
+  using KXW::Act::ActAssetFilter;
+  using KXW::Act::ActMgr;
+  using KXW::Act::ActSet;
+  using KXW::Act::PropertiesParameter;
+  using KXW::Act::TimeDeltaInfo;
+  using Args = ActMgr::Args;
+  using SetPtr = std::shared_ptr<ActSet>;
+  // Scripts see the table as name to act set.
+  auto table = [](const std::shared_ptr<ActMgr::ActSetDataTable>& t) {
+    std::map<std::string, std::shared_ptr<ActSetData>> out;
+    if (t)
+      for (const auto& [name, data] : *t) out[name] = data;
+    return out;
+  };
+
+  Class<ActSetData>("KXW.ActSetData")
+      .Field("Name", &ActSetData::Name)
+      .Field("Description", &ActSetData::Description)
+      .Field("SCType", &ActSetData::SCType)
+      .Property("ActCount", [](const ActSetData& d) { return static_cast<int>(d.AllActData.size()); })
+      .Method("GetAllExternalPropertyKeys", &ActSetData::GetAllExternalPropertyKeys);
+  Class<ActData>("KXW.ActData")
+      .Field("type", &ActData::type)
+      .Field("RawStartTime", &ActData::RawStartTime)
+      .Field("HideZoom", &ActData::HideZoom)
+      .Field("Enable", &ActData::Enable)
+      .Field("StopWhenCancel", &ActData::StopWhenCancel)
+      .Field("CreateWhenCanceled", &ActData::CreateWhenCanceled);
+  Class<ActAssetFilter>("KXW.Act.ActAssetFilter")
+      .Property("Count", [](const ActAssetFilter& f) { return static_cast<int>(f.assets.size()); });
+  Class<TimeDeltaInfo>("KXW.Act.TimeDeltaInfo")
+      .Factory([](float source, float factor, float delta) { return std::make_shared<TimeDeltaInfo>(source, factor, delta); })
+      .Field("SourceDeltaTime", &TimeDeltaInfo::SourceDeltaTime)
+      .Field("ScalFactor", &TimeDeltaInfo::ScalFactor)
+      .Field("DeltaTime", &TimeDeltaInfo::DeltaTime)
+      .StaticProperty("ZERO", [] { return std::make_shared<TimeDeltaInfo>(TimeDeltaInfo::ZERO); });
+  Class<PropertiesParameter>("KXW.Act.PropertiesParameter")
+      .Factory([](Args args) { return std::make_shared<PropertiesParameter>(std::move(args)); })
+      .Method("GetKeys", [](const PropertiesParameter& p) {
+        const auto keys = p.GetKeys();
+        return std::vector<std::string>(keys.begin(), keys.end());
+      });
+  Class<Act>("KXW.Act.Act")
+      .ReadOnlyField("StopWhenCancel", &Act::StopWhenCancel)
+      .ReadOnlyField("IsStarted", &Act::IsStarted)
+      .ReadOnlyField("IsFinished", &Act::IsFinished)
+      .ReadOnlyField("IsEnded", &Act::IsEnded)
+      .Property("NodeType", [](const Act& a) { return a.NodeType(); });
+  Class<ActSet>("KXW.Act.ActSet")
+      .Field("Cookie", &ActSet::Cookie)
+      .Field("IsCanceled", &ActSet::IsCanceled)
+      .Field("LiveTime", &ActSet::LiveTime)
+      .Property("TimeType", &ActSet::TimeType)
+      .Property("ActSetDataName", [](const ActSet& s) { return s.ActSetDataName(); })
+      .Method("Start", &ActSet::Start)
+      .Method("Update", [](ActSet& s, const TimeDeltaInfo& step) { s.Update(step); })
+      .Method("ShouldEnded", &ActSet::ShouldEnded)
+      .Method("End", &ActSet::End)
+      .Method("Cancel", &ActSet::Cancel)
+      .Method("TriggerEvent", [](ActSet& s, Str name) { s.TriggerEvent(name, nullptr); })
+      .Method("SetTriggerEventMaxCount", &ActSet::SetTriggerEventMaxCount);
+
+  using SoundFn = std::function<void(std::string, float, float)>;
+  Class<ActMgr>("KXW.Act.ActMgr")
+      .Static("Init", [](Str path) { ActMgr::Init(path, nullptr); })
+      .Static("Init",
+              [](Str path, SoundFn fn) {
+                ActMgr::Init(path, fn ? ActMgr::ActSoundPlayFn([fn](const std::string& n, float a, float b) { fn(n, a, b); })
+                                      : nullptr);
+              })
+      .Static("LoadActAssets", [table](const std::shared_ptr<ActAssetFilter>& f) { return table(ActMgr::LoadActAssets(f)); })
+      .Static("ReloadSkillActionData", &ActMgr::ReloadSkillActionData)
+      .Static("Refresh", [](ActSetData* d) { ActMgr::Refresh(d); })
+      .Static("Clear", &ActMgr::Clear)
+      .StaticProperty("ActSetDataMap", [table] { return table(ActMgr::ActSetDataMap()); })
+      .Static("GetActSetData", &ActMgr::GetActSetData)
+      .Static("ContainsActSetData", &ActMgr::ContainsActSetData)
+      .Static("GetAllActSetDataName", &ActMgr::GetAllActSetDataName)
+      .Static("GetAllAssetPaths", &ActMgr::GetAllAssetPaths)
+      .Static("CreateActSet", [](Str name, Str cookie) { return ActMgr::CreateActSet(name, cookie, {}); })
+      .Static("CreateActSet", [](Str name, Str cookie, Args args) { return ActMgr::CreateActSet(name, cookie, std::move(args)); })
+      .Static("StartActSet", [](Str name, Str cookie) { return ActMgr::StartActSet(name, cookie); })
+      .Static("StartActSet", [](Str name, Str cookie, Args args) { return ActMgr::StartActSet(name, cookie, std::move(args)); })
+      .Static("CancelActSet", &ActMgr::CancelActSet)
+      .Static("AddActSetDrive", [](const SetPtr& s) { ActMgr::AddActSetDrive(s); })
+      .Static("DestroyAllActSet", &ActMgr::DestroyAllActSet)
+      .Static("CreateAct",
+              [](ActSet* s, ActData* d, PropertiesParameter* p) { return ActMgr::CreateAct(s, d, p); })
+      .Static("DestroyAct", [](Act* a) { ActMgr::DestroyAct(a); })
+      .Static("Update", &ActMgr::Update);
+}
+
 const engine::StartupHook kActTypesHook(engine::StartupPhase::BeforeFirstScene, "Act types", [] {
   RegisterActTypes();
   engine::lua::AddExports(&ExportActTypes);
@@ -206,6 +305,7 @@ const engine::StartupHook kActTypesHook(engine::StartupPhase::BeforeFirstScene, 
 
 void RegisterActTypes() {
   KXW::Act::RegisterActAssetTypes();
+  KXW::Act::RegisterActKinds();
   using engine::prefab::ComponentType;
   ComponentType<KXW::Act::Animators>(KXW::Act::Animators::kTypeName).Field("animators", &KXW::Act::Animators::animators);
   ComponentType<ActorMotion> motion{ActorMotion::kTypeName};
@@ -221,5 +321,6 @@ void ExportActTypes() {
         .Value("SCT_SHOW_TIME", SpeedControlType::SCT_SHOW_TIME);
     ExportActor();
     ExportRegistry();
+    ExportActMgr();
   });
 }

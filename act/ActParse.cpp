@@ -1,11 +1,10 @@
-#include "act/ActParse.h"
+#include "act/ActMgr.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <optional>
 #include <cstdlib>
-#include <set>
 
 #include "core/log/D.h"
 #include "engine/text/StringUtil.h"
@@ -13,11 +12,6 @@
 namespace KXW::Act {
 
 namespace {
-
-std::set<std::string, std::less<>>& Kinds() {
-  static std::set<std::string, std::less<>> kinds;
-  return kinds;
-}
 
 // The whole text as a decimal number (surrounding blanks allowed).
 std::optional<float> Decimal(const std::string& text) {
@@ -52,14 +46,19 @@ void AddExternal(ActData& act, const std::string& setName, const std::string& na
 
 }  // namespace
 
-void ActMgr::RegisterActKind(const std::string& typeWord) { Kinds().insert(typeWord); }
-bool ActMgr::HasActKind(const std::string& typeWord) { return Kinds().contains(typeWord); }
-void ActMgr::UnregisterActKind(const std::string& typeWord) { Kinds().erase(typeWord); }
-
 ActMgr::ActTriggerType ActMgr::CheckActTriggerType(const std::string& text) {
   if (Decimal(text)) return ActTriggerType::Time;
   if (text.starts_with("#")) return ActTriggerType::Point;
   return ActTriggerType::Event;
+}
+
+void ActMgr::ParseActSetData() {
+  if (!m_ActSetDataMap) return;
+  for (const auto& entry : *m_ActSetDataMap) {
+    if (!entry.second) continue;
+    entry.second->Clear();
+    ParseActSetDataProperties(*entry.second);
+  }
 }
 
 void ActMgr::ParseActSetData(const std::vector<std::shared_ptr<ActSetData>>& sets) {

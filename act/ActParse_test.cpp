@@ -1,4 +1,4 @@
-#include "act/ActParse.h"
+#include "act/ActMgr.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@ using Trigger = ActMgr::ActTriggerType;
 class ActParseTest : public AB::testing::BundleTest {
  protected:
   ActParseTest() {
-    ActMgr::RegisterActKind("ActAnimation");
-    ActMgr::RegisterActKind("ActSound");
+    ActMgr::RegisterActKind("ActAnimation", {});
+    ActMgr::RegisterActKind("ActSound", {});
   }
   ~ActParseTest() override {
     ActMgr::UnregisterActKind("ActAnimation");

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "act/ActParse.h"
+#include "act/ActMgr.h"
 #include "core/common/DCapture.h"
 #include "engine/runtime/EngineTesting.h"
 
@@ -18,7 +18,7 @@ using KXW::Act::SpeedControlType;
 class PropertiesParameterTest : public engine::testing::EngineTest {
  protected:
   PropertiesParameterTest() {
-    ActMgr::RegisterActKind("ActEffect");
+    ActMgr::RegisterActKind("ActEffect", {});
     KXW::Act::DynamicPropertyMgr::ResetForTests();
     act = std::make_shared<ActData>("ActEffect");
     act->RawStartTime = "#hit";
