@@ -1,10 +1,15 @@
 // Widget components with outside field values, as templates from bundles
 // carry them: the first byte picks the component, the rest is its "fields"
 // object; the template is instantiated under a canvas and ten frames run
-// with a tap and a drag across it.
+// with a tap and a drag across it. The carousel's bytes are its fields
+// (counts, scales, angles) over a window, an item template with a tint
+// component and a drag surface.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/input/Input.h"
 #include "engine/prefab/Prefab.h"
@@ -18,6 +23,8 @@
 #include "engine/ui/Graphic.h"
 #include "ui/framework/FrameworkExports.h"
 #include "ui/widgets/WidgetExports.h"
+#include "ui/widgets/carousel/CarouselExports.h"
+#include "ui/widgets/carousel/EnchanceScollView.h"
 
 namespace {
 
@@ -25,7 +32,24 @@ constexpr const char* kTypes[] = {"KXW.UI.KXWImage",  "KXW.UI.KXWUIMaskLayer", "
                                   "KXW.UI.KXWContentSizeFitter", "KXW.UI.KXWOutline", "KXW.UI.KXWButton",
                                   "KXW.UI.KXWToggle", "KXW.UI.KXWMask", "KXW.UI.KXWRawImage",
                                   "KXW.UI.PolygonResponseCollider", "UISkewImage", "Q1GraphicRaycaster",
-                                  "TouchIgnore", "IrregularButton", "RadarChart"};
+                                  "TouchIgnore", "IrregularButton", "RadarChart", "EnchanceScollView"};
+
+// The carousel's description: its fields from the input, its references fixed.
+std::string CarouselText(const uint8_t* data, size_t size) {
+  auto fields = nlohmann::ordered_json::parse(data, data + size, nullptr, false);
+  if (!fields.is_object()) return {};
+  fields["parent"] = {{"ref", "W"}};
+  fields["baseItem"] = {{"ref", "W/Item"}};
+  fields["dragItem"] = {{"ref", "W/Drag"}};
+  std::string text = R"({"objects": [{"name": "W", "components": [{"type": "engine.RectTransform", "fields": {"sizeDelta": [300, 300]}}, {"type": "engine.Image"}, {"type": "EnchanceScollView", "fields": )";
+  text += fields.dump();
+  text += R"(}], "children": [
+    {"name": "Item", "components": [{"type": "engine.RectTransform", "fields": {"sizeDelta": [60, 60]}}, {"type": "engine.Image"},
+      {"type": "EnchanceSVItem", "fields": {"colorControlList": [{"ref": "W/Item"}], "autoFindEnchanceScollView": true}}]},
+    {"name": "Drag", "components": [{"type": "engine.RectTransform", "fields": {"sizeDelta": [300, 300]}}, {"type": "engine.Image"},
+      {"type": "EnchanceScollDragItem", "fields": {"esv": {"ref": "W"}}}]}]}]})";
+  return text;
+}
 
 struct World {
   engine::Player player;
@@ -35,6 +59,8 @@ struct World {
     engine::RegisterUiTypes();
     KXW::RegisterUiFrameworkTypes();
     KXW::UI::RegisterWidgetTypes();
+    KXW::UI::RegisterCarouselTypes();
+    EnchanceScollView::s_MaxInstanceCount = 64;  // keeps each run short
     engine::SceneObject* es = engine::SceneObject::Create("EventSystem");
     es->AddComponent<engine::EventSystem>();
     es->AddComponent<engine::PointerInputModule>();
@@ -50,11 +76,18 @@ struct World {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static World world;
   if (size < 1) return 0;
-  std::string text = R"({"objects": [{"name": "W", "components": [{"type": "engine.RectTransform", "fields": {"sizeDelta": [300, 300]}}, {"type": ")";
-  text += kTypes[data[0] % std::size(kTypes)];
-  text += R"(", "fields": )";
-  text.append(reinterpret_cast<const char*>(data + 1), size - 1);
-  text += "}]}]}";
+  const char* type = kTypes[data[0] % std::size(kTypes)];
+  std::string text;
+  if (std::string_view(type) == EnchanceScollView::kTypeName) {
+    text = CarouselText(data + 1, size - 1);
+    if (text.empty()) return 0;
+  } else {
+    text = R"({"objects": [{"name": "W", "components": [{"type": "engine.RectTransform", "fields": {"sizeDelta": [300, 300]}}, {"type": ")";
+    text += type;
+    text += R"(", "fields": )";
+    text.append(reinterpret_cast<const char*>(data + 1), size - 1);
+    text += "}]}]}";
+  }
   engine::SceneObject* o = nullptr;
   try {
     o = engine::prefab::Instantiate(engine::prefab::SceneDescription::Parse(text), world.canvas->GetTransform());

@@ -23,7 +23,6 @@
 #include "ui/framework/MaskEventPost.h"
 #include "ui/framework/ScrollRectFilter.h"
 #include "ui/framework/UIMgr.h"
-#include "ui/widgets/EnchanceScollView.h"
 #include "ui/widgets/UISkewImage.h"
 
 namespace KXW {
@@ -367,7 +366,6 @@ void RegisterUiFrameworkTypes() {
       .Field("sizeScale", &RollPlate::sizeScale)
       .Field("BtnHide", &RollPlate::BtnHide)
       .Field("slices", &RollPlate::slices);
-  ComponentType<EnchanceScollView>{EnchanceScollView::kTypeName};
 }
 
 void ExportUiFramework() {

@@ -9,7 +9,7 @@
 #include "engine/scene/Ref.h"
 #include "engine/ui/ScrollRect.h"
 #include "ui/framework/EventRouter.h"
-#include "ui/widgets/EnchanceScollView.h"
+#include "ui/widgets/carousel/EnchanceScollView.h"
 
 namespace KXW {
 
