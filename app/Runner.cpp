@@ -1,5 +1,6 @@
 #include "app/Runner.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -12,6 +13,7 @@
 #include "core/dispatch/ThreadMgr.h"
 #include "core/routine/CoroutineMgr.h"
 #include "core/script/LuaHost.h"
+#include "engine/gui/Gui.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/platform/DeviceFacts.h"
 #include "engine/platform/NativeLibrary.h"
@@ -34,6 +36,22 @@ namespace {
 
 // The longest a stepped frame waits for network activity while requests are in flight.
 constexpr int kSteppedNetworkWaitMs = 20;
+
+// One line per control of the frame's GUI event.
+void LogGui(int64_t frame) {
+  const auto& drawn = engine::GUI::Drawn();
+  engine::Log::Info("gui: frame " + std::to_string(frame) + ", " + std::to_string(drawn.size()) + " controls");
+  for (const engine::GUIRecord& r : drawn) {
+    char place[96];
+    std::snprintf(place, sizeof place, " at %.0f,%.0f %.0fx%.0f", static_cast<double>(r.rect.x),
+                  static_cast<double>(r.rect.y), static_cast<double>(r.rect.width), static_cast<double>(r.rect.height));
+    std::string line = r.kind == engine::GUIRecord::Kind::Button ? "gui:   button \"" : "gui:   label \"";
+    line += r.text;
+    line += "\"";
+    line += place;
+    engine::Log::Info(line);
+  }
+}
 
 }  // namespace
 
@@ -194,10 +212,17 @@ int Run(const RunnerOptions& options) {
     if (mapFrame > 0) traceMap(mapFrame, false);
     ++mapFrame;
   });
+  // The debug GUI's controls of a frame, read at the start of the next one.
+  int64_t guiFrame = 0;
+  const int guiHook = engine::Player::AddHook(engine::Player::Hook::Input, [&options, &guiFrame] {
+    if (options.guiLogEvery > 0 && guiFrame > 0 && guiFrame % options.guiLogEvery == 0) LogGui(guiFrame);
+    ++guiFrame;
+  });
   engine::Player player;
   long frames = player.Run(options.frameLimit, !engineOptions.manualClock, options.frameRate);
   engine::Player::RemoveHook(labelHook);
   engine::Player::RemoveHook(mapHook);
+  engine::Player::RemoveHook(guiHook);
   if (mapFrame > 0) traceMap(mapFrame, true);
   engine::Log::Info("kxw: " + std::to_string(frames) + " frames");
   mapViewer->Close();

@@ -39,6 +39,7 @@ std::string UsageText() {
          "  --map ASSET       load and step a map data asset (e.g. Assets/Res/Map/MapData/mapData.bytes)\n"
          "  --map-trace       log, each frame, the map layers whose visible objects changed, and LOD changes\n"
          "  --map-png DIR     write top-down pictures of the loaded map and of its overlays every 30 frames and at the last\n"
+         "  --gui-log N       print the debug GUI's controls (the developer overlay) every N frames\n"
          "  --entrance URL    the entrance service of every environment (e.g. a loopback backend)\n"
          "  --ca-file FILE    CA certificates (PEM) that TLS peers must chain to (default: the system's)\n"
          "  --map-host H:P=T:Q  connect to T:Q for host H port P; TLS still checks H (repeatable)\n"
@@ -117,6 +118,9 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Ru
     } else if (a == "--fps") {
       if (!value(v) || !ParseLong(v, n) || n <= 0 || n > 1000) return "--fps needs a rate from 1 to 1000";
       out.frameRate = static_cast<int>(n);
+    } else if (a == "--gui-log") {
+      if (!value(v) || !ParseLong(v, n) || n <= 0) return "--gui-log needs a frame count of 1 or more";
+      out.guiLogEvery = n;
     } else if (a == "--log-level") {
       if (!value(v) || !ParseLong(v, n) || n < 0 || n > 4) return "--log-level needs a level from 0 to 4";
       out.logLevel = static_cast<int>(n);

@@ -14,7 +14,8 @@ TEST(RunnerOptionsTest, DefaultsAndValues) {
 
   RunnerOptions p;
   ASSERT_FALSE(ParseOptions({"--package", "pkg", "--data", "/tmp/d", "--link", "env=dev", "--frames", "10",
-                             "--fps", "60", "--log-level", "0", "--input", "taps.json", "--device", "phone.json", "--editor"},
+                             "--fps", "60", "--log-level", "0", "--input", "taps.json", "--device", "phone.json", "--editor",
+                             "--gui-log", "30"},
                             p));
   EXPECT_EQ(p.packageDir, "pkg");
   EXPECT_EQ(p.dataDir, "/tmp/d");
@@ -26,6 +27,8 @@ TEST(RunnerOptionsTest, DefaultsAndValues) {
   EXPECT_EQ(p.deviceFile, "phone.json");
   EXPECT_TRUE(p.editor);
   EXPECT_FALSE(o.editor);
+  EXPECT_EQ(p.guiLogEvery, 30);
+  EXPECT_EQ(o.guiLogEvery, 0);
   EXPECT_EQ(o.network, 2);
   EXPECT_EQ(o.entranceUrl, "");
 
@@ -40,7 +43,8 @@ TEST(RunnerOptionsTest, DefaultsAndValues) {
 TEST(RunnerOptionsTest, BadOptionsAreErrors) {
   const std::vector<std::vector<std::string>> bad = {
       {"--frames"}, {"--frames", "x"}, {"--frames", "-2"}, {"--fps", "0"}, {"--log-level", "9"}, {"--input"}, {"--device"}, {"--nope"},
-      {"--network"}, {"--network", "5g"}, {"--entrance"}, {"--entrance", ""}};
+      {"--network"}, {"--network", "5g"}, {"--entrance"}, {"--entrance", ""},
+      {"--gui-log", "0"}, {"--gui-log"}};
   for (const auto& args : bad) {
     RunnerOptions o;
     EXPECT_TRUE(ParseOptions(args, o).has_value()) << args[0];

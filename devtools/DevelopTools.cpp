@@ -1,17 +1,59 @@
 #include "devtools/DevelopTools.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "act/actor/ActorMgr.h"
+#include "boot/identity/KXWBuildChannel.h"
+#include "boot/logo/Logo.h"
+#include "core/console/KDBEditorShellRemote.h"
 #include "core/log/D.h"
 #include "devtools/DevtoolsExports.h"
 #include "engine/lua/Class.h"
+#include "engine/prefab/ComponentType.h"
+#include "engine/runtime/Application.h"
+#include "engine/runtime/Enumerator.h"
 #include "engine/runtime/LaunchIntent.h"
+#include "engine/runtime/StartupHooks.h"
+#include "engine/runtime/Time.h"
+#include "net/transport/NetHelper.h"
+#include "scene/rendering/GameQuality.h"
 
 namespace KXW {
 namespace {
 
 // Scripts reach the switches in every environment the host builds.
 [[maybe_unused]] const bool gExported = (engine::lua::AddExports(&ExportDevtools), true);
+// Scene data places the overlay; only it sets the blank-button start.
+const engine::StartupHook kTypesHook(engine::StartupPhase::BeforeFirstScene, "developer overlay type", [] {
+  engine::prefab::ComponentType<DevelopTools>{DevelopTools::kTypeName}.Field("mHideAtStartUP",
+                                                                            &DevelopTools::mHideAtStartUP);
+});
 
 bool Has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+std::vector<asio::ip::address> OwnAddresses() {
+  char host[256] = {};
+  if (::gethostname(host, sizeof host - 1) != 0) return {};
+  try {
+    return ::Helper::NetHelper::ParseIPAddresses(host);
+  } catch (const std::exception&) {
+    return {};  // an unresolvable name has no addresses
+  }
+}
+
+const char* TierName(int tier) {
+  static const char* const kNames[GameQuality::kTierCount] = {"LowestQuality", "LowQuality",   "MediumLowQuality",
+                                                              "MediumQuality", "HighQuality", "VeryHighQuality"};
+  return tier >= 0 && tier < GameQuality::kTierCount ? kNames[tier] : "";
+}
+
+std::string Fixed1(float v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f", static_cast<double>(v));
+  return buf;
+}
 
 }  // namespace
 
@@ -40,6 +82,74 @@ void DevelopTools::SetDataFromIOSURL(const std::string& s) {
   if (s.empty()) return;
   mIOSURL = s;
   ProcessStartupParms();
+  if (Logo* logo = GetComponentInParent<Logo>(true)) logo->ReInit();
+}
+
+std::string DevelopTools::GetIpAddress() {
+  const std::vector<asio::ip::address> addresses = HostAddresses ? HostAddresses() : OwnAddresses();
+  std::string result;
+  for (const asio::ip::address& a : addresses) {
+    if (!a.is_v4()) continue;
+    const std::string text = a.to_string();
+    if (text.rfind("172.", 0) == 0 || text.rfind("192.", 0) == 0) return text;
+    result += " " + text;
+  }
+  return result;
+}
+
+void DevelopTools::Start() {
+  if (KXWBuildChannel::Channel() == "master" && E() == Env::Gold) SetEnabled(false);
+  engine::Application::SetTargetFrameRate(30);
+  StartCoroutine(Init());
+  m_guiStyle = engine::GUIStyle{};
+  m_guiStyle.normalTextColor = engine::Color::White();
+}
+
+engine::Routine DevelopTools::Init() {
+  co_yield engine::EndOfFrame();
+  mIP = GetIpAddress();
+}
+
+void DevelopTools::Update() {
+  const float now = engine::Time::RealtimeSinceStartup();
+  const int frame = engine::Time::FrameCount();
+  if (now - mLastCalcTime <= mRecalcDelta) return;
+  mFps = static_cast<float>(frame - mLastFrameCount) / (now - mLastCalcTime);
+  mLastFrameCount = frame;
+  mLastCalcTime = now;
+}
+
+void DevelopTools::OnGUI() {
+  using engine::GUILayout;
+  m_guiStyle.fontSize = 30;
+  m_guiStyle.paddingLeft = 0;
+  if (mHideAtStartUP) {
+    if (GUILayout::Button("      ", m_guiStyle)) mHideAtStartUP = false;
+    return;
+  }
+  const char* tier = TierName(GameQuality::Quality());
+  if (!mShowDetails) {
+    if (GUILayout::Button("FPS:" + Fixed1(mFps) + ", QLY:" + tier, m_guiStyle)) mShowDetails = true;
+    return;
+  }
+  if (GUILayout::Button("FPS:" + Fixed1(mFps), m_guiStyle)) {
+    mShowDetails = false;
+    return;
+  }
+  GUILayout::Label("VER: " + engine::Application::Version(), m_guiStyle);
+  GUILayout::Label("DBG: " + mIP + ":" + std::to_string(Debugger::KDBEditorShellRemote::Port.load()), m_guiStyle);
+  GUILayout::Label("MaxResolution: " + std::to_string(GameQuality::ScreenWidth) + " * " +
+                       std::to_string(GameQuality::ScreenHeight),
+                   m_guiStyle);
+  m_guiStyle.fixedHeight = 50;
+  if (GUILayout::Button(std::string("QLY: ") + tier, m_guiStyle)) m_SettingQuality = !m_SettingQuality;
+  if (m_SettingQuality) {
+    m_guiStyle.paddingLeft = 80;
+    for (int t = 0; t < GameQuality::kTierCount; ++t)
+      if (GUILayout::Button(TierName(t), m_guiStyle)) GameQuality::SetQuality(t);
+  }
+  GUILayout::Label("Actors: " + std::to_string(Act::ActorMgr::ActorCount), m_guiStyle);
+  GUILayout::Label("PlayerID: " + mPlayerID, m_guiStyle);
 }
 
 void DevelopTools::ResetForTests() {
@@ -47,6 +157,7 @@ void DevelopTools::ResetForTests() {
   DisableUpdate = false;
   DisableGuide = false;
   mIOSURL.clear();
+  HostAddresses = nullptr;
 }
 
 }  // namespace KXW

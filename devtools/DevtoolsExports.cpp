@@ -27,7 +27,8 @@ void ExportDevtools() {
         .Static("ProcessStartupParms", &T::ProcessStartupParms)
         .Static("GetIntentData", &T::GetIntentData)
         .Static("GetDataFromIOSURL", [] { return T::GetDataFromIOSURL(); })
-        .Method("SetDataFromIOSURL", &T::SetDataFromIOSURL);
+        .Method("SetDataFromIOSURL", &T::SetDataFromIOSURL)
+        .Method("SetPlayerID", &T::SetPlayerID);
     // The live asset-replacement tool's start operations, for a patch that wakes it.
     using AR = AssetsReplace::AssetsReplace;
     Class<AR>("KXW.AssetsReplace.AssetsReplace")

@@ -416,6 +416,22 @@ TEST_F(LogoTest, NothingToDownloadIsASuccessWithoutABarUpdate) {
   EXPECT_EQ(Entrance::GetEntranceInfo("local_res_version"), resVersion);
 }
 
+TEST_F(LogoTest, ALaunchUrlHandedToTheOverlayRestartsTheBootOfItsParent) {
+  Serve({{"a.ab", 300}}, {{"a.ab", 300}}, 1);
+  Boot();
+  ASSERT_TRUE(Until([&] { return MainRuns() == 1; }));
+  engine::SceneObject* child = engine::SceneObject::Create("Overlay");
+  child->GetTransform()->SetParent(logo->GetSceneObject()->GetTransform());
+  auto* tools = child->AddComponent<KXW::DevelopTools>();
+  tools->SetDataFromIOSURL("");
+  Settle(20);
+  EXPECT_EQ(EntranceRequests(), 1);
+  tools->SetDataFromIOSURL("kxw://start?env=dev");
+  EXPECT_FLOAT_EQ(LogoLoading::Progress, 5);  // the bar starts again
+  ASSERT_TRUE(Until([&] { return MainRuns() == 2; }));
+  EXPECT_EQ(EntranceRequests(), 2);
+}
+
 TEST_F(LogoTest, AReInitWhileABoxIsOpenLeavesItsAnswerOnlyClosingIt) {
   engine::Reachability::Set(NetworkReachability::NotReachable);
   Logo* boot = Boot();

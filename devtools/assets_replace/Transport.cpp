@@ -121,7 +121,8 @@ void Connection::Close(const std::string& message) {
   handler_->HandleClose(message);
   close_ = nullptr;
   std::lock_guard g(mSendLock);
-  sendQueue_.clear();
+  // A write still in flight reads the front buffer until its completion runs.
+  sendQueue_.erase(sending_ ? sendQueue_.begin() + 1 : sendQueue_.begin(), sendQueue_.end());
 }
 
 // ---- Server ----

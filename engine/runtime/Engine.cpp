@@ -4,6 +4,7 @@
 
 #include "engine/anim/AnimationPhase.h"
 #include "engine/assets/Resources.h"
+#include "engine/gui/Gui.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Graphic.h"
 #include "engine/io/Preferences.h"
@@ -93,6 +94,7 @@ void Engine::ResetForTests() {
   Physics::ResetForTests();
   Physics2D::ResetForTests();
   Debug::ResetForTests();
+  GUI::ResetForTests();
   Time::ResetForTests();
   Application::ResetForTests();
   Player::ResetForTests();

@@ -6,6 +6,7 @@
 
 #include "engine/anim/AnimationPhase.h"
 #include "engine/input/Input.h"
+#include "engine/gui/Gui.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Layout.h"
@@ -104,6 +105,9 @@ void Player::Frame() {
   LayoutRebuilder::PerformUpdate();
   Graphic::PerformCanvasUpdate();
   Camera::RenderAll();
+  GUI::BeginEvent();
+  Behaviour::CallOnGUI();
+  GUI::EndEvent();
   RoutineRunner::RunEndOfFramePhase();
   Object::ProcessPendingDestroys(Time::GameTimeAsDouble());
 }

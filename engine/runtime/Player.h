@@ -8,6 +8,7 @@
 //     editor the debug shapes (OnDrawDebugShapes)
 //   the canvas update: dirty UI graphics rebuild their meshes
 //   the render phase: every enabled camera, by depth then enable order
+//   one GUI event: every OnGUI
 //   end-of-frame waits
 //   deferred destruction
 // Frames run at the engine clock's time: tests step a manual clock (Step),

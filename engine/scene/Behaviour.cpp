@@ -189,6 +189,10 @@ void Behaviour::CallDrawDebugShapes() {
   ForEachActive("OnDrawDebugShapes", [](Behaviour* b) { b->OnDrawDebugShapes(); });
 }
 
+void Behaviour::CallOnGUI() {
+  ForEachActive("OnGUI", [](Behaviour* b) { b->OnGUI(); });
+}
+
 void Behaviour::RunTimedCalls(double gameTime) {
   auto& s = S();
   // Calls scheduled during this pass wait for the next one.

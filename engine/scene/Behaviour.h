@@ -34,6 +34,8 @@ class Behaviour : public Component {
   virtual void LateUpdate() {}
   // Once per frame after LateUpdate, only in the editor: the debug shapes.
   virtual void OnDrawDebugShapes() {}
+  // Once per GUI event (one per frame, after the render phase): the debug GUI.
+  virtual void OnGUI() {}
   virtual void OnApplicationPause(bool paused) { (void)paused; }
   virtual void OnApplicationFocus(bool focused) { (void)focused; }
   virtual void OnApplicationQuit() {}
@@ -71,6 +73,7 @@ class Behaviour : public Component {
   static void CallUpdate();
   static void CallLateUpdate();
   static void CallDrawDebugShapes();
+  static void CallOnGUI();
   static void RunTimedCalls(double gameTime);
   static void BroadcastApplicationPause(bool paused);
   static void BroadcastApplicationFocus(bool focused);

@@ -22,6 +22,6 @@ class FrameActionDebugger : public engine::Behaviour {
     if (!refreshEvent.Empty()) refreshEvent.Invoke();
   }
   // The display step; this build draws nothing.
-  void OnGUI() {}
+  void OnGUI() override {}
   std::shared_ptr<engine::Component> Clone() const override { return CloneAs<FrameActionDebugger>(); }
 };
