@@ -16,6 +16,7 @@
 #include "engine/scene/SceneObject.h"
 #include "platform/device/DeviceTestSupport.h"
 #include "platform/services/PlatformWeb.h"
+#include "platform/services/ServicesTestSupport.h"
 #include "tests/fixtures/LoopbackHttpsServer.h"
 
 namespace KX {
@@ -33,17 +34,7 @@ std::vector<std::string> ServerNames() {
   return names;
 }
 
-struct Seen {
-  std::string method;
-  std::string host;  // the Host header
-  std::string path;
-  std::string query;  // as sent
-  std::string body;
-  bool operator==(const Seen&) const = default;
-};
-void PrintTo(const Seen& s, std::ostream* os) {
-  *os << s.method << " " << s.host << " " << s.path << "?" << s.query << " [" << s.body << "]";
-}
+using Seen = testing::SeenRequest;
 
 // Collects what the locator hands over.
 struct Collect : Names::ActionClass {
@@ -57,10 +48,8 @@ class NamesTest : public testing::DeviceTest {
  protected:
   NamesTest() {
     auto record = [this](const httplib::Request& req, httplib::Response& res) {
+      requests.Add(req);
       std::unique_lock lock(mutex);
-      const size_t mark = req.target.find('?');
-      const std::string query = mark == std::string::npos ? std::string() : req.target.substr(mark + 1);
-      seen.push_back({req.method, req.get_header_value("Host"), req.path, query, req.body});
       if (req.path == "/batchlocate" && stallBatch) {
         lock.unlock();
         tls.Stall();
@@ -95,42 +84,15 @@ class NamesTest : public testing::DeviceTest {
   void Init(Names::Env env = Names::Env::gold) {
     Names::Init("azo", "1.2", env, "azo:1.2", "game:mygame", savePath);
   }
-  // Runs frames without game time until every request in flight has ended
-  // and the routines waiting on them have gone on.
-  void Drive() {
-    for (int i = 0; i < 3000 && engine::WebRequests::ActiveCount() > 0; ++i) {
-      engine::WebRequests::Update(10);
-      player.Step(0);
-    }
-    ASSERT_EQ(engine::WebRequests::ActiveCount(), 0u);
-    player.Step(0);
-    player.Step(0);
-  }
+  void Drive() { testing::DriveRequests(player); }
   void SetBatch(int status, std::string answer) {
     std::lock_guard lock(mutex);
     batchStatus = status;
     batchAnswer = std::move(answer);
   }
-  std::vector<Seen> Requests(const std::string& path = {}) {
-    std::lock_guard lock(mutex);
-    std::vector<Seen> out;
-    for (const Seen& s : seen)
-      if (path.empty() || s.path == path) out.push_back(s);
-    return out;
-  }
-  // The one request to the path.
-  Seen One(const std::string& path) {
-    auto all = Requests(path);
-    if (all.size() != 1) {
-      ADD_FAILURE() << all.size() << " requests to " << path;
-      return {};
-    }
-    return all[0];
-  }
-  void ClearRequests() {
-    std::lock_guard lock(mutex);
-    seen.clear();
-  }
+  std::vector<Seen> Requests(const std::string& path = {}) { return requests.Requests(path); }
+  Seen One(const std::string& path) { return requests.One(path); }
+  void ClearRequests() { requests.ClearRequests(); }
   Names::NameResponseItem Entry(const std::string& name) { return Names::mNameResponses->at(name); }
   std::string CacheFile() { return savePath + "/pfName.txt"; }
 
@@ -149,8 +111,8 @@ class NamesTest : public testing::DeviceTest {
   }
 
   testing_fixtures::LoopbackHttpsServer tls{ServerNames()};
+  testing::RequestLog requests;
   std::mutex mutex;
-  std::vector<Seen> seen;
   int batchStatus = 500;
   std::atomic<bool> stallBatch{false};
   std::string batchAnswer;
@@ -224,7 +186,9 @@ TEST_F(NamesTest, ParametersAndFormPostsWithoutValuesInTheLog) {
   Drive();
   EXPECT_EQ(One("//authorize"),
             (Seen{"POST", "auth2.kxw.localhost", "//authorize", "",
-                  "user=anonymous%3Au+d%261&password=SECRET-PASSWORD&client_key=&access_token=SECRET-TOKEN"}));
+                  "user=anonymous%3Au+d%261&password=SECRET-PASSWORD&client_key=&access_token=SECRET-TOKEN",
+                  {{"user", "anonymous:u d&1"}, {"password", "SECRET-PASSWORD"}, {"client_key", ""},
+                   {"access_token", "SECRET-TOKEN"}}}));
   EXPECT_EQ(handler->answers.size(), 2u);
   EXPECT_TRUE(WasLogged(LogType::Log, "PfRequestPost field client_key"));
   EXPECT_TRUE(WasLogged(LogType::Log, "WebRequstPostPF Post url: send: https://auth2.kxw.localhost:443//authorize"));

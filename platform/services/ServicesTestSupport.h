@@ -8,11 +8,13 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "core/routine/CoroutineMgr.h"
 #include "engine/net/WebRequest.h"
+#include "engine/runtime/Player.h"
 #include "engine/scene/SceneObject.h"
 #include "platform/device/DeviceTestSupport.h"
 #include "platform/services/Names.h"
@@ -26,8 +28,62 @@ struct SeenRequest {
   std::string path;
   std::string query;  // as sent
   std::string body;
-  httplib::Params form;  // a form POST's fields, in order
+  httplib::Params form = {};  // a form POST's fields, in order
+  bool operator==(const SeenRequest&) const = default;
 };
+inline void PrintTo(const SeenRequest& s, std::ostream* os) {
+  *os << s.method << " " << s.host << " " << s.path << "?" << s.query << " [" << s.body << "]";
+}
+
+// What a loopback server was asked, recorded from its threads.
+class RequestLog {
+ public:
+  void Add(const httplib::Request& req) {
+    const size_t mark = req.target.find('?');
+    SeenRequest s{req.method, req.get_header_value("Host"), req.path,
+                  mark == std::string::npos ? std::string() : req.target.substr(mark + 1), req.body};
+    if (req.get_header_value("Content-Type") == "application/x-www-form-urlencoded" && req.method == "POST")
+      httplib::detail::parse_query_text(req.body, s.form);
+    std::lock_guard lock(mutex_);
+    seen_.push_back(std::move(s));
+  }
+  std::vector<SeenRequest> Requests(const std::string& path = {}) {
+    std::lock_guard lock(mutex_);
+    std::vector<SeenRequest> out;
+    for (const SeenRequest& s : seen_)
+      if (path.empty() || s.path == path) out.push_back(s);
+    return out;
+  }
+  // The one request to the path.
+  SeenRequest One(const std::string& path) {
+    auto all = Requests(path);
+    if (all.size() != 1) {
+      ADD_FAILURE() << all.size() << " requests to " << path;
+      return {};
+    }
+    return all[0];
+  }
+  void ClearRequests() {
+    std::lock_guard lock(mutex_);
+    seen_.clear();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<SeenRequest> seen_;
+};
+
+// Runs frames without game time until every request in flight has ended
+// and the routines waiting on them have gone on.
+inline void DriveRequests(engine::Player& player) {
+  for (int i = 0; i < 3000 && engine::WebRequests::ActiveCount() > 0; ++i) {
+    engine::WebRequests::Update(10);
+    player.Step(0);
+  }
+  ASSERT_EQ(engine::WebRequests::ActiveCount(), 0u);
+  player.Step(0);
+  player.Step(0);
+}
 
 struct Answer {
   Answer(int s = 200, std::string b = {}, std::string type = "application/json", httplib::Headers h = {})
@@ -44,15 +100,10 @@ class ServicesTest : public DeviceTest {
 
   ServicesTest() {
     auto serve = [this](const httplib::Request& req, httplib::Response& res) {
+      log_.Add(req);
       Handler handler;
       {
         std::lock_guard lock(mutex_);
-        const size_t mark = req.target.find('?');
-        SeenRequest s{req.method, req.get_header_value("Host"), req.path,
-                      mark == std::string::npos ? std::string() : req.target.substr(mark + 1), req.body, {}};
-        if (req.get_header_value("Content-Type") == "application/x-www-form-urlencoded" && req.method == "POST")
-          httplib::detail::parse_query_text(req.body, s.form);
-        seen_.push_back(std::move(s));
         auto it = handlers_.find(req.path);
         if (it != handlers_.end()) handler = it->second;
       }
@@ -96,37 +147,10 @@ class ServicesTest : public DeviceTest {
     Serve(path, [answer](const httplib::Request&) { return answer; });
   }
 
-  // Runs frames without game time until every request in flight has ended
-  // and the routines waiting on them have gone on.
-  void Drive() {
-    for (int i = 0; i < 3000 && engine::WebRequests::ActiveCount() > 0; ++i) {
-      engine::WebRequests::Update(10);
-      player.Step(0);
-    }
-    ASSERT_EQ(engine::WebRequests::ActiveCount(), 0u);
-    player.Step(0);
-    player.Step(0);
-  }
-
-  std::vector<SeenRequest> Requests(const std::string& path = {}) {
-    std::lock_guard lock(mutex_);
-    std::vector<SeenRequest> out;
-    for (const SeenRequest& s : seen_)
-      if (path.empty() || s.path == path) out.push_back(s);
-    return out;
-  }
-  SeenRequest One(const std::string& path) {
-    auto all = Requests(path);
-    if (all.size() != 1) {
-      ADD_FAILURE() << all.size() << " requests to " << path;
-      return {};
-    }
-    return all[0];
-  }
-  void ClearRequests() {
-    std::lock_guard lock(mutex_);
-    seen_.clear();
-  }
+  void Drive() { DriveRequests(player); }
+  std::vector<SeenRequest> Requests(const std::string& path = {}) { return log_.Requests(path); }
+  SeenRequest One(const std::string& path) { return log_.One(path); }
+  void ClearRequests() { log_.ClearRequests(); }
   // Whether any log line so far holds the text.
   bool AnyLogHolds(const std::string& text) const {
     for (const auto& m : logged)
@@ -137,8 +161,8 @@ class ServicesTest : public DeviceTest {
   testing_fixtures::LoopbackHttpsServer tls{HostNames()};
 
  private:
+  RequestLog log_;
   std::mutex mutex_;
-  std::vector<SeenRequest> seen_;
   std::map<std::string, Handler> handlers_;
 };
 
