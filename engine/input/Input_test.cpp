@@ -117,6 +117,39 @@ TEST_F(InputTest, ScriptedEventsArriveInTheirFrames) {
   EXPECT_TRUE(script->Finished());
 }
 
+TEST_F(InputTest, SwipesAndPinchesExpandIntoTouchEvents) {
+  auto script = std::make_shared<ScriptedInput>(ScriptedInput::Parse(R"([
+      {"frame": 1, "type": "swipe", "x": 100, "y": 50, "toX": 160, "toY": 20, "frames": 3},
+      {"frame": 10, "type": "pinch", "finger": 4, "x": 500, "y": 300, "from": 100, "to": 300, "frames": 2}])"));
+  ASSERT_EQ(script->Events().size(), 5u + 2 * 4u);
+  Input::SetSource(script);
+  const std::pair<TouchPhase, Vector2> swipe[] = {{TouchPhase::Began, {100, 50}}, {TouchPhase::Moved, {120, 40}},
+                                                  {TouchPhase::Moved, {140, 30}}, {TouchPhase::Moved, {160, 20}},
+                                                  {TouchPhase::Ended, {160, 20}}};
+  for (const auto& [phase, at] : swipe) {
+    Frame();
+    ASSERT_EQ(Input::TouchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, phase);
+    EXPECT_EQ(Input::GetTouch(0).position, at);
+  }
+  for (int f = 6; f < 10; ++f) Frame();
+  Frame();
+  ASSERT_EQ(Input::TouchCount(), 2);
+  EXPECT_EQ(Input::GetTouch(0).fingerId, 4);
+  EXPECT_EQ(Input::GetTouch(0).position, Vector2(450, 300));
+  EXPECT_EQ(Input::GetTouch(1).fingerId, 5);
+  EXPECT_EQ(Input::GetTouch(1).position, Vector2(550, 300));
+  Frame();
+  EXPECT_EQ(Input::GetTouch(1).position, Vector2(600, 300));
+  Frame();
+  EXPECT_EQ(Input::GetTouch(0).position, Vector2(350, 300));
+  EXPECT_EQ(Input::GetTouch(1).position, Vector2(650, 300));
+  Frame();
+  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
+  EXPECT_EQ(Input::GetTouch(1).phase, TouchPhase::Ended);
+  EXPECT_TRUE(script->Finished());
+}
+
 TEST_F(InputTest, BadScriptsNameTheEvent) {
   struct Case {
     const char* json;
@@ -135,6 +168,12 @@ TEST_F(InputTest, BadScriptsNameTheEvent) {
       {R"([{"frame": 4, "type": "touchBegan", "finger": 1.5, "x": 0, "y": 0}])", "\"finger\" is not an integer"},
       {R"([{"frame": 4, "type": "touchBegan", "finger": 1, "x": 1e300, "y": 0}])", "not a screen coordinate"},
       {R"([7])", "event 0: is not an object"},
+      {R"([{"frame": 1, "type": "swipe", "x": 0, "y": 0, "toX": 1, "toY": 1}])", "has no \"frames\""},
+      {R"([{"frame": 1, "type": "swipe", "x": 0, "y": 0, "toX": 1, "toY": 1, "frames": 0}])", "out of range"},
+      {R"([{"frame": 99999999, "type": "swipe", "x": 0, "y": 0, "toX": 1, "toY": 1, "frames": 5}])",
+       "ends past the last frame"},
+      {R"([{"frame": 1, "type": "pinch", "finger": 1023, "x": 0, "y": 0, "from": 1, "to": 2, "frames": 2}])",
+       "\"finger\" is out of range"},
   };
   for (const Case& c : cases) {
     try {

@@ -17,6 +17,7 @@ using Kind = ScriptedInput::Kind;
 // A script this long is a mistake, not a test.
 constexpr int kMaxFrame = 100'000'000;
 constexpr int kMaxFinger = 1023;
+constexpr int kMaxGestureFrames = 10'000;
 
 const std::pair<std::string_view, Kind> kKinds[] = {
     {"touchBegan", Kind::TouchBegan}, {"touchMoved", Kind::TouchMoved},   {"touchEnded", Kind::TouchEnded},
@@ -55,7 +56,38 @@ struct EventReader {
   Vector2 Position() const { return {Number("x"), Number("y")}; }
 };
 
-ScriptedInput::Event ReadEvent(const Json& j, size_t index) {
+// One finger pressed at `from`, moved in n even steps to `to` over the next
+// n frames, and lifted there in the frame after.
+void AddStroke(std::vector<ScriptedInput::Event>& out, int frame, int finger, Vector2 from, Vector2 to, int n) {
+  out.push_back({frame, Kind::TouchBegan, finger, from, true});
+  for (int k = 1; k <= n; ++k) {
+    const float t = static_cast<float>(k) / static_cast<float>(n);
+    out.push_back({frame + k, Kind::TouchMoved, finger, from + (to - from) * t, true});
+  }
+  out.push_back({frame + n + 1, Kind::TouchEnded, finger, to, true});
+}
+
+// "swipe": "finger" (0), "x", "y", "toX", "toY", "frames";
+// "pinch": "finger" (0; the second is the next id), centre "x", "y", finger
+// distances "from" and "to" along x, "frames".
+bool ReadGesture(const EventReader& r, const std::string& name, int frame, std::vector<ScriptedInput::Event>& out) {
+  if (name != "swipe" && name != "pinch") return false;
+  const int n = r.Int("frames", 1, kMaxGestureFrames);
+  if (frame > kMaxFrame - n - 1) r.Fail("ends past the last frame");
+  if (name == "swipe") {
+    const int finger = r.Int("finger", 0, kMaxFinger, 0);
+    AddStroke(out, frame, finger, r.Position(), {r.Number("toX"), r.Number("toY")}, n);
+    return true;
+  }
+  const int finger = r.Int("finger", 0, kMaxFinger - 1, 0);
+  const Vector2 centre = r.Position();
+  const float from = r.Number("from") / 2, to = r.Number("to") / 2;
+  AddStroke(out, frame, finger, centre - Vector2(from, 0), centre - Vector2(to, 0), n);
+  AddStroke(out, frame, finger + 1, centre + Vector2(from, 0), centre + Vector2(to, 0), n);
+  return true;
+}
+
+void ReadEvent(const Json& j, size_t index, std::vector<ScriptedInput::Event>& out) {
   EventReader r{j, "event " + std::to_string(index)};
   if (!j.is_object()) r.Fail("is not an object");
   ScriptedInput::Event e;
@@ -64,6 +96,7 @@ ScriptedInput::Event ReadEvent(const Json& j, size_t index) {
   auto type = j.find("type");
   if (type == j.end() || !type->is_string()) r.Fail("has no \"type\" text");
   const auto name = type->get<std::string>();
+  if (ReadGesture(r, name, e.frame, out)) return;
   auto kind = std::find_if(std::begin(kKinds), std::end(kKinds), [&](const auto& k) { return k.first == name; });
   if (kind == std::end(kKinds)) r.Fail("has the unknown type \"" + name + "\"");
   e.kind = kind->second;
@@ -104,7 +137,7 @@ ScriptedInput::Event ReadEvent(const Json& j, size_t index) {
       break;
     }
   }
-  return e;
+  out.push_back(e);
 }
 
 }  // namespace
@@ -125,7 +158,7 @@ ScriptedInput ScriptedInput::Parse(std::string_view json) {
   if (!list->is_array()) throw InputScriptError("the input script's events are not an array");
   std::vector<Event> events;
   events.reserve(list->size());
-  for (size_t i = 0; i < list->size(); ++i) events.push_back(ReadEvent((*list)[i], i));
+  for (size_t i = 0; i < list->size(); ++i) ReadEvent((*list)[i], i, events);
   return ScriptedInput(std::move(events));
 }
 

@@ -9,6 +9,12 @@
 //   "mouseDown", "mouseUp": "button" (0 when left out), and "x", "y" when given
 //   "wheel": "dx" (0 when left out), "dy"
 //   "keyDown", "keyUp": "key", a key code number or a name ("a", "space", "leftalt")
+//   "swipe": "finger" (0 when left out), from "x", "y" to "toX", "toY" over
+//     "frames" n (1 to 10000): began in the event's frame, n even moves in the
+//     next n frames, ended in the frame after
+//   "pinch": "finger" (0 when left out) and the next id, about the centre "x",
+//     "y" on a horizontal line, their distance going from "from" to "to" over
+//     "frames" n, expanded as two swipes
 // Events of one frame apply in file order; frames may come in any order.
 #include <string>
 #include <string_view>

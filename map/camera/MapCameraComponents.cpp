@@ -3,6 +3,7 @@
 #include "engine/prefab/ComponentType.h"
 #include "engine/runtime/StartupHooks.h"
 #include "map/camera/camera/MapCamera.h"
+#include "map/camera/camera/OverriddenCameraController.h"
 #include "map/camera/facade/AutoHideOutline.h"
 #include "map/camera/facade/CameraAutoHide.h"
 #include "map/camera/facade/CameraRender.h"
@@ -12,6 +13,7 @@
 void RegisterMapCameraComponents() {
   using engine::prefab::ComponentType;
   ComponentType<MapCamera> mapCamera(MapCamera::kTypeName);
+  ComponentType<OverriddenCameraController> overridden(OverriddenCameraController::kTypeName);
   ComponentType<CameraView> cameraView(CameraView::kTypeName);
   ComponentType<CameraAutoHide>(CameraAutoHide::kTypeName)
       .Field("m_Camera", &CameraAutoHide::m_Camera)

@@ -27,7 +27,7 @@ TEST_F(MapDescriptionTest, TheSampleMapDescribesEverySection) {
   EXPECT_EQ(d->terrainAssetManager.groups.size(), 2u);
   EXPECT_EQ(d->map.width, 1200);
   ASSERT_EQ(d->map.mapLayers.size(), 2u);
-  EXPECT_EQ(d->GetMapLayerData("LayerFreeObject")->id(), 2);
+  EXPECT_EQ(d->GetMapLayerData("LayerFreeObject")->id(), 102);
   EXPECT_EQ(d->map.lodConfig.lods.size(), 4u);
   EXPECT_EQ(d->localObstacleManager.obstacles.size(), 1u);
   EXPECT_EQ(d->globalObstacleManager.obstacleIndices.size(), 6u);
@@ -39,8 +39,8 @@ TEST_F(MapDescriptionTest, TheSampleMapDescribesEverySection) {
   for (const char* line : {"envelope: gzip, original size ", "version: 1.15\n", "camera move range: 10 to 800\n",
                            "model templates: 3 (tile templates 1, with LOD info 1)\n", "terrain groups: 2\n",
                            "map size: 1200 x 1200\n", "border height: 0, shape: rectangle\n", "layers: 2\n",
-                           "  code 9, id 1, \"LayerLOD\", 0 records\n",
-                           "  code 2, id 2, \"LayerFreeObject\", 293 records\n", "map LOD heights: 0 60 200 500\n",
+                           "  code 9, id 101, \"LayerLOD\", 0 records\n",
+                           "  code 2, id 102, \"LayerFreeObject\", 293 records\n", "map LOD heights: 0 60 200 500\n",
                            "local obstacles: 1 meshes over 4 regions of 600 x 600\n",
                            "global obstacles: 4 vertices, 2 triangles\n"}) {
     EXPECT_NE(info.find(line), std::string::npos) << line << "\n" << info;

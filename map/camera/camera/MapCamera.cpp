@@ -124,3 +124,4 @@ void MapCamera::OnApplicationPause(bool paused) {
   if (paused || IsUsingOverriddenCamera()) return;
   ForEachChildCamera([](Camera& c) { c.SetEnabled(true); });
 }
+

@@ -81,3 +81,15 @@ class MapCamera : public engine::Behaviour {
   engine::Ref<engine::Camera> m_Camera;
   std::optional<std::vector<engine::Ref<engine::Camera>>> m_Cameras;
 };
+
+// Keeps a wanted camera position over the map: the camera manager applies it to every move.
+class MapCameraBorderClamp {
+ public:
+  // The camera positions at the wanted (range-clamped) height whose look-at
+  // points are the map corners (0, 0) and (width, height).
+  static void GetCameraMoveRange(const engine::Vector3& newCameraPos, engine::Vector3& min, engine::Vector3& max);
+  // Below the minimum height (and away from the current one) the camera
+  // backs up along its view line to the minimum; with clampXZ the position
+  // stays between the corner positions.
+  static engine::Vector3 ClampPosition(engine::Vector3 newCameraPos, bool clampXZ, bool clampY);
+};

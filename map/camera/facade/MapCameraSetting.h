@@ -31,6 +31,9 @@ class MapCameraSetting {
   // (false, one error naming the path and the first problem) and the table
   // keeps what it had.
   bool Load(const std::string& path, float pitch);
+  // At the pitch of the current map's main camera; a loaded table then makes
+  // its "world_min" height the map's minimum camera height.
+  bool Load(const std::string& path);
   // The same over bytes already read; path only names them in the error.
   bool LoadBytes(std::span<const uint8_t> bytes, float pitch, std::string_view path);
 
@@ -59,6 +62,9 @@ class MapCameraSetting {
   // distance or fov is zero or not finite.
   static bool GetDistFovWithTwoCameraInfo(double d0, double f0, double d1, double f1, double x, double& d,
                                           double& f);
+
+  // The map camera's field of view for the height (the second argument is not used).
+  void SetCameraFOV(float currentCameraHeight, float maxCameraHeight) const;
 
   const std::vector<CameraHeightSetting>& Settings() const { return mCameraHeightSettings; }
   const CameraHeightSetting* MinSetting() const { return At(mMin); }

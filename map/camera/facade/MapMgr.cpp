@@ -16,6 +16,9 @@
 #include "engine/ui/EventData.h"
 #include "engine/ui/EventSystem.h"
 #include "map/camera/camera/MapCamera.h"
+#include "map/camera/camera/MapCameraMgr.h"
+#include "map/camera/input/Gesture.h"
+#include "map/camera/input/TouchManager.h"
 #include "map/camera/facade/CameraView.h"
 #include "map/camera/facade/MapDef.h"
 #include "map/core/Map.h"
@@ -196,6 +199,7 @@ bool MapMgr::LoadMap(std::unique_ptr<config::VarnholtData> editorData, float ini
   SetLookAtPosition(initX, initY, h);
   SetZoom(zoom);
   editorData->OnDestroy();
+  TouchManager::RegisterTouch();
   return readable;
 }
 
@@ -206,6 +210,7 @@ void MapMgr::UnloadMap() {
     mMap->Unload();
     mMap.reset();
   }
+  TouchManager::UnRegisterTouch();
   mIsInitMapNode = false;
   mLayerMap.clear();
   mFrontLayer = nullptr;
@@ -217,6 +222,7 @@ void MapMgr::UnloadMap() {
 void MapMgr::LateUpdate() {
   if (!MapCamera() || !mMap) return;
   RawMapMgr::Update();
+  MapCameraMgr::Update();
   mMap->Update();
   for (auto& [name, layer] : mLayerMap) layer->Update();
   mMap->LateUpdate();
@@ -309,6 +315,9 @@ void MapMgr::ResetForTests() {
   mOriginalMapCameraOb = nullptr;
   mCurrentMapCameraOb = nullptr;
   Table() = DefaultTable();
+  MapCameraMgr::ResetForTests();
+  GestureManager::ResetForTests();
+  TouchManager::ResetForTests();
 }
 
 // ---- queries ----
@@ -352,6 +361,10 @@ engine::Vector3 MapMgr::CalculateLookAtPositionFromCameraPose(const engine::Vect
 }
 
 float MapMgr::GetCameraFOVAtHeight(float cameraHeight) { return mMap ? mMap->GetCameraFOVAtHeight(cameraHeight) : 0; }
+
+void MapMgr::SetMinimumCameraHeight(float height) {
+  if (mMap && mMap->data()) mMap->data()->cameraMinHeight = height;
+}
 
 int32_t MapMgr::GetMapLayerCurrentLOD(const std::string& name) {
   MapLayer* layer = GetMapLayer(name);
@@ -565,8 +578,18 @@ void MapMgr::ReplaceModelAsset(const std::string& oldAssetPath, const std::strin
 
 // ---- RawMapMgr ----
 
+void RawMapMgr::Init(std::shared_ptr<ITouchManagerImpl> impl) { TouchManager::Init(std::move(impl)); }
+
 std::unique_ptr<config::VarnholtData> RawMapMgr::LoadMapData(const std::string& path) {
+  Init(nullptr);
   return MapBinaryImporterManager::Load(path);
+}
+
+void RawMapMgr::Update() {
+  mValidTouches.clear();
+  TouchManager::debugGetTouches4Map(mValidTouches);
+  GestureManager::Update(mValidTouches);
+  TouchManager::Update();
 }
 
 ::Map* RawMapMgr::map() { return ::Map::currentMap; }

@@ -20,6 +20,8 @@
 
 class Map;
 class MapCamera;
+class ITouch;
+class ITouchManagerImpl;
 namespace engine {
 class Camera;
 class SceneObject;
@@ -104,6 +106,8 @@ class MapMgr {
   static float CalculateCameraHeightFromZoom(float zoom);
   static engine::Vector3 CalculateLookAtPositionFromCameraPose(const engine::Vector3& cameraPos);
   static float GetCameraFOVAtHeight(float cameraHeight);
+  // The loaded map's minimum camera height; nothing without a map.
+  static void SetMinimumCameraHeight(float height);
   static int32_t GetMapLayerCurrentLOD(const std::string& name);
   static void SetLayerVisible(const std::string& name, bool visible);
   static bool IsLayerVisible(const std::string& name);
@@ -179,10 +183,17 @@ class MapMgr {
 
 class RawMapMgr {
  public:
+  // The touch source of the map: null selects the device's touches.
+  static void Init(std::shared_ptr<ITouchManagerImpl> impl);
+  // Selects the device's touches first, replacing any source given earlier.
   static std::unique_ptr<config::VarnholtData> LoadMapData(const std::string& path);
-  // The touch and gesture pump; the touch source joins it with the map's input.
-  static void Update() {}
+  // The frame's valid touches to the gestures, then the touch source's step.
+  static void Update();
   static ::Map* map();
+  static const std::vector<ITouch*>& validTouches() { return mValidTouches; }
+
+ private:
+  static inline std::vector<ITouch*> mValidTouches;
 };
 
 }  // namespace KXW::Map

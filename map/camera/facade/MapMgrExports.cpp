@@ -10,6 +10,7 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
 #include "map/camera/camera/MapCamera.h"
+#include "map/camera/camera/MapCameraMgrExports.h"
 #include "map/camera/facade/MapMgr.h"
 #include "map/core/Map.h"
 #include "map/core/MapLayerData.h"
@@ -160,6 +161,7 @@ void ExportMapFacade() {
     ExportMapMgr<MapMgrGlobal>("MapMgr");
     ExportRawMapMgr<RawMapMgr>("KXW.Map.RawMapMgr");
     ExportRawMapMgr<RawMapMgrGlobal>("RawMapMgr");
+    ExportMapCamera();
   });
 }
 

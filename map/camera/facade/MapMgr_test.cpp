@@ -27,6 +27,7 @@
 #include "map/camera/MapCameraComponents.h"
 #include "map/camera/camera/MapCamera.h"
 #include "map/camera/facade/MapDef.h"
+#include "map/camera/facade/MapFacadeTesting.h"
 #include "map/camera/facade/MapMgrExports.h"
 #include "map/camera/facade/MapTrace.h"
 #include "map/core/IMapObjectData.h"
@@ -44,39 +45,9 @@ using KXW::Map::MapLayer;
 using KXW::Map::MapMgr;
 using KXW::EventTriggerListener;
 
-constexpr const char* kSampleMap = "Assets/Res/Map/MapData/mapData.bytes";
+constexpr const char* kSampleMap = KXW::Map::testing::MapFacadeTest::kSampleMap;
 
-class MapMgrTest : public AB::testing::BundleTest {
- protected:
-  MapMgrTest() {
-    engine::Screen::SetResolution(1280, 720);
-    engine::RegisterRenderTypes();
-    RegisterMapCameraComponents();
-    engine::Application::SetPackagePath(KXW_SAMPLE_DIR);
-    Run(AB::Bundles::Initialize(false, false));
-  }
-  ~MapMgrTest() override {
-    MapMgr::ResetForTests();
-    Map::currentMap = nullptr;
-    ResourceMgr::ResetForTests();
-  }
-
-  // Whether a record through D holds the text.
-  bool DLogged(std::string_view text) {
-    for (auto& m : dcapture.TakeMessages()) dmessages.push_back(std::move(m));
-    for (const auto& m : dmessages)
-      if (m.find(text) != std::string::npos) return true;
-    return false;
-  }
-
-  KXW::testing::DCapture dcapture;
-  std::vector<std::string> dmessages;
-
-  static void Load() {
-    MapMgr::Init();
-    ASSERT_TRUE(MapMgr::LoadMap(kSampleMap, 600, 600));
-  }
-};
+using MapMgrTest = KXW::Map::testing::MapFacadeTest;
 
 TEST_F(MapMgrTest, InitMakesTheRootWithItsCameraOnceAndLoadMapBuildsTheTableInOrder) {
   MapMgr::Init();

@@ -103,6 +103,7 @@ local WidgetsSample = require("WidgetsSample")
 local CarouselSample = require("CarouselSample")
 local ActorSample = require("ActorSample")
 local TerritorySample = require("TerritorySample")
+local MapSample = require("MapSample")
 
 function main()
   print("LuaRoot: main (Android build: " .. tostring(LuaHelper.S_ENGINE_ANDROID) .. ")")
@@ -137,6 +138,7 @@ function main()
   CarouselSample.Start()
   ActorSample.Start()
   TerritorySample.Start()
+  MapSample.Start()
 end
 
 function RenderingUpdate()
@@ -161,4 +163,5 @@ end
 function LateUpdate()
   tick("LateUpdate")
   UISample.LateUpdate(counts.LateUpdate)
+  MapSample.LateUpdate(counts.LateUpdate)
 end

@@ -1,10 +1,16 @@
--- The world map: the facade makes the map root, loads the sample map with
--- the game layers and logs zoom changes; each late frame pans the look-at
--- across the map for a few hundred frames and runs the map's frame.
+-- The world map: the facade makes the map root and loads the sample map with
+-- the game layers; the camera manager's move listener moves the map, and the
+-- tap and long-tap gestures of the scripted touches are logged. Each late
+-- frame runs the input manager's step, then the map's frame.
 local MapSample = {}
 
 local start = { x = 600, z = 600 }
 local loaded = false
+
+local stateNames = {}
+for _, name in ipairs({ "Invalid", "Starting", "Running", "Ending", "Cancelled" }) do
+  stateNames[GestureState[name]] = name
+end
 
 function MapSample.Start()
   MapMgr.Init()
@@ -28,19 +34,28 @@ function MapSample.Start()
       print(string.format("MapSample: zoom event %d: %.2f", events, zoom))
     end
   end)
+  -- The camera actions move the camera only through this listener.
+  MapCameraMgr.SetCameraPositionChangingListener(function(x, y, z, height, zoom)
+    MapMgr.SetLookAtPosition(x, z, height)
+    MapMgr.SetZoom(zoom)
+  end)
+  print(string.format("MapSample: camera heights %.0f to %.0f, world minimum %.0f", MapCameraMgr.GetCameraHeight("min"),
+    MapCameraMgr.GetCameraHeight("max"), MapCameraMgr.GetCameraHeight("world_min")))
+  MapCameraMgr.RegisterTapGestureCallback(function(g)
+    local x, y = g:position()
+    print(string.format("MapSample: tap %s at (%.0f, %.0f)", stateNames[g.state], x, y))
+  end)
+  GestureManager.RegisterGestureListener(GestureType.LongTap, function(g)
+    if g.state == GestureState.Starting then
+      local x, _, z = g:worldPosition()
+      print(string.format("MapSample: long tap at (%.1f, %.1f)", x, z))
+    end
+  end)
 end
 
 function MapSample.LateUpdate(frame)
   if not loaded then return end
-  if frame <= 300 then
-    -- Along x and back, rising and falling between two heights.
-    local t = frame / 300
-    local x = start.x + 400 * math.sin(t * math.pi * 2)
-    local z = start.z + 150 * math.sin(t * math.pi)
-    local height = 80 + 90 * math.sin(t * math.pi)
-    MapMgr.SetLookAtPosition(x, z, height)
-    MapMgr.SetZoom(MapMgr.CalculateCameraZoom(height))
-  end
+  KXW.InputMgr.Update()
   MapMgr.LateUpdate()
   if frame % 100 == 0 then
     local x, y, z = MapMgr.GetLookAtPositionXYZ()
