@@ -3,7 +3,10 @@
 // object; the template is instantiated under a canvas and ten frames run
 // with a tap and a drag across it. The carousel's bytes are its fields
 // (counts, scales, angles) over a window, an item template with a tint
-// component and a drag surface.
+// component and a drag surface. Other objects have children that the fields
+// may name ("W/Strip" with three pages, "W/Dots" with a toggle, "W/C0" to
+// "W/C2"); a page view gets a scroll rect beside it, and a tab group's
+// children are its tabs.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,6 +28,7 @@
 #include "ui/widgets/WidgetExports.h"
 #include "ui/widgets/carousel/CarouselExports.h"
 #include "ui/widgets/carousel/EnchanceScollView.h"
+#include "ui/widgets/controls/ControlExports.h"
 
 namespace {
 
@@ -32,7 +36,25 @@ constexpr const char* kTypes[] = {"KXW.UI.KXWImage",  "KXW.UI.KXWUIMaskLayer", "
                                   "KXW.UI.KXWContentSizeFitter", "KXW.UI.KXWOutline", "KXW.UI.KXWButton",
                                   "KXW.UI.KXWToggle", "KXW.UI.KXWMask", "KXW.UI.KXWRawImage",
                                   "KXW.UI.PolygonResponseCollider", "UISkewImage", "Q1GraphicRaycaster",
-                                  "TouchIgnore", "IrregularButton", "RadarChart", "EnchanceScollView"};
+                                  "TouchIgnore", "IrregularButton", "RadarChart", "EnchanceScollView", "KXWPageView",
+                                  "DropDownList", "KXW.UI.KXWTabGroup"};
+
+constexpr const char* kChildren = R"(, "children": [
+  {"name": "Strip", "components": [{"type": "engine.RectTransform", "fields": {"sizeDelta": [300, 300]}}], "children": [
+    {"name": "P0", "components": [{"type": "engine.RectTransform"}]},
+    {"name": "P1", "components": [{"type": "engine.RectTransform"}]},
+    {"name": "P2", "components": [{"type": "engine.RectTransform"}]}]},
+  {"name": "Dots", "components": [{"type": "engine.RectTransform"}], "children": [
+    {"name": "Dot", "components": [{"type": "engine.RectTransform"}, {"type": "engine.Toggle"}]}]})";
+
+// A child with a rect and, for a tab group, a tab of the group tagged by its name.
+std::string Child(int i, bool tab) {
+  std::string c = R"(, {"name": "C)";
+  c += std::to_string(i);
+  c += R"(", "components": [{"type": "engine.RectTransform"})";
+  if (tab) c += R"(, {"type": "engine.Image"}, {"type": "KXW.UI.KXWTab", "fields": {"group": {"ref": "W"}}})";
+  return c + "]}";
+}
 
 // The carousel's description: its fields from the input, its references fixed.
 std::string CarouselText(const uint8_t* data, size_t size) {
@@ -60,6 +82,7 @@ struct World {
     KXW::RegisterUiFrameworkTypes();
     KXW::UI::RegisterWidgetTypes();
     KXW::UI::RegisterCarouselTypes();
+    KXW::UI::RegisterControlTypes();
     EnchanceScollView::s_MaxInstanceCount = 64;  // keeps each run short
     engine::SceneObject* es = engine::SceneObject::Create("EventSystem");
     es->AddComponent<engine::EventSystem>();
@@ -82,11 +105,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     text = CarouselText(data + 1, size - 1);
     if (text.empty()) return 0;
   } else {
-    text = R"({"objects": [{"name": "W", "components": [{"type": "engine.RectTransform", "fields": {"sizeDelta": [300, 300]}}, {"type": ")";
+    const std::string_view name = type;
+    text = R"({"objects": [{"name": "W", "components": [{"type": "engine.RectTransform", "fields": {"sizeDelta": [300, 300]}}, )";
+    if (name == "KXWPageView")
+      text += R"({"type": "engine.Image"}, {"type": "KXWScrollRect", "fields": {"content": {"ref": "W/Strip"}, "vertical": false}}, )";
+    text += R"({"type": ")";
     text += type;
     text += R"(", "fields": )";
     text.append(reinterpret_cast<const char*>(data + 1), size - 1);
-    text += "}]}]}";
+    text += "}]";
+    text += kChildren;
+    for (int i = 0; i < 3; ++i) text += Child(i, name == "KXW.UI.KXWTabGroup");
+    text += "]}]}";
   }
   engine::SceneObject* o = nullptr;
   try {

@@ -16,13 +16,20 @@ namespace engine {
 enum class CameraEvent { BeforeForwardOpaque = 0, AfterForwardOpaque = 1, BeforeImageEffects = 2, AfterEverything = 3 };
 
 // A blit source or destination: a render texture, the camera's own target,
-// or a temporary of the running buffer by its property id.
+// the target active when the command runs (the finished frame, when nothing
+// else is active), or a temporary of the running buffer by its property id.
 struct RenderTargetIdentifier {
   std::shared_ptr<RenderTexture> texture;
   bool cameraTarget = false;
   int temporaryId = 0;  // 0: none
+  bool currentActive = false;
 
   static RenderTargetIdentifier CameraTarget() { return {nullptr, true}; }
+  static RenderTargetIdentifier CurrentActive() {
+    RenderTargetIdentifier r;
+    r.currentActive = true;
+    return r;
+  }
   static RenderTargetIdentifier Temporary(int propertyId) {
     RenderTargetIdentifier r;
     r.temporaryId = propertyId;

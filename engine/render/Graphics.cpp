@@ -54,16 +54,32 @@ void CommandBuffer::Clear() {
   commands_.clear();
 }
 
-void Graphics::Blit(const std::shared_ptr<RenderTexture>& source, const std::shared_ptr<RenderTexture>& destination,
-                    std::shared_ptr<Material> material, int pass) {
-  BlitRecord b;
+namespace {
+
+void RecordDirectBlit(BlitRecord b, const std::shared_ptr<RenderTexture>& destination,
+                      std::shared_ptr<Material> material, int pass) {
   b.frame = Time::FrameCount();
-  b.source = source;
   b.destination = destination;
   b.destinationIsCamera = destination == nullptr;
   b.material = std::move(material);
   b.pass = pass;
   anim::RecordCall(R().blits, std::move(b));
+}
+
+}  // namespace
+
+void Graphics::Blit(const std::shared_ptr<RenderTexture>& source, const std::shared_ptr<RenderTexture>& destination,
+                    std::shared_ptr<Material> material, int pass) {
+  BlitRecord b;
+  b.source = source;
+  RecordDirectBlit(std::move(b), destination, std::move(material), pass);
+}
+
+void Graphics::Blit(const std::shared_ptr<Texture2D>& source, const std::shared_ptr<RenderTexture>& destination,
+                    std::shared_ptr<Material> material, int pass) {
+  BlitRecord b;
+  b.sourceTexture = source;
+  RecordDirectBlit(std::move(b), destination, std::move(material), pass);
 }
 
 void Graphics::Run(const CommandBuffer& buffer, const Camera* camera,
@@ -72,6 +88,10 @@ void Graphics::Run(const CommandBuffer& buffer, const Camera* camera,
   auto resolve = [&](const RenderTargetIdentifier& id, bool& isCamera) -> std::shared_ptr<RenderTexture> {
     isCamera = id.cameraTarget;
     if (id.cameraTarget) return camera ? camera->ActiveTarget() : nullptr;
+    if (id.currentActive) {
+      isCamera = !RenderTexture::Active();  // the screen
+      return RenderTexture::Active();
+    }
     if (id.temporaryId != 0) {
       auto it = temporaries.find(id.temporaryId);
       if (it != temporaries.end()) return it->second;

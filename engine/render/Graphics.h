@@ -31,6 +31,7 @@ struct BlitRecord {
   std::string buffer;  // the command buffer's name; empty for Graphics::Blit
   std::string camera;  // the camera that ran it; empty when none
   std::shared_ptr<RenderTexture> source;
+  std::shared_ptr<Texture2D> sourceTexture;  // a plain texture's blit
   bool sourceIsCamera = false;
   std::shared_ptr<RenderTexture> destination;
   bool destinationIsCamera = false;  // the camera's target or the screen
@@ -42,6 +43,8 @@ class Graphics {
  public:
   // A full-screen blit, recorded; null destination is the screen.
   static void Blit(const std::shared_ptr<RenderTexture>& source, const std::shared_ptr<RenderTexture>& destination,
+                   std::shared_ptr<Material> material = nullptr, int pass = -1);
+  static void Blit(const std::shared_ptr<Texture2D>& source, const std::shared_ptr<RenderTexture>& destination,
                    std::shared_ptr<Material> material = nullptr, int pass = -1);
   // Runs the buffer now, outside any camera; its temporaries are released after.
   static void ExecuteCommandBuffer(const CommandBuffer& buffer);

@@ -131,6 +131,7 @@ void ExportTexturesAndShaders() {
       .Method("GetVector", [](const M& m, std::string_view n) { return m.GetVector(n); })
       .Method("SetTexture", [](M& m, std::string_view n, std::shared_ptr<Texture2D> t) { m.SetTexture(n, std::move(t)); })
       .Method("GetTexture", [](const M& m, std::string_view n) { return m.GetTexture(n); })
+      .Method("GetRenderTexture", [](const M& m, std::string_view n) { return m.GetRenderTexture(n); })
       .Method("SetTextureScale", [](M& m, std::string_view n, Vector2 v) { m.SetTextureScale(n, v); })
       .Method("GetTextureScale", [](const M& m, std::string_view n) { return m.GetTextureScale(n); })
       .Method("SetTextureOffset", [](M& m, std::string_view n, Vector2 v) { m.SetTextureOffset(n, v); })

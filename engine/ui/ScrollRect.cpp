@@ -96,7 +96,7 @@ void ScrollRect::OnEndDrag(PointerEventData&) {
 Vector2 ScrollRect::Clamped(Vector2 anchored) const {
   RectTransform* c = content.Get();
   RectTransform* v = View();
-  if (!c || !v) return anchored;
+  if (!c || !v || movementType == MovementType::Unrestricted) return anchored;
   const Rect cr = ContentInView(*c, *v), vr = v->GetRect();
   for (int axis = 0; axis < 2; ++axis) {
     const float move = anchored[axis] - c->anchoredPosition[axis];

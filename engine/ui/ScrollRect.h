@@ -4,7 +4,9 @@
 // larger than the viewport stays put). No inertia or elasticity here: the
 // velocity is the content's movement per second while dragged, and 0 once
 // released. The normalised position is 0 at the left and bottom and 1 at the
-// right and top.
+// right and top. An unrestricted view lets drags and scrolls take the content
+// anywhere.
+#include <cstdint>
 #include <memory>
 
 #include "engine/collections/Event.h"
@@ -23,12 +25,14 @@ class ScrollRect : public Behaviour,
                    public IScrollHandler {
  public:
   static constexpr const char* kTypeName = "engine.ScrollRect";
+  enum class MovementType : int32_t { Unrestricted = 0, Clamped = 1 };
 
   Ref<RectTransform> content;
   Ref<RectTransform> viewport;  // null: the scroll rect's own rect
   bool horizontal = true;
   bool vertical = true;
   float scrollSensitivity = 1.0f;
+  MovementType movementType = MovementType::Clamped;
   Event<Vector2> onValueChanged;
 
   Vector2 normalizedPosition() const;
@@ -51,14 +55,15 @@ class ScrollRect : public Behaviour,
   ScrollRect() = default;
   ScrollRect(const ScrollRect& o)
       : Behaviour(o), content(o.content), viewport(o.viewport), horizontal(o.horizontal), vertical(o.vertical),
-        scrollSensitivity(o.scrollSensitivity) {}
+        scrollSensitivity(o.scrollSensitivity), movementType(o.movementType) {}
   std::shared_ptr<Component> Clone() const override { return CloneAs<ScrollRect>(); }
   void RemapReferences(const CloneMap& map) override;
 
  private:
   RectTransform* View() const;
   void MoveContentTo(Vector2 anchored);
-  // The anchored position nearest to `anchored` that keeps the content over the viewport.
+  // The anchored position nearest to `anchored` that keeps the content over
+  // the viewport; `anchored` itself when unrestricted.
   Vector2 Clamped(Vector2 anchored) const;
 
   bool dragging_ = false;

@@ -8,6 +8,7 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/ControlFields.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
@@ -270,52 +271,15 @@ void RegisterUiControlTypes() {
   ComponentType<Button>(Button::kTypeName)
       .Property("interactable", &Button::interactable, &Button::SetInteractable)
       .Field("targetGraphic", &Button::targetGraphic);
-  ComponentType<Toggle>(Toggle::kTypeName)
-      .Property("interactable", &Toggle::interactable, &Toggle::SetInteractable)
-      .Field("targetGraphic", &Toggle::targetGraphic)
-      .Field("graphic", &Toggle::graphic)
-      .Property("isOn", &Toggle::isOn, [](Toggle& t, bool on) { t.SetIsOn(on, false); })
-      .Property(
-          "group", [](const Toggle& t) { return Ref<ToggleGroup>(t.group()); },
-          [](Toggle& t, const Ref<ToggleGroup>& g) { t.SetGroup(g.Get()); });
+  ComponentType<Toggle> toggle(Toggle::kTypeName);
+  DescribeToggleFields(toggle);
   ComponentType<ToggleGroup>(ToggleGroup::kTypeName).Field("allowSwitchOff", &ToggleGroup::allowSwitchOff);
-  ComponentType<Slider>(Slider::kTypeName)
-      .Property("interactable", &Slider::interactable, &Slider::SetInteractable)
-      .Property("minValue", &Slider::minValue, &Slider::SetMinValue)
-      .Property("maxValue", &Slider::maxValue, &Slider::SetMaxValue)
-      .Property("wholeNumbers", &Slider::wholeNumbers, &Slider::SetWholeNumbers)
-      .Property("value", &Slider::value, [](Slider& s, float v) { s.SetValue(v, false); })
-      .Property("direction", &Slider::direction, &Slider::SetDirection)
-      .Property(
-          "fillRect", [](const Slider& s) { return Ref<RectTransform>(s.fillRect()); },
-          [](Slider& s, const Ref<RectTransform>& r) { s.SetFillRect(r.Get()); })
-      .Property(
-          "handleRect", [](const Slider& s) { return Ref<RectTransform>(s.handleRect()); },
-          [](Slider& s, const Ref<RectTransform>& r) { s.SetHandleRect(r.Get()); });
-  ComponentType<Scrollbar>(Scrollbar::kTypeName)
-      .Property("interactable", &Scrollbar::interactable, &Scrollbar::SetInteractable)
-      .Field("direction", &Scrollbar::direction)
-      .Field("handleRect", &Scrollbar::handleRect)
-      .Property("size", &Scrollbar::size, &Scrollbar::SetSize)
-      .Property("numberOfSteps", &Scrollbar::numberOfSteps, &Scrollbar::SetNumberOfSteps)
-      .Property("value", &Scrollbar::value, [](Scrollbar& s, float v) { s.SetValue(v, false); });
-  ComponentType<Dropdown>(Dropdown::kTypeName)
-      .Property("interactable", &Dropdown::interactable, &Dropdown::SetInteractable)
-      .Field("template", &Dropdown::template_)
-      .Field("captionText", &Dropdown::captionText)
-      .Field("captionImage", &Dropdown::captionImage)
-      .Property(
-          "options",
-          [](const Dropdown& d) {
-            std::vector<std::string> texts;
-            for (const auto& o : d.options) texts.push_back(o.text);
-            return texts;
-          },
-          [](Dropdown& d, const std::vector<std::string>& texts) {
-            d.ClearOptions();
-            d.AddOptions(texts);
-          })
-      .Property("value", &Dropdown::value, [](Dropdown& d, int v) { d.SetValue(v, false); });
+  ComponentType<Slider> slider(Slider::kTypeName);
+  DescribeSliderFields(slider);
+  ComponentType<Scrollbar> scrollbar(Scrollbar::kTypeName);
+  DescribeScrollbarFields(scrollbar);
+  ComponentType<Dropdown> dropdown(Dropdown::kTypeName);
+  DescribeDropdownFields(dropdown);
   ComponentType<InputField>(InputField::kTypeName)
       .Property("interactable", &InputField::interactable, &InputField::SetInteractable)
       .Field("lineType", &InputField::lineType)
@@ -350,12 +314,8 @@ void RegisterUiControlTypes() {
   ComponentType<ContentSizeFitter>(ContentSizeFitter::kTypeName)
       .Field("horizontalFit", &ContentSizeFitter::horizontalFit)
       .Field("verticalFit", &ContentSizeFitter::verticalFit);
-  ComponentType<ScrollRect>(ScrollRect::kTypeName)
-      .Field("content", &ScrollRect::content)
-      .Field("viewport", &ScrollRect::viewport)
-      .Field("horizontal", &ScrollRect::horizontal)
-      .Field("vertical", &ScrollRect::vertical)
-      .Field("scrollSensitivity", &ScrollRect::scrollSensitivity);
+  ComponentType<ScrollRect> scroll(ScrollRect::kTypeName);
+  DescribeScrollRectFields(scroll);
 }
 
 }  // namespace engine
