@@ -180,6 +180,7 @@ void ActMgr::DestroyAllActSet() {
     s->End();
     TraceSet("ended", *s);
     if (walkingMain_) drops_.push_back(cookie);
+    if (walkingMain_ || walkingIndependent_) retired_.push_back(std::move(s));
   }
   if (!walkingMain_) m_DriveMapMain.Clear();
   for (auto& set : m_DriveListIndependent) {
@@ -187,6 +188,7 @@ void ActMgr::DestroyAllActSet() {
     std::shared_ptr<ActSet> s = std::move(set);
     s->End();
     TraceSet("ended", *s);
+    if (walkingMain_ || walkingIndependent_) retired_.push_back(std::move(s));
   }
   // The walk of the list removes the emptied entries itself.
   if (!walkingIndependent_) m_DriveListIndependent.clear();
@@ -237,6 +239,7 @@ void ActMgr::UpdateIndependent(const TimeDeltaInfo& step) {
     }
   }
   walkingIndependent_ = false;
+  if (!retired_.empty() && !walkingMain_) retired_.clear();
 }
 
 void ActMgr::UpdateMain(const TimeDeltaInfo& step) {
@@ -246,7 +249,8 @@ void ActMgr::UpdateMain(const TimeDeltaInfo& step) {
       drops_.push_back(cookie);
       continue;
     }
-    std::shared_ptr<ActSet> set = slot;
+    // The set outlives its own step: whatever drops it meanwhile retires it until the walk is over.
+    ActSet* set = slot.get();
     if (set->ShouldEnded()) {
       set->End();
       TraceSet("ended", *set);
@@ -257,6 +261,7 @@ void ActMgr::UpdateMain(const TimeDeltaInfo& step) {
     }
   }
   walkingMain_ = false;
+  if (!retired_.empty() && !walkingIndependent_) retired_.clear();
   for (const std::string& cookie : drops_) {
     const std::shared_ptr<ActSet>* slot = m_DriveMapMain.Find(cookie);
     if (slot && !*slot) m_DriveMapMain.Remove(cookie);
@@ -283,6 +288,7 @@ void ActMgr::ResetForTests() {
   liveActs_ = 0;
   walkingMain_ = walkingIndependent_ = false;
   drops_.clear();
+  retired_.clear();
   ActTrace::Take();
 }
 

@@ -86,6 +86,8 @@ class ActMgr {
   static inline bool walkingMain_ = false;
   static inline bool walkingIndependent_ = false;
   static inline std::vector<std::string> drops_;
+  // Sets ended by a call made during a walk live until the walk is over.
+  static inline std::vector<std::shared_ptr<ActSet>> retired_;
 };
 
 }  // namespace KXW::Act

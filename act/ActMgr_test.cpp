@@ -10,6 +10,8 @@
 #include "core/common/DCapture.h"
 #include "engine/lua/EngineExports.h"
 #include "engine/lua/LuaEnv.h"
+#include "map/core/VarnholtData.h"
+#include "map/overlays/OverlayTesting.h"
 
 namespace {
 
@@ -321,6 +323,52 @@ TEST_F(ActMgrTest, TheTraceRecordsSetsAndActs) {
                                       "act created: KXW.Act.ActRecord of s (k) at live time 0.50",
                                       "act ended: KXW.Act.ActRecord of s (k) at live time 1.00",
                                       "act set ended: s (k) at live time 1.50"}));
+}
+
+}  // namespace
+
+namespace {
+
+class ActHideZoomTest : public KXW::Map::testing::OverlayTest {
+ protected:
+  ActHideZoomTest() {
+    ActMgr::ResetForTests();
+    RegisterActRecord();
+    ActRecord::Clear();
+  }
+  ~ActHideZoomTest() override {
+    ActMgr::ResetForTests();
+    ActMgr::UnregisterActKind("ActRecord");
+  }
+  static std::string Created() {
+    std::string out;
+    for (const auto& l : ActRecord::log)
+      if (l.starts_with("new ")) out += l.substr(4);
+    return out;
+  }
+  // Runs a set whose acts hide above zooms 4 and 6 and never; which were made.
+  static std::string Run() {
+    ActMgr::ResetForTests();
+    ActRecord::Clear();
+    FileActSets({MakeActSet("z", {{"0", "a", {}, false, false, 4}, {"0", "b", {}, false, false, 6}, {"0", "c"}})});
+    ActMgr::StartActSet("z", "k");
+    for (int i = 0; i < 6; ++i) Frame(0.5f);
+    return Created();
+  }
+};
+
+TEST_F(ActHideZoomTest, ActsAreNotMadeWhileTheMapZoomIsAboveTheirHideZoom) {
+  EXPECT_EQ(Run(), "abc") << "without a map (zoom -1) every act is made";
+  KXW::Map::MapMgr::SetLayerTable({});
+  auto data = std::make_unique<KXW::Map::config::VarnholtData>(1800, 1800, 5, true);
+  data->setting.cameraMoveRange = {10, 800};
+  KXW::Map::MapMgr::Init();
+  ASSERT_TRUE(KXW::Map::MapMgr::LoadMap(std::move(data), 900, 900));
+  KXW::Map::MapMgr::SetZoom(5);
+  ASSERT_FLOAT_EQ(KXW::Map::MapMgr::GetZoom(), 5);
+  EXPECT_EQ(Run(), "bc") << "above 4, below 6";
+  KXW::Map::MapMgr::SetZoom(3);
+  EXPECT_EQ(Run(), "abc");
 }
 
 }  // namespace

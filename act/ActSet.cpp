@@ -23,7 +23,8 @@ class ActSet::Walk {
  public:
   explicit Walk(ActSet& set) : set_(set) { ++set_.walking_; }
   ~Walk() {
-    if (--set_.walking_ > 0) return;
+    if (--set_.walking_ > 0 || !set_.compact_) return;
+    set_.compact_ = false;
     std::erase(set_.mActionList, nullptr);
     set_.removed_.clear();
   }
@@ -54,7 +55,10 @@ void TraceAct(const ActSet& set, const Act& act, const char* what) {
 }  // namespace
 
 ActSet::ActSet(std::string cookie, std::shared_ptr<ActSetData> data, std::shared_ptr<PropertiesParameter> para)
-    : Cookie(std::move(cookie)), mRefActSetData(std::move(data)), mPara(std::move(para)) {}
+    : timeCount_(data->ActDataListTime.size()),
+      Cookie(std::move(cookie)),
+      mRefActSetData(std::move(data)),
+      mPara(std::move(para)) {}
 
 ActSet::~ActSet() = default;
 
@@ -72,8 +76,10 @@ void ActSet::EndAct(Act& act) {
 
 void ActSet::Remove(size_t i) {
   std::shared_ptr<Act> act = std::move(mActionList[i]);
+  --liveActs_;
   ActMgr::DestroyAct(act.get());
   if (walking_ > 0) {
+    compact_ = true;
     removed_.push_back(std::move(act));
   } else {
     mActionList.erase(mActionList.begin() + static_cast<std::ptrdiff_t>(i));
@@ -84,6 +90,7 @@ bool ActSet::CreateAndStart(const ActData& actData) {
   std::shared_ptr<Act> act = ActMgr::CreateAct(this, &actData, mPara.get());
   if (!act) return true;
   mActionList.push_back(act);
+  ++liveActs_;
   TraceAct(*this, *act, "created");
   const bool finished = act->Start();
   act->IsStarted = true;
@@ -93,8 +100,8 @@ bool ActSet::CreateAndStart(const ActData& actData) {
 void ActSet::Update(const TimeDeltaInfo& step) {
   if (ended_) return;
   Walk walk(*this);
+  // The list only grows under the walk (removals empty their slot), so the indexes below stay valid.
   for (size_t i = mActionList.size(); i-- > 0;) {
-    if (i >= mActionList.size()) continue;  // the list was ended under this walk
     Act* act = mActionList[i].get();
     if (!act) continue;
     if (act->IsFinished && !act->IsEnded) {
@@ -105,12 +112,12 @@ void ActSet::Update(const TimeDeltaInfo& step) {
     } else {
       act->IsFinished = act->Update(step);
     }
-    if (ended_) return;
   }
+  if (ended_) return;
   LiveTime += step.DeltaTime;
-  const auto& timeList = mRefActSetData->ActDataListTime;
-  if (mNextCreateIndex < timeList.size() && LiveTime > timeList[mNextCreateIndex]->StartTime) {
-    const ActData& actData = *timeList[mNextCreateIndex];
+  if (mNextCreateIndex < timeCount_ && mNextCreateIndex < mRefActSetData->ActDataListTime.size() &&
+      LiveTime > mRefActSetData->ActDataListTime[mNextCreateIndex]->StartTime) {
+    const ActData& actData = *mRefActSetData->ActDataListTime[mNextCreateIndex];
     ++mNextCreateIndex;
     const bool hidden = actData.HideZoom > 0 && Map::MapMgr::GetZoom() > actData.HideZoom;
     if (!PassedOver(actData) && !hidden) {
@@ -192,22 +199,20 @@ void ActSet::RecalcTriggerPoint() {
 }
 
 bool ActSet::ShouldEnded() const {
-  if (mNextCreateIndex < mRefActSetData->ActDataListTime.size()) return false;
-  if (mTriggeredEventCountTotal == -1 || mTriggeredEventCount < mTriggeredEventCountTotal) return false;
-  if (mTriggerPointCount >= 1) return false;
-  for (const auto& act : mActionList)
-    if (act) return false;
-  return true;
+  return mNextCreateIndex >= timeCount_ && mTriggeredEventCountTotal != -1 &&
+         mTriggeredEventCount >= mTriggeredEventCountTotal && mTriggerPointCount < 1 && liveActs_ == 0;
 }
 
 void ActSet::End() {
   ended_ = true;
+  compact_ = true;
   Walk walk(*this);
   for (size_t i = 0; i < mActionList.size(); ++i) {
     Act* act = mActionList[i].get();
     if (!act) continue;
     if (act->IsStarted && !act->IsEnded) EndAct(*act);
     ActMgr::DestroyAct(act);
+    --liveActs_;
     removed_.push_back(std::move(mActionList[i]));
   }
 }
@@ -216,7 +221,6 @@ void ActSet::Cancel() {
   IsCanceled = true;
   Walk walk(*this);
   for (size_t i = mActionList.size(); i-- > 0;) {
-    if (i >= mActionList.size()) continue;
     Act* act = mActionList[i].get();
     if (!act || !act->StopWhenCancel) continue;
     if (act->IsStarted && !act->IsEnded) EndAct(*act);

@@ -16,6 +16,18 @@
 namespace KXW::Act {
 
 class ActSet {
+  // What every step reads, together at the front.
+  std::vector<std::shared_ptr<Act>> mActionList;
+  size_t mNextCreateIndex = 0;
+  size_t timeCount_ = 0;  // the data's time list's length
+  int liveActs_ = 0;      // the non-empty entries of mActionList
+  int mTriggeredEventCount = 0;
+  int mTriggeredEventCountTotal = -1;
+  int mTriggerPointCount = 0;
+  int walking_ = 0;
+  bool compact_ = false;  // a slot was emptied under a step
+  bool ended_ = false;
+
  public:
   using EventParameters = engine::Dictionary<std::string, MixedValuePtr>;
 
@@ -58,15 +70,8 @@ class ActSet {
 
   std::shared_ptr<ActSetData> mRefActSetData;
   std::shared_ptr<PropertiesParameter> mPara;
-  std::vector<std::shared_ptr<Act>> mActionList;
   std::vector<std::shared_ptr<Act>> removed_;
-  int walking_ = 0;
-  bool ended_ = false;
-  size_t mNextCreateIndex = 0;
-  int mTriggeredEventCount = 0;
-  int mTriggeredEventCountTotal = -1;
   engine::Dictionary<std::string, int> mTriggeredEventCountMap;
-  int mTriggerPointCount = 0;
   engine::Dictionary<std::string, size_t> mTriggerPointMap;
   std::vector<std::string> mTriggerPointMapKeys;
 };

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "act/ActTrace.h"
 #include "app/BuiltInResources.h"
 #include "boot/identity/AppInfos.h"
 #include "boot/logo/LogoLoading.h"
@@ -218,11 +219,30 @@ int Run(const RunnerOptions& options) {
     if (options.guiLogEvery > 0 && guiFrame > 0 && guiFrame % options.guiLogEvery == 0) LogGui(guiFrame);
     ++guiFrame;
   });
+  // What the act run time did in a frame, logged when the next one starts (and after the last).
+  KXW::Act::ActTrace::Enabled = options.actTrace;
+  int64_t actFrame = 0;
+  auto traceActs = [](int64_t frame) {
+    for (const std::string& line : KXW::Act::ActTrace::Take()) {
+      std::string text = "kxw: frame ";
+      text += std::to_string(frame);
+      text += ": ";
+      text += line;
+      engine::Log::Info(text);
+    }
+  };
+  const int actHook = engine::Player::AddHook(engine::Player::Hook::Input, [&actFrame, &traceActs] {
+    if (actFrame > 0) traceActs(actFrame);
+    ++actFrame;
+  });
   engine::Player player;
   long frames = player.Run(options.frameLimit, !engineOptions.manualClock, options.frameRate);
   engine::Player::RemoveHook(labelHook);
   engine::Player::RemoveHook(mapHook);
   engine::Player::RemoveHook(guiHook);
+  engine::Player::RemoveHook(actHook);
+  if (actFrame > 0) traceActs(actFrame);
+  KXW::Act::ActTrace::Enabled = false;
   if (mapFrame > 0) traceMap(mapFrame, true);
   engine::Log::Info("kxw: " + std::to_string(frames) + " frames");
   mapViewer->Close();

@@ -38,6 +38,7 @@ std::string UsageText() {
          "  --device FILE     device facts (JSON: processorCount, deviceModel, ...)\n"
          "  --map ASSET       load and step a map data asset (e.g. Assets/Res/Map/MapData/mapData.bytes)\n"
          "  --map-trace       log, each frame, the map layers whose visible objects changed, and LOD changes\n"
+         "  --act-trace       log, each frame, the act sets started, moved, cancelled or ended and the acts made or ended\n"
          "  --map-png DIR     write top-down pictures of the loaded map and of its overlays every 30 frames and at the last\n"
          "  --gui-log N       print the debug GUI's controls (the developer overlay) every N frames\n"
          "  --entrance URL    the entrance service of every environment (e.g. a loopback backend)\n"
@@ -88,6 +89,8 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Ru
       if (!value(out.mapAsset)) return "--map needs an asset path";
     } else if (a == "--map-trace") {
       out.mapTrace = true;
+    } else if (a == "--act-trace") {
+      out.actTrace = true;
     } else if (a == "--map-png") {
       if (!value(out.mapPngDir) || out.mapPngDir.empty()) return "--map-png needs a folder";
     } else if (a == "--entrance") {

@@ -15,6 +15,7 @@ struct RunnerOptions {
   std::string mapPngDir;      // top-down pictures of the facade's map every 30 frames; empty: none
   bool mapTrace = false;      // log the facade's layers whose visible objects changed, each frame
   long guiLogEvery = 0;       // print the debug GUI's controls every N frames; 0: never
+  bool actTrace = false;      // log the act sets and acts started, moved, cancelled and ended, each frame
   std::string entranceUrl;    // the entrance service of every environment; empty: the build's
   std::string caFile;         // the CA bundle TLS peers must chain to; empty: the system store
   struct HostMapping {

@@ -15,7 +15,7 @@ TEST(RunnerOptionsTest, DefaultsAndValues) {
   RunnerOptions p;
   ASSERT_FALSE(ParseOptions({"--package", "pkg", "--data", "/tmp/d", "--link", "env=dev", "--frames", "10",
                              "--fps", "60", "--log-level", "0", "--input", "taps.json", "--device", "phone.json", "--editor",
-                             "--gui-log", "30"},
+                             "--gui-log", "30", "--act-trace"},
                             p));
   EXPECT_EQ(p.packageDir, "pkg");
   EXPECT_EQ(p.dataDir, "/tmp/d");
@@ -29,6 +29,8 @@ TEST(RunnerOptionsTest, DefaultsAndValues) {
   EXPECT_FALSE(o.editor);
   EXPECT_EQ(p.guiLogEvery, 30);
   EXPECT_EQ(o.guiLogEvery, 0);
+  EXPECT_TRUE(p.actTrace);
+  EXPECT_FALSE(o.actTrace);
   EXPECT_EQ(o.network, 2);
   EXPECT_EQ(o.entranceUrl, "");
 

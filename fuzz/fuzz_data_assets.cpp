@@ -5,12 +5,15 @@
 #include <exception>
 #include <span>
 
+#include "act/ActAssets.h"
 #include "engine/assets/DataAsset.h"
 #include "engine/runtime/StartupHooks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = [] {
     engine::StartupHooks::Run(engine::StartupPhase::BeforeFirstScene);
+    // Registered from files the fuzzer does not otherwise link.
+    KXW::Act::RegisterActAssetTypes();
     return true;
   }();
   (void)ready;
