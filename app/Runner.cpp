@@ -246,6 +246,8 @@ int Run(const RunnerOptions& options) {
   if (mapFrame > 0) traceMap(mapFrame, true);
   engine::Log::Info("kxw: " + std::to_string(frames) + " frames");
   mapViewer->Close();
+  // The scripts' registrations with engine and map objects end before static destruction frees those.
+  LuaHost::Close();
   if (pictures) {
     pictures->Write();
     engine::Log::Info("kxw: " + std::to_string(pictures->Written()) + " map pictures in " + options.mapPngDir);

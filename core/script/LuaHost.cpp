@@ -92,16 +92,24 @@ LuaResult LuaHost::DoDoString(const std::string& text) {
   return sEnv->DoString(text, "chunk");
 }
 
+void LuaHost::CloseEnv() {
+  if (!sEnv) return;
+  // Callbacks into the environment held by C++ go first.
+  EnvClosing().Invoke();
+  _luaRenderingUpdateFunc = {};
+  _luaFixedUpdateFunc = {};
+  _luaLateUpdateFunc = {};
+  engine::patch::PatchRegistry::DropReplacements(sEnv.get());
+  sEnv.reset();
+}
+
+void LuaHost::Close() {
+  if (Instance()) Instance()->CloseEnv();
+}
+
 void LuaHost::DoInit(const std::string& luaEntry) {
-  if (sEnv) {
-    // A restart replaces the environment; its callbacks held by C++ go first.
-    EnvClosing().Invoke();
-    _luaRenderingUpdateFunc = {};
-    _luaFixedUpdateFunc = {};
-    _luaLateUpdateFunc = {};
-    engine::patch::PatchRegistry::DropReplacements(sEnv.get());
-    sEnv.reset();
-  }
+  // A restart replaces the environment.
+  CloseEnv();
   KXW::ExportCoreScriptTypes();
   sEnv = std::make_unique<engine::lua::LuaEnv>();
   OpenHelper(sEnv->State());

@@ -37,6 +37,10 @@ class LuaHost : public LuaMgrBase {
   // holders of its script callbacks let them go.
   static engine::Event<>& EnvClosing();
 
+  // Closes the environment while what its scripts registered with still
+  // lives: the runner calls it before the process ends.
+  static void Close();
+
   // The loader over the script source; public for tests.
   static std::optional<std::string> LuaLoader(std::string& filepath);
 
@@ -52,6 +56,7 @@ class LuaHost : public LuaMgrBase {
   void DoUpdate() override;
 
  private:
+  void CloseEnv();
   void OpenHelper(lua_State* L);
   void OnLuaInitCompleted(const std::string& luaEntry);
   static int DoFile(lua_State* L);

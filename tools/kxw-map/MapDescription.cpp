@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -16,6 +17,15 @@ using Json = nlohmann::ordered_json;
 using namespace KXW::Map::config;
 
 [[noreturn]] void Fail(const std::string& path, const std::string& what) { throw DescriptionError(path + ": " + what); }
+
+// Templates, layers and placed objects share the map's one object registry, so their ids must differ.
+std::map<int32_t, std::string>* gClaimedIds = nullptr;
+int32_t ClaimedId(int32_t id, const std::string& path) {
+  if (!gClaimedIds || id == 0) return id;
+  auto [it, fresh] = gClaimedIds->emplace(id, path);
+  if (!fresh) Fail(path, std::to_string(id) + " is already the id of " + it->second);
+  return id;
+}
 
 // A JSON value with its path; an object remembers which keys were asked for,
 // and Done refuses the others.
@@ -149,7 +159,7 @@ void WithObject(Node& parent, const char* key, F f) {
 
 void ReadTemplate(Node& n, VarnholtData& d) {
   auto t = std::make_unique<ModelTemplate>();
-  t->SetID(n.At("id").Int());
+  t->SetID(ClaimedId(n.At("id").Int(), n.Path() + ".id"));
   t->assetPath = n.String("assetPath", "");
   t->preload = n.Bool("preload", false);
   WithObject(n, "bounds", [&](Node& b) {
@@ -192,7 +202,7 @@ MapLayerLODConfig ReadLayerLODs(Node& n) {
 
 // The placement of an object; its id registers it.
 void ReadPlacement(Node& n, MapObjectData& o) {
-  o.SetID(n.At("id").Int());
+  o.SetID(ClaimedId(n.At("id").Int(), n.Path() + ".id"));
   o.position = n.V3("position", {0, 0, 0});
   o.rotation = n.Rotation(Quaternion::Identity());
   o.scale = n.V3("scale", {1, 1, 1});
@@ -214,7 +224,7 @@ int32_t GridSide(Node& n, const char* key) {
 
 std::unique_ptr<MapLayerData> ReadLayer(Node& n, const VarnholtData& d) {
   const std::string kind = n.At("kind").String();
-  const int32_t id = n.At("id").Int();
+  const int32_t id = ClaimedId(n.At("id").Int(), n.Path() + ".id");
   std::string name = n.String("name", "");
   const Vector3 offset = n.V3("offset", {0, 0, 0});
   MapLayerLODConfig lods = ReadLayerLODs(n);
@@ -335,6 +345,11 @@ std::unique_ptr<VarnholtData> ReadDescription(std::string_view json) {
   const Json j = Json::parse(json, nullptr, false);
   if (j.is_discarded()) Fail("description", "not valid JSON");
   Node root = Node(j, "description").Object();
+  std::map<int32_t, std::string> ids;
+  gClaimedIds = &ids;
+  struct Release {
+    ~Release() { gClaimedIds = nullptr; }
+  } release;
   auto d = std::make_unique<VarnholtData>(0, 0, 0, false);
   WithObject(root, "setting", [&](Node& s) {
     if (s.Has("cameraMoveRange")) d->setting.cameraMoveRange = s.At("cameraMoveRange").V2();
