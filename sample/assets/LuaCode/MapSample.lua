@@ -24,6 +24,14 @@ function MapSample.Start()
     layers[#layers + 1] = string.format("%s(LOD %d)", name, MapMgr.GetMapLayerCurrentLOD(name))
   end
   print("MapSample: layers " .. table.concat(layers, " "))
+  -- Layers made at run time take fresh negative ids; both start empty.
+  if loaded then
+    local map = Map.currentMap
+    local railway = map:CreateRailwayLayer("SampleRailway", 1200, 1200, 7, 2400, 40, 8, 600, 0, 600, 0)
+    local border = map:CreateCircleBorderLayer("SampleBorder", 1200, 1200, 0)
+    print(string.format("MapSample: railway layer %s (id %d), circle border layer %s (id %d)", railway.name, railway.id,
+      border.name, border.id))
+  end
   -- Every zoom change is an event; the log shows the first and each whole level crossed.
   local events, level = 0, nil
   MapMgr.ZoomChangeEvent:Add(function(zoom)
