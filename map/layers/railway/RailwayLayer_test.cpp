@@ -18,6 +18,7 @@
 #include "map/camera/camera/MapCamera.h"
 #include "map/camera/camera/MapCameraMgr.h"
 #include "map/core/Map.h"
+#include "map/core/MapDataUtils.h"
 #include "map/core/VarnholtData.h"
 #include "map/layers/obstacles/AssetOutline.h"
 
@@ -350,6 +351,25 @@ TEST_F(RailwayEditorTest, OneHiddenColliderPerRail) {
   EXPECT_FALSE(layer->showColliders()) << "this build makes no navigation mesh";
   layer->OnDestroy();
   EXPECT_TRUE(layer->colliderObjects().empty());
+}
+
+TEST_F(RailwayEditorTest, TheRailwayLayersCollidersAreTheMapsRailObstacles) {
+  EXPECT_TRUE(KXW::Map::Utils::GetRailwayLayerObstacles().empty()) << "no layer named LayerRailway yet";
+  map.CreateRailwayLayer("Other", 3000, 3000, 3, 1000, 50, 10, {}, 0);
+  EXPECT_TRUE(KXW::Map::Utils::GetRailwayLayerObstacles().empty());
+  auto* rails = dynamic_cast<RailwayLayer*>(map.CreateRailwayLayer("LayerRailway", 3000, 3000, 5, 1000, 50, 10, {}, 0));
+  ASSERT_TRUE(rails);
+  const auto outlines = rails->GetColliderOutlines();
+  const auto obstacles = KXW::Map::Utils::GetRailwayLayerObstacles();
+  ASSERT_EQ(obstacles.size(), 5u);
+  ASSERT_EQ(outlines.size(), 5u);
+  for (size_t i = 0; i < obstacles.size(); ++i) {
+    EXPECT_EQ(obstacles[i]->sceneObject(), outlines[i]->sceneObject());
+    EXPECT_EQ(obstacles[i]->GetWorldSpaceOutlineVertices(AssetOutlineType::NavMeshObstacle),
+              outlines[i]->GetWorldSpaceOutlineVertices(AssetOutlineType::NavMeshObstacle));
+  }
+  // A model layer's objects bring no obstacles: templates have no outlines here.
+  EXPECT_TRUE(KXW::Map::Utils::GetModelLayerObstacles("LayerRailway").empty());
 }
 
 }  // namespace
