@@ -1,12 +1,7 @@
 #include "map/core/MapDataUtils.h"
 
 #include "engine/text/Parse.h"
-#include "map/core/Map.h"
-#include "map/core/ModelTemplate.h"
 #include "map/core/VarnholtData.h"
-#include "map/layers/obstacles/AssetOutline.h"
-#include "map/layers/objects/ModelLayer.h"
-#include "map/layers/railway/RailwayLayer.h"
 
 namespace KXW::Map::Utils {
 
@@ -36,31 +31,7 @@ ModelLODGroupManager CreateLODGroupManager(const config::MapLayerData& layerData
   return manager;
 }
 
-// The layers come from the current map, which the object layers fill; with no map current there are none.
-ObstacleList GetModelLayerObstacles(const std::string& name) {
-  ObstacleList list;
-  ::Map* map = ::Map::currentMap;
-  auto* layer = map ? dynamic_cast<::ModelLayer*>(map->GetMapLayer(name)) : nullptr;
-  if (!layer) return list;
-  std::vector<IMapObjectData*> objects;
-  layer->GetAllObjects(objects);
-  for (IMapObjectData* o : objects) {
-    auto* t = dynamic_cast<ModelTemplate*>(map->FindObject(o->GetModelTemplateID()));
-    // Templates carry no asset outlines here, so no object adds an obstacle.
-    if (!t || !t->GetAssetOutlines()) continue;
-  }
-  return list;
-}
-
-ObstacleList GetRailwayLayerObstacles() {
-  ObstacleList list;
-  ::Map* map = ::Map::currentMap;
-  auto* railway = map ? dynamic_cast<::RailwayLayer*>(map->GetMapLayer("LayerRailway")) : nullptr;
-  if (!railway) return list;
-  for (AssetOutline* outline : railway->GetColliderOutlines())
-    list.push_back(std::make_unique<ObstacleProxy>(outline, engine::Vector3()));
-  return list;
-}
+// The layer obstacles are read beside the layers (map/layers/obstacles/LayerObstacles.cpp).
 
 ObstacleList GetCollisionLayerObstacles(bool isCreateObstacles) {
   (void)isCreateObstacles;

@@ -56,8 +56,6 @@ TEST_F(MapDataTest, OwnsItsObstacleManagers) {
 }
 
 TEST_F(MapDataTest, BuildersWithoutAMap) {
-  EXPECT_TRUE(Utils::GetModelLayerObstacles("LayerNone").empty());
-  EXPECT_TRUE(Utils::GetRailwayLayerObstacles().empty());
   EXPECT_TRUE(Utils::GetCollisionLayerObstacles(true).empty());
   EXPECT_FALSE(Utils::CreateObstacles(LayerTypeMask::kAllLayers, true).has_value());
   EXPECT_FALSE(Utils::CreateNavMesh(LayerTypeMask::kModelLayer, 100, 100, 10, 10, AssetOutlineType::NavMeshObstacle,

@@ -370,6 +370,7 @@ TEST_F(RailwayEditorTest, TheRailwayLayersCollidersAreTheMapsRailObstacles) {
   }
   // A model layer's objects bring no obstacles: templates have no outlines here.
   EXPECT_TRUE(KXW::Map::Utils::GetModelLayerObstacles("LayerRailway").empty());
+  EXPECT_TRUE(KXW::Map::Utils::GetModelLayerObstacles("LayerNone").empty());
 }
 
 }  // namespace
