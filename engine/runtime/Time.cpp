@@ -65,10 +65,12 @@ double Time::GameTimeAsDouble() { return S().inFixed ? S().fixedTime : S().time;
 float Time::UnscaledTime() { return static_cast<float>(S().unscaledTime); }
 float Time::FixedTime() { return static_cast<float>(S().fixedTime); }
 
-float Time::RealtimeSinceStartup() {
+float Time::RealtimeSinceStartup() { return static_cast<float>(RealtimeSinceStartupAsDouble()); }
+
+double Time::RealtimeSinceStartupAsDouble() {
   auto& s = S();
-  if (!s.started) return 0.0f;
-  return static_cast<float>(static_cast<double>(Clock::MonotonicNs() - s.startNs) / 1e9);
+  if (!s.started) return 0.0;
+  return static_cast<double>(Clock::MonotonicNs() - s.startNs) / 1e9;
 }
 
 int Time::FrameCount() { return S().frameCount; }

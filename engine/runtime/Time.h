@@ -21,6 +21,7 @@ class Time {
   static float FixedTime();
   // Wall seconds since start-up on the engine clock; moves within a frame too.
   static float RealtimeSinceStartup();
+  static double RealtimeSinceStartupAsDouble();
   // Frames begun so far: 0 before the first frame, 1 during it.
   static int FrameCount();
 

@@ -2,6 +2,7 @@
 
 #include "engine/prefab/ComponentType.h"
 #include "engine/runtime/StartupHooks.h"
+#include "map/camera/camera/CurveConfig.h"
 #include "map/camera/camera/MapCamera.h"
 #include "map/camera/camera/OverriddenCameraController.h"
 #include "map/camera/facade/AutoHideOutline.h"
@@ -14,6 +15,10 @@ void RegisterMapCameraComponents() {
   using engine::prefab::ComponentType;
   ComponentType<MapCamera> mapCamera(MapCamera::kTypeName);
   ComponentType<OverriddenCameraController> overridden(OverriddenCameraController::kTypeName);
+  ComponentType<FOVControl>(FOVControl::kTypeName)
+      .Field("mLastCameraHeight", &FOVControl::mLastCameraHeight)
+      .Field("config", &FOVControl::config);
+  CurveConfig::RegisterAssetTypes();
   ComponentType<CameraView> cameraView(CameraView::kTypeName);
   ComponentType<CameraAutoHide>(CameraAutoHide::kTypeName)
       .Field("m_Camera", &CameraAutoHide::m_Camera)

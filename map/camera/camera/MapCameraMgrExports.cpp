@@ -6,7 +6,11 @@
 
 #include "engine/lua/Class.h"
 #include "engine/render/Camera.h"
+#include "map/camera/actions/TroopDrag.h"
 #include "map/camera/camera/MapCameraMgr.h"
+#include "map/camera/facade/MapMgr.h"
+#include "map/core/Map.h"
+#include "map/core/VarnholtData.h"
 #include "map/camera/input/Gesture.h"
 #include "map/camera/input/TouchManager.h"
 
@@ -84,6 +88,11 @@ void ExportGestures() {
       .Property("debugUIObj", [](const ITouch& t) { return t.debugUIObj; })
       .Property("debugUIBlockClick", [](const ITouch& t) { return t.debugUIBlockClick; })
       .Property("debugUIBlockDrag", [](const ITouch& t) { return t.debugUIBlockDrag; });
+  // A script may make the mouse the map's touch source and feed it once per frame.
+  Class<InputSimulator>("InputSimulator")
+      .Factory([] { return std::make_shared<InputSimulator>(); })
+      .Method("FeedMouse", &InputSimulator::FeedMouse)
+      .Method("ActionTouchState", &InputSimulator::ActionTouchState);
   Class<TouchManager>("TouchManager")
       .StaticProperty("touchCount", &TouchManager::touchCount)
       .Static("GetTouch", &TouchManager::GetTouch)
@@ -151,7 +160,16 @@ void ExportCameraMgr() {
       .Static("SetCameraHeightChangeTargetHeight", &M::SetCameraHeightChangeTargetHeight)
       .Static("SetScrollHeightLimit", &M::SetScrollHeightLimit)
       .Static("Shake", &M::Shake)
-      .Static("CheckIsMovingToTarget", &M::CheckIsMovingToTarget);
+      .Static("CheckIsMovingToTarget", &M::CheckIsMovingToTarget)
+      .Static("GetTroopDrag", &M::GetTroopDrag);
+
+  Class<TroopDrag>("TroopDrag")
+      .Event("delegateOnDragBegin", &TroopDrag::delegateOnDragBegin)
+      .Event("delegateOnDrag", &TroopDrag::delegateOnDrag)
+      .Event("delegateOnDragEnd", &TroopDrag::delegateOnDragEnd)
+      .Event("delegateOnMultiTouch", &TroopDrag::delegateOnMultiTouch)
+      .Field("on", &TroopDrag::on)
+      .Field("clickedTroop", &TroopDrag::clickedTroop);
 }
 
 }  // namespace

@@ -57,6 +57,8 @@ class MapCameraMgrTest : public KXW::Map::testing::MapFacadeTest {
  protected:
   MapCameraMgrTest() {
     Load();
+    MapCameraMgr::EnsureInitialised();
+    MapCameraMgr::OnDestroy();
     MapCameraMgr::SetCameraPositionChangingListener([this](const Vector3& lookAt, float h, float zoom) {
       moves.push_back({lookAt, h, zoom});
       MapMgr::SetLookAtPosition(lookAt.x, lookAt.z, h);

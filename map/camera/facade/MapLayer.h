@@ -93,8 +93,12 @@ class MapLayerFront : public MapLayerWithoutImpl {
   void OnHideNPC(int64_t /*npcId*/) {}
   void ShowObstacle(bool /*show*/) {}
   int32_t GetModelTemplateID(float /*x*/, float /*z*/) const { return 0; }
-  bool disableLODFlicker() const { return false; }
-  void SetDisableLODFlicker(bool) {}
+  // Kept here until a grid layer takes it.
+  bool disableLODFlicker() const { return mDisableLODFlicker; }
+  void SetDisableLODFlicker(bool disable) { mDisableLODFlicker = disable; }
+
+ private:
+  bool mDisableLODFlicker = false;
 };
 
 class MapLayerCity : public MapLayer {

@@ -12,6 +12,7 @@
 #include "map/camera/camera/MapCamera.h"
 #include "map/camera/camera/MapCameraMgrExports.h"
 #include "map/camera/facade/MapMgr.h"
+#include "map/camera/input/Touch.h"
 #include "map/core/Map.h"
 #include "map/core/MapLayerData.h"
 #include "map/core/VarnholtData.h"
@@ -147,6 +148,8 @@ void ExportRawMapMgr(const char* name) {
                 data->OnDestroy();
                 return ok;
               })
+      .Static("Init", [] { RawMapMgr::Init(nullptr); })
+      .Static("Init", [](std::shared_ptr<InputSimulator> source) { RawMapMgr::Init(std::move(source)); })
       .Static("Update", &RawMapMgr::Update)
       .StaticProperty("map", &RawMapMgr::map);
 }

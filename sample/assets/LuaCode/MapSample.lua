@@ -1,11 +1,15 @@
 -- The world map: the facade makes the map root and loads the sample map with
--- the game layers; the camera manager's move listener moves the map, and the
--- tap and long-tap gestures of the scripted touches are logged. Each late
--- frame runs the input manager's step, then the map's frame.
+-- the game layers; the camera manager's move listener moves the map and logs
+-- where the camera went, the tap and long-tap gestures are logged, and a
+-- scripted camera move logs its arrival. Touches drive the drag, glide and
+-- pinch; from frame 250 the mouse is the map's touch source, so the wheel zooms.
 local MapSample = {}
 
 local start = { x = 600, z = 600 }
 local loaded = false
+local wheelFrom, moveAt = 250, 330
+local simulator = nil
+local moved = false
 
 local stateNames = {}
 for _, name in ipairs({ "Invalid", "Starting", "Running", "Ending", "Cancelled" }) do
@@ -42,10 +46,17 @@ function MapSample.Start()
       print(string.format("MapSample: zoom event %d: %.2f", events, zoom))
     end
   end)
-  -- The camera actions move the camera only through this listener.
+  -- The camera actions move the camera only through this listener; it logs at most every 10 frames.
+  local lastLog = -10
   MapCameraMgr.SetCameraPositionChangingListener(function(x, y, z, height, zoom)
     MapMgr.SetLookAtPosition(x, z, height)
     MapMgr.SetZoom(zoom)
+    local frame = engine.Time.FrameCount
+    if frame - lastLog >= 10 then
+      lastLog = frame
+      print(string.format("MapSample: camera at frame %d: look-at (%.1f, %.1f), height %.1f, zoom %.2f", frame, x, z,
+        height, zoom))
+    end
   end)
   print(string.format("MapSample: camera heights %.0f to %.0f, world minimum %.0f", MapCameraMgr.GetCameraHeight("min"),
     MapCameraMgr.GetCameraHeight("max"), MapCameraMgr.GetCameraHeight("world_min")))
@@ -63,7 +74,24 @@ end
 
 function MapSample.LateUpdate(frame)
   if not loaded then return end
+  local now = engine.Time.FrameCount
+  if not simulator and now >= wheelFrom then
+    simulator = InputSimulator.New()
+    RawMapMgr.Init(simulator)
+    print("MapSample: the mouse is the map's touch source from frame " .. now)
+  end
+  if not moved and now >= moveAt then
+    moved = true
+    local zoom = MapCameraMgr.GetCameraZoom("troop")
+    print(string.format("MapSample: moving the camera to (650, 700) at zoom %.2f", zoom))
+    MapCameraMgr.MoveCameraToTarget(650, 700, zoom, 1.5, 1.0, function()
+      local x, _, z = MapMgr.GetLookAtPositionXYZ()
+      print(string.format("MapSample: the camera arrived at (%.1f, %.1f), height %.1f, zoom %.2f", x, z,
+        MapMgr.GetMapCameraHeight(), MapMgr.GetZoom()))
+    end)
+  end
   KXW.InputMgr.Update()
+  if simulator then simulator:FeedMouse() end
   MapMgr.LateUpdate()
   if frame % 100 == 0 then
     local x, y, z = MapMgr.GetLookAtPositionXYZ()
