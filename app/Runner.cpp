@@ -30,6 +30,7 @@
 #include "engine/runtime/Routine.h"
 #include "map/camera/facade/MapTrace.h"
 #include "map/core/MapViewer.h"
+#include "map/overlays/MapLayerTerritory.h"
 #include "map/overlays/OverlayImageWriter.h"
 
 namespace app {
@@ -204,6 +205,7 @@ int Run(const RunnerOptions& options) {
   });
   // The facade's map as seen at the end of each frame: a frame's start closes the one before.
   KXW::Map::MapTrace mapTrace;
+  if (options.mapTrace) KXW::Map::MapLayerTerritory::TracePasses();
   int64_t mapFrame = 0;
   auto traceMap = [&options, &mapTrace](int64_t frame, bool last) {
     if (options.mapTrace) mapTrace.Trace(frame);

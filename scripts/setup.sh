@@ -26,6 +26,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   tzdata libfmt-dev
+  libpolyclipping-dev
 )
 
 missing=()

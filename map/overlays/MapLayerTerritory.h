@@ -44,11 +44,24 @@ class MapLayerTerritory : public MapLayer {
     int64_t createTime = 0;
     int64_t effectTime = 0;
   };
+  // Edge numbers 1 to 4 as bits, read in ascending order: a cell's lists need no heap.
+  struct EdgeSet {
+    uint8_t bits = 0;
+    bool Has(int e) const { return bits & (1u << e); }
+    void Add(int e) { bits = static_cast<uint8_t>(bits | (1u << e)); }
+    int Count() const;
+    bool Empty() const { return bits == 0; }
+    // The i-th edge in ascending order.
+    int At(int i) const;
+    int Last() const { return At(Count() - 1); }
+  };
   struct Grid {
     int64_t m_BelongToWhichAlliance = 0;
     int32_t m_BelongToWhichIndex = 0;
-    std::vector<int32_t> m_Edges;
-    std::vector<int32_t> m_AlreadyDrawEdges;
+    EdgeSet m_Edges;
+    EdgeSet m_AlreadyDrawEdges;
+    // The tracer's own marks: bit 0 in the work set; bit e, edge e seen by the check.
+    uint8_t mTrace = 0;
   };
   struct TerritoryRect {
     int64_t groupID = 0;
@@ -140,12 +153,14 @@ class MapLayerTerritory : public MapLayer {
   static void CaluculateOneLine(int64_t id, const IndexMap& rects, LineType lineType);
   // The raw loops of a cell map (border edges set on its cells), before shortening.
   static LineMap TraceCells(GridMap& cells);
-  static LineMap OptimizeLines(const LineMap& raw);
+  // Shortens each line in place.
+  static void OptimizeLines(LineMap& lines);
   static Line OptimizeLine(const Line& raw);
-  // Whether the loops close in unit steps and use every border edge of the cells exactly once.
-  static bool LoopsAreSound(const GridMap& cells, const LineMap& raw);
+  static void OptimizeLine(const Line& raw, Line& result);
+  // Whether the loops close in unit steps and use every border edge of the cells (after TraceCells) exactly once.
+  static bool LoopsAreSound(GridMap& cells, const LineMap& raw);
   // The loops by chaining border edges, turning left-most at each corner.
-  static LineMap ChainBorderEdges(const GridMap& cells);
+  static LineMap ChainBorderEdges(GridMap& cells);
 
   // ---- the pass ----
   static void NeedDrawUpdate();
@@ -166,6 +181,8 @@ class MapLayerTerritory : public MapLayer {
   };
   using PassObserver = void (*)(const PassReport&);
   static inline PassObserver OnPassEnded = nullptr;
+  // Logs each pass as it ends, then each line object under "AllLine" with its point count.
+  static void TracePasses();
 
   // The colours of the layer that drew last; the pass reads them.
   static engine::Color ColorOf(int64_t id);
@@ -173,6 +190,11 @@ class MapLayerTerritory : public MapLayer {
   static void ResetForTests();
 
  private:
+  // A dense lookup of the cells for the tracer (the cell map's own slots are large and scattered).
+  class CellIndex;
+  static LineMap TraceCells(GridMap& cells, CellIndex& index);
+  static bool LoopsAreSound(GridMap& cells, CellIndex& index, const LineMap& raw);
+  static LineMap ChainBorderEdges(GridMap& cells, CellIndex& index);
   static void RequestPass(bool dataChanged);
 
   engine::Dictionary<int64_t, TerritoryRect> m_AllTerritoryList;

@@ -2,7 +2,9 @@
 // manager. Ownership takes one alliance per frame, tracing one alliance and
 // line type per frame, drawing one line per frame.
 #include "core/routine/CoroutineMgr.h"
+#include "engine/runtime/Log.h"
 #include "engine/runtime/Time.h"
+#include "engine/scene/SceneObject.h"
 #include "map/overlays/LodTerritoryLine.h"
 #include "map/overlays/MapLayerTerritory.h"
 #include "map/overlays/TerritoryMgr.h"
@@ -153,6 +155,30 @@ engine::Routine MapLayerTerritory::DoDrawLine(LineType lineType, uint64_t pass) 
     co_yield engine::EndOfFrame();
     if (pass != sPass) co_return;
   }
+}
+
+void MapLayerTerritory::TracePasses() {
+  OnPassEnded = [](const PassReport& r) {
+    std::string line = "territory pass ended at frame ";
+    line += std::to_string(engine::Time::FrameCount());
+    line += r.redrawOnly ? ": redraw only, " : ": full, ";
+    line += std::to_string(r.alliances);
+    line += " alliances, ";
+    line += std::to_string(r.lines);
+    line += " lines, ";
+    line += std::to_string(r.frames);
+    line += " frames";
+    engine::Log::Info(line);
+    for (engine::SceneObject* o : TerritoryLineMgr::GetInstance().StrategicLines()) {
+      const LodTerritoryLine* l = o->GetComponent<LodTerritoryLine>();
+      std::string entry = "territory   AllLine/";
+      entry += o->Name();
+      entry += ": ";
+      entry += std::to_string(l ? l->PosArray().size() : 0);
+      entry += " points";
+      engine::Log::Info(entry);
+    }
+  };
 }
 
 }  // namespace KXW::Map

@@ -106,6 +106,8 @@ local ActorSample = require("ActorSample")
 local ActSample = require("ActSample")
 local TerritorySample = require("TerritorySample")
 local MapSample = require("MapSample")
+local TerritoryMapSample = require("TerritoryMapSample")
+local OverlayMap = require("OverlayMap")
 
 function main()
   print("LuaRoot: main (Android build: " .. tostring(LuaHelper.S_ENGINE_ANDROID) .. ")")
@@ -143,6 +145,7 @@ function main()
   ActSample.Start()
   TerritorySample.Start()
   MapSample.Start()
+  TerritoryMapSample.Start()
 end
 
 function RenderingUpdate()
@@ -170,4 +173,6 @@ function LateUpdate()
   tick("LateUpdate")
   UISample.LateUpdate(counts.LateUpdate)
   MapSample.LateUpdate(counts.LateUpdate)
+  TerritoryMapSample.LateUpdate()
+  OverlayMap.LateUpdate()
 end
