@@ -214,6 +214,18 @@ class Class {
     });
   }
 
+  // Number keys of instances go to raw handlers (Lua C functions: they raise
+  // Lua errors themselves and must hold no C++ object with a destructor then).
+  Class& Indexer(lua_CFunction get, lua_CFunction set) {
+    type_->indexNumber = get;
+    type_->newIndexNumber = set;
+    return *this;
+  }
+  Class& Length(lua_CFunction length) {
+    type_->length = length;
+    return *this;
+  }
+
   // Instances also offer B's members, and convert to B.
   template <class B>
   Class& Base() {

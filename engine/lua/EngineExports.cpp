@@ -1,4 +1,5 @@
 #include "engine/lua/EngineExports.h"
+#include "engine/lua/WordArray.h"
 
 #include <mutex>
 
@@ -228,6 +229,7 @@ void ExportEngineTypes() {
     ExportTransform();
     ExportRuntime();
     ExportMath();
+    ExportWordArray();
   });
 }
 

@@ -57,6 +57,11 @@ struct TypeInfo {
   std::vector<Property> staticProperties;
   std::vector<Constant> constants;
   Overloads* constructor = nullptr;
+  // Instances used as arrays: raw Lua C functions for a[i] with a number key
+  // (instance, key), a[i] = v (instance, key, value) and #a (instance); null: none.
+  lua_CFunction indexNumber = nullptr;
+  lua_CFunction newIndexNumber = nullptr;
+  lua_CFunction length = nullptr;
   // Engine objects: the engine object at `object` as a pointer to this type,
   // null when it is not one.
   void* (*fromObject)(void* object) = nullptr;

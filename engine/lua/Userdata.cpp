@@ -55,9 +55,20 @@ int HolderIsNull(lua_State* L) {
   return 1;
 }
 
-// __index(obj, key): upvalue 1 methods, upvalue 2 getters.
+void PushHandler(lua_State* L, lua_CFunction f) {
+  if (f) lua_pushcfunction(L, f);
+  else lua_pushnil(L);
+}
+
+// __index(obj, key): upvalue 1 methods, upvalue 2 getters, upvalue 3 the number-key handler or nil.
 int InstanceIndex(lua_State* L) {
   lua_settop(L, 2);
+  if (lua_type(L, 2) == LUA_TNUMBER && lua_type(L, lua_upvalueindex(3)) == LUA_TFUNCTION) {
+    lua_pushvalue(L, lua_upvalueindex(3));
+    lua_insert(L, 1);
+    lua_call(L, 2, 1);
+    return 1;
+  }
   lua_pushvalue(L, 2);
   if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TNIL) return 1;
   lua_pop(L, 1);
@@ -69,9 +80,15 @@ int InstanceIndex(lua_State* L) {
   return 0;
 }
 
-// __newindex(obj, key, value): upvalue 1 setters, upvalue 2 the type name.
+// __newindex(obj, key, value): upvalue 1 setters, upvalue 2 the type name, upvalue 3 the number-key handler or nil.
 int InstanceNewIndex(lua_State* L) {
   lua_settop(L, 3);
+  if (lua_type(L, 2) == LUA_TNUMBER && lua_type(L, lua_upvalueindex(3)) == LUA_TFUNCTION) {
+    lua_pushvalue(L, lua_upvalueindex(3));
+    lua_insert(L, 1);
+    lua_call(L, 3, 0);
+    return 0;
+  }
   lua_pushvalue(L, 2);
   if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TNIL) {
     lua_pushvalue(L, 1);
@@ -117,10 +134,16 @@ void BuildMetatable(lua_State* L, const TypeInfo* type) {
   lua_newtable(L);
   CollectMembers(L, type, mt + 1, mt + 2, mt + 3);
   lua_pushstring(L, name.c_str());
-  lua_pushcclosure(L, &InstanceNewIndex, 2);  // setters, name
+  PushHandler(L, type->newIndexNumber);
+  lua_pushcclosure(L, &InstanceNewIndex, 3);  // setters, name, number keys
   lua_setfield(L, mt, "__newindex");
-  lua_pushcclosure(L, &InstanceIndex, 2);  // methods, getters
+  PushHandler(L, type->indexNumber);
+  lua_pushcclosure(L, &InstanceIndex, 3);  // methods, getters, number keys
   lua_setfield(L, mt, "__index");
+  if (type->length) {
+    lua_pushcfunction(L, type->length);
+    lua_setfield(L, mt, "__len");
+  }
 
   lua_pushcfunction(L, &HolderGc);
   lua_setfield(L, mt, "__gc");

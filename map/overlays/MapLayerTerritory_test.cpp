@@ -16,7 +16,7 @@
 #include "engine/runtime/Time.h"
 #include "engine/scene/Transform.h"
 #include "map/camera/facade/MapMgrExports.h"
-#include "map/overlays/OverlayTesting.h"
+#include "map/overlays/MapOverlayTesting.h"
 
 namespace KXW::Map {
 namespace {
@@ -27,12 +27,6 @@ using Point = MapLayerTerritory::Point;
 using T = MapLayerTerritory;
 using Loop = std::vector<Point>;
 using Loops = std::vector<Loop>;
-
-// Runs the map's frame in each frame's late update, as the root script does.
-class MapDriver : public engine::Behaviour {
- public:
-  void LateUpdate() override { MapMgr::LateUpdate(); }
-};
 
 Loops LoopsOf(const T::LineMap& lines) {
   Loops out;
@@ -199,38 +193,15 @@ TEST_F(TerritoryTraceTest, RandomUnionsAndCellSetsCloseAndUseEveryBorderEdgeOnce
 
 // ---- the layer through the facade ----
 
-class TerritoryLayerTest : public testing::OverlayTest {
+class TerritoryLayerTest : public testing::MapOverlayTest {
  protected:
   TerritoryLayerTest() {
-    T::ResetForTests();
-    CoroutineMgr::ResetForTests();
-    SceneObject::Create("CoroutineMgr")->AddComponent<CoroutineMgr>();
-    SceneObject* root = MapMgr::MapRoot();
-    SceneObject* layers = SceneObject::Create("MapLayer");
-    layers->GetTransform()->SetParent(root->GetTransform(), false);
-    SceneObject::Create("LayerTerritory")->GetTransform()->SetParent(layers->GetTransform(), false);
-    MapMgr::LayerTable table;
-    table.emplace_back("LayerTerritory", MapMgr::LayerEntry([](const std::string& name, SceneObject* r) {
-                         return std::unique_ptr<MapLayer>(std::make_unique<MapLayerTerritory>(name, r));
-                       }));
-    MapMgr::SetLayerTable(std::move(table));
-    auto data = std::make_unique<config::VarnholtData>(1800, 1800, 5, true);
-    data->setting.cameraMoveRange = {10, 800};
-    data->setting.dataFolder = "Assets/Res/Map/MapData";
-    MapMgr::Init();
-    EXPECT_TRUE(MapMgr::LoadMap(std::move(data), 900, 900));
     layer = MapMgr::GetMapLayer<MapLayerTerritory>("LayerTerritory");
     EXPECT_TRUE(layer);
-    SceneObject::Create("driver")->AddComponent<MapDriver>();
     T::OnPassEnded = [](const T::PassReport& r) { reports.push_back(r); };
     reports.clear();
   }
-  ~TerritoryLayerTest() override {
-    T::ResetForTests();
-    CoroutineMgr::ResetForTests();
-  }
 
-  void Frame() { player.Step(1.0 / 30); }
   // Frames until no pass runs or waits; the frames it took.
   int Settle(int limit = 2000) {
     int n = 0;

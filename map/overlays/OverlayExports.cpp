@@ -1,9 +1,14 @@
 #include "map/overlays/OverlayExports.h"
 
+#include <lua.hpp>
+
 #include <mutex>
+#include <tuple>
 #include <stdexcept>
 
 #include "engine/lua/Class.h"
+#include "map/overlays/DenseFog.h"
+#include "map/overlays/FogMgr.h"
 #include "map/overlays/MarchLine.h"
 #include "map/overlays/TerritoryMgr.h"
 
@@ -86,6 +91,45 @@ void ExportMapOverlays() {
         .Static("SetGridSize", &TerritoryMgr::SetGridSize)
         .Static("EnableTerritoryLine", &TerritoryMgr::EnableTerritoryLine)
         .Static("EnableStrategicLine", &TerritoryMgr::EnableStrategicLine);
+    Class<DenseFog>(DenseFog::kTypeName)
+        .Method("SetMaskTextureScale", &DenseFog::SetMaskTextureScale)
+        .Property("mMaskScale", &DenseFog::mMaskScale)
+        .Method("Init", &DenseFog::Init)
+        .Method("Refresh", &DenseFog::Refresh)
+        .Method("SetPixelsState", &DenseFog::SetPixelsState)
+        .Method("IsInFog", [](const DenseFog& f, int index, bool outState) { return f.IsInFog(index, outState); })
+        .Method("IsInFog", [](const DenseFog& f, int x, int y, bool outState) { return f.IsInFog(x, y, outState); })
+        .Method("IsInFog", [](const DenseFog& f, int x, int z) { return f.IsInFog(x, z); })
+        .Method("ApplyBlink", &DenseFog::ApplyBlink)
+        .Method("ApplyView", &DenseFog::ApplyView)
+        .Method("View", &DenseFog::View)
+        .Method("Apply", &DenseFog::Apply)
+        .Field("Tile", &DenseFog::Tile)
+        .Field("Size", &DenseFog::Size)
+        .Field("FixPix", &DenseFog::FixPix)
+        .ReadOnlyField("isInit", &DenseFog::isInit);
+    // Out values come back as extra results: ok, tx, tz = fog:GetCanSearchTile(x, z).
+    Class<FogMgr>(FogMgr::kTypeName)
+        .Method("Init", &FogMgr::Init)
+        .Method("Refresh", &FogMgr::Refresh)
+        .Method("TurnOn", &FogMgr::TurnOn)
+        .Method("TurnOff", &FogMgr::TurnOff)
+        .Method("TurnOnByPos", &FogMgr::TurnOnByPos)
+        .Method("TurnOffByPos", &FogMgr::TurnOffByPos)
+        .Method("HighLight", &FogMgr::HighLight)
+        .Method("HighLightByPos", &FogMgr::HighLightByPos)
+        .Method("CloseHighLight", &FogMgr::CloseHighLight)
+        .Method("IsInFog", &FogMgr::IsInFog)
+        .Method("CanConnected", &FogMgr::CanConnected)
+        .Method("CanConnectedByPos", &FogMgr::CanConnectedByPos)
+        .Method("GetCanSearchTile",
+                [](const FogMgr& f, float x, float z) {
+                  int tx = 0, tz = 0;
+                  const bool found = f.GetCanSearchTile(x, z, tx, tz);
+                  return std::make_tuple(found, tx, tz);
+                })
+        .Method("GetSearchTile", [](const FogMgr& f, int x, int z, lua_State* L) { return f.GetSearchTile(x, z, L); })
+        .Property("mFog", [](const FogMgr& f) { return f.mFog.Get(); });
   });
 }
 

@@ -15,6 +15,7 @@
 #include "map/core/Map.h"
 #include "map/core/VarnholtData.h"
 #include "map/layers/objects/ModelLayer.h"
+#include "map/overlays/DenseFog.h"
 
 namespace KXW::Map {
 
@@ -43,6 +44,7 @@ constexpr Rgb kBackground{24, 28, 32};
 constexpr Rgb kMapArea{52, 60, 52};
 constexpr Rgb kViewport{250, 250, 250};
 constexpr Rgb kLookAt{255, 60, 60};
+constexpr Rgb kFogQuad{150, 150, 170};
 // One colour per row of the layer table.
 constexpr std::array<Rgb, 7> kRowColours{{{150, 110, 60}, {90, 170, 90}, {200, 200, 80}, {80, 160, 230},
                                           {220, 220, 220}, {60, 220, 120}, {200, 90, 200}}};
@@ -132,6 +134,30 @@ bool MapTrace::WritePng(const std::string& dir, int64_t frame) {
   for (const auto& [name, layer] : MapMgr::layers()) {
     const Rgb c = LayerColour(row++);
     ForEachVisible(layer.get(), [&](const IMapObjectData& o) { fill(o.GetBounds(), c); });
+  }
+  // The fog: grey where the mask is 102, darker where highlighted (204), clear where open; the view quads outlined.
+  if (const DenseFog* fog = DenseFog::Current(); fog && fog->m_Mask && fog->mMaskScale() > 0) {
+    const engine::Texture2D& mask = *fog->m_Mask;
+    const int s = fog->mMaskScale();
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const int tx = static_cast<int>(static_cast<float>(x) / scale) / fog->Tile;
+        const int tz = static_cast<int>(static_cast<float>(y) / scale) / fog->Tile;
+        if (tx >= fog->Size || tz >= fog->Size) continue;
+        const uint8_t a = mask.GetPixel32(tx * s, tz * s).a;
+        if (!a) continue;
+        uint8_t* p = &px[(static_cast<size_t>(h - 1 - y) * w + x) * 3];
+        const int grey = a > 150 ? 40 : 110, keep = a > 150 ? 20 : 45;  // percent of the picture kept
+        for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>((p[k] * keep + grey * (100 - keep)) / 100);
+      }
+    static const std::vector<engine::Vector3> kNone;
+    const std::vector<engine::Vector3>& q = fog->m_Mesh ? fog->m_Mesh->vertices : kNone;
+    for (size_t i = 0; i + 3 < q.size(); i += 4) {
+      const int x0 = static_cast<int>(q[i].x * scale), x1 = static_cast<int>(q[i + 2].x * scale);
+      const int z0 = static_cast<int>(q[i].z * scale), z1 = static_cast<int>(q[i + 2].z * scale);
+      for (int x = x0; x <= x1; ++x) put(x, z0, kFogQuad), put(x, z1, kFogQuad);
+      for (int z = z0; z <= z1; ++z) put(x0, z, kFogQuad), put(x1, z, kFogQuad);
+    }
   }
   const engine::Rect v = MapMgr::viewport();
   const int vx0 = static_cast<int>(v.x * scale), vx1 = static_cast<int>(v.XMax() * scale);

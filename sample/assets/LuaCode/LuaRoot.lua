@@ -108,6 +108,7 @@ local TerritorySample = require("TerritorySample")
 local MapSample = require("MapSample")
 local TerritoryMapSample = require("TerritoryMapSample")
 local OverlayMap = require("OverlayMap")
+local FogSample = require("FogSample")
 
 function main()
   print("LuaRoot: main (Android build: " .. tostring(LuaHelper.S_ENGINE_ANDROID) .. ")")
@@ -146,6 +147,7 @@ function main()
   TerritorySample.Start()
   MapSample.Start()
   TerritoryMapSample.Start()
+  FogSample.Start()
 end
 
 function RenderingUpdate()

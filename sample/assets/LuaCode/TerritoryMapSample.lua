@@ -2,8 +2,7 @@
 -- three alliances (one with a pending rectangle, two of whose cells touch only
 -- at a corner, one ring), each pass drawing them over the next frames; at
 -- frame 150 the ring loses a side; as the camera rises across line width
--- steps (the map sample's pan, or frames 250 to 280 on the bare overlay map)
--- the lines are drawn again. `--map-trace` logs each pass.
+-- steps in frames 250 to 280 the lines are drawn again. `--map-trace` logs each pass.
 local OverlayMap = require("OverlayMap")
 local TerritoryMapSample = {}
 
@@ -48,10 +47,11 @@ function TerritoryMapSample.LateUpdate()
   elseif frame == 150 then
     MapMgr.RemoveTerritoryRect(33, 4)
     print("TerritoryMapSample: the ring loses its east side")
-  elseif frame >= 250 and frame <= 280 and OverlayMap.Owned() then
+  elseif frame >= 250 and frame <= 280 then
     -- Rising over 30 frames: the line width grows by whole steps, and each step redraws the lines.
-    local height = 100 + (frame - 250) * 160 / 30
-    MapMgr.SetLookAtPosition(900, 900, height)
+    local height = 60 + (frame - 250) * 140 / 30
+    local x, _, z = MapMgr.GetLookAtPositionXYZ()
+    MapMgr.SetLookAtPosition(x, z, height)
     MapMgr.SetZoom(MapMgr.CalculateCameraZoom(height))
     if frame == 250 then print("TerritoryMapSample: the camera rises across line width steps") end
   end
