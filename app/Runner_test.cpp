@@ -155,7 +155,9 @@ TEST_F(RunnerTest, TheSampleBootsFromItsBackendAndRunsTheDownloadedRootScript) {
                            "MediaSample: mesh Outlined quad, 4 vertices, 2 sub-meshes, line indices 0,1,1,2,2,3,3,0",
                            "MediaSample: Video/intro.mp4 reached its end at 2.00 s, playing false",
                            "QualitySample: tier ",
-                           "CarouselSample: frame 10: angle 0.00, x -200 -100 0 100 200 -99999"})
+                           "CarouselSample: frame 10: angle 0.00, x -200 -100 0 100 200 -99999",
+                           "ControlWidgetsSample: tab clicked: Army",
+                           "ChatSample: filtered text \"first line / a *** second line\", hasDirty true"})
     EXPECT_NE(out.find(line), std::string::npos) << line << " missing from:\n" << out;
   EXPECT_LT(out.find("LuaRoot: the downloaded root script"), out.find("Patch: KXW.NetMsgMgr.Init")) << out;
   for (const char* line : {"EntranceReq: http://127.0.0.1:", "InitVerRes begin", "DefaultCache path: ",

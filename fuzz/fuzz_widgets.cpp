@@ -5,8 +5,10 @@
 // (counts, scales, angles) over a window, an item template with a tint
 // component and a drag surface. Other objects have children that the fields
 // may name ("W/Strip" with three pages, "W/Dots" with a toggle, "W/C0" to
-// "W/C2"); a page view gets a scroll rect beside it, and a tab group's
-// children are its tabs.
+// "W/C2"); a page view gets a scroll rect beside it, a tab group's
+// children are its tabs, the grid spacing gets a grid; the first byte's high
+// bits also set the screen's width, so the layout components see aspects
+// from 4:3 to beyond 2:1.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,6 +21,7 @@
 #include "engine/prefab/SceneDescription.h"
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/Errors.h"
+#include "engine/render/Screen.h"
 #include "engine/runtime/Player.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Canvas.h"
@@ -28,6 +31,7 @@
 #include "ui/widgets/WidgetExports.h"
 #include "ui/widgets/carousel/CarouselExports.h"
 #include "ui/widgets/carousel/EnchanceScollView.h"
+#include "ui/widgets/ChatWidgetExports.h"
 #include "ui/widgets/controls/ControlExports.h"
 
 namespace {
@@ -37,7 +41,9 @@ constexpr const char* kTypes[] = {"KXW.UI.KXWImage",  "KXW.UI.KXWUIMaskLayer", "
                                   "KXW.UI.KXWToggle", "KXW.UI.KXWMask", "KXW.UI.KXWRawImage",
                                   "KXW.UI.PolygonResponseCollider", "UISkewImage", "Q1GraphicRaycaster",
                                   "TouchIgnore", "IrregularButton", "RadarChart", "EnchanceScollView", "KXWPageView",
-                                  "DropDownList", "KXW.UI.KXWTabGroup"};
+                                  "DropDownList", "KXW.UI.KXWTabGroup", "UIAutoResize", "UIScreenScale",
+                                  "UISizeRelateLock", "UISizeRelateLockAnchor", "UIScaleAdapteByAnother",
+                                  "UIGridLayoutAutoSpacing"};
 
 constexpr const char* kChildren = R"(, "children": [
   {"name": "Strip", "components": [{"type": "engine.RectTransform", "fields": {"sizeDelta": [300, 300]}}], "children": [
@@ -83,6 +89,7 @@ struct World {
     KXW::UI::RegisterWidgetTypes();
     KXW::UI::RegisterCarouselTypes();
     KXW::UI::RegisterControlTypes();
+    KXW::UI::RegisterChatWidgetTypes();
     EnchanceScollView::s_MaxInstanceCount = 64;  // keeps each run short
     engine::SceneObject* es = engine::SceneObject::Create("EventSystem");
     es->AddComponent<engine::EventSystem>();
@@ -100,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static World world;
   if (size < 1) return 0;
   const char* type = kTypes[data[0] % std::size(kTypes)];
+  engine::Screen::SetResolution(800 + 100 * (data[0] >> 4), 600);
   std::string text;
   if (std::string_view(type) == EnchanceScollView::kTypeName) {
     text = CarouselText(data + 1, size - 1);
@@ -107,6 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     const std::string_view name = type;
     text = R"({"objects": [{"name": "W", "components": [{"type": "engine.RectTransform", "fields": {"sizeDelta": [300, 300]}}, )";
+    if (name == "UIGridLayoutAutoSpacing") text += R"({"type": "engine.GridLayoutGroup", "fields": {"constraint": 1}}, )";
     if (name == "KXWPageView")
       text += R"({"type": "engine.Image"}, {"type": "KXWScrollRect", "fields": {"content": {"ref": "W/Strip"}, "vertical": false}}, )";
     text += R"({"type": ")";

@@ -3,6 +3,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/anim/ParticleSystem.h"
 #include "engine/anim/Timeline.h"
+#include "engine/anim/Tween.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/runtime/Time.h"
 #include "engine/video/VideoPlayer.h"
@@ -13,6 +14,7 @@ void RunFramePhase() {
   Animator::StepAll(Time::DeltaTime());
   PlayableDirector::StepAll(Time::DeltaTime());
   ParticleSystem::StepAll(Time::DeltaTime());
+  Tween::StepAll(Time::DeltaTime());
   AudioSource::StepAll(Time::UnscaledDeltaTime());
   VideoPlayer::StepAll(Time::UnscaledDeltaTime());
 }
@@ -21,6 +23,7 @@ void ResetForTests() {
   Animator::ResetForTests();
   PlayableDirector::ResetForTests();
   ParticleSystem::ResetForTests();
+  Tween::ResetForTests();
   AudioSource::ResetForTests();
 }
 

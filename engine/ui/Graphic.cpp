@@ -247,6 +247,11 @@ bool Text::PopulateText(TextGenerator& g, std::string_view text, VertexHelper& v
   return true;
 }
 
+Rect Text::GetPixelAdjustedRect() const {
+  const auto* rt = dynamic_cast<const RectTransform*>(GetTransform());
+  return rt ? rt->GetRect() : Rect();
+}
+
 TextGenerationSettings Text::GetGenerationSettings(const Vector2& extents) const {
   TextGenerationSettings s;
   s.font = font;

@@ -221,6 +221,8 @@ class Text : public Graphic {
   TextGenerationSettings GetGenerationSettings(const Vector2& extents) const;
   // Pixels per world unit of its canvas (1 without one).
   float PixelsPerUnit() const;
+  // Its rect snapped to the canvas's pixels: headless, the rect itself.
+  Rect GetPixelAdjustedRect() const;
 
   Text() = default;
   Text(const Text&) = default;

@@ -151,7 +151,7 @@ bool TextGenerator::Populate(std::string_view text, const TextGenerationSettings
     if (keep) lines_.push_back({static_cast<int>(line.start), l.lineHeight / ppu, y / ppu});
     for (size_t i = line.start; i < line.end; ++i) {
       characters_[i] = {{x / ppu, y / ppu}, l.advance[i] / ppu};
-      const bool draws = keep && l.advance[i] > 0 && !l.markup[i] && !IsSpace(l.units[i]) && !IsBreak(l.units[i]);
+      const bool draws = (keep || s.generateOutOfBounds) && l.advance[i] > 0 && !l.markup[i] && !IsSpace(l.units[i]) && !IsBreak(l.units[i]);
       float x1 = draws ? x + l.advance[i] : x, y0 = y, y1 = draws ? y - l.lineHeight : y;
       // A quad stands on the line's bottom, as high as its tag says.
       if (draws && l.quadHeight[i] > 0) y0 = y1 + l.quadHeight[i];

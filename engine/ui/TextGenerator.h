@@ -52,6 +52,9 @@ struct TextGenerationSettings {
   Vector2 pivot{0.5f, 0.5f};
   float pixelsPerUnit = 1.0f;
   Color color = Color::White();
+  // Lines past a truncating height still get their quads (the kept lines
+  // and the visible count stay those that fit).
+  bool generateOutOfBounds = false;
 };
 
 struct UICharInfo {

@@ -16,6 +16,7 @@
 #include "engine/ui/EventHandlers.h"
 #include "engine/ui/Layout.h"
 #include "ui/framework/FrameworkTesting.h"
+#include "ui/widgets/WidgetTesting.h"
 #include "ui/widgets/UICapture.h"
 #include "ui/widgets/controls/ControlExports.h"
 #include "ui/widgets/controls/KXWDropdown.h"
@@ -62,15 +63,10 @@ class ControlsTest : public KXW::testing::FrameworkTest {
     Screen::ResetForTests();
   }
 
-  static RectTransform* Rect(SceneObject* o) { return dynamic_cast<RectTransform*>(o->GetTransform()); }
+  static RectTransform* Rect(SceneObject* o) { return KXW::UI::testing::RectOf(o); }
   // A UI object of the size, its pivot at the screen point (x, y) when parent is the canvas.
   SceneObject* Ui(const std::string& name, SceneObject* parent, Vector2 size, Vector2 at = {}) {
-    SceneObject* o = SceneObject::Create(name);
-    auto* rt = o->AddComponent<RectTransform>();
-    rt->sizeDelta = size;
-    o->GetTransform()->SetParent((parent ? parent : canvas)->GetTransform(), false);
-    rt->anchoredPosition = at;
-    return o;
+    return KXW::UI::testing::MakeUi(name, parent ? parent : canvas, size, at);
   }
   // Calls f in the Update of the next frame, and steps that frame.
   void DuringFrame(std::function<void()> f) {
