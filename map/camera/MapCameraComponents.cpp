@@ -2,7 +2,10 @@
 
 #include "engine/prefab/ComponentType.h"
 #include "engine/runtime/StartupHooks.h"
+#include "map/camera/actions/CameraSwitchTest.h"
 #include "map/camera/camera/CurveConfig.h"
+#include "map/camera/lod/CityLODManager.h"
+#include "map/camera/lod/CityWall.h"
 #include "map/camera/camera/MapCamera.h"
 #include "map/camera/camera/OverriddenCameraController.h"
 #include "map/camera/facade/AutoHideOutline.h"
@@ -19,6 +22,14 @@ void RegisterMapCameraComponents() {
       .Field("mLastCameraHeight", &FOVControl::mLastCameraHeight)
       .Field("config", &FOVControl::config);
   CurveConfig::RegisterAssetTypes();
+  ComponentType<BuildingLODControl>(BuildingLODControl::kTypeName)
+      .Field("config", &BuildingLODControl::config)
+      .Field("radius", &BuildingLODControl::radius)
+      .Field("hidePriority", &BuildingLODControl::hidePriority);
+  ComponentType<CityLODManager> city(CityLODManager::kTypeName);
+  ComponentType<ResourceBuildingLODManager> spot(ResourceBuildingLODManager::kTypeName);
+  ComponentType<CityWall>(CityWall::kTypeName).Field("hidePriority", &CityWall::hidePriority);
+  ComponentType<CameraSwitchTest> switchTest(CameraSwitchTest::kTypeName);
   ComponentType<CameraView> cameraView(CameraView::kTypeName);
   ComponentType<CameraAutoHide>(CameraAutoHide::kTypeName)
       .Field("m_Camera", &CameraAutoHide::m_Camera)

@@ -7,6 +7,9 @@
 #include "engine/lua/Class.h"
 #include "engine/render/Camera.h"
 #include "map/camera/actions/TroopDrag.h"
+#include "map/camera/lod/BuildingLODManager.h"
+#include "map/camera/lod/CityLODManager.h"
+#include "engine/scene/SceneObject.h"
 #include "map/camera/camera/MapCameraMgr.h"
 #include "map/camera/facade/MapMgr.h"
 #include "map/core/Map.h"
@@ -172,6 +175,57 @@ void ExportCameraMgr() {
       .Field("clickedTroop", &TroopDrag::clickedTroop);
 }
 
+void ExportBuildingLOD() {
+  using GO = engine::SceneObject*;
+  Class<BuildingLODControl>("BuildingLODControl")
+      .Base<engine::Behaviour>()
+      .Field("radius", &BuildingLODControl::radius)
+      .Field("hidePriority", &BuildingLODControl::hidePriority)
+      .Method("Init", &BuildingLODControl::Init)
+      .Method("Uninit", &BuildingLODControl::Uninit)
+      .Method("UpdateCity", &BuildingLODControl::UpdateCity)
+      .Method("SetMoveInfo", &BuildingLODControl::SetMoveInfo)
+      .Method("SetVisible", &BuildingLODControl::SetVisible)
+      .Method("GetPriority", &BuildingLODControl::GetPriority)
+      .Method("OnSwitchCamera", &BuildingLODControl::OnSwitchCamera)
+      .Property("isVisible", [](const BuildingLODControl& b) { return b.isVisible(); })
+      .Property("isMainBuilding", [](const BuildingLODControl& b) { return b.isMainBuilding(); })
+      .Property("scaledRadius", &BuildingLODControl::scaledRadius);
+  Class<BuildingLODManagerController>("BuildingLODManagerController")
+      .Static("Init", &BuildingLODManagerController::Init)
+      .Static("Uninit", &BuildingLODManagerController::Uninit)
+      .Static("Update", &BuildingLODManagerController::Update);
+  Class<CitySceneObjects>("CitySceneObjects")
+      .Constructor<>()
+      .Property("ground", [](const CitySceneObjects& c) { return c.ground.Get(); },
+                [](CitySceneObjects& c, GO o) { c.ground = o; })
+      .Property("wall", [](const CitySceneObjects& c) { return c.wall.Get(); },
+                [](CitySceneObjects& c, GO o) { c.wall = o; })
+      .Property("item", [](const CitySceneObjects& c) { return c.item.Get(); },
+                [](CitySceneObjects& c, GO o) { c.item = o; })
+      .Property("area", [](const CitySceneObjects& c) { return c.area.Get(); },
+                [](CitySceneObjects& c, GO o) { c.area = o; })
+      .Property("slot", [](const CitySceneObjects& c) { return c.slot.Get(); },
+                [](CitySceneObjects& c, GO o) { c.slot = o; });
+  Class<CityLODManager>("CityLODManager")
+      .Base<engine::Behaviour>()
+      .Method("Init", [](CityLODManager& m, const CitySceneObjects& o, GO moveRelative, float rising, bool player,
+                         std::function<void(bool)> onDownScale) { m.Init(o, moveRelative, rising, player, onDownScale); })
+      .Method("Uninit", &CityLODManager::Uninit)
+      .Method("ShowWall", &CityLODManager::ShowWall)
+      .Method("SetDecorationsActive", &CityLODManager::SetDecorationsActive)
+      .Method("GetCameraHeightSection", &CityLODManager::GetCameraHeightSection)
+      .Method("GetItemRoot", &CityLODManager::GetItemRoot)
+      .Property("onlyShowMainCity", &CityLODManager::onlyShowMainCity, &CityLODManager::SetOnlyShowMainCity)
+      .Static("UpdateCityInViewportCall", &CityLODManager::UpdateCityInViewportCall);
+  Class<ResourceBuildingLODManager>("ResourceBuildingLODManager")
+      .Base<engine::Behaviour>()
+      .Static("InitBuildingLOD", &ResourceBuildingLODManager::InitBuildingLOD)
+      .Static("UninitBuildingLOD", &ResourceBuildingLODManager::UninitBuildingLOD)
+      .Static("UpdateAllCities", &ResourceBuildingLODManager::UpdateAllCities)
+      .Static("SwitchCamera", &ResourceBuildingLODManager::SwitchCamera);
+}
+
 }  // namespace
 
 void ExportMapCamera() {
@@ -179,5 +233,6 @@ void ExportMapCamera() {
   std::call_once(once, [] {
     ExportGestures();
     ExportCameraMgr();
+    ExportBuildingLOD();
   });
 }

@@ -19,6 +19,7 @@
 #include "map/camera/camera/MapCameraMgr.h"
 #include "map/camera/input/Gesture.h"
 #include "map/camera/input/TouchManager.h"
+#include "map/camera/lod/BuildingLODManager.h"
 #include "map/camera/facade/CameraView.h"
 #include "map/camera/facade/MapDef.h"
 #include "map/core/Map.h"
@@ -200,6 +201,7 @@ bool MapMgr::LoadMap(std::unique_ptr<config::VarnholtData> editorData, float ini
   SetZoom(zoom);
   editorData->OnDestroy();
   TouchManager::RegisterTouch();
+  BuildingLODManagerController::Init();
   return readable;
 }
 
@@ -217,6 +219,7 @@ void MapMgr::UnloadMap() {
   // At once: the next Init may make a new root of the same name in this frame.
   if (engine::SceneObject* root = mMapRoot.Get()) engine::SceneObject::DestroyImmediate(root);
   mMapRoot = nullptr;
+  BuildingLODManagerController::Uninit();
 }
 
 void MapMgr::LateUpdate() {
