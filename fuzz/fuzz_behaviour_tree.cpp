@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "act/bt/SkillTasks.h"
 #include "engine/bt/BehaviorTree.h"
 #include "engine/runtime/Clock.h"
 #include "engine/runtime/Engine.h"
@@ -16,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = [] {
     engine::Log::SetConsoleEcho(false);
     engine::Clock::SetManual(true);
+    RegisterSkillTasks();  // the game's skill tasks, which trees may name
     return true;
   }();
   (void)ready;

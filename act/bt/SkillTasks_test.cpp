@@ -322,3 +322,38 @@ TEST_F(SkillTasksTest, TextForms) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SkillTasksTest, ScriptsSetTheTreesVariablesAndReadTheHits) {
+  engine::bt::ExportBehaviorTreeTypes();
+  engine::lua::AddExports(&ExportSkillTypes);
+  engine::lua::LuaEnv env;
+  Box("near", {1, 0, 0});
+  Box("far", {0, 0, 2});
+  BehaviorTree* t = Tree(std::string(R"({"variables": [)") + kStores + R"(, {"name": "origin", "type": "object"},
+    {"name": "radius", "type": "float", "value": 1}],
+    "root": {"type": "SearchTargetSphere", "fields": {"originSceneObject": {"shared": "origin"},
+             "radius": {"shared": "radius"}, "storeHitObject": {"shared": "hit"}, "storeHitObjectList": {"shared": "hits"}}}})");
+  t->restartWhenComplete = true;
+  env.Globals().Set("tree", t);
+  env.Globals().Set("caster", SceneObject::Create("caster"));
+  env.DoString(R"(tree:SetVariable("origin", caster); tree:SetVariable("radius", 3))");
+  player.Step(0.1);
+  const auto got = env.DoString(R"(
+    local hit, hits = tree:GetVariable("hit"), tree:GetVariable("hits")
+    return hit.Value.Name, #hits.Value, hits:ToString(), tree.LastStatus == engine.TaskStatus.Success,
+           tree:GetVariable("radius").Value, tree:GetVariable("nothing") == nil)");
+  ASSERT_EQ(got.size(), 6u);
+  EXPECT_EQ(got[0].AsString(), "near");
+  EXPECT_EQ(got[1].AsInteger(), 2);
+  EXPECT_EQ(got[2].AsString(), "[near, far]");
+  EXPECT_TRUE(got[3].ToBool());
+  EXPECT_EQ(got[4].AsNumber(), 3.0);
+  EXPECT_TRUE(got[5].ToBool());
+  // A value of another kind is a script error, and the variable keeps its value.
+  EXPECT_THROW(env.DoString(R"(tree:SetVariable("origin", 5))"), engine::lua::LuaError);
+  EXPECT_EQ(Object(t, "origin")->Name(), "caster");
+}
+
+}  // namespace

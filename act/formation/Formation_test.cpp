@@ -6,6 +6,8 @@
 #include "boot/bundles/BundleTesting.h"
 #include "boot/resources/ResourceMgr.h"
 #include "core/common/DCapture.h"
+#include "engine/lua/Class.h"
+#include "engine/lua/LuaEnv.h"
 #include "engine/scene/Transform.h"
 
 namespace {
@@ -22,7 +24,7 @@ class FormationTest : public AB::testing::BundleTest {
     ResourceMgr::ResetForTests();
     FormationMgr::ResetForTests();
     Write("Res/Combat/Formation/wedge.asset", R"({"type": "KXW.Formation", "fields": {"name": "wedge",
-      "slotFormations": [{"name": "front", "position": [0, 0, 2], "unitsPosition": [[-1, 0, 2], [1, 0, 2.25]]},
+      "slotFormations": [{"name": "front", "position": [0, 0, 2], "unitsPosition": [[-1, 0, 2], [1, 0, 2.5]]},
                          {"name": "back", "position": [0, 0, -2], "unitsPosition": []}]}})");
     Write("Res/Combat/Formation/line.asset", R"({"type": "KXW.Formation", "fields": {"name": "line"}})");
     Write("Res/Combat/Formation/wedge_copy.asset", R"({"type": "KXW.Formation", "fields": {"name": "wedge"}})");
@@ -116,6 +118,25 @@ TEST_F(FormationTest, TheBuilderMakesASlotPerChild) {
   EXPECT_EQ(f->slotFormations[1].position, engine::Vector3(0, 0, -1)) << "local positions";
   EXPECT_TRUE(f->slotFormations[1].unitsPosition.empty());
   EXPECT_NE(builder->GenerateFormation(), f) << "a new formation each call";
+}
+
+TEST_F(FormationTest, ScriptsReadTheFormationsSlots) {
+  engine::lua::AddExports(&ExportSkillTypes);
+  engine::lua::LuaEnv env;
+  const auto got = env.DoString(R"(
+    local F = KXW.FormationMgr
+    F.Init({ "Assets/Res/Combat/Formation/wedge.asset" })
+    local wedge = F.GetFormation("wedge")
+    local front = wedge.slotFormations[1]
+    local x, y, z = front:position()
+    return wedge.name, #wedge.slotFormations, front:ToString(), z, front.unitsPosition[2].z, F.GetFormation("x") == nil)");
+  ASSERT_EQ(got.size(), 6u);
+  EXPECT_EQ(got[0].AsString(), "wedge");
+  EXPECT_EQ(got[1].AsInteger(), 2);
+  EXPECT_EQ(got[2].AsString(), "[Formation] front (0.0, 0.0, 2.0)\n(-1.0, 0.0, 2.0)\n(1.0, 0.0, 2.5)");
+  EXPECT_EQ(got[3].AsNumber(), 2.0);
+  EXPECT_EQ(got[4].AsNumber(), 2.5);
+  EXPECT_TRUE(got[5].ToBool());
 }
 
 }  // namespace

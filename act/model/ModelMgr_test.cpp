@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "act/SkillExports.h"
+#include "engine/lua/Class.h"
+#include "engine/lua/LuaEnv.h"
+
 #include "boot/bundles/BundleTesting.h"
 #include "boot/resources/ResourceMgr.h"
 #include "core/common/DCapture.h"
@@ -255,6 +259,34 @@ TEST_F(ModelMgrTest, ReloadPointsTheDefaultAtTheRebuiltRecord) {
   ASSERT_TRUE(ModelMgr::DefaultMci());
   EXPECT_EQ(ModelMgr::DefaultMci()->Name, "Renamed");
   EXPECT_EQ(ModelMgr::GetAllModelIDs(), std::vector<std::string>{"e"});
+}
+
+TEST_F(ModelMgrTest, ScriptsGetTheRecordAsASecondResult) {
+  engine::lua::AddExports(&ExportSkillTypes);
+  engine::lua::LuaEnv env;
+  Install(kGood);
+  env.DoString("KXW.ModelMgr.Init()");
+  const auto got = env.DoString(R"(
+    local M = KXW.ModelMgr
+    local ok, b = M.GetMci("b")
+    local missing, none = M.GetMci("zz")
+    return ok, b.DisplayModel, b.HitTimes.cast_hit, b.ActionSounds.attack.SoundName, b.AtkSet.close_set,
+           missing, none == nil, M.GetAttackSet("b", "remote_set") == nil, M.DefaultMci.ID,
+           M.GetModelResName("zz", KXW.ModelQuality.Low), table.concat(M.GetAllModelIDs(), ","),
+           b:GetModelResName(KXW.ModelQuality.High))");
+  ASSERT_EQ(got.size(), 12u);
+  EXPECT_TRUE(got[0].ToBool());
+  EXPECT_EQ(got[1].AsString(), "bravo_show");
+  EXPECT_FLOAT_EQ(static_cast<float>(got[2].AsNumber()), 1.25f);
+  EXPECT_EQ(got[3].AsString(), "gun_fire");
+  EXPECT_EQ(got[4].AsString(), "c1");
+  EXPECT_FALSE(got[5].ToBool());
+  EXPECT_TRUE(got[6].ToBool());
+  EXPECT_TRUE(got[7].ToBool());
+  EXPECT_EQ(got[8].AsString(), "d");
+  EXPECT_EQ(got[9].AsString(), "Res/d_low");
+  EXPECT_EQ(got[10].AsString(), "b,a,d,c");
+  EXPECT_EQ(got[11].AsString(), "Res/b_high");
 }
 
 }  // namespace

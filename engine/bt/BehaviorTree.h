@@ -339,6 +339,8 @@ class BehaviorTree : public Behaviour {
 };
 
 void RegisterBehaviorTreeTypes();
+// The tree component and its variables for scripts (once per process).
+void ExportBehaviorTreeTypes();
 
 }  // namespace engine::bt
 
