@@ -9,6 +9,10 @@
 #include "act/ActAssets.h"
 #include "act/ActMgr.h"
 #include "act/acts/ActKinds.h"
+#include "act/location/LocationMgr.h"
+#include "act/test/BattleTestManager.h"
+#include "act/track/TrackMgr.h"
+#include "act/utils/LightningChain.h"
 #include "act/actor/Actor.h"
 #include "act/actor/ActorMgr.h"
 #include "act/actor/ActorMotion.h"
@@ -296,6 +300,86 @@ void ExportActMgr() {
       .Static("Update", &ActMgr::Update);
 }
 
+void ExportTracksAndTweens() {
+  Class<TrackInfo>("TrackInfo")
+      .Field("TrackTime", &TrackInfo::TrackTime)
+      .Field("randomOffsetX", &TrackInfo::randomOffsetX)
+      .Field("randomOffsetY", &TrackInfo::randomOffsetY)
+      .Field("randomOffsetZ", &TrackInfo::randomOffsetZ)
+      .Method("Evaluate", [](const TrackInfo& t, float f) { return t.Evaluate(f); })
+      .Method("Evaluate", [](const TrackInfo& t, float f, Vector3 start, Vector3 end) { return t.Evaluate(f, start, end); })
+      .Method("Evaluate", [](TrackInfo& t, float f, Vector3 start, Vector3 end, bool random) {
+        return t.Evaluate(f, start, end, random);
+      })
+      .Method("GetRandomTrack", &TrackInfo::GetRandomTrack)
+      .Method("UpdateMoveCurvesWithOffset", &TrackInfo::UpdateMoveCurvesWithOffset);
+  Class<KXW::TrackAssetList>("KXW.TrackAssetList")
+      .Field("directory", &KXW::TrackAssetList::directory)
+      .Method("Contains", &KXW::TrackAssetList::Contains);
+  Class<KXW::TrackMgr>("KXW.TrackMgr")
+      .Static("Init", &KXW::TrackMgr::Init)
+      .Static("LoadTrackResource", &KXW::TrackMgr::LoadTrackResource)
+      .Static("ReloadTrackResource", &KXW::TrackMgr::ReloadTrackResource)
+      .Static("Reload", &KXW::TrackMgr::Reload)
+      .Static("GetTrack", &KXW::TrackMgr::GetTrack);
+
+  using Handler = std::function<void()>;
+  Class<LocationController>("LocationController")
+      .ReadOnlyField("time", &LocationController::time)
+      .ReadOnlyField("timeLapsed", &LocationController::timeLapsed)
+      .ReadOnlyField("IsFinished", &LocationController::IsFinished)
+      .Property("bindTransform", [](const LocationController& c) { return c.bindTransform; })
+      .Method("End", &LocationController::End);
+  Class<MoveController>("MoveController").Base<LocationController>();
+  Class<MoveRootPositionController>("MoveRootPositionController").Base<MoveController>();
+  Class<ScaleController>("ScaleController").Base<LocationController>();
+  Class<RotationController>("RotationController").Base<LocationController>();
+  Class<LocationMgr>("LocationMgr")
+      .Static("Move", [](engine::Transform* t, Vector3 to, float time) { return LocationMgr::Move(t, to, time, nullptr); })
+      .Static("Move", [](engine::Transform* t, Vector3 to, float time, Handler h) { return LocationMgr::Move(t, to, time, h); })
+      .Static("MoveTargetPosition",
+              [](engine::Transform* t, Vector3 to, float time) { return LocationMgr::MoveTargetPosition(t, to, time, nullptr); })
+      .Static("MoveTargetPosition", [](engine::Transform* t, Vector3 to, float time, Handler h) {
+        return LocationMgr::MoveTargetPosition(t, to, time, h);
+      })
+      .Static("ScaleTo", [](engine::Transform* t, Vector3 to, float time) { return LocationMgr::ScaleTo(t, to, time); })
+      .Static("LookRotation", [](engine::Transform* t, Vector3 d, float time) { return LocationMgr::LookRotation(t, d, time); })
+      .Static("LookAt", [](engine::Transform* t, Vector3 p, float time) { return LocationMgr::LookAt(t, p, time); })
+      .Static("RemoveController",
+              [](const std::shared_ptr<LocationController>& c) { LocationMgr::RemoveController(c); })
+      .Static("Update", &LocationMgr::Update);
+
+  using KXW::Utils::LightningChain;
+  Class<LightningChain>("KXW.Utils.LightningChain")
+      .Base<engine::Behaviour>()
+      .Field("detail", &LightningChain::detail)
+      .Field("displacement", &LightningChain::displacement)
+      .Field("yOffset", &LightningChain::yOffset)
+      .Property("PointCount", [](const LightningChain& c) { return static_cast<int>(c.keyPoints.size()); });
+  Class<V7::SkillLightningChain>("V7.SkillLightningChain")
+      .Base<engine::Behaviour>()
+      .Method("SetStartEndPoint", &V7::SkillLightningChain::SetStartEndPoint)
+      .Method("SetStartEndPos", [](V7::SkillLightningChain& c, Vector3 a, Vector3 b) { c.SetStartEndPos(a, b); });
+
+  using KXW::Act::Test::BattleTestManager;
+  using KXW::Act::Test::TroopController;
+  Class<BattleTestManager>("KXW.Act.Test.BattleTestManager")
+      .Base<engine::Behaviour>()
+      .StaticProperty("instance", [] { return BattleTestManager::instance; })
+      .StaticProperty("active", &BattleTestManager::active)
+      .StaticProperty("battleCamera", [] { return Ref<engine::Camera>(BattleTestManager::battleCamera()); })
+      .Static("Init", &BattleTestManager::Init)
+      .Static("PlayTimeline", &BattleTestManager::PlayTimeline)
+      .Static("PlayActSet", [](Str name) { BattleTestManager::PlayActSet(name, {}); })
+      .Static("PlayActSet", [](Str name, std::map<std::string, std::string> args) { BattleTestManager::PlayActSet(name, std::move(args)); });
+  Class<TroopController>("KXW.Act.Test.TroopController")
+      .Base<engine::Behaviour>()
+      .Method("GenerateActor", &TroopController::GenerateActor)
+      .Method("NormalizeName", &TroopController::NormalizeName)
+      .Method("MoveToViewCenter", &TroopController::MoveToViewCenter)
+      .Method("GetChild", [](TroopController& c, Str name) { return Ref<SceneObject>(c.GetChild(name)); });
+}
+
 const engine::StartupHook kActTypesHook(engine::StartupPhase::BeforeFirstScene, "Act types", [] {
   RegisterActTypes();
   engine::lua::AddExports(&ExportActTypes);
@@ -307,6 +391,21 @@ void RegisterActTypes() {
   KXW::Act::RegisterActAssetTypes();
   KXW::Act::RegisterActKinds();
   using engine::prefab::ComponentType;
+  KXW::TrackMgr::RegisterTrackAssetTypes();
+  KXW::Act::Test::RegisterActTestComponents();
+  ComponentType<KXW::Utils::LightningChain>(KXW::Utils::LightningChain::kTypeName)
+      .Field("detail", &KXW::Utils::LightningChain::detail)
+      .Field("displacement", &KXW::Utils::LightningChain::displacement)
+      .Field("start", &KXW::Utils::LightningChain::start)
+      .Field("target", &KXW::Utils::LightningChain::target)
+      .Field("startPosition", &KXW::Utils::LightningChain::startPosition)
+      .Field("targetPosition", &KXW::Utils::LightningChain::targetPosition)
+      .Field("startOffset", &KXW::Utils::LightningChain::startOffset)
+      .Field("targetOffset", &KXW::Utils::LightningChain::targetOffset)
+      .Field("yOffset", &KXW::Utils::LightningChain::yOffset)
+      .Field("lineRenderer", &KXW::Utils::LightningChain::lineRenderer);
+  ComponentType<V7::SkillLightningChain>(V7::SkillLightningChain::kTypeName)
+      .Field("lightningChainList", &V7::SkillLightningChain::lightningChainList);
   ComponentType<KXW::Act::Animators>(KXW::Act::Animators::kTypeName).Field("animators", &KXW::Act::Animators::animators);
   ComponentType<ActorMotion> motion{ActorMotion::kTypeName};
   ComponentType<KXW::Act::ActorSpriteAnim>(KXW::Act::ActorSpriteAnim::kTypeName)
@@ -322,5 +421,6 @@ void ExportActTypes() {
     ExportActor();
     ExportRegistry();
     ExportActMgr();
+    ExportTracksAndTweens();
   });
 }

@@ -8,28 +8,13 @@
 #include <span>
 #include <string>
 
+#include "SettingsFields.h"
 #include "act/ActAssets.h"
 #include "act/ActMgr.h"
 #include "act/ActTesting.h"
 #include "core/log/D.h"
 #include "engine/assets/JsonDataAsset.h"
 
-namespace {
-
-std::shared_ptr<engine::Object> Decode(const char* type, const uint8_t* data, size_t size) {
-  std::string text = R"({"type": ")";
-  text += type;
-  text += R"(", "fields": )";
-  text.append(reinterpret_cast<const char*>(data), size);
-  text += "}";
-  try {
-    return engine::SettingsAssetTypes::Decode(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-  } catch (const std::exception&) {
-    return nullptr;
-  }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace KXW::Act;
@@ -41,9 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)ready;
-  Decode(ActAssetFilter::kTypeName, data, size);
-  Decode(SkillTimeline::kTypeName, data, size);
-  auto set = std::dynamic_pointer_cast<KXW::ActSetData>(Decode(KXW::ActSetData::kTypeName, data, size));
+  kxwfuzz::DecodeFields(ActAssetFilter::kTypeName, data, size);
+  kxwfuzz::DecodeFields(SkillTimeline::kTypeName, data, size);
+  auto set = std::dynamic_pointer_cast<KXW::ActSetData>(kxwfuzz::DecodeFields(KXW::ActSetData::kTypeName, data, size));
   if (!set) return 0;
   // Every type word of the set records, a few hundred at most.
   std::set<std::string> kinds;

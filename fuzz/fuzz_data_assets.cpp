@@ -6,6 +6,7 @@
 #include <span>
 
 #include "act/ActAssets.h"
+#include "act/track/TrackMgr.h"
 #include "engine/assets/DataAsset.h"
 #include "engine/runtime/StartupHooks.h"
 
@@ -14,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine::StartupHooks::Run(engine::StartupPhase::BeforeFirstScene);
     // Registered from files the fuzzer does not otherwise link.
     KXW::Act::RegisterActAssetTypes();
+    KXW::TrackMgr::RegisterTrackAssetTypes();
     return true;
   }();
   (void)ready;

@@ -3,8 +3,14 @@
 #include "act/ActMgr.h"
 #include "act/acts/ActActSetTimeline.h"
 #include "act/acts/ActAnimation.h"
+#include "act/acts/ActAreaEffect.h"
+#include "act/acts/ActEffect.h"
+#include "act/acts/ActLightningChain.h"
+#include "act/acts/ActLinkEffect.h"
 #include "act/acts/ActLuaFunc.h"
+#include "act/acts/ActRotation.h"
 #include "act/acts/ActSound.h"
+#include "act/acts/ActTrackEffect.h"
 
 namespace KXW::Act {
 
@@ -20,6 +26,12 @@ void RegisterActKinds() {
   Kind<ActSound>("ActSound");
   Kind<ActLuaFunc>("ActLuaFunc");
   Kind<ActActSetTimeline>("ActActSetTimeline");
+  Kind<ActEffect>("ActEffect");
+  Kind<ActAreaEffect>("ActAreaEffect");
+  Kind<ActTrackEffect>("ActTrackEffect");
+  Kind<ActLinkEffect>("ActLinkEffect");
+  Kind<ActLightningChain>("ActLightningChain");
+  Kind<ActRotation>("ActRotation");
 }
 
 }  // namespace KXW::Act

@@ -320,7 +320,7 @@ TrackAction::TrackAction(std::shared_ptr<UICostantAction> ac, const std::string&
 
 bool TrackAction::Update(float dt) {
   if (!UIAction::Update(dt)) return false;
-  if (!mAction || !mTrackInfo) {
+  if (!mAction || !mTrackInfo || !mTrackInfo->RouteCurve) {
     Stop();
     return true;
   }
@@ -329,7 +329,7 @@ bool TrackAction::Update(float dt) {
     return true;
   }
   mCurTime = std::fmin(mTime, mCurTime + dt);
-  const float v = mTrackInfo->RouteCurve.Evaluate(mTime == 0 ? 1.0f : mCurTime / mTime);
+  const float v = mTrackInfo->RouteCurve->Evaluate(mTime == 0 ? 1.0f : mCurTime / mTime);
   const float step = v * mTime - mFactTime;
   mFactTime += step;
   mAction->Update(step);

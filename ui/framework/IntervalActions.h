@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "act/TrackMgr.h"
+#include "act/track/TrackMgr.h"
 #include "engine/math/Color.h"
 #include "engine/math/Vector2.h"
 #include "engine/math/Vector3.h"

@@ -144,8 +144,8 @@ TEST_F(ActionTest, BezierTrackFollowAndImitate) {
 
   // A track whose curve ends below 1 never brings the inner action to its end.
   auto track = std::make_shared<TrackInfo>();
-  track->name = "half";
-  track->RouteCurve = engine::Curve::FromPoints({{0, 0}, {1, 0.5f}});
+  track->SetName("half");
+  track->RouteCurve = std::make_shared<engine::Curve>(engine::Curve::FromPoints({{0, 0}, {1, 0.5f}}));
   TrackMgr::Register(track);
   rect->anchoredPosition = {};
   auto inner = std::make_shared<MoveTo>(Vector2(100, 0), 1.0f);
