@@ -3,8 +3,10 @@
 // the pool holds the idle ones and a user what it took. The pool counts
 // nothing it handed out and resets nothing; each pooled class initialises an
 // object when it takes one.
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -39,6 +41,44 @@ class ObjectPool {
  private:
   std::vector<std::shared_ptr<T>> mObjects;
   Creator mCreator;
+};
+
+// An allocator for node containers whose entries come and go every frame: a
+// freed single node waits in a free list of its type for the next one, so a
+// container in steady state allocates nothing. Main thread only, as the map.
+template <class T>
+struct RecyclingAllocator {
+  using value_type = T;
+  RecyclingAllocator() = default;
+  template <class U>
+  RecyclingAllocator(const RecyclingAllocator<U>&) {}  // NOLINT: rebinding keeps no state
+
+  T* allocate(std::size_t n) {
+    auto& free = FreeList();
+    if (n == 1 && !free.empty()) {
+      void* p = free.back();
+      free.pop_back();
+      return static_cast<T*>(p);
+    }
+    return static_cast<T*>(::operator new(n * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t n) {
+    if (n == 1) {
+      FreeList().push_back(p);
+      return;
+    }
+    ::operator delete(p);
+  }
+  template <class U>
+  bool operator==(const RecyclingAllocator<U>&) const {
+    return true;
+  }
+
+ private:
+  static std::vector<void*>& FreeList() {
+    static auto* free = new std::vector<void*>();
+    return *free;
+  }
 };
 
 }  // namespace KXW::Map

@@ -47,7 +47,7 @@ TEST_F(SampleMapTest, LoadsStepsAndUnloadsTheSampleMap) {
   EXPECT_EQ(map->mapWidth(), 1200);
   EXPECT_EQ(map->mapHeight(), 1200);
   EXPECT_EQ(map->dataFolder(), "Assets/Res/Map/MapData");
-  EXPECT_TRUE(WasLogged(engine::LogType::Log, "size 1200 x 1200, 3 templates, LOD heights 0 60 200 500, zoom "));
+  EXPECT_TRUE(WasLogged(engine::LogType::Log, "size 1200 x 1200, 7 templates, LOD heights 0 60 200 500, zoom "));
   EXPECT_FLOAT_EQ(map->GetZoom(), map->CalculateCameraZoom(200));
 
   // Templates with their LOD lists, and the tile's children shared per path.

@@ -20,16 +20,17 @@ struct MapDescriptionTest : ::testing::Test {
 TEST_F(MapDescriptionTest, TheSampleMapDescribesEverySection) {
   const auto d = ReadDescription(engine::File::ReadAllText(KXW_SAMPLE_DIR "/maps/mapData.json"));
   EXPECT_EQ(d->setting.cameraMoveRange, engine::Vector2(10, 800));
-  ASSERT_EQ(d->modelTemplates.modelTemplates.size(), 3u);
+  ASSERT_EQ(d->modelTemplates.modelTemplates.size(), 7u);
   EXPECT_EQ(d->modelTemplates.modelTemplates[0]->lodInfo->existedLODs, (std::vector<int32_t>{0, 1}));
   EXPECT_TRUE(d->modelTemplates.modelTemplates[2]->isTileModelTemplate);
   EXPECT_EQ(d->modelTemplates.modelTemplates[2]->childrenAssets->at(0).childrenAssetPaths.size(), 3u);
   EXPECT_EQ(d->terrainAssetManager.groups.size(), 2u);
   EXPECT_EQ(d->map.width, 1200);
-  ASSERT_EQ(d->map.mapLayers.size(), 2u);
+  ASSERT_EQ(d->map.mapLayers.size(), 3u);
   EXPECT_EQ(d->GetMapLayerData("LayerFreeObject")->id(), 102);
   EXPECT_EQ(d->map.lodConfig.lods.size(), 4u);
-  EXPECT_EQ(d->localObstacleManager.obstacles.size(), 1u);
+  EXPECT_EQ(d->localObstacleManager.obstacles.size(), 4u);
+  EXPECT_EQ(d->GetMapLayerData("LayerFront")->id(), 103);
   EXPECT_EQ(d->globalObstacleManager.obstacleIndices.size(), 6u);
 
   KXW::Map::MapBinaryWriterV1::Options o;
@@ -37,11 +38,12 @@ TEST_F(MapDescriptionTest, TheSampleMapDescribesEverySection) {
   const auto file = KXW::Map::MapBinaryWriterV1::Write(*d, o);
   const std::string info = Info(file);
   for (const char* line : {"envelope: gzip, original size ", "version: 1.15\n", "camera move range: 10 to 800\n",
-                           "model templates: 3 (tile templates 1, with LOD info 1)\n", "terrain groups: 2\n",
-                           "map size: 1200 x 1200\n", "border height: 0, shape: rectangle\n", "layers: 2\n",
+                           "model templates: 7 (tile templates 5, with LOD info 5)\n", "terrain groups: 2\n",
+                           "map size: 1200 x 1200\n", "border height: 0, shape: rectangle\n", "layers: 3\n",
                            "  code 9, id 101, \"LayerLOD\", 0 records\n",
                            "  code 2, id 102, \"LayerFreeObject\", 293 records\n", "map LOD heights: 0 60 200 500\n",
-                           "local obstacles: 1 meshes over 4 regions of 600 x 600\n",
+                           "  code 1, id 103, \"LayerFront\", 576 records\n",
+                           "local obstacles: 4 meshes over 576 regions of 50 x 50\n",
                            "global obstacles: 4 vertices, 2 triangles\n"}) {
     EXPECT_NE(info.find(line), std::string::npos) << line << "\n" << info;
   }

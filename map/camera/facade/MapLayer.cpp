@@ -5,11 +5,13 @@
 #include "boot/resources/ResourceMgr.h"
 #include "core/common/Common.h"
 #include "core/log/D.h"
+#include "engine/math/Mathf.h"
 #include "engine/scene/SceneObject.h"
 #include "map/camera/facade/MapMgr.h"
 #include "map/core/IMapObjectData.h"
 #include "map/core/Map.h"
 #include "map/core/VarnholtData.h"
+#include "map/layers/front/GridModelLayer.h"
 #include "map/layers/objects/LODLayer.h"
 #include "map/layers/objects/ModelLayer.h"
 
@@ -40,9 +42,49 @@ bool MapLayerGround::Load(config::MapLayerData*) {
   return true;
 }
 
-bool MapLayerFront::Load(config::MapLayerData*) {
+bool MapLayerFront::Load(config::MapLayerData* config) {
   mDirty = true;
+  if (config) {
+    mLayerImpl = std::make_shared<GridModelLayer>();
+    mLayerImpl->Load(config);
+  }
   return true;
+}
+
+void MapLayerFront::Unload() {
+  if (mLayerImpl) mLayerImpl->Unload();
+  mLayerImpl.reset();
+}
+
+int32_t MapLayerFront::GetCurrentLOD() { return mLayerImpl ? mLayerImpl->GetCurrentLOD() : 0; }
+
+void MapLayerFront::Update() {
+  if (!mDirty) return;
+  mDirty = false;
+  if (!mLayerImpl) return;
+  const float zoom = MapMgr::GetZoom();
+  mLayerImpl->UpdateViewport(MapMgr::viewport(), zoom);
+  if (!engine::Mathf::Approximately(zoom, mCurrentZoom)) {
+    mCurrentZoom = zoom;
+    mLayerImpl->UpdateObjectScale();
+  }
+}
+
+void MapLayerFront::OnShowNPC(int64_t npcId, const engine::Vector3& center, float radius) {
+  if (mLayerImpl) mLayerImpl->OnShowNPC(npcId, center, radius);
+}
+void MapLayerFront::OnHideNPC(int64_t npcId) {
+  if (mLayerImpl) mLayerImpl->OnHideNPC(npcId);
+}
+void MapLayerFront::ShowObstacle(bool show) {
+  if (mLayerImpl) mLayerImpl->ShowObstacles(show);
+}
+int32_t MapLayerFront::GetModelTemplateID(float x, float z) const {
+  return mLayerImpl ? mLayerImpl->GetModelTemplateID(x, z) : 0;
+}
+bool MapLayerFront::disableLODFlicker() const { return mLayerImpl && mLayerImpl->disableLODFlicker(); }
+void MapLayerFront::SetDisableLODFlicker(bool disable) {
+  if (mLayerImpl) mLayerImpl->SetDisableLODFlicker(disable);
 }
 
 // ---- city ----

@@ -15,6 +15,7 @@
 #include "engine/math/Vector3.h"
 #include "engine/scene/Ref.h"
 
+class GridModelLayer;
 class IMapObjectData;
 class LODLayer;
 class ModelLayer;
@@ -71,7 +72,7 @@ class MapLayerWithoutImpl : public MapLayer {
   void Update() override { mDirty = false; }
 };
 
-// Ground and front keep no inner layer in this build: they act as with a map that has no config for them.
+// Ground keeps no inner layer in this build: it acts as with a map that has no config for it.
 class MapLayerGround : public MapLayerWithoutImpl {
  public:
   MapLayerGround(std::string name, engine::SceneObject* layerRoot)
@@ -80,25 +81,33 @@ class MapLayerGround : public MapLayerWithoutImpl {
   const char* className() const override { return "MapLayerGround"; }
 };
 
-class MapLayerFront : public MapLayerWithoutImpl {
+class MapLayerFront : public MapLayer {
  public:
-  MapLayerFront(std::string name, engine::SceneObject* layerRoot)
-      : MapLayerWithoutImpl(std::move(name), layerRoot, "Front") {}
+  MapLayerFront(std::string name, engine::SceneObject* layerRoot) : MapLayer(std::move(name), layerRoot, "Front") {}
+  // Builds the grid layer from the config layer; a null config leaves the layer empty.
   bool Load(config::MapLayerData* config) override;
-  // Without a grid layer there is no LOD to read: 0.
+  void Unload() override;
+  void SetLookAtPosition(const engine::Vector3&) override { mDirty = true; }
+  void SetZoom(float) override { mDirty = true; }
+  // The grid layer's LOD; 0 without one.
+  int32_t GetCurrentLOD() override;
+  // The viewport to the grid, then a keep-scale update when the zoom really changed.
+  void Update() override;
   const char* className() const override { return "MapLayerFront"; }
 
   // Without a grid layer these do nothing and answer their nothing values.
-  void OnShowNPC(int64_t /*npcId*/, const engine::Vector3& /*center*/, float /*radius*/) {}
-  void OnHideNPC(int64_t /*npcId*/) {}
-  void ShowObstacle(bool /*show*/) {}
-  int32_t GetModelTemplateID(float /*x*/, float /*z*/) const { return 0; }
-  // Kept here until a grid layer takes it.
-  bool disableLODFlicker() const { return mDisableLODFlicker; }
-  void SetDisableLODFlicker(bool disable) { mDisableLODFlicker = disable; }
+  void OnShowNPC(int64_t npcId, const engine::Vector3& center, float radius);
+  void OnHideNPC(int64_t npcId);
+  void ShowObstacle(bool show);
+  int32_t GetModelTemplateID(float x, float z) const;
+  bool disableLODFlicker() const;
+  void SetDisableLODFlicker(bool disable);
+  GridModelLayer* layerImpl() const { return mLayerImpl.get(); }
+  float currentZoom() const { return mCurrentZoom; }
 
  private:
-  bool mDisableLODFlicker = false;
+  std::shared_ptr<GridModelLayer> mLayerImpl;
+  float mCurrentZoom = 0;
 };
 
 class MapLayerCity : public MapLayer {

@@ -14,6 +14,7 @@
 #include "map/core/IMapObjectData.h"
 #include "map/core/Map.h"
 #include "map/core/VarnholtData.h"
+#include "map/layers/front/GridModelLayer.h"
 #include "map/layers/objects/ModelLayer.h"
 #include "map/overlays/DenseFog.h"
 
@@ -27,9 +28,14 @@ std::string Num(float v) {
   return buf;
 }
 
-// The visible objects of a game layer that keeps a model layer.
+// The visible objects of a game layer that keeps a model layer, or the shown decorations of the front grid.
 template <class F>
 void ForEachVisible(MapLayer* layer, F&& f) {
+  if (auto* front = dynamic_cast<MapLayerFront*>(layer)) {
+    if (!front->layerImpl()) return;
+    for (const auto& [id, d] : front->layerImpl()->layerData()->visibleTileChildren()) f(*d);
+    return;
+  }
   auto* models = dynamic_cast<MapLayerModelBase*>(layer);
   if (!models || !models->layerImpl()) return;
   std::vector<IMapObjectData*> all;
@@ -92,6 +98,7 @@ void MapTrace::Trace(int64_t frame) {
       engine::Log::Info(line);
     }
     before = std::move(now);
+    TraceCovered(frame, layer.get());
     const int32_t lod = MapMgr::GetMapLayerCurrentLOD(name);
     auto [it, fresh] = mLod.try_emplace(name, lod);
     if (!fresh && it->second != lod) {
@@ -107,6 +114,28 @@ void MapTrace::Trace(int64_t frame) {
       it->second = lod;
     }
   }
+}
+
+void MapTrace::TraceCovered(int64_t frame, MapLayer* layer) {
+  auto* front = dynamic_cast<MapLayerFront*>(layer);
+  if (!front || !front->layerImpl()) return;
+  const auto* data = front->layerImpl()->layerData();
+  const size_t covered = data->takenIDCount();
+  size_t existing = 0;
+  for (const auto& [id, d] : data->activeTileChildren()) existing += data->IsIDTaken(id);
+  if (covered == mCovered && existing == mCoveredExisting) return;
+  mCovered = covered;
+  mCoveredExisting = existing;
+  std::string line = "map ";
+  line += std::to_string(frame);
+  line += ' ';
+  line += layer->LayerName();
+  line += " NPC circles cover ";
+  line += std::to_string(covered);
+  line += " decoration ids, ";
+  line += std::to_string(existing);
+  line += " of them made (hidden)";
+  engine::Log::Info(line);
 }
 
 bool MapTrace::WritePng(const std::string& dir, int64_t frame) {

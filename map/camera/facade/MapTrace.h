@@ -11,6 +11,8 @@
 
 namespace KXW::Map {
 
+class MapLayer;
+
 class MapTrace {
  public:
   // Logs what changed since the last call; nothing without a loaded map.
@@ -22,8 +24,14 @@ class MapTrace {
   static std::array<uint8_t, 3> GroundColour();
 
  private:
+  // A line when the number of front decorations under NPC circles changed.
+  void TraceCovered(int64_t frame, MapLayer* layer);
+
   std::map<std::string, std::set<int32_t>> mVisible;
   std::map<std::string, int32_t> mLod;
+  // Front decorations that NPC circles cover.
+  size_t mCovered = 0;
+  size_t mCoveredExisting = 0;
 };
 
 }  // namespace KXW::Map

@@ -17,6 +17,7 @@
 #include "map/core/BaseObject.h"
 #include "map/core/MapLayerBase.h"
 #include "map/core/MapLayerData.h"
+#include "map/core/PairedMapLayer.h"
 #include "map/core/SceneObjectPool.h"
 
 class MapCamera;
@@ -172,42 +173,14 @@ class DynamicObjectLayerView : public MapLayerView {
   OptimizedSceneObjectPool mObjectPool;
 };
 
-class DynamicObjectLayer : public MapLayerBase {
+class DynamicObjectLayer : public PairedMapLayer<DynamicObjectLayerData, DynamicObjectLayerView> {
  public:
   void OnDestroy() override;
   void Load(KXW::Map::config::MapLayerData* layerData) override;
   void Unload() override;
-  int32_t id() const override { return mLayerData ? mLayerData->id() : 0; }
-  bool active() const override { return mLayerView && mLayerView->active(); }
-  engine::SceneObject* sceneObject() const override { return mLayerView ? mLayerView->root() : nullptr; }
-  bool Contains(int32_t objectID) const override { return mLayerData && mLayerData->Contains(objectID); }
-  int32_t GetCurrentLOD() const override { return mLayerData ? mLayerData->currentLOD() : 0; }
-  KXW::Map::MapLayerData* GetLayerData() const override { return mLayerData.get(); }
-  MapLayerView* GetLayerView() const override { return mLayerView.get(); }
   void RefreshObjectsInViewport() override {}
-  bool UpdateViewport(const engine::Rect& viewport, float zoom) override {
-    return mLayerData && mLayerData->UpdateViewport(viewport, zoom);
-  }
-  float GetTotalWidth() const override { return mLayerData ? mLayerData->GetLayerWidthInMeter(0) : 0; }
-  float GetTotalHeight() const override { return mLayerData ? mLayerData->GetLayerHeightInMeter(0) : 0; }
-  std::string name() const override { return mLayerData ? mLayerData->name() : std::string(); }
-  GridType gridType() const override { return mLayerData ? mLayerData->gridType() : GridType::Rectangle; }
-  int32_t horizontalTileCount() const override { return mLayerData ? mLayerData->horizontalTileCount() : 0; }
-  int32_t verticalTileCount() const override { return mLayerData ? mLayerData->verticalTileCount() : 0; }
-  float tileWidth() const override { return mLayerData ? mLayerData->tileWidth() : 0; }
-  float tileHeight() const override { return mLayerData ? mLayerData->tileHeight() : 0; }
-  engine::Vector3 layerOffset() const override {
-    return mLayerData ? mLayerData->layerOffset() : engine::Vector3(0, 0, 0);
-  }
 
   bool AddObject(const std::shared_ptr<IDynamicObjectData>& object) { return mLayerData && mLayerData->AddObject(object); }
   // False unless the id names a dynamic object of this layer.
   bool RemoveObject(int32_t entityID);
-
-  DynamicObjectLayerData* layerData() const { return mLayerData.get(); }
-  DynamicObjectLayerView* layerView() const { return mLayerView.get(); }
-
- private:
-  std::shared_ptr<DynamicObjectLayerData> mLayerData;
-  std::unique_ptr<DynamicObjectLayerView> mLayerView;
 };

@@ -35,6 +35,9 @@ TileGridObjectLayerData::TileGridObjectLayerData(const MapLayerDataHeader& heade
         list->reserve(5);
         return list;
       }) {
+  mDecorationScaleCallback = [this](IMapObjectData* o) {
+    if (mOnObjectScaleChangeCallback) mOnObjectScaleChangeCallback(o);
+  };
   mActiveTileChildren.Reserve(2000);
   mVisibleTileChildren.Reserve(1000);
   mBigTiles.resize(static_cast<size_t>(tileCount()));
@@ -65,11 +68,21 @@ void TileGridObjectLayerData::RemoveOwnActions(int32_t queueIndex, Pred&& pred) 
   }
 }
 
-void TileGridObjectLayerData::OnDestroy() {
+void TileGridObjectLayerData::RemoveQueuedActions() {
   const auto all = [](const TileFrameAction&) { return true; };
   RemoveOwnActions(mActionQueueIndex, all);
   RemoveOwnActions(mUpdateActionQueueIndex, all);
   RemoveOwnActions(mOverlapActionQueueIndex, all);
+}
+
+void TileGridObjectLayerData::DetachFromView() {
+  RemoveQueuedActions();
+  SetObjectActiveStateChangeCallback(nullptr);
+  SetObjectScaleChangeCallback(nullptr);
+}
+
+void TileGridObjectLayerData::OnDestroy() {
+  RemoveQueuedActions();
   MapObjectLayerData::OnDestroy();
   if (::Map* map = ::Map::currentMap) {
     for (const auto& tile : mBigTiles) {
@@ -286,7 +299,7 @@ void TileGridObjectLayerData::AddChildren(FrameAction* parentAction, int32_t, in
     if (mActiveTileChildren.ContainsKey(id)) continue;
     mSortedActions.push_back(FrameActionAddTileObject::Require(nullptr, this, tile, children[i].get(), &transforms[i],
                                                                id, static_cast<int32_t>(i), newLOD,
-                                                               mOnObjectScaleChangeCallback));
+                                                               mDecorationScaleCallback));
   }
   parentAction->AddChildActions(mSortedActions);
   mSortedActions.clear();
@@ -446,6 +459,12 @@ void TileGridObjectLayerData::RemoveInvaderID(int32_t tileObjectID, int64_t npcI
   if (!list) return;
   auto it = std::find(list->begin(), list->end(), npcID);
   if (it != list->end()) list->erase(it);
+}
+
+size_t TileGridObjectLayerData::takenIDCount() const {
+  size_t n = 0;
+  for (const auto& [id, npcs] : mTileObjectsInvaderIDs) n += !npcs.empty();
+  return n;
 }
 
 const std::vector<int32_t>* TileGridObjectLayerData::npcTakenIDs(int64_t npcID) const {

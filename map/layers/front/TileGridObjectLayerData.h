@@ -38,6 +38,9 @@ class TileGridObjectLayerData : public MapObjectLayerData {
 
   // Takes the layer's own actions out of the shared queues before anything else goes.
   void OnDestroy() override;
+  // For an owner whose view goes before this data: its queued actions go at once and nothing
+  // reaches the view any more.
+  void DetachFromView();
   void RefreshObjectsInViewport() override;
   // Replaces a pending viewport action; always false.
   bool UpdateViewport(const engine::Rect& newViewport, float newZoom) override;
@@ -82,7 +85,8 @@ class TileGridObjectLayerData : public MapObjectLayerData {
   float objectScale() const { return mScaleFactorAtCameraHeight; }
   bool hasScaleObject() const { return mHasScaleObject; }
   void SetHasScaleObject(bool has) { mHasScaleObject = has; }
-  const TileObjectData::ScaleChangeCallback& scaleChangeCallback() const { return mOnObjectScaleChangeCallback; }
+  // What decorations raise on a rescale: the layer's scale callback as it is when raised.
+  const TileObjectData::ScaleChangeCallback& decorationScaleCallback() const { return mDecorationScaleCallback; }
 
   const std::vector<std::shared_ptr<IMapObjectData>>& gridObjects() const { return mBigTiles; }
   TileQuadTree* GetTileQuadTree(int32_t modelTemplateID) const;
@@ -107,6 +111,8 @@ class TileGridObjectLayerData : public MapObjectLayerData {
     return mActiveTileChildren;
   }
   const std::vector<int32_t>* npcTakenIDs(int64_t npcID) const;
+  // Decoration ids that some NPC circle covers.
+  size_t takenIDCount() const;
 
   static int32_t actionTimeStamp() { return mActionTimeStamp; }
   static void ResetActionTimeStampForTests() { mActionTimeStamp = 0; }
@@ -132,6 +138,7 @@ class TileGridObjectLayerData : public MapObjectLayerData {
   // Destroys every queued action of this layer in the queue (a predicate may narrow it).
   template <class Pred>
   void RemoveOwnActions(int32_t queueIndex, Pred&& pred);
+  void RemoveQueuedActions();
 
   std::vector<std::shared_ptr<IMapObjectData>> mBigTiles;
   engine::Rect mLastViewport{-10000, -10000, 0, 0};
@@ -157,6 +164,7 @@ class TileGridObjectLayerData : public MapObjectLayerData {
   // By big-tile index: one id array per LOD, one id per child; empty until first asked.
   std::vector<std::vector<std::vector<int32_t>>> mTileObjectIDs;
   ObjectPool<std::vector<int32_t>> mIDPool;
+  TileObjectData::ScaleChangeCallback mDecorationScaleCallback;
   // Templates whose children beyond their LOD count were reported.
   std::unordered_set<int32_t> mReportedTemplates;
 };

@@ -42,7 +42,10 @@ class MapObjectLayerData : public MapLayerData {
   IMapObjectData* GetObjectData(int32_t objectID) const;
   size_t objectCount() const { return mObjects.size(); }
   const std::map<int32_t, std::shared_ptr<IMapObjectData>>& objects() const { return mObjects; }
-  const std::map<int32_t, IMapObjectData*>& visibleObjects() const { return mVisibleObjects; }
+  // Shown and hidden in bulk by the front grid every frame: its nodes are recycled.
+  using VisibleObjectMap =
+      std::map<int32_t, IMapObjectData*, std::less<int32_t>, RecyclingAllocator<std::pair<const int32_t, IMapObjectData*>>>;
+  const VisibleObjectMap& visibleObjects() const { return mVisibleObjects; }
   // Appends, in id order.
   void GetAllObjects(std::vector<IMapObjectData*>& list) const;
 
@@ -81,7 +84,7 @@ class MapObjectLayerData : public MapLayerData {
   int32_t mFrameActionQueueIndex = 0;
   bool mUseFrameAction = false;
   ActiveStateChangeCallback mOnActiveStateChangeCallback;
-  std::map<int32_t, IMapObjectData*> mVisibleObjects;
+  VisibleObjectMap mVisibleObjects;
   std::map<int32_t, std::shared_ptr<IMapObjectData>> mObjects;
 };
 

@@ -3,6 +3,7 @@
 -- where the camera went, the tap and long-tap gestures are logged, and a
 -- scripted camera move logs its arrival. Touches drive the drag, glide and
 -- pinch; from frame 250 the mouse is the map's touch source, so the wheel zooms.
+-- An NPC stands at the look-at from frame 100 to frame 200.
 local MapSample = {}
 
 local start = { x = 600, z = 600 }
@@ -93,6 +94,12 @@ function MapSample.LateUpdate(frame)
   KXW.InputMgr.Update()
   if simulator then simulator:FeedMouse() end
   MapMgr.LateUpdate()
+  -- An NPC at the look-at hides the front decorations under its circle; a hundred frames later it goes.
+  if frame == 100 or frame == 200 then
+    local x, y, z = MapMgr.GetLookAtPositionXYZ()
+    NPCHideTest.Test(x, y, z)
+    print(string.format("MapSample: frame %d NPC %s at (%.0f, %.0f)", frame, frame == 100 and "shown" or "withdrawn", x, z))
+  end
   if frame % 100 == 0 then
     local x, y, z = MapMgr.GetLookAtPositionXYZ()
     print(string.format("MapSample: frame %d look-at (%.0f, %.0f), zoom %.2f", frame, x, z, MapMgr.GetZoom()))

@@ -1,0 +1,4 @@
+#pragma once
+
+// Exports the map layers' script types (NPCHideTest); once per process.
+void ExportMapLayers();
