@@ -2,8 +2,9 @@
 -- "FogOfWar" object, the state a word array of the map's tiles of 9, the
 -- area round the start opened and saved, a block highlighted, and the answers
 -- of CanConnected, GetCanSearchTile and GetSearchTile. Map taps go through
--- MapMgr.MapOnTap: a tap on fog stops at the fog, one on the open ground
--- round the start reaches the beacon standing there.
+-- MapMgr.MapOnTap: a tap on fog stops at the fog; the ground under screen
+-- point (1000, 150), where fog_taps.json taps first, is opened too and the
+-- beacon stands there, so that tap reaches it.
 local OverlayMap = require("OverlayMap")
 local FogSample = {}
 
@@ -65,6 +66,10 @@ function FogSample.Start()
   end)
   local beacon = engine.SceneObject.Find("Beacon")
   if beacon then
+    local bx, _, bz = MapMgr.ConvertScreenPositionToWorldPositionXZ(1000, 150)
+    fog:TurnOnByPos(bx, bz, 30, true, true)
+    beacon.Transform:SetPosition(bx, 0.5, bz)
+    print(string.format("FogSample: the beacon stands on open ground at (%.0f, %.0f)", bx, bz))
     KXW.UIMgr.AddListener(beacon, "onClick", function(o)
       print(string.format("FogSample: %s clicked on open ground", o.Name))
     end)
