@@ -14,6 +14,7 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
 #include "engine/ui/EventData.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/EventSystem.h"
 #include "map/camera/camera/MapCamera.h"
 #include "map/camera/camera/MapCameraMgr.h"
@@ -459,6 +460,14 @@ engine::Vector2 MapMgr::ConvertPixelOffsetToWorldOffset(const engine::Vector2& o
   if (!camera || camera->PixelHeight() <= 0) return engine::Vector2(0, 0);
   const float k = 2 * camera->OrthographicSize() / static_cast<float>(camera->PixelHeight());
   return engine::Vector2(-offset.x * k, -offset.y * k);
+}
+
+void MapMgr::RectTransformSetWorldPositionWithScale(engine::RectTransform* rt, ::MapCamera* camera,
+                                                   const engine::Vector2& k, const engine::Vector3& world, float s) {
+  if (!rt || !camera) return;
+  const engine::Vector3 q = camera->WorldToScreenPoint(world);
+  rt->anchoredPosition = engine::Vector2(k.x * q.x, k.y * q.y);
+  rt->SetLocalScale(engine::Vector3(s, s, s));
 }
 
 int32_t MapMgr::F2I(float v) {

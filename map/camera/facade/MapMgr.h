@@ -25,6 +25,7 @@ class ITouchManagerImpl;
 namespace engine {
 class Camera;
 class SceneObject;
+class RectTransform;
 class Transform;
 }  // namespace engine
 namespace KXW::Map {
@@ -126,6 +127,10 @@ class MapMgr {
   static engine::Vector3 GetMapHitPosition(float sx, float sy);
   static engine::Vector3 ScreenPointToWorldXZPlane(::MapCamera* camera, const engine::Vector3& screenPos, float y);
   static engine::Vector2 ConvertPixelOffsetToWorldOffset(const engine::Vector2& offset, ::MapCamera* camera);
+  // Places a UI rectangle over a world point: its anchored position is the point's screen position scaled
+  // by k, its local scale s on every axis.
+  static void RectTransformSetWorldPositionWithScale(engine::RectTransform* rt, ::MapCamera* camera,
+                                                     const engine::Vector2& k, const engine::Vector3& world, float s);
   // Fixed point in thousandths; I2F and I2I answer a script replacement's result when there is one.
   static int32_t F2I(float v);
   static float I2F(int32_t v);

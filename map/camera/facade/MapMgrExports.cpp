@@ -105,6 +105,7 @@ void ExportMapMgr(const char* name) {
       .Static("GetMapHitPosition", &M::GetMapHitPosition)
       .Static("ScreenPointToWorldXZPlane", &M::ScreenPointToWorldXZPlane)
       .Static("ConvertPixelOffsetToWorldOffset", &M::ConvertPixelOffsetToWorldOffset)
+      .Static("RectTransformSetWorldPositionWithScale", &M::RectTransformSetWorldPositionWithScale)
       .Static("F2I", &M::F2I)
       .Static("I2F", &M::I2F)
       .Static("I2I", &M::I2I)

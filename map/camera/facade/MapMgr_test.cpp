@@ -24,6 +24,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
+#include "engine/ui/RectTransform.h"
 #include "map/camera/MapCameraComponents.h"
 #include "map/camera/camera/MapCamera.h"
 #include "map/camera/facade/MapDef.h"
@@ -246,6 +247,19 @@ TEST_F(MapMgrTest, RenderAreaOutIsTheFootprintsCentre) {
   EXPECT_GT(w, 0);
   EXPECT_TRUE(MapMgr::IsIntersectWithObstacle(150, 730, 1));
   EXPECT_FALSE(MapMgr::IsIntersectWithMoveObstacle(600, 10, 1));
+}
+
+TEST_F(MapMgrTest, ARectanglePlacedOverAWorldPointTakesItsScaledScreenPositionAndScale) {
+  Load();
+  MapMgr::LateUpdate();
+  auto* rt = engine::SceneObject::Create("label")->AddComponent<engine::RectTransform>();
+  const Vector3 world(610, 0, 620);
+  const Vector3 q = MapMgr::MapCamera()->WorldToScreenPoint(world);
+  MapMgr::RectTransformSetWorldPositionWithScale(rt, MapMgr::MapCamera(), engine::Vector2(0.5f, 2), world, 1.5f);
+  EXPECT_FLOAT_EQ(rt->anchoredPosition.x, 0.5f * q.x);
+  EXPECT_FLOAT_EQ(rt->anchoredPosition.y, 2 * q.y);
+  EXPECT_EQ(rt->LocalScale(), Vector3(1.5f, 1.5f, 1.5f));
+  MapMgr::RectTransformSetWorldPositionWithScale(nullptr, MapMgr::MapCamera(), engine::Vector2(1, 1), world, 1);
 }
 
 // Boxes on the line from the map camera to a ground point, nearest first.
