@@ -1,5 +1,6 @@
 #include "map/camera/facade/MapMgrExports.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -7,6 +8,7 @@
 #include <tuple>
 
 #include "engine/lua/Class.h"
+#include "engine/lua/EventBinding.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
 #include "map/camera/camera/MapCamera.h"
@@ -26,9 +28,34 @@ using KXW::Map::RawMapMgr;
 struct MapMgrGlobal {};
 struct RawMapMgrGlobal {};
 
+// A facade event as scripts see it. Adding without a map logs as the facade does; a handler is removed
+// (when the script environment closes, perhaps after the map has gone) only from a loaded map's event,
+// without that log.
+template <class... A>
+class FacadeEvent final : public engine::lua::BoundEvent {
+ public:
+  using EventType = engine::Event<A...>;
+  explicit FacadeEvent(EventType* (*resolve)()) : resolve_(resolve) {}
+  bool RemoveToken(engine::EventToken token) override {
+    EventType* e = MapMgr::IsLoaded() ? resolve_() : nullptr;
+    return e && e->Remove(token);
+  }
+
+ protected:
+  engine::EventToken AddFunction(lua_State* L, int index, engine::EventKey key) override {
+    return resolve_()->Add(key, engine::lua::Stack<std::function<void(A...)>, void>::Get(L, index));
+  }
+  void Clear() override { resolve_()->RemoveAll(); }
+  int Size() const override { return resolve_()->Count(); }
+  const void* Address() const override { return resolve_(); }
+
+ private:
+  EventType* (*resolve_)();
+};
+
 template <class... A>
 std::shared_ptr<engine::lua::BoundEvent> Bind(engine::Event<A...>* (*resolve)()) {
-  return std::make_shared<engine::lua::EventBinding<A...>>(resolve);
+  return std::make_shared<FacadeEvent<A...>>(resolve);
 }
 
 template <class T>

@@ -335,6 +335,19 @@ TEST_F(MapMgrTest, ScriptsReadTheLookAtAsThreeValuesAndMayReplaceI2F) {
   EXPECT_FLOAT_EQ(MapMgr::I2F(1500), 1.5f);
 }
 
+TEST_F(MapMgrTest, AScriptsZoomHandlerHearsTheMapAndGoesQuietlyWithItsEnvironmentAfterTheMap) {
+  ExportMapFacade();
+  Load();
+  {
+    engine::lua::LuaEnv env;
+    env.DoString("heard = 0; MapMgr.ZoomChangeEvent:Add(function(z) heard = heard + 1 end)");
+    MapMgr::SetZoom(MapMgr::GetZoom() + 1);
+    EXPECT_EQ(env.DoString("return heard").at(0).AsInteger(), 1);
+    MapMgr::UnloadMap();
+  }
+  EXPECT_FALSE(WasLogged(engine::LogType::Error, "ZoomChangeEvent is not valid yet"));
+}
+
 // The sample map through the map file writer, read back as the facade reads a file.
 std::unique_ptr<KXW::Map::config::VarnholtData> Written(std::unique_ptr<KXW::Map::config::VarnholtData> d) {
   const std::vector<uint8_t> bytes = KXW::Map::MapBinaryWriterV1::Write(*d);
