@@ -11,6 +11,7 @@
 #include "engine/lua/EventBinding.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
+#include "engine/ui/RectTransform.h"
 #include "map/camera/camera/MapCamera.h"
 #include "map/camera/camera/MapCameraMgrExports.h"
 #include "map/camera/facade/MapMgr.h"
