@@ -18,6 +18,8 @@ class CameraView : public engine::Behaviour {
 
   void Start() override;
   void Update() override;
+  // In the editor: the current map's ground viewport as a magenta wire box, 1 high.
+  void OnDrawDebugShapes() override;
   std::shared_ptr<engine::Component> Clone() const override { return CloneAs<CameraView>(); }
 
  private:

@@ -21,6 +21,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
 #include "engine/runtime/Application.h"
+#include "engine/runtime/Debug.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
@@ -346,6 +347,23 @@ TEST_F(MapMgrTest, AScriptsZoomHandlerHearsTheMapAndGoesQuietlyWithItsEnvironmen
     MapMgr::UnloadMap();
   }
   EXPECT_FALSE(WasLogged(engine::LogType::Error, "ZoomChangeEvent is not valid yet"));
+}
+
+TEST_F(MapMgrTest, InTheEditorTheDebugCameraDrawsTheGroundViewportAsAWireBox) {
+  Load();
+  MapMgr::CreateDebugCamera();
+  engine::Application::SetIsEditor(true);
+  engine::Debug::SetRecording(true);
+  MapMgr::LateUpdate();
+  player.Step(0.1);
+  const engine::Rect r = MapMgr::map()->GetViewportRect();
+  bool drawn = false;
+  for (const engine::DebugShape& s : engine::Debug::Shapes())
+    drawn = drawn || (s.kind == engine::DebugShape::Kind::WireCube && s.color == engine::Color::Magenta() &&
+                      s.size == Vector3(r.width, 1, r.height) &&
+                      s.center == Vector3(r.x + r.width / 2, 0, r.y + r.height / 2));
+  EXPECT_TRUE(drawn);
+  EXPECT_EQ(engine::Debug::DrawColor(), engine::Color::White());
 }
 
 // The sample map through the map file writer, read back as the facade reads a file.
