@@ -154,7 +154,7 @@ TEST_F(RunnerTest, TheSampleBootsFromItsBackendAndRunsTheDownloadedRootScript) {
                            "LuaRoot: RenderingUpdate #1\n", "LuaRoot: FixedUpdate #1\n", "LuaRoot: LateUpdate #1\n",
                            "MediaSample: mesh Outlined quad, 4 vertices, 2 sub-meshes, line indices 0,1,1,2,2,3,3,0",
                            "MediaSample: Video/intro.mp4 reached its end at 2.00 s, playing false",
-                           "QualitySample: tier ",
+                           "QualitySample: tier ", "NavSample: route of ",
                            "CarouselSample: frame 10: angle 0.00, x -200 -100 0 100 200 -99999",
                            "ControlWidgetsSample: tab clicked: Army",
                            "ChatSample: filtered text \"first line / a *** second line\", hasDirty true"})

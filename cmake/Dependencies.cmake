@@ -26,3 +26,13 @@ find_package(Bullet CONFIG REQUIRED)
 add_library(kxw_bullet INTERFACE)
 target_include_directories(kxw_bullet SYSTEM INTERFACE ${BULLET_ROOT_DIR}/${BULLET_INCLUDE_DIR})
 target_link_libraries(kxw_bullet INTERFACE BulletDynamics BulletCollision LinearMath)
+# Recast/Detour: the navigation test's and benchmark's comparison point. Debian's
+# librecast-dev has no CMake or pkg-config file.
+find_path(RECAST_INCLUDE_DIR Recast.h PATH_SUFFIXES recastnavigation)
+find_library(RECAST_LIBRARY Recast)
+find_library(DETOUR_LIBRARY Detour)
+if(RECAST_INCLUDE_DIR AND RECAST_LIBRARY AND DETOUR_LIBRARY)
+  add_library(kxw_recast INTERFACE)
+  target_include_directories(kxw_recast SYSTEM INTERFACE ${RECAST_INCLUDE_DIR})
+  target_link_libraries(kxw_recast INTERFACE ${RECAST_LIBRARY} ${DETOUR_LIBRARY})
+endif()

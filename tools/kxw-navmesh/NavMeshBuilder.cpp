@@ -56,7 +56,10 @@ bool ParseIndex(std::string_view w, size_t vertexCount, int32_t& out) {
 // Vertices within the tolerance of an earlier one take its position.
 class Welder {
  public:
-  explicit Welder(float tolerance) : tol_(tolerance), cell_(tolerance > 0 ? tolerance : 1.0f) {}
+  Welder(float tolerance, size_t expected) : tol_(tolerance), cell_(tolerance > 0 ? tolerance : 1.0f) {
+    points.reserve(expected);
+    grid_.reserve(expected);
+  }
 
   int32_t Add(const engine::Vector3& v) {
     const int64_t cx = Cell(v.x), cy = Cell(v.y), cz = Cell(v.z);
@@ -131,7 +134,7 @@ Soup ParseObj(std::string_view text) {
 
 Result Build(const Soup& soup, const Options& options) {
   Result result;
-  Welder welder(options.weldTolerance);
+  Welder welder(options.weldTolerance, soup.vertices.size());
   std::vector<int32_t> remap(soup.vertices.size());
   for (size_t i = 0; i < soup.vertices.size(); ++i) {
     const engine::Vector3& v = soup.vertices[i];

@@ -111,6 +111,7 @@ local MapSample = require("MapSample")
 local TerritoryMapSample = require("TerritoryMapSample")
 local OverlayMap = require("OverlayMap")
 local FogSample = require("FogSample")
+local NavSample = require("NavSample")
 
 function main()
   print("LuaRoot: main (Android build: " .. tostring(LuaHelper.S_ENGINE_ANDROID) .. ")")
@@ -152,6 +153,7 @@ function main()
   MapSample.Start()
   TerritoryMapSample.Start()
   FogSample.Start()
+  NavSample.Start()
 end
 
 function RenderingUpdate()

@@ -1,0 +1,168 @@
+// Path search on Recast-built one-tile meshes of about 6k and 32k triangles
+// (ground with obstacle footprints marked unwalkable; 32k is near the most a
+// Detour tile links: 32767 polygons): our FindPath against
+// Detour's findNearestPoly twice, findPath and findStraightPath, over the same
+// triangles and the same 1,000 seeded pairs per mesh, half near, half far.
+// BM_FindPathRatio runs both over all pairs in one iteration and reports
+// ratio = our time / Detour's, and the route length in x-z against Detour's
+// (mean and worst ratio). Locating a point: our quad tree, findNearestPoly and
+// a brute-force scan, with the candidates (CheckCount) and tests (FindCount)
+// per query.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "troops/navigation/RecastScene.h"
+
+namespace {
+
+using engine::Vector3;
+using navtest::RecastScene;
+
+struct Pairs {
+  explicit Pairs(int triangles) : scene(triangles > 10000 ? 800.0f : 355.0f, triangles > 10000 ? 7000 : 1250, 7) {
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<float> offset(-30, 30);
+    while (pairs.size() < 1000) {
+      const Vector3 s = scene.RandomPoint(rng);
+      Vector3 e = scene.RandomPoint(rng);
+      if (pairs.size() % 2 == 0) {
+        e = s + Vector3(offset(rng), 0, offset(rng));
+        if (!scene.Mesh().GetIndex(KXW::Navigation::Vector3(e))) continue;
+      }
+      pairs.push_back({s, e});
+    }
+    // Route lengths against Detour's, once.
+    double sum = 0;
+    for (const auto& [s, e] : pairs) {
+      const auto ours = scene.Mesh().FindPath(s, e);
+      const auto theirs = scene.Find(s, e);
+      if (ours.empty() != theirs.partial) ++disagreements;
+      if (ours.empty() || theirs.partial) continue;
+      const double d = RecastScene::LengthXZ(theirs.points);
+      if (d < 1e-3) continue;
+      const double r = RecastScene::LengthXZ(ours) / d;
+      sum += r;
+      worst = std::max(worst, r);
+      ++connected;
+    }
+    meanRatio = connected ? sum / connected : 0;
+  }
+  RecastScene scene;
+  std::vector<std::pair<Vector3, Vector3>> pairs;
+  double meanRatio = 0, worst = 0;
+  int connected = 0, disagreements = 0;
+};
+
+Pairs& PairsOf(int64_t triangles) {
+  static Pairs* small = nullptr;
+  static Pairs* large = nullptr;
+  Pairs*& p = triangles > 10000 ? large : small;
+  if (!p) p = new Pairs(static_cast<int>(triangles));
+  return *p;
+}
+
+void Describe(benchmark::State& state, Pairs& p) {
+  state.counters["triangles"] = static_cast<double>(p.scene.TriangleCount());
+}
+
+void BM_NavFindPath(benchmark::State& state) {
+  Pairs& p = PairsOf(state.range(0));
+  size_t i = 0;
+  for (auto _ : state) {
+    const auto& [s, e] = p.pairs[i++ % p.pairs.size()];
+    benchmark::DoNotOptimize(p.scene.Mesh().FindPath(s, e));
+  }
+  Describe(state, p);
+}
+BENCHMARK(BM_NavFindPath)->Arg(6000)->Arg(32000);
+
+void BM_DetourFindPath(benchmark::State& state) {
+  Pairs& p = PairsOf(state.range(0));
+  size_t i = 0;
+  for (auto _ : state) {
+    const auto& [s, e] = p.pairs[i++ % p.pairs.size()];
+    benchmark::DoNotOptimize(p.scene.Find(s, e));
+  }
+  Describe(state, p);
+}
+BENCHMARK(BM_DetourFindPath)->Arg(6000)->Arg(32000);
+
+// Both over all pairs per iteration; ratio = ours / Detour's.
+void BM_FindPathRatio(benchmark::State& state) {
+  Pairs& p = PairsOf(state.range(0));
+  using Clock = std::chrono::steady_clock;
+  Clock::duration ours{}, theirs{};
+  for (auto _ : state) {
+    const auto a = Clock::now();
+    for (const auto& [s, e] : p.pairs) benchmark::DoNotOptimize(p.scene.Mesh().FindPath(s, e));
+    const auto b = Clock::now();
+    for (const auto& [s, e] : p.pairs) benchmark::DoNotOptimize(p.scene.Find(s, e));
+    const auto c = Clock::now();
+    ours += b - a;
+    theirs += c - b;
+  }
+  Describe(state, p);
+  state.counters["ratio"] = std::chrono::duration<double>(ours).count() / std::chrono::duration<double>(theirs).count();
+  state.counters["length_mean"] = p.meanRatio;
+  state.counters["length_worst"] = p.worst;
+  state.counters["connected"] = p.connected;
+  state.counters["disagree"] = p.disagreements;
+}
+BENCHMARK(BM_FindPathRatio)->Arg(6000)->Arg(32000)->Unit(benchmark::kMillisecond);
+
+void BM_NavLocate(benchmark::State& state) {
+  Pairs& p = PairsOf(state.range(0));
+  PathMgr::CheckCount = PathMgr::FindCount = 0;
+  size_t i = 0;
+  for (auto _ : state) {
+    const Vector3& s = p.pairs[i++ % p.pairs.size()].first;
+    benchmark::DoNotOptimize(p.scene.Mesh().GetIndex(KXW::Navigation::Vector3(s)));
+  }
+  Describe(state, p);
+  const double n = static_cast<double>(state.iterations());
+  state.counters["CheckCount"] = static_cast<double>(static_cast<uint32_t>(PathMgr::CheckCount)) / n;
+  state.counters["FindCount"] = static_cast<double>(static_cast<uint32_t>(PathMgr::FindCount)) / n;
+}
+BENCHMARK(BM_NavLocate)->Arg(6000)->Arg(32000);
+
+void BM_DetourLocate(benchmark::State& state) {
+  Pairs& p = PairsOf(state.range(0));
+  const float ext[] = {1, 2, 1};
+  size_t i = 0;
+  for (auto _ : state) {
+    const Vector3& s = p.pairs[i++ % p.pairs.size()].first;
+    const float pos[] = {s.x, s.y, s.z};
+    dtPolyRef ref = 0;
+    float nearest[3];
+    p.scene.Query().findNearestPoly(pos, ext, &p.scene.Filter(), &ref, nearest);
+    benchmark::DoNotOptimize(ref);
+  }
+  Describe(state, p);
+}
+BENCHMARK(BM_DetourLocate)->Arg(6000)->Arg(32000);
+
+void BM_BruteLocate(benchmark::State& state) {
+  Pairs& p = PairsOf(state.range(0));
+  PathMgr& pm = p.scene.Mesh();
+  size_t i = 0;
+  for (auto _ : state) {
+    const KXW::Navigation::Vector3 s(p.pairs[i++ % p.pairs.size()].first);
+    int found = -1;
+    for (const auto& t : pm.triangles)
+      if (pm.PointIn(t, s)) {
+        found = t.index;
+        break;
+      }
+    benchmark::DoNotOptimize(found);
+  }
+  Describe(state, p);
+}
+BENCHMARK(BM_BruteLocate)->Arg(6000)->Arg(32000);
+
+}  // namespace
+
+BENCHMARK_MAIN();
