@@ -112,6 +112,7 @@ local TerritoryMapSample = require("TerritoryMapSample")
 local OverlayMap = require("OverlayMap")
 local FogSample = require("FogSample")
 local NavSample = require("NavSample")
+local TroopSample = require("TroopSample")
 
 function main()
   print("LuaRoot: main (Android build: " .. tostring(LuaHelper.S_ENGINE_ANDROID) .. ")")
@@ -154,6 +155,7 @@ function main()
   TerritoryMapSample.Start()
   FogSample.Start()
   NavSample.Start()
+  TroopSample.Start()
 end
 
 function RenderingUpdate()
@@ -172,6 +174,7 @@ function RenderingUpdate()
   ActSample.Update()
   SkillSample.Update()
   TerritorySample.Update()
+  TroopSample.Update()
 end
 function FixedUpdate()
   tick("FixedUpdate")

@@ -1,0 +1,5 @@
+#pragma once
+
+// The troops' components, assets and script exports (once per process).
+void RegisterTroopsTypes();
+void ExportTroops();

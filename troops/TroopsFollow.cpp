@@ -1,0 +1,337 @@
+#include "troops/TroopsFollow.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "act/ActMgr.h"
+#include "act/actor/Actor.h"
+#include "act/actor/ActorMgr.h"
+#include "engine/anim/Animator.h"
+#include "engine/math/Random.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/Renderer.h"
+#include "engine/runtime/Log.h"
+#include "engine/runtime/Time.h"
+#include "engine/scene/SceneObject.h"
+#include "map/camera/camera/MapCamera.h"
+#include "map/camera/facade/MapMgr.h"
+
+using KXW::Map::MapMgr;
+#include "troops/Troops.h"
+#include "troops/TroopsDetail.h"
+
+using engine::Quaternion;
+using engine::Vector3;
+
+namespace {
+
+engine::SceneObject* Child(engine::SceneObject* o, const char* name) {
+  engine::Transform* t = o ? o->GetTransform() : nullptr;
+  for (size_t i = 0; t && i < t->ChildCount(); ++i)
+    if (t->GetChild(i)->GetSceneObject()->Name() == name) return t->GetChild(i)->GetSceneObject();
+  return nullptr;
+}
+
+}  // namespace
+
+TroopsFollow::TroopsFollow() = default;
+
+// A copy gets handles of its own when it wakes.
+TroopsFollow::TroopsFollow(const TroopsFollow& o) : engine::Behaviour(o) {}
+
+engine::Transform* TroopsFollow::Node() const {
+  engine::Transform* t = GetTransform();
+  return t->Parent() ? t->Parent() : t;
+}
+
+TroopsDetail* TroopsFollow::Detail() const {
+  Troops* mc = m_MC.Get();
+  return mc ? mc->m_detail.Get() : nullptr;
+}
+
+void TroopsFollow::Awake() {
+  // Made here, not in the constructor: a handle watches its owner through a shared pointer.
+  for (auto* h : {&skillActSetHandle, &atkActSetHandle, &deadHandle})
+    if (!*h) *h = engine::TimerHandle::Create(this);
+  IsInitPos = false;
+  m_isCover = false;
+  m_IsMoving = false;
+  IsDelayShow = true;
+  engine::SceneObject* model = GetSceneObject();
+  m_anim = model->GetComponentInChildren<engine::Animator>(true);
+  m_rootPoint = Child(model, "root");
+  m_effectPoint = Child(model, "point");
+}
+
+void TroopsFollow::SetTroopOff(Troops* MC, TroopsDetailLevel level, int index, std::shared_ptr<KXW::Act::Actor> actor,
+                               const SoliderInfo& info, bool isHero, const std::string& path, bool isRally) {
+  m_AtkCD = info.atkCD;
+  m_AtkDelay = info.atkDelay;
+  m_SoldierId = info.id;
+  m_SoldierType = info.soldierType;
+  m_DeadSkillAct = info.dead_skill_act;
+  m_NormalAtkSkillAct = info.normal_atk_skill_act;
+  max_atk_count = info.max_atk_count;
+  m_AtkCdTimer = 999999;
+  m_IsHero = isHero;
+  m_Actor = std::move(actor);
+  m_showLevel = level;
+  m_index = index;
+  m_isRally = isRally;
+  m_MC = MC;
+  assetPath = path;
+  if (MC) {
+    OldMcQuaterning = MC->GetTransform()->Rotation();
+    Node()->SetRotation(OldMcQuaterning);
+  }
+}
+
+void TroopsFollow::Start() {
+  engine::SceneObject* model = GetSceneObject();
+  m_boxColliders = model->GetComponent<engine::BoxCollider>();
+  m_AtkCdTimer = 999999;
+  m_Renders.clear();
+  for (engine::Renderer* r : model->GetComponentsInChildren<engine::Renderer>(true)) m_Renders.emplace_back(r);
+  SetAlpha(m_IsShow, true);
+  m_HasParamIsMove = HasParam("IsMove");
+  m_HasParamShake = HasParam("Shake");
+}
+
+Vector3 TroopsFollow::GetLookPos() {
+  Troops* mc = m_MC.Get();
+  TroopsDetail* detail = Detail();
+  if (!mc || !detail || !detail->data) return Node()->Position();
+  const engine::Vector2 p = detail->data->GetPos(m_index, mc->IsFireFormation(), IsHero(), m_isRally);
+  engine::Transform* t = mc->GetTransform();
+  const Quaternion now = t->Rotation();
+  const float a = Quaternion::Angle(OldMcQuaterning, now);
+  if (a != 0) {
+    if (a > 120) m_IsFlip = !m_IsFlip;
+    OldMcQuaterning = now;
+  }
+  const float s = detail->GetUnitScale().x;
+  return t->Position() + t->Right() * ((m_IsFlip ? -p.x : p.x) * s) + t->Forward() * (p.y * s);
+}
+
+float TroopsFollow::GetSpeed() const {
+  Troops* mc = m_MC.Get();
+  if (mc && mc->IsMoving()) return m_speedTroop * 1.5f;
+  TroopsDetail* detail = Detail();
+  if (!detail) return 0;
+  return m_isCover ? detail->SpeedCoverRate : detail->SpeedAttRate;
+}
+
+void TroopsFollow::SetSpeed(float speed, float /*speedA*/) { m_speedTroop = speed * 1000; }
+
+bool TroopsFollow::TryLookAt(engine::Transform* trans, const Quaternion& to, float maxSpeed) {
+  const Quaternion from = trans->Rotation();
+  const float a = Quaternion::Angle(from, to);
+  const float step = engine::Time::DeltaTime() * maxSpeed;
+  trans->SetRotation(a < step ? to : Quaternion::Lerp(from, to, step / a));
+  return true;
+}
+
+bool TroopsFollow::TryLookAt(engine::Transform* trans, const Vector3& toPos, float maxSpeed) {
+  const Vector3 d = toPos - trans->Position();
+  if (d.SqrMagnitude() == 0) return true;
+  return TryLookAt(trans, Quaternion::LookRotation(d), maxSpeed);
+}
+
+Vector3 TroopsFollow::GetPosition() const { return m_Actor ? m_Actor->position() : Node()->Position(); }
+
+bool TroopsFollow::IsOutScreen(const engine::Transform* tran) {
+  ::MapCamera* camera = MapMgr::MapCamera();
+  if (!camera || !tran) return false;
+  const Vector3 v = camera->WorldToViewportPoint(tran->Position());
+  return v.x < 0 || v.x > 1 || v.y < 0 || v.y > 1;
+}
+
+void TroopsFollow::SetAlpha(bool isShow, bool isInit) {
+  if (m_forceHide) {
+    m_IsShow = false;
+    isShow = false;
+  } else if (isShow == m_IsShow && !isInit) {
+    return;
+  } else {
+    m_IsShow = isShow;
+  }
+  for (const auto& r : m_Renders)
+    if (engine::Renderer* renderer = r.Get()) renderer->SetEnabled(isShow);
+  if (engine::BoxCollider* box = m_boxColliders.Get()) box->SetEnabled(isShow);
+}
+
+void TroopsFollow::ForceHide(bool isHide) {
+  if (isHide == m_forceHide) return;
+  m_forceHide = isHide;
+  SetAlpha(!isHide, false);
+}
+
+void TroopsFollow::SetShowLevel(TroopsDetailLevel level, bool delay) {
+  if (IsHero()) {
+    IsDelayShow = false;
+    SetAlpha(true, false);
+    return;
+  }
+  IsDelayShow = delay;
+  SetAlpha(!(m_showLevel < level || delay), false);
+}
+
+void TroopsFollow::ShowEffectPoint(bool isShow) {
+  engine::SceneObject* p = m_effectPoint.Get();
+  if (!p || isShow == pointIsShowing) return;
+  p->SetActive(isShow);
+  pointIsShowing = isShow;
+}
+
+void TroopsFollow::ShowRootPoint(bool isShow) {
+  if (engine::SceneObject* p = m_rootPoint.Get()) p->SetActive(isShow);
+}
+
+bool TroopsFollow::HasParam(const std::string& name) const {
+  engine::Animator* anim = m_anim.Get();
+  return anim && anim->HasParameter(name);
+}
+
+void TroopsFollow::PlayAnim(bool isMoving) {
+  m_IsMoving = isMoving;
+  engine::Animator* anim = m_anim.Get();
+  if (!anim || !anim->IsActiveAndEnabled()) return;
+  if (m_HasParamIsMove) anim->SetBool("IsMove", isMoving);
+  const float now = engine::Time::GameTime();
+  if (isMoving && m_HasParamShake && LastShakeTime < now) {
+    if (LastShakeTime != 0) anim->SetTrigger("Shake");
+    TroopsDetail* detail = Detail();
+    const bool own = detail && detail->RandomShakeAnimTime.size() == 2;
+    const float lo = own ? detail->RandomShakeAnimTime[0] : 5.0f, hi = own ? detail->RandomShakeAnimTime[1] : 10.0f;
+    LastShakeTime = now + engine::Random::Shared().Range(lo, hi);
+  }
+}
+
+void TroopsFollow::BeginSkill(float durationTime) {
+  skillDurationTime = durationTime;
+  skillStartTime = engine::Time::RealtimeSinceStartup() * 1000.0f;
+}
+
+bool TroopsFollow::IsSkilling() const {
+  if (skillStartTime < 0) return false;
+  return engine::Time::RealtimeSinceStartup() * 1000.0f - skillStartTime <= skillDurationTime;
+}
+
+void TroopsFollow::StopAttack() {
+  if (!m_AtkActSet.empty()) {
+    KXW::Act::ActMgr::CancelActSet(m_AtkActSet);
+    m_AtkActSet.clear();
+  }
+  engine::TimerScheduler::Cancel(skillActSetHandle);
+  engine::TimerScheduler::Cancel(atkActSetHandle);
+}
+
+void TroopsFollow::Dead() {
+  if (!m_AtkActSet.empty()) {
+    KXW::Act::ActMgr::CancelActSet(m_AtkActSet);
+    m_AtkActSet.clear();
+  }
+  IsDead = true;
+  const std::string actorName = m_Actor ? m_Actor->Name() : std::string();
+  if (m_DeadSkillAct.empty()) {
+    std::string m = "TroopsFollow: ";
+    m += actorName;
+    m += " has no death act set";
+    engine::Log::Warning(m);
+  } else {
+    const auto pick = engine::Random::Shared().Range(0, static_cast<int32_t>(m_DeadSkillAct.size()));
+    KXW::Act::ActMgr::StartActSet(m_DeadSkillAct[static_cast<size_t>(pick)], TroopsDetail::GetUniqueName(),
+                                  {{"source", actorName}});
+  }
+  if (!deadHandle) deadHandle = engine::TimerHandle::Create(this);
+  engine::TimerScheduler::Schedule(deadHandle, 2.0f, [this] {
+    if (TroopsDetail* detail = Detail()) detail->RemoveUnit(this);
+  });
+}
+
+void TroopsFollow::Destroy() {
+  engine::TimerScheduler::Cancel(deadHandle);
+  StopAttack();
+  std::shared_ptr<KXW::Act::Actor> actor = m_Actor;
+  if (!actor) return;
+  actor->SetAssetLoadHandler(nullptr);
+  KXW::Act::ActorMgr::DeleteActorToPool(actor, assetPath, 200);
+  // Last: this component goes with it, and a reused actor gets a fresh one.
+  actor->RemoveModelComponent<TroopsFollow>();
+}
+
+void TroopsFollow::Update() {
+  if (!CanAttack()) m_AtkCdTimer += engine::Time::DeltaTime();
+}
+
+void Unit::Update() {
+  if (!CanAttack()) m_AtkCdTimer += engine::Time::DeltaTime();
+}
+
+void TroopsFollow::Place(const Vector3& t) {
+  Troops* mc = m_MC.Get();
+  engine::Transform* node = Node();
+  if (mc) node->SetRotation(mc->GetTransform()->Rotation());
+  node->SetPosition(t);
+  IsInitPos = true;
+  m_isCover = false;
+}
+
+void TroopsFollow::LateUpdate() {
+  Troops* mc = m_MC.Get();
+  TroopsDetail* detail = Detail();
+  if (!mc || !detail) return;
+  if (IsDead) {
+    PlayAnim(false);
+    return;
+  }
+  engine::Transform* node = Node();
+  const float s = detail->GetUnitScaleFloat();
+  node->SetLocalScale({s, s, s});
+  if (IsDelayShow) {
+    const float y = detail->data ? detail->data->GetPos(m_index, false, IsHero(), m_isRally).y * s : 0.0f;
+    const bool wait = mc->m_troopType != 1 && mc->IsMoving() && mc->GetStartDis() <= -(s * y);
+    if (!wait) {
+      IsDelayShow = false;
+      SetAlpha(IsHero() || m_showLevel >= detail->m_ShowLevel, false);
+    }
+  }
+  Vector3 t = GetLookPos();
+  const float dt = engine::Time::DeltaTime();
+  const bool moving = mc->m_ReachTime > 0 || Vector3::Distance(node->Position(), t) >= GetSpeed() * dt;
+  PlayAnim(moving);
+  engine::Transform* troop = mc->GetTransform();
+  const bool onScreen = !IsOutScreen(node) || !IsOutScreen(troop);
+  const bool steer = m_IsShow && onScreen && (m_IsMoving || mc->IsMoving() || m_isCover) && IsInitPos;
+  if (!steer || Vector3::Distance(node->Position(), t) > 20) {
+    Place(t);
+    return;
+  }
+  if (mc->IsMoving()) m_isCover = false;
+  float v = GetSpeed();
+  if (detail->TurnDis > 0 && mc->IsMoving()) {
+    const float d = mc->GetCurrentStepDistance();
+    const float L = s * detail->TurnDis;
+    if (d < L) {
+      t = t + troop->Forward() * (L - d);
+      v = m_speedTroop * Vector3::Distance(node->Position(), t) / (L - d);
+    }
+  }
+  const float dist = Vector3::Distance(node->Position(), t);
+  if (dist < v * dt) {
+    if (dist == 0) m_isCover = false;
+    if (mc->IsMoving() && (node->Position() - t).SqrMagnitude() < 1e-10f) {
+      TryLookAt(node, troop->Rotation(), speedArgle);
+    } else if (mc->IsMoving()) {
+      TryLookAt(node, t, speedArgle);
+      node->SetPosition(t);
+    } else {
+      TryLookAt(node, troop->Rotation(), speedArgle);
+      node->SetPosition(t);
+    }
+  } else {
+    TryLookAt(node, t, speedArgle);
+    node->SetPosition(Vector3::MoveTowards(node->Position(), t, v * dt));
+  }
+  ShowEffectPoint(true);
+}
