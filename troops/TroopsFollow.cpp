@@ -101,22 +101,28 @@ Vector3 TroopsFollow::GetLookPos() {
   Troops* mc = m_MC.Get();
   TroopsDetail* detail = Detail();
   if (!mc || !detail || !detail->data) return Node()->Position();
-  const engine::Vector2 p = detail->data->GetPos(m_index, mc->IsFireFormation(), IsHero(), m_isRally);
   engine::Transform* t = mc->GetTransform();
-  const Quaternion now = t->Rotation();
-  const float a = Quaternion::Angle(OldMcQuaterning, now);
-  if (a != 0) {
-    if (a > 120) m_IsFlip = !m_IsFlip;
-    OldMcQuaterning = now;
-  }
-  const float s = detail->GetUnitScale().x;
-  return t->Position() + t->Right() * ((m_IsFlip ? -p.x : p.x) * s) + t->Forward() * (p.y * s);
+  return SlotOf(*mc, *detail, t->Position(), t->Rotation(), detail->GetUnitScaleFloat());
 }
 
-float TroopsFollow::GetSpeed() const {
-  Troops* mc = m_MC.Get();
+Vector3 TroopsFollow::SlotOf(const Troops& mc, const TroopsDetail& detail, const Vector3& at, const Quaternion& rotation,
+                             float s) {
+  const engine::Vector2 p = detail.data->GetPos(m_index, mc.IsFireFormation(), IsHero(), m_isRally);
+  // An unchanged heading (the common case) has angle 0 without the arc cosine.
+  const bool same = rotation.x == OldMcQuaterning.x && rotation.y == OldMcQuaterning.y &&
+                    rotation.z == OldMcQuaterning.z && rotation.w == OldMcQuaterning.w;
+  const float a = same ? 0.0f : Quaternion::Angle(OldMcQuaterning, rotation);
+  if (a != 0) {
+    if (a > 120) m_IsFlip = !m_IsFlip;
+    OldMcQuaterning = rotation;
+  }
+  return at + rotation * Vector3::Right() * ((m_IsFlip ? -p.x : p.x) * s) + rotation * Vector3::Forward() * (p.y * s);
+}
+
+float TroopsFollow::GetSpeed() const { return SpeedFor(m_MC.Get(), Detail()); }
+
+float TroopsFollow::SpeedFor(const Troops* mc, const TroopsDetail* detail) const {
   if (mc && mc->IsMoving()) return m_speedTroop * 1.5f;
-  TroopsDetail* detail = Detail();
   if (!detail) return 0;
   return m_isCover ? detail->SpeedCoverRate : detail->SpeedAttRate;
 }
@@ -196,10 +202,12 @@ void TroopsFollow::PlayAnim(bool isMoving) {
   m_IsMoving = isMoving;
   engine::Animator* anim = m_anim.Get();
   if (!anim || !anim->IsActiveAndEnabled()) return;
-  if (m_HasParamIsMove) anim->SetBool("IsMove", isMoving);
+  static const int kIsMove = engine::Animator::StringToHash("IsMove");
+  static const int kShake = engine::Animator::StringToHash("Shake");
+  if (m_HasParamIsMove) anim->SetBool(kIsMove, isMoving);
   const float now = engine::Time::GameTime();
   if (isMoving && m_HasParamShake && LastShakeTime < now) {
-    if (LastShakeTime != 0) anim->SetTrigger("Shake");
+    if (LastShakeTime != 0) anim->SetTrigger(kShake);
     TroopsDetail* detail = Detail();
     const bool own = detail && detail->RandomShakeAnimTime.size() == 2;
     const float lo = own ? detail->RandomShakeAnimTime[0] : 5.0f, hi = own ? detail->RandomShakeAnimTime[1] : 10.0f;
@@ -268,15 +276,6 @@ void Unit::Update() {
   if (!CanAttack()) m_AtkCdTimer += engine::Time::DeltaTime();
 }
 
-void TroopsFollow::Place(const Vector3& t) {
-  Troops* mc = m_MC.Get();
-  engine::Transform* node = Node();
-  if (mc) node->SetRotation(mc->GetTransform()->Rotation());
-  node->SetPosition(t);
-  IsInitPos = true;
-  m_isCover = false;
-}
-
 void TroopsFollow::LateUpdate() {
   Troops* mc = m_MC.Get();
   TroopsDetail* detail = Detail();
@@ -296,24 +295,30 @@ void TroopsFollow::LateUpdate() {
       SetAlpha(IsHero() || m_showLevel >= detail->m_ShowLevel, false);
     }
   }
-  Vector3 t = GetLookPos();
-  const float dt = engine::Time::DeltaTime();
-  const bool moving = mc->m_ReachTime > 0 || Vector3::Distance(node->Position(), t) >= GetSpeed() * dt;
-  PlayAnim(moving);
   engine::Transform* troop = mc->GetTransform();
+  const Vector3 troopAt = troop->Position();
+  const Quaternion troopRotation = troop->Rotation();
+  Vector3 t = detail->data ? SlotOf(*mc, *detail, troopAt, troopRotation, s) : node->Position();
+  const float dt = engine::Time::DeltaTime();
+  const Vector3 nodeAt = node->Position();
+  const bool moving = mc->m_ReachTime > 0 || Vector3::Distance(nodeAt, t) >= SpeedFor(mc, detail) * dt;
+  PlayAnim(moving);
   const bool onScreen = !IsOutScreen(node) || !IsOutScreen(troop);
   const bool steer = m_IsShow && onScreen && (m_IsMoving || mc->IsMoving() || m_isCover) && IsInitPos;
-  if (!steer || Vector3::Distance(node->Position(), t) > 20) {
-    Place(t);
+  if (!steer || Vector3::Distance(nodeAt, t) > 20) {
+    node->SetRotation(troopRotation);
+    node->SetPosition(t);
+    IsInitPos = true;
+    m_isCover = false;
     return;
   }
   if (mc->IsMoving()) m_isCover = false;
-  float v = GetSpeed();
+  float v = SpeedFor(mc, detail);
   if (detail->TurnDis > 0 && mc->IsMoving()) {
     const float d = mc->GetCurrentStepDistance();
     const float L = s * detail->TurnDis;
     if (d < L) {
-      t = t + troop->Forward() * (L - d);
+      t = t + troopRotation * Vector3::Forward() * (L - d);
       v = m_speedTroop * Vector3::Distance(node->Position(), t) / (L - d);
     }
   }
@@ -321,12 +326,12 @@ void TroopsFollow::LateUpdate() {
   if (dist < v * dt) {
     if (dist == 0) m_isCover = false;
     if (mc->IsMoving() && (node->Position() - t).SqrMagnitude() < 1e-10f) {
-      TryLookAt(node, troop->Rotation(), speedArgle);
+      TryLookAt(node, troopRotation, speedArgle);
     } else if (mc->IsMoving()) {
       TryLookAt(node, t, speedArgle);
       node->SetPosition(t);
     } else {
-      TryLookAt(node, troop->Rotation(), speedArgle);
+      TryLookAt(node, troopRotation, speedArgle);
       node->SetPosition(t);
     }
   } else {

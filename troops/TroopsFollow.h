@@ -117,7 +117,10 @@ class TroopsFollow : public engine::Behaviour {
 
  private:
   TroopsDetail* Detail() const;
-  void Place(const engine::Vector3& t);
+  float SpeedFor(const Troops* mc, const TroopsDetail* detail) const;
+  // The slot for the troop at `at` turned by `rotation`, at unit scale s; the mirror check on the way.
+  engine::Vector3 SlotOf(const Troops& mc, const TroopsDetail& detail, const engine::Vector3& at,
+                         const engine::Quaternion& rotation, float s);
 };
 
 class Unit : public engine::Behaviour {
