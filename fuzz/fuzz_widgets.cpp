@@ -9,10 +9,13 @@
 // children are its tabs, the grid spacing gets a grid; the first byte's high
 // bits also set the screen's width, so the layout components see aspects
 // from 4:3 to beyond 2:1.
+// A strategy tree takes its row sizes, line states and missing connector
+// shapes from the bytes.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -27,12 +30,15 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Layout.h"
 #include "ui/framework/FrameworkExports.h"
 #include "ui/widgets/WidgetExports.h"
 #include "ui/widgets/carousel/CarouselExports.h"
 #include "ui/widgets/carousel/EnchanceScollView.h"
 #include "ui/widgets/ChatWidgetExports.h"
 #include "ui/widgets/controls/ControlExports.h"
+#include "ui/widgets/game/GuideExports.h"
+#include "ui/widgets/game/UIStrategyTree.h"
 
 namespace {
 
@@ -43,7 +49,8 @@ constexpr const char* kTypes[] = {"KXW.UI.KXWImage",  "KXW.UI.KXWUIMaskLayer", "
                                   "TouchIgnore", "IrregularButton", "RadarChart", "EnchanceScollView", "KXWPageView",
                                   "DropDownList", "KXW.UI.KXWTabGroup", "UIAutoResize", "UIScreenScale",
                                   "UISizeRelateLock", "UISizeRelateLockAnchor", "UIScaleAdapteByAnother",
-                                  "UIGridLayoutAutoSpacing"};
+                                  "UIGridLayoutAutoSpacing", "GuideMaskController",
+                                  "PassPointEvent", "GuideTag", "UIStrategyTree"};
 
 constexpr const char* kChildren = R"(, "children": [
   {"name": "Strip", "components": [{"type": "engine.RectTransform", "fields": {"sizeDelta": [300, 300]}}], "children": [
@@ -60,6 +67,50 @@ std::string Child(int i, bool tab) {
   c += R"(", "components": [{"type": "engine.RectTransform"})";
   if (tab) c += R"(, {"type": "engine.Image"}, {"type": "KXW.UI.KXWTab", "fields": {"group": {"ref": "W"}}})";
   return c + "]}";
+}
+
+// A strategy tree from bytes: row sizes, line states and which connector shapes exist.
+void BuildTree(engine::SceneObject* canvas, const uint8_t* data, size_t size) {
+  auto make = [](const std::string& name, engine::SceneObject* parent) {
+    engine::SceneObject* o = engine::SceneObject::Create(name);
+    o->AddComponent<engine::RectTransform>();
+    if (parent) o->GetTransform()->SetParent(parent->GetTransform(), false);
+    return o;
+  };
+  engine::SceneObject* root = make("Tree", canvas);
+  engine::SceneObject* templates = make("Templates", root);
+  templates->SetActive(false);
+  engine::SceneObject* library = make("Library", templates);
+  const size_t rows = size > 0 ? data[0] % 7 : 0;
+  std::vector<int> tree;
+  std::vector<int32_t> states;
+  for (size_t r = 0; r < rows; ++r) {
+    const uint8_t b = 1 + r < size ? data[1 + r] : 0;
+    tree.push_back(b % 6);
+    states.push_back(static_cast<int32_t>(b) * 0x01010101);
+  }
+  for (int t = 0; t < 6; ++t) {
+    for (int b = 0; b < 6; ++b) {
+      if ((t * 6 + b) % 3 == (size % 3)) continue;  // some shapes missing
+      engine::SceneObject* shape = make("cont_" + std::to_string(t) + "_" + std::to_string(b) + "_shi", library);
+      engine::SceneObject* cont = make("cont", shape);
+      for (int piece = 0; piece < b; ++piece) make(std::to_string(piece), cont)->AddComponent<engine::Image>();
+    }
+  }
+  auto* t = root->AddComponent<UIStrategyTree>();
+  t->line = library;
+  t->lineRoot = make("LineRoot", templates);
+  t->nodeRoot = make("NodeRoot", templates);
+  t->nodeRoot->AddComponent<engine::HorizontalLayoutGroup>();
+  t->node = make("Node", templates);
+  t->node->AddComponent<engine::Image>();
+  t->BuildTree(tree, [](engine::SceneObject*, int, int) {}, states);
+  for (size_t r = 0; r < rows + 2; ++r) {
+    try {
+      t->UpdateLineState(static_cast<int>(r), static_cast<int32_t>(r) - 3);
+    } catch (const engine::ArgumentError&) {  // a row outside the states
+    }
+  }
 }
 
 // The carousel's description: its fields from the input, its references fixed.
@@ -90,6 +141,7 @@ struct World {
     KXW::UI::RegisterCarouselTypes();
     KXW::UI::RegisterControlTypes();
     KXW::UI::RegisterChatWidgetTypes();
+    KXW::UI::RegisterGuideTypes();
     EnchanceScollView::s_MaxInstanceCount = 64;  // keeps each run short
     engine::SceneObject* es = engine::SceneObject::Create("EventSystem");
     es->AddComponent<engine::EventSystem>();
@@ -109,6 +161,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* type = kTypes[data[0] % std::size(kTypes)];
   engine::Screen::SetResolution(800 + 100 * (data[0] >> 4), 600);
   std::string text;
+  if (std::string_view(type) == UIStrategyTree::kTypeName) {
+    BuildTree(world.canvas, data + 1, size - 1);
+    for (int frame = 0; frame < 40; ++frame) world.player.Step(1.0 / 30);
+    if (auto* tree = engine::SceneObject::Find("Canvas/Tree")) engine::Object::Destroy(tree);
+    world.player.Step(1.0 / 30);
+    return 0;
+  }
   if (std::string_view(type) == EnchanceScollView::kTypeName) {
     text = CarouselText(data + 1, size - 1);
     if (text.empty()) return 0;

@@ -31,6 +31,8 @@ class Canvas : public Behaviour {
   // A project sorting layer's id; 0 is "Default".
   int sortingLayerID = 0;
   bool overrideSorting = false;
+  // The editor's not-editable hide flag: kept, it does nothing headless.
+  bool notEditable = false;
   int targetDisplay = 0;
   float referencePixelsPerUnit = 100.0f;
 

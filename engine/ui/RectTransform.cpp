@@ -64,6 +64,10 @@ bool RectTransformUtility::ScreenPointToWorldPointInRectangle(const RectTransfor
 
 bool RectTransformUtility::ScreenPointToLocalPointInRectangle(const RectTransform& rect, const Vector2& screenPoint,
                                                               const Camera* cam, Vector2& local) {
+  // A rect scaled to nothing along x or y (a parked list item) holds no point:
+  // its world-to-local matrix has no inverse.
+  const Vector3 scale = rect.LossyScale();
+  if (scale.x == 0 || scale.y == 0) return false;
   Vector3 world;
   if (!ScreenPointToWorldPointInRectangle(rect, screenPoint, cam, world)) return false;
   const Vector3 p = rect.InverseTransformPoint(world);

@@ -103,6 +103,8 @@ TEST_F(CarouselTest, NormalListOfThreeInAWindowOfFiveParksTheRest) {
     EXPECT_EQ(S(v, i), 0);
   }
   EXPECT_EQ(fills, (std::vector<int>{1, 2, 3}));
+  // A parked instance (scale 0) takes no pointer anywhere.
+  EXPECT_FALSE(engine::RectTransformUtility::RectangleContainsScreenPoint(*v->itemList[3].Get(), {640, 360}, nullptr));
   EXPECT_FALSE(item->ActiveSelf());  // the template is hidden
   EXPECT_FALSE(WasLogged(LogType::Log, "angleMin is"));  // the geometry computed it
 }
