@@ -14,6 +14,7 @@ namespace engine {
 
 class Mesh;
 class Rigidbody;
+class WheelCollider;
 namespace physics {
 struct ColliderEntry;
 class World;
@@ -28,6 +29,8 @@ class Collider : public Component {
   // Enters or leaves the physics world when the object is active.
   void SetEnabled(bool enabled);
   bool IsEnabledSelf() const override { return enabled_; }
+  // The world asks on every registration; a virtual call is cheaper than a cast.
+  virtual WheelCollider* AsWheel() { return nullptr; }
 
   bool IsTrigger() const { return isTrigger_; }
   void SetIsTrigger(bool trigger);

@@ -28,6 +28,7 @@ struct WheelHit {
 
 class WheelCollider final : public Collider {
  public:
+  WheelCollider* AsWheel() override { return this; }
   static constexpr const char* kTypeName = "engine.WheelCollider";
   static constexpr float kMaxBrakeTorque = 50000.0f;
   WheelCollider() = default;

@@ -156,7 +156,7 @@ void World::Register(Collider* c) {
   ColliderEntry& e = c->Entry();
   if (e.registered) return;
   e.registered = true;
-  if (auto* w = dynamic_cast<WheelCollider*>(c)) {
+  if (WheelCollider* w = c->AsWheel()) {
     e.isWheel = true;
     Append(wheels_, w, e.index);
   } else {

@@ -143,7 +143,7 @@ TEST_F(ContentTest, PrimitivesCarryMeshRendererAndAColliderOfTheirShape) {
 
 std::vector<std::string> g_seen;
 
-struct Watcher : Behaviour, VisibilityReceiver {
+struct Watcher : VisibilityBehaviour {
   void OnBecameVisible() override { g_seen.push_back("visible " + GetSceneObject()->Name()); }
   void OnBecameInvisible() override { g_seen.push_back("invisible " + GetSceneObject()->Name()); }
 };

@@ -142,7 +142,7 @@ void Renderer::OnEnable() {
   if (!tracked_)
     if (SceneObject* o = GetSceneObject())
       for (const auto& c : o->Components())
-        if (dynamic_cast<VisibilityReceiver*>(c.get())) {
+        if (Behaviour* b = c->AsBehaviour(); b && b->AsVisibilityReceiver()) {
           tracked_ = true;
           break;
         }
@@ -162,12 +162,12 @@ void Renderer::SetVisible(bool visible) {
   // Gathered first: a callback may change the components.
   std::vector<Ref<Behaviour>> receivers;
   for (const auto& c : o->Components())
-    if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && dynamic_cast<VisibilityReceiver*>(b)) receivers.emplace_back(b);
+    if (Behaviour* b = c->AsBehaviour(); b && b->AsVisibilityReceiver()) receivers.emplace_back(b);
   for (const auto& r : receivers) {
     Behaviour* b = r.Get();
     if (!b || !b->IsActiveAndEnabled()) continue;
     try {
-      auto* receiver = dynamic_cast<VisibilityReceiver*>(b);
+      VisibilityReceiver* receiver = b->AsVisibilityReceiver();
       visible ? receiver->OnBecameVisible() : receiver->OnBecameInvisible();
     } catch (const std::exception& e) {
       LogCaughtException(e, "a visibility callback");

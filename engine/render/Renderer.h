@@ -20,12 +20,27 @@ class Camera;
 enum class ShadowCastingMode { Off = 0, On = 1, TwoSided = 2, ShadowsOnly = 3 };
 
 // Behaviours on a renderer's object that want to hear when it comes into or
-// out of any camera's view derive from this too.
+// out of any camera's view derive from VisibilityBehaviour, which answers
+// AsVisibilityReceiver (renderers ask on every enable, so no cross-cast).
 class VisibilityReceiver {
  public:
   virtual ~VisibilityReceiver() = default;
   virtual void OnBecameVisible() {}
   virtual void OnBecameInvisible() {}
+
+ private:
+  friend class VisibilityBehaviour;
+  VisibilityReceiver() = default;
+  VisibilityReceiver(const VisibilityReceiver&) = default;
+};
+
+class VisibilityBehaviour : public Behaviour, public VisibilityReceiver {
+ public:
+  VisibilityBehaviour() = default;
+  VisibilityReceiver* AsVisibilityReceiver() final { return this; }
+
+ protected:
+  VisibilityBehaviour(const VisibilityBehaviour& other) : Behaviour(other), VisibilityReceiver(other) {}
 };
 
 // Values a renderer draws with on top of its materials, leaving them alone.

@@ -12,6 +12,7 @@ namespace engine {
 
 class Collider;
 class Enumerator;
+class VisibilityReceiver;
 class Routine;
 class RoutineHandle;
 
@@ -25,6 +26,8 @@ class Behaviour : public Component {
   void SetEnabled(bool enabled);
   bool IsEnabledSelf() const override { return enabled_; }
   Behaviour* AsBehaviour() override { return this; }
+  // A behaviour that is also a VisibilityReceiver answers itself (renderers ask on every enable).
+  virtual VisibilityReceiver* AsVisibilityReceiver() { return nullptr; }
   // Enabled, on an object active in its hierarchy, and woken.
   bool IsActiveAndEnabled() const;
 

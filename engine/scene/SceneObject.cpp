@@ -71,37 +71,19 @@ void Lifecycle::EnabledChanged(Component* c, bool enabled) {
 
 namespace {
 
-// A copy of a component or child list that callbacks may change meanwhile;
-// it holds each entry alive. Most objects have a few, so those stay on the stack.
-template <class T>
-class Snapshot {
- public:
-  explicit Snapshot(const std::vector<std::shared_ptr<T>>& list) : size_(list.size()) {
-    if (size_ <= kInline) std::copy(list.begin(), list.end(), inline_.begin());
-    else heap_ = list;
-  }
-  const std::shared_ptr<T>* begin() const { return size_ <= kInline ? inline_.data() : heap_.data(); }
-  const std::shared_ptr<T>* end() const { return begin() + size_; }
-
- private:
-  static constexpr size_t kInline = 8;
-  std::array<std::shared_ptr<T>, kInline> inline_;
-  std::vector<std::shared_ptr<T>> heap_;
-  size_t size_;
-};
-
-// Calls f on each component of a list that f's callbacks may change; f
-// returns false to stop. Components are read as raw pointers while no object
-// has been freed since the walk began; after one has, the rest of the walk
-// holds the list as it is then, and components handled already are handled
-// again, which the lifecycle steps allow (each checks its component's flags).
-template <class F>
-void WalkComponents(const std::vector<std::shared_ptr<Component>>& list, F&& f) {
+// Calls f on each entry of a component or child list that f's callbacks may
+// change; f returns false to stop. Entries are read as raw pointers while no
+// object has been freed since the walk began; after one has, the rest of the
+// walk holds the list as it is then, and entries handled already are handled
+// again, which the lifecycle steps allow (each checks its object's flags).
+template <class T, class F>
+void WalkList(const std::vector<std::shared_ptr<T>>& list, F&& f) {
   constexpr size_t kInline = 16;
-  std::array<Component*, kInline> inlineItems;
-  std::vector<Component*> heapItems;
+  std::array<T*, kInline> inlineItems;
+  std::vector<T*> heapItems;
   const size_t n = list.size();
-  Component** items = inlineItems.data();
+  if (n == 0) return;
+  T** items = inlineItems.data();
   if (n > kInline) {
     heapItems.resize(n);
     items = heapItems.data();
@@ -138,27 +120,29 @@ void Lifecycle::Wake(Component* c, SceneObject* o) {
 void Lifecycle::Activate(SceneObject* o) {
   if (!o->CanWake()) return;
   bool awake = true;
-  WalkComponents(o->components_, [&](Component* c) {
+  WalkList(o->components_, [&](Component* c) {
     if (!Usable(c, o)) return true;
     Wake(c, o);
     return awake = o->CanWake();  // a callback may deactivate or destroy it
   });
   if (!awake) return;
-  const Snapshot children(o->transform_->children_);
-  for (const auto& child : children)
-    if (child->transform_->parent_ == o->transform_ && child->activeSelf_) Activate(child.get());
+  WalkList(o->transform_->children_, [o](SceneObject* child) {
+    if (child->transform_->parent_ == o->transform_ && child->activeSelf_) Activate(child);
+    return true;
+  });
 }
 
 void Lifecycle::Deactivate(SceneObject* o) {
-  WalkComponents(o->components_, [o](Component* c) {
+  WalkList(o->components_, [o](Component* c) {
     if (c->GetSceneObject() != o) return true;
     if (c->enableCalled_) Disable(c);
     if (Behaviour* b = c->AsBehaviour()) RoutineRunner::StopAll(b);
     return true;
   });
-  const Snapshot children(o->transform_->children_);
-  for (const auto& child : children)
-    if (child->transform_->parent_ == o->transform_ && child->activeSelf_) Deactivate(child.get());
+  WalkList(o->transform_->children_, [o](SceneObject* child) {
+    if (child->transform_->parent_ == o->transform_ && child->activeSelf_) Deactivate(child);
+    return true;
+  });
 }
 
 // ---- creation ----

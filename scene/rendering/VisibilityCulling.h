@@ -98,7 +98,7 @@ class VisableHelper : public engine::Behaviour {
 };
 
 // Whether its renderer is seen by any camera.
-class VisibleOrInvisible : public engine::Behaviour, public engine::VisibilityReceiver {
+class VisibleOrInvisible : public engine::VisibilityBehaviour {
  public:
   static constexpr const char* kTypeName = "VisibleOrInvisible";
   bool visible = true;
