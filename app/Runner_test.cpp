@@ -26,6 +26,9 @@
 #include "engine/net/WebRequest.h"
 #include "engine/patch/PatchRegistry.h"
 #include "net/proto/ProtoMgr.h"
+#include "platform/services/Names.h"
+#include "platform/services/SDKAuth.h"
+#include "platform/services/TranslationMgr.h"
 #include "scene/rendering/GameQuality.h"
 #include "tools/kxw-sample-backend/SampleBackend.h"
 
@@ -61,10 +64,16 @@ class RunnerTest : public engine::testing::EngineTest {
     KXW::GameFileUtil::ResetForTests();  // the data folder is this run's
     AB::Bundles::ResetForTests();
     AB::Assets::ResetForTests();
+    KXW::SDKAuth::ResetForTests();
+    KXW::TranslationMgr::ResetForTests();
     sample_backend::SampleBackend backend({KXW_SAMPLE_SERVER_DIR, "", 120, hotfix});
     backend.Start();
     options.packageDir = KXW_SAMPLE_DIR;
     options.entranceUrl = backend.Url("/entrance");
+    // The platform services' face, as `make run` hands it over.
+    std::vector<std::string> face = {"--ca-file", backend.Face().CaFile()};
+    for (const std::string& m : backend.Face().HostMappings()) face.insert(face.end(), {"--map-host", m});
+    EXPECT_EQ(ParseOptions(face, options), std::nullopt);
     fs::create_directories(options.dataDir);
     std::ofstream(fs::path(options.dataDir) / "force_open_log.txt").flush();
     ::testing::internal::CaptureStdout();
@@ -76,6 +85,7 @@ class RunnerTest : public engine::testing::EngineTest {
     AB::Bundles::ResetForTests();
     Google::Protobuf::ProtoMgr::ResetForTests();
     engine::patch::PatchRegistry::ResetForTests();
+    KX::Names::ResetForTests();
     return out;
   }
   // A second process on the same data folder, as far as the engine goes.
@@ -157,7 +167,13 @@ TEST_F(RunnerTest, TheSampleBootsFromItsBackendAndRunsTheDownloadedRootScript) {
                            "QualitySample: tier ", "NavSample: route of ",
                            "CarouselSample: frame 10: angle 0.00, x -200 -100 0 100 200 -99999",
                            "ControlWidgetsSample: tab clicked: Army",
-                           "ChatSample: filtered text \"first line / a *** second line\", hasDirty true"})
+                           "ChatSample: filtered text \"first line / a *** second line\", hasDirty true",
+                           "LoginSample: signed in anonymously as guest10001 (account 10001), a token of 48 characters",
+                           "LoginSample: \"a & b\" in de: \"a und b\"\nLoginSample: \"a & b\" in en: \"a and b\"\n"
+                           "LoginSample: \"a & b\" in es: \"a y b\"\nLoginSample: \"a & b\" in fr: \"a et b\"\n"
+                           "LoginSample: \"a & b\" in it: \"a e b\"\nLoginSample: \"a & b\" in pt: \"a e b\"\n"
+                           "LoginSample: \"a & b\" in ru: \"a и b\"\nLoginSample: \"a & b\" in vi: \"a và b\"\n"
+                           "LoginSample: \"a & b\" in zh-CN: \"a 和 b\"\n"})
     EXPECT_NE(out.find(line), std::string::npos) << line << " missing from:\n" << out;
   EXPECT_LT(out.find("LuaRoot: the downloaded root script"), out.find("Patch: KXW.NetMsgMgr.Init")) << out;
   for (const char* line : {"EntranceReq: http://127.0.0.1:", "InitVerRes begin", "DefaultCache path: ",

@@ -2,8 +2,11 @@
 # `make run`: the sample package's first full boot against its loopback
 # backend. The data folder starts empty each time, so the boot asks the
 # entrance service, downloads the server content's changed bundles, applies
-# its patch and runs the downloaded root script. The backend is stopped by
-# its process id on every way out (it also stops by itself after its limit).
+# its patch and runs the downloaded root script. The platform services (sign-in,
+# translation) go to the backend's HTTPS face: the runner trusts the CA the
+# backend made for this run and maps each service host to the face's port.
+# The backend is stopped by its process id on every way out (it also stops by
+# itself after its limit).
 #   scripts/run-sample.sh [runner options...]     BACKEND_ARGS="--hotfix 4" for the backend,
 #   RUNNER="<command>" for another command than the runner on the sample
 set -eu
@@ -11,16 +14,18 @@ set -eu
 BUILD=${BUILD:-build/release}
 DATA=$BUILD/run-data
 PORT_FILE=$BUILD/sample-backend.port
+CA_FILE=$BUILD/sample-backend-ca.pem
+HOSTS_FILE=$BUILD/sample-backend.hosts
 
 rm -rf "$DATA"
 mkdir -p "$DATA"
 # The build channel "master" lets only errors through the engine log without this switch.
 : > "$DATA/force_open_log.txt"
-rm -f "$PORT_FILE"
+rm -f "$PORT_FILE" "$CA_FILE" "$HOSTS_FILE"
 
 # shellcheck disable=SC2086 # BACKEND_ARGS is a list of options
 "$BUILD/tools/kxw-sample-backend" --content "$BUILD/sample-server" --port-file "$PORT_FILE" \
-  --time-limit 120 ${BACKEND_ARGS:-} &
+  --write-ca "$CA_FILE" --hosts-file "$HOSTS_FILE" --time-limit 120 ${BACKEND_ARGS:-} &
 BACKEND=$!
 stop_backend() {
   kill "$BACKEND" 2>/dev/null || true
@@ -43,6 +48,11 @@ while [ ! -s "$PORT_FILE" ]; do
   sleep 0.1
 done
 PORT=$(cat "$PORT_FILE")
+# The backend wrote these before its port file.
+set -- --ca-file "$CA_FILE" "$@"
+while read -r mapping; do
+  set -- --map-host "$mapping" "$@"
+done < "$HOSTS_FILE"
 
 # RUNNER replaces the runner's command (the chat demo wraps it); it gets the entrance and the options.
 if [ -n "${RUNNER:-}" ]; then

@@ -20,9 +20,23 @@ std::string ReadTrimmed(const std::string& file) {
   return s;
 }
 
+// Whole or not at all: a reader polling for the file never sees half of it.
+void WriteWhole(const std::string& file, const std::string& text) {
+  const std::string partial = file + ".part";
+  {
+    std::ofstream out(partial, std::ios::binary);
+    out << text;
+    if (!out.flush()) throw std::runtime_error("cannot write " + partial);
+  }
+  if (std::rename(partial.c_str(), file.c_str()) != 0) throw std::runtime_error("cannot write " + file);
+}
+
 }  // namespace
 
-SampleBackend::SampleBackend(Options options) : options_(std::move(options)), server_(std::make_unique<httplib::Server>()) {}
+SampleBackend::SampleBackend(Options options)
+    : options_(std::move(options)),
+      server_(std::make_unique<httplib::Server>()),
+      face_(std::make_unique<PlatformFace>()) {}
 
 SampleBackend::~SampleBackend() { Stop(); }
 
@@ -51,16 +65,20 @@ int SampleBackend::Start() {
   if (port_ <= 0) throw std::runtime_error("cannot bind a loopback port");
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   while (!server_->is_running()) std::this_thread::yield();
-  if (!options_.portFile.empty()) {
-    // Whole or not at all: a reader polling for the file never sees half a number.
-    const std::string partial = options_.portFile + ".part";
-    std::ofstream(partial) << port_ << "\n";
-    std::rename(partial.c_str(), options_.portFile.c_str());
+  face_->Start();
+  // The port file last: a reader waiting for it finds the others written.
+  if (!options_.caFile.empty()) WriteWhole(options_.caFile, ReadTrimmed(face_->CaFile()) + "\n");
+  if (!options_.hostsFile.empty()) {
+    std::string lines;
+    for (const std::string& mapping : face_->HostMappings()) lines += mapping + "\n";
+    WriteWhole(options_.hostsFile, lines);
   }
+  if (!options_.portFile.empty()) WriteWhole(options_.portFile, std::to_string(port_) + "\n");
   if (options_.timeLimitSeconds > 0) {
     timer_ = std::thread([this] {
       std::unique_lock lock(m_);
       const auto limit = std::chrono::duration<double>(options_.timeLimitSeconds);
+      // Wait's Stop then ends the HTTPS face too.
       if (!cv_.wait_for(lock, limit, [this] { return stopped_; })) server_->stop();
     });
   }
@@ -78,6 +96,7 @@ void SampleBackend::Stop() {
     thread_.join();
   }
   if (timer_.joinable()) timer_.join();
+  face_->Stop();
 }
 
 void SampleBackend::Wait() {

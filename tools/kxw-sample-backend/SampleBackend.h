@@ -1,14 +1,16 @@
 #pragma once
 // The sample's game backend on loopback: the entrance service ("GET
 // /entrance") and the content-delivery layout of the server content under
-// "/cdn/". It listens on a port the OS chooses, on a thread of its own, and
-// stops by itself after its time limit, so a run that is killed leaves no
-// server behind for long.
+// "/cdn/", and the platform services' HTTPS face (PlatformFace.h). It listens
+// on ports the OS chooses, on threads of its own, and stops by itself after
+// its time limit, so a run that is killed leaves no server behind for long.
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include "tools/kxw-sample-backend/PlatformFace.h"
 
 namespace httplib {
 class Server;
@@ -26,6 +28,10 @@ struct Options {
   double timeLimitSeconds = 120;
   // The update type the entrance answers ("hotfix").
   int hotfix = 2;
+  // Written with the HTTPS face's CA certificate (PEM), and with its host
+  // mappings (one runner --map-host value a line); empty: none.
+  std::string caFile = {};
+  std::string hostsFile = {};
 };
 
 class SampleBackend {
@@ -46,6 +52,7 @@ class SampleBackend {
   int Port() const { return port_; }
   std::string Url(const std::string& path = "") const;
   const std::string& ResVersion() const { return resVersion_; }
+  const PlatformFace& Face() const { return *face_; }
 
   // The entrance answer: a JSON object of texts.
   static std::string EntranceAnswer(const std::string& resVersion, const std::string& cdnUrl, int hotfix);
@@ -53,6 +60,7 @@ class SampleBackend {
  private:
   Options options_;
   std::unique_ptr<httplib::Server> server_;
+  std::unique_ptr<PlatformFace> face_;
   std::thread thread_;
   std::thread timer_;
   std::mutex m_;

@@ -1,5 +1,6 @@
 // kxw-sample-backend: the sample's entrance service and content server on
-// loopback, for `make run`. It writes its port to a file and stops by itself.
+// loopback, with the platform services' HTTPS face, for `make run`. It writes
+// its port, the face's CA and host mappings to files and stops by itself.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -11,7 +12,9 @@ namespace {
 const char* kUsage =
     "usage: kxw-sample-backend --content DIR [options]\n"
     "  --content DIR      the packed server content (cdn/ and res_version.txt)\n"
-    "  --port-file FILE   written with the port once listening\n"
+    "  --port-file FILE   written with the port once listening (after the two below)\n"
+    "  --write-ca FILE    written with the HTTPS face's CA certificate (PEM)\n"
+    "  --hosts-file FILE  written with the HTTPS face's host mappings, one HOST:443=127.0.0.1:PORT a line\n"
     "  --time-limit SEC   stop by itself after this long (default 120; 0: never)\n"
     "  --hotfix N         the update type the entrance answers (default 2: update at start)\n";
 
@@ -27,6 +30,10 @@ int main(int argc, char** argv) {
         options.contentDir = argv[++i];
       } else if (a == "--port-file" && hasValue) {
         options.portFile = argv[++i];
+      } else if (a == "--write-ca" && hasValue) {
+        options.caFile = argv[++i];
+      } else if (a == "--hosts-file" && hasValue) {
+        options.hostsFile = argv[++i];
       } else if (a == "--time-limit" && hasValue) {
         options.timeLimitSeconds = std::stod(argv[++i]);
       } else if (a == "--hotfix" && hasValue) {
@@ -47,8 +54,9 @@ int main(int argc, char** argv) {
   try {
     sample_backend::SampleBackend backend(options);
     backend.Start();
-    std::fprintf(stderr, "kxw-sample-backend: %s on %s (resources %s, hotfix %d)\n", options.contentDir.c_str(),
-                 backend.Url().c_str(), backend.ResVersion().c_str(), options.hotfix);
+    std::fprintf(stderr, "kxw-sample-backend: %s on %s (resources %s, hotfix %d), platform services on port %d\n",
+                 options.contentDir.c_str(), backend.Url().c_str(), backend.ResVersion().c_str(), options.hotfix,
+                 backend.Face().Port());
     backend.Wait();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kxw-sample-backend: %s\n", e.what());

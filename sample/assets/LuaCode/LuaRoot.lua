@@ -114,6 +114,7 @@ local OverlayMap = require("OverlayMap")
 local FogSample = require("FogSample")
 local NavSample = require("NavSample")
 local TroopSample = require("TroopSample")
+local LoginSample = require("LoginSample")
 
 function main()
   print("LuaRoot: main (Android build: " .. tostring(LuaHelper.S_ENGINE_ANDROID) .. ")")
@@ -158,6 +159,7 @@ function main()
   FogSample.Start()
   NavSample.Start()
   TroopSample.Start()
+  LoginSample.Start()
 end
 
 function RenderingUpdate()
