@@ -7,6 +7,7 @@
 
 #include "act/ActTrace.h"
 #include "app/BuiltInResources.h"
+#include "boot/bundles/Assets.h"
 #include "boot/identity/AppInfos.h"
 #include "boot/logo/LogoLoading.h"
 #include "engine/net/Reachability.h"
@@ -103,6 +104,19 @@ std::string ShownPath(const std::string& path, const std::string& start) {
   return relative.string();
 }
 
+// The runner's own empty first scene while it reads the package's catalogue
+// for a scene started by name; no package scene can have this name.
+constexpr const char* kCatalogueScene = "kxw:catalogue";
+
+// A scene started by name runs without the boot flow, so the runner reads
+// the package's catalogue that its assets load through, then loads it.
+engine::Routine OpenSceneAfterCatalogue(std::string scene) {
+  AB::Assets::AssetPath = "/";
+  co_await AB::Assets::Initialize(false, false);
+  engine::Log::Info("kxw: starting the scene " + scene);
+  engine::Engine::LoadScene(scene, false);
+}
+
 // A map to show opens once the boot has loaded the catalogue and started the scripts.
 engine::Routine OpenMapWhenBooted(std::string mapAsset, MapViewer* viewer) {
   while (!LuaHost::Env()) co_yield nullptr;
@@ -148,13 +162,19 @@ int Run(const RunnerOptions& options) {
   engineOptions.packageDir = std::filesystem::absolute(options.packageDir).lexically_normal().string();
   engineOptions.dataDir = std::filesystem::absolute(options.dataDir).lexically_normal().string();
   engineOptions.version = package->version;
-  engineOptions.firstScene = package->firstScene;
+  const bool namedScene = !options.scene.empty();
+  engineOptions.firstScene = namedScene ? kCatalogueScene : package->firstScene;
   for (const PackageInfo::Video& v : package->videos) engine::VideoPlayer::RegisterClip(v.url, v.length, static_cast<float>(v.frameRate));
   engineOptions.logLevel = options.logLevel;
   engineOptions.manualClock = options.frameLimit >= 0 && !options.realTime;
   engineOptions.isEditor = options.editor;
   if (options.editor) engine::Application::SetPlatform(engine::RuntimePlatform::WindowsEditor);
   engine::prefab::InstallSceneLoader();
+  if (namedScene) {
+    engine::Engine::SetSceneLoader([](engine::Scene& scene, const std::string& name) {
+      return name == kCatalogueScene || engine::prefab::LoadPackageScene(scene, name);
+    });
+  }
   if (!options.launchLink.empty()) engineOptions.launchData = options.launchLink;
   if (!options.entranceUrl.empty()) {
     for (auto type : {AppInfos::EntranceType::Gold, AppInfos::EntranceType::Beta, AppInfos::EntranceType::Dev})
@@ -175,6 +195,7 @@ int Run(const RunnerOptions& options) {
   engine::SceneManager::DontDestroyOnLoad(runnerObject);
   MapViewer* mapViewer = runnerObject->AddComponent<MapViewer>();
   if (!options.mapAsset.empty()) mapViewer->StartCoroutine(OpenMapWhenBooted(options.mapAsset, mapViewer));
+  if (namedScene) mapViewer->StartCoroutine(OpenSceneAfterCatalogue(options.scene));
   OverlayImageWriter* pictures = nullptr;
   if (!options.mapPngDir.empty()) {
     pictures = runnerObject->AddComponent<OverlayImageWriter>();
@@ -182,7 +203,8 @@ int Run(const RunnerOptions& options) {
   }
   const std::string start = std::filesystem::current_path(ec).string();
   engine::Log::Info("kxw: package " + ShownPath(engineOptions.packageDir, start) + ", data " +
-                    ShownPath(engineOptions.dataDir, start) + ", first scene " + package->firstScene);
+                    ShownPath(engineOptions.dataDir, start) + ", first scene " +
+                    (namedScene ? options.scene : package->firstScene));
   // The loading screen draws nothing here: its label and the boxes it opens go to the log instead.
   std::string shownLabel, shownBox;
   const int labelHook = engine::Player::AddHook(engine::Player::Hook::Input, [&shownLabel, &shownBox] {

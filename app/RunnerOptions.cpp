@@ -36,6 +36,7 @@ std::string UsageText() {
          "  --link TEXT       data text of the launching link (e.g. \"env=dev&open_log=true\")\n"
          "  --input FILE      scripted input: JSON events at frame numbers\n"
          "  --device FILE     device facts (JSON: processorCount, deviceModel, ...)\n"
+         "  --scene NAME      start that scene of the package instead of its first, without scripts (e.g. MapOffline)\n"
          "  --map ASSET       load and step a map data asset (e.g. Assets/Res/Map/MapData/mapData.bytes)\n"
          "  --map-trace       log, each frame, the map layers whose visible objects changed, and LOD changes\n"
          "  --act-trace       log, each frame, the act sets started, moved, cancelled or ended and the acts made or ended\n"
@@ -85,6 +86,8 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Ru
       if (!value(out.inputScript)) return "--input needs a file";
     } else if (a == "--device") {
       if (!value(out.deviceFile)) return "--device needs a file";
+    } else if (a == "--scene") {
+      if (!value(out.scene) || out.scene.empty()) return "--scene needs a scene name";
     } else if (a == "--map") {
       if (!value(out.mapAsset)) return "--map needs an asset path";
     } else if (a == "--map-trace") {

@@ -12,6 +12,7 @@ struct RunnerOptions {
   std::string inputScript;    // scripted input events (JSON); empty: none
   std::string deviceFile;     // device facts (JSON); empty: the defaults
   std::string mapAsset;       // a map data asset to load and show; empty: none
+  std::string scene;          // a package scene to start instead of the first, without the script host; empty: none
   std::string mapPngDir;      // top-down pictures of the facade's map every 30 frames; empty: none
   bool mapTrace = false;      // log the facade's layers whose visible objects changed, each frame
   long guiLogEvery = 0;       // print the debug GUI's controls every N frames; 0: never

@@ -81,5 +81,15 @@ TEST(RunnerOptionsTest, AMapToShow) {
   EXPECT_EQ(ParseOptions({"--map-png"}, none), "--map-png needs a folder");
 }
 
+TEST(RunnerOptionsTest, ASceneStartedByName) {
+  RunnerOptions o;
+  EXPECT_TRUE(o.scene.empty()) << "the package's first scene by default";
+  ASSERT_FALSE(ParseOptions({"--scene", "MapOffline"}, o));
+  EXPECT_EQ(o.scene, "MapOffline");
+  RunnerOptions none;
+  EXPECT_EQ(ParseOptions({"--scene"}, none), "--scene needs a scene name");
+  EXPECT_EQ(ParseOptions({"--scene", ""}, none), "--scene needs a scene name");
+}
+
 }  // namespace
 }  // namespace app

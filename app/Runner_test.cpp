@@ -25,6 +25,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/net/WebRequest.h"
 #include "engine/patch/PatchRegistry.h"
+#include "map/camera/facade/MapMgr.h"
 #include "net/proto/ProtoMgr.h"
 #include "platform/services/Names.h"
 #include "platform/services/SDKAuth.h"
@@ -296,6 +297,30 @@ TEST_F(RunnerTest, InTheEditorTheSamplesShareIsAnsweredAtOnce) {
   EXPECT_TRUE(engine::Application::IsEditor());
   EXPECT_EQ(engine::Application::Platform(), engine::RuntimePlatform::WindowsEditor);
   EXPECT_NE(out.find("PlatformSample: ShareText answered (1, \"{}\")"), std::string::npos) << out;
+}
+
+TEST_F(RunnerTest, TheOfflineMapSceneRunsWithoutScriptsOverItsKeys) {
+  AB::Bundles::ResetForTests();
+  AB::Assets::ResetForTests();
+  RunnerOptions options = Options(900);
+  options.packageDir = KXW_SAMPLE_DIR;
+  options.scene = "MapOffline";
+  options.inputScript = KXW_SAMPLE_DIR "/input/offline_keys.json";
+  EXPECT_EQ(app::Run(options), 0);
+  EXPECT_FALSE(LuaHost::Env()) << "no script host";
+  EXPECT_TRUE(WasLogged(engine::LogType::Log, "kxw: starting the scene MapOffline"));
+  for (const char* line : {"MapOffline: key C: curve zoom in to height 4.36", "MapOffline: key C: curve zoom out",
+                           "MapOffline: zoom out finished", "MapOffline: key M: move to (200, 200)",
+                           "MapOffline: key P: camera shake", "MapOffline: key V: switched to the overridden camera",
+                           "MapOffline: key V: back to the map camera", "MapOffline: key B: first-time camera table",
+                           "MapOffline: key B: back to the normal camera table", "MapOffline: key G: obstacles shown",
+                           "MapOffline: key G: obstacles hidden", "test city created", "test city removed"})
+    EXPECT_TRUE(WasLogged(engine::LogType::Log, line)) << line;
+  for (const auto& m : logged)
+    EXPECT_TRUE(m.type != engine::LogType::Exception && m.type != engine::LogType::Error) << m.message;
+  KXW::Map::MapMgr::ResetForTests();
+  AB::Bundles::ResetForTests();
+  AB::Assets::ResetForTests();
 }
 
 TEST_F(RunnerTest, BadPackageDescriptionsFailWithAClearError) {

@@ -6,12 +6,14 @@
 #include "map/camera/camera/CurveConfig.h"
 #include "map/camera/lod/CityLODManager.h"
 #include "map/camera/lod/CityWall.h"
+#include "map/camera/lod/ResourceBuildingLODTest.h"
 #include "map/camera/camera/MapCamera.h"
 #include "map/camera/camera/OverriddenCameraController.h"
 #include "map/camera/facade/AutoHideOutline.h"
 #include "map/camera/facade/CameraAutoHide.h"
 #include "map/camera/facade/CameraRender.h"
 #include "map/camera/facade/CameraView.h"
+#include "map/camera/facade/MapOffline.h"
 #include "map/camera/facade/MapZoom.h"
 
 void RegisterMapCameraComponents() {
@@ -30,6 +32,9 @@ void RegisterMapCameraComponents() {
   ComponentType<ResourceBuildingLODManager> spot(ResourceBuildingLODManager::kTypeName);
   ComponentType<CityWall>(CityWall::kTypeName).Field("hidePriority", &CityWall::hidePriority);
   ComponentType<CameraSwitchTest> switchTest(CameraSwitchTest::kTypeName);
+  ComponentType<ResourceBuildingLODTest> spotTest(ResourceBuildingLODTest::kTypeName);
+  ComponentType<RisingCityLODTest> cityTest(RisingCityLODTest::kTypeName);
+  ComponentType<KXW::Map::MapOffline> offline(KXW::Map::MapOffline::kTypeName);
   ComponentType<CameraView> cameraView(CameraView::kTypeName);
   ComponentType<CameraAutoHide>(CameraAutoHide::kTypeName)
       .Field("m_Camera", &CameraAutoHide::m_Camera)

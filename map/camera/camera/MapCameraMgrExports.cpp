@@ -9,6 +9,7 @@
 #include "map/camera/actions/TroopDrag.h"
 #include "map/camera/lod/BuildingLODManager.h"
 #include "map/camera/lod/CityLODManager.h"
+#include "map/camera/lod/ResourceBuildingLODTest.h"
 #include "engine/scene/SceneObject.h"
 #include "map/camera/camera/MapCameraMgr.h"
 #include "map/camera/facade/MapMgr.h"
@@ -224,6 +225,19 @@ void ExportBuildingLOD() {
       .Static("UninitBuildingLOD", &ResourceBuildingLODManager::UninitBuildingLOD)
       .Static("UpdateAllCities", &ResourceBuildingLODManager::UpdateAllCities)
       .Static("SwitchCamera", &ResourceBuildingLODManager::SwitchCamera);
+  Class<ResourceBuildingLODTest>("ResourceBuildingLODTest")
+      .Base<engine::Behaviour>()
+      .Property("testAsset", [](const ResourceBuildingLODTest& t) { return t.testAsset.Get(); },
+                [](ResourceBuildingLODTest& t, GO o) { t.testAsset = o; })
+      .Static("Test", &ResourceBuildingLODTest::Test)
+      .Method("Create", &ResourceBuildingLODTest::Create);
+  Class<RisingCityLODTest>("RisingCityLODTest")
+      .Base<engine::Behaviour>()
+      .Static("Test", &RisingCityLODTest::Test)
+      .Method("Create", &RisingCityLODTest::Create)
+      .Method("RemoveCity", &RisingCityLODTest::RemoveCity)
+      .Method("CreateBuildingAtSlot", &RisingCityLODTest::CreateBuildingAtSlot)
+      .Method("OnDownScaleEventHandler", &RisingCityLODTest::OnDownScaleEventHandler);
 }
 
 }  // namespace

@@ -7,17 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "engine/lua/LuaEnv.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Camera.h"
 #include "engine/runtime/Errors.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
+#include "map/camera/actions/CameraMoveToTarget.h"
 #include "map/camera/actions/CameraSwitchTest.h"
 #include "map/camera/camera/MapCameraMgr.h"
 #include "map/camera/facade/MapFacadeTesting.h"
+#include "map/camera/facade/MapMgrExports.h"
 #include "map/camera/lod/BuildingLODManager.h"
 #include "map/camera/lod/CityLODManager.h"
 #include "map/camera/lod/CityWall.h"
+#include "map/camera/lod/ResourceBuildingLODTest.h"
 #include "map/core/MapData.h"
 
 namespace {
@@ -47,6 +51,8 @@ class BuildingLODTest : public KXW::Map::testing::MapFacadeTest {
     ResourceBuildingLODManager::ResetForTests();
     BuildingLODManager::ResetForTests();
     CameraSwitchTest::ResetForTests();
+    ResourceBuildingLODTest::ResetForTests();
+    RisingCityLODTest::ResetForTests();
   }
 
   BuildingLODControl* Building(const std::string& name, Vector3 at, float radius, int priority,
@@ -71,6 +77,18 @@ class BuildingLODTest : public KXW::Map::testing::MapFacadeTest {
     for (IBuildingObject* o : objects) s += o->isVisible() ? '1' : '0';
     return s;
   }
+
+  engine::SceneObject* Child(const std::string& name, engine::SceneObject* parent) {
+    engine::SceneObject* o = engine::SceneObject::Create(name);
+    o->GetTransform()->SetParent(parent->GetTransform(), false);
+    return o;
+  }
+  // Moves the look-at (and so the view centre) with the camera at that height.
+  static void LookAt(float x, float z, float height) {
+    MapMgr::SetLookAtPosition(x, z, height);
+    MapCameraMgr::SetCameraHeightsForTests(height, height);
+  }
+  static float MinHeight() { return MapMgr::map()->data()->cameraMinHeight; }
 
   std::shared_ptr<KeepScaleConfig> config;
 };
@@ -255,6 +273,193 @@ TEST_F(BuildingLODTest, TheCameraSwitchTestAlternates) {
   EXPECT_FALSE(MapCameraMgr::IsFTECameraSetting());
   EXPECT_TRUE(MapCameraMgr::enableActions());
   EXPECT_FALSE(lent->GetSceneObject()->ActiveSelf());
+}
+
+TEST_F(BuildingLODTest, OnlyShowMainCityFollowsTheFirstBuildingsSection) {
+  auto* city = Root<CityLODManager>("City", {600, 0, 600});
+  engine::SceneObject* root = city->GetSceneObject();
+  engine::SceneObject* wallOb = Child("wall", root);
+  wallOb->AddComponent<engine::BoxCollider>();
+  wallOb->AddComponent<CityWall>();
+  CitySceneObjects objects;
+  objects.wall = wallOb;
+  objects.item = Child("item", root);
+  objects.area = Child("area", root);
+  objects.slot = Child("slot", root);
+  city->Init(objects, root, 0, false, nullptr);
+  EXPECT_FALSE(objects.item->ActiveSelf()) << "the item root starts hidden";
+  EXPECT_EQ(city->GetCameraHeightSection(), 0) << "no buildings";
+  Building("Main", {600, 0, 600}, 1, 0, root)->Init(city, true);  // its band is 15 to 18
+
+  struct Case {
+    float height;
+    int section;
+    bool wall, decorations;  // after turning onlyShowMainCity off
+  };
+  const Case cases[] = {{10, 0, true, true}, {14.9f, 0, true, true}, {16, 1, true, false}, {18, 2, false, false},
+                        {30, 2, false, false}};
+  for (const Case& c : cases) {
+    LookAt(600, 600, c.height);
+    EXPECT_EQ(city->GetCameraHeightSection(), c.section) << c.height;
+    city->SetOnlyShowMainCity(true);
+    EXPECT_FALSE(city->wall()->isVisible()) << c.height;
+    EXPECT_FALSE(objects.area->ActiveSelf()) << c.height;
+    city->SetDirty(false);
+    city->SetOnlyShowMainCity(false);
+    EXPECT_TRUE(city->dirty()) << "the next update applies the display";
+    EXPECT_EQ(city->wall()->isVisible(), c.wall) << c.height;
+    for (auto* root : {&objects.item, &objects.area, &objects.slot})
+      EXPECT_EQ((*root)->ActiveSelf(), c.decorations) << c.height << " " << (*root)->Name();
+  }
+  city->SetDirty(false);
+  city->SetOnlyShowMainCity(false);
+  EXPECT_FALSE(city->dirty()) << "an unchanged value does nothing";
+}
+
+TEST_F(BuildingLODTest, NoCityIsUpdatedWhileBothHeightsAreAboveTheOpenHeight) {
+  auto* city = Root<CityLODManager>("City", {600, 0, 600});
+  city->Init({}, city->GetSceneObject(), 0, true, nullptr);
+  Building("Main", {600, 0, 600}, 1, 0)->Init(city, true);  // open height 18
+  LookAt(600, 600, 30);
+  city->SetDirty(true);
+  MapCameraMgr::SetCameraHeightsForTests(30, 25);
+  BuildingLODManagerController::Update();
+  EXPECT_TRUE(city->dirty()) << "not updated: its display stays";
+  MapCameraMgr::SetCameraHeightsForTests(30, 17);  // coming down from inside the band
+  BuildingLODManagerController::Update();
+  EXPECT_FALSE(city->dirty());
+}
+
+TEST_F(BuildingLODTest, EnteringAndLeavingACitySwitchTheCamerasHeightRules) {
+  BuildingLODManager::mCityOpenCameraHeight = 1000;  // every city is updated
+  auto* city = Root<CityLODManager>("City", {600, 0, 600});
+  city->Init({}, city->GetSceneObject(), 0, true, nullptr);
+  ASSERT_TRUE(MapCameraMgr::EnsureInitialised());
+  auto* change = MapCameraMgr::GetGlobalAction<CameraHeightChangeNew>();
+  ASSERT_TRUE(change);
+  const float original = MapMgr::map()->data()->cameraOriginalMinHeight;
+  const float worldMin = MapCameraMgr::cameraSetting()->GetOutofCityCameraHeight();
+  ASSERT_LT(original, worldMin);
+
+  LookAt(600, 600, 15);  // below "world_min"
+  MapMgr::SetMinimumCameraHeight(worldMin);
+  BuildingLODManagerController::Update();
+  EXPECT_TRUE(city->isInside());
+  EXPECT_FLOAT_EQ(MinHeight(), original) << "inside, the camera may go down to the map's own minimum";
+  EXPECT_FALSE(CityLODManager::citiesInViewport().ContainsKey(city->GetSceneObject()->GetInstanceID()))
+      << "the player's city is never listed in view";
+
+  LookAt(603.9f, 600, 15);
+  BuildingLODManagerController::Update();
+  EXPECT_TRUE(city->isInside()) << "within radius 4";
+  LookAt(604.1f, 600, 15);
+  BuildingLODManagerController::Update();
+  EXPECT_FALSE(city->isInside());
+  EXPECT_TRUE(change->enabled()) << "below world_min the camera rises as the view moves away";
+  EXPECT_FLOAT_EQ(change->mHighestCameraHeight, worldMin);
+  EXPECT_FLOAT_EQ(change->mStartDistance, 4);
+
+  LookAt(600, 600, 15);
+  BuildingLODManagerController::Update();
+  EXPECT_TRUE(city->isInside());
+  EXPECT_FALSE(change->enabled()) << "entering stops the height change";
+
+  LookAt(610, 600, worldMin);  // already at world_min
+  BuildingLODManagerController::Update();
+  EXPECT_FALSE(city->isInside());
+  EXPECT_FALSE(change->enabled());
+  EXPECT_FLOAT_EQ(MinHeight(), worldMin) << "the minimum is set at once";
+}
+
+TEST_F(BuildingLODTest, ASpotThatComesBackIntoViewGetsAForcedUpdate) {
+  auto* spot = Root<ResourceBuildingLODManager>("Spot", {600, 0, 600});
+  engine::SceneObject* root = spot->GetSceneObject();
+  Building("MainModel", {600, 0, 600}, 1, 0, Child("mainBuilding", root));
+  BuildingLODControl* side = Building("SideModel", {601, 0, 600}, 1, 1, Child("side", root));
+  ResourceBuildingLODManager::InitBuildingLOD(root, nullptr);  // open height 18, collapse 15
+  LookAt(600, 600, 16);
+  const float minH = MinHeight();
+  BuildingLODManagerController::Update();  // comes into view: marked dirty, and the first update applies
+  EXPECT_TRUE(spot->dirty());
+  EXPECT_FALSE(side->isVisible()) << "overlaps the main building";
+  BuildingLODManagerController::Update();
+  EXPECT_FALSE(spot->dirty()) << "the forced update";
+
+  LookAt(100, 100, 16);
+  BuildingLODManagerController::Update();
+  EXPECT_FALSE(spot->dirty()) << "leaving the view forces nothing";
+  side->SetVisible(true);
+  LookAt(600, 600, 16);
+  BuildingLODManagerController::Update();
+  EXPECT_TRUE(spot->dirty()) << "back in view";
+  EXPECT_TRUE(side->isVisible()) << "the zoom did not change, so nothing was applied yet";
+  BuildingLODManagerController::Update();
+  EXPECT_FALSE(side->isVisible()) << "the forced update applies the overlap again";
+  EXPECT_FALSE(spot->isInside()) << "a spot never enters";
+  EXPECT_FLOAT_EQ(MinHeight(), minH) << "nor changes the minimum height";
+}
+
+TEST_F(BuildingLODTest, TheRisingCityTestCreatesAndRemovesItsCityInTurn) {
+  RisingCityLODTest::Test({600, 0, 600});
+  auto* test = RisingCityLODTest::testObject()->GetComponent<RisingCityLODTest>();
+  ASSERT_TRUE(test);
+  EXPECT_EQ(RisingCityLODTest::testObject()->Name(), "Rising CityLOD Test");
+  engine::SceneObject* city = test->city();
+  ASSERT_TRUE(city);
+  auto* manager = city->GetComponent<CityLODManager>();
+  ASSERT_TRUE(manager);
+  EXPECT_EQ(CityLODManager::allCities().Count(), 1);
+  ASSERT_EQ(manager->cities().size(), 9u);
+  EXPECT_TRUE(manager->cities().front()->isMainBuilding());
+  for (size_t i = 1; i < manager->cities().size(); ++i) EXPECT_FALSE(manager->cities()[i]->isMainBuilding()) << i;
+  EXPECT_EQ(manager->allObjects().front(), manager->wall()) << "the wall comes before the buildings";
+  EXPECT_EQ(city->GetTransform()->Find("risingObjects/build")->LocalScale().x, 10);
+  engine::Transform* slot = city->GetTransform()->Find("risingObjects/slot/slot04");
+  EXPECT_LT((manager->cities()[1]->GetTransform()->Position() - slot->Position()).SqrMagnitude(), 1e-6f);
+  EXPECT_FALSE(manager->GetItemRoot()->ActiveSelf());
+  EXPECT_TRUE(RisingCityLODTest::removeCityNext());
+
+  RisingCityLODTest::Test({600, 0, 600});
+  EXPECT_EQ(CityLODManager::allCities().Count(), 0);
+  EXPECT_FALSE(test->city());
+  EXPECT_FALSE(RisingCityLODTest::removeCityNext());
+  RisingCityLODTest::Test({650, 0, 650});
+  ASSERT_TRUE(test->city());
+  EXPECT_EQ(test->city()->GetComponent<CityLODManager>()->cities().size(), 9u);
+  EXPECT_FLOAT_EQ(test->city()->GetTransform()->Position().x, 650);
+}
+
+TEST_F(BuildingLODTest, TheResourceBuildingTestAddsASpotOnEveryCall) {
+  ResourceBuildingLODTest::Test({600, 0, 600});
+  ResourceBuildingLODTest::Test({620, 0, 600});
+  EXPECT_EQ(ResourceBuildingLODTest::testObject()->Name(), "Resource Building Test");
+  ASSERT_EQ(ResourceBuildingLODManager::allCities().Count(), 2);
+  std::vector<float> xs;
+  for (ResourceBuildingLODManager* spot : ResourceBuildingLODManager::allCities().Values()) {
+    xs.push_back(spot->position().x);
+    ASSERT_EQ(spot->cities().size(), 3u);
+    EXPECT_TRUE(spot->cities().front()->isMainBuilding());
+    ASSERT_EQ(spot->allObjects().size(), 4u);
+    EXPECT_TRUE(dynamic_cast<CityWall*>(spot->allObjects().front())) << "the wall first";
+  }
+  EXPECT_EQ(xs, (std::vector<float>{600, 620}));
+  auto* test = ResourceBuildingLODTest::testObject()->GetComponent<ResourceBuildingLODTest>();
+  ASSERT_TRUE(test->testAsset);
+  EXPECT_FALSE(test->testAsset->GetComponent<ResourceBuildingLODManager>()->inited()) << "the loaded instance stays as it is";
+  EXPECT_FALSE(WasLogged(engine::LogType::Error, "main building not found"));
+}
+
+TEST_F(BuildingLODTest, ScriptsRunBothTestComponents) {
+  ExportMapFacade();
+  engine::lua::LuaEnv env;
+  env.DoString(R"(
+    ResourceBuildingLODTest.Test(610, 0, 600)
+    RisingCityLODTest.Test(600, 0, 600)
+  )");
+  EXPECT_EQ(ResourceBuildingLODManager::allCities().Count(), 1);
+  EXPECT_EQ(CityLODManager::allCities().Count(), 1);
+  env.DoString("RisingCityLODTest.Test(600, 0, 600)");
+  EXPECT_EQ(CityLODManager::allCities().Count(), 0);
 }
 
 }  // namespace
