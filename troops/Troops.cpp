@@ -257,7 +257,42 @@ void Troops::Show(bool isShow) {
   if (TroopsDetail* detail = m_detail.Get()) detail->Show(isShow);
 }
 
-void Troops::StopAttack() { m_target = nullptr; }
+void Troops::Attack(int atkSoldierType, Troops* defTroops, int defSodlierType) {
+  if (TroopsDetail* detail = m_detail.Get()) detail->Attack(atkSoldierType, defTroops, defSodlierType);
+}
+
+void Troops::AttackActor(int atkSoldierType, const std::shared_ptr<KXW::Act::Actor>& defActor) {
+  if (TroopsDetail* detail = m_detail.Get()) detail->AttackActor(atkSoldierType, defActor);
+}
+
+void Troops::HeroSkill(const std::string& actSetName, int heroId, Troops* defTroops, float durationTime) {
+  if (TroopsDetail* detail = m_detail.Get()) detail->HeroSkill(actSetName, heroId, defTroops, durationTime);
+}
+
+void Troops::HeroSkillActor(const std::string& actSetName, int heroId, const std::shared_ptr<KXW::Act::Actor>& defActor,
+                            float durationTime) {
+  if (TroopsDetail* detail = m_detail.Get()) detail->HeroSkillActor(actSetName, heroId, defActor, durationTime);
+}
+
+void Troops::DeleteUnitByType(int soldierType) {
+  if (TroopsDetail* detail = m_detail.Get()) detail->DeleteUnitByType(soldierType);
+}
+
+void Troops::StartAttack(Troops* target) {
+  TroopsDetail* detail = m_detail.Get();
+  TroopsDetail* theirs = target ? target->m_detail.Get() : nullptr;
+  if (detail && theirs) detail->StartAttack(theirs);
+}
+
+void Troops::StartAttack(const std::shared_ptr<KXW::Act::Actor>& target) {
+  TroopsDetail* detail = m_detail.Get();
+  if (detail && target) detail->StartAttack(target);
+}
+
+void Troops::StopAttack() {
+  m_target = nullptr;
+  if (TroopsDetail* detail = m_detail.Get()) detail->StopAttack();
+}
 
 void Troops::DestroyFollows() {
   if (TroopsDetail* detail = m_detail.Get()) detail->DeleteAllTroopFollows();

@@ -95,6 +95,14 @@ class Troops : public engine::Behaviour {
   bool IsOutScreen(const engine::Vector3& point) const;
 
   void Show(bool isShow);
+  void Attack(int atkSoldierType, Troops* defTroops, int defSodlierType);
+  void AttackActor(int atkSoldierType, const std::shared_ptr<KXW::Act::Actor>& defActor);
+  void HeroSkill(const std::string& actSetName, int heroId, Troops* defTroops, float durationTime);
+  void HeroSkillActor(const std::string& actSetName, int heroId, const std::shared_ptr<KXW::Act::Actor>& defActor,
+                      float durationTime);
+  void DeleteUnitByType(int soldierType);
+  void StartAttack(Troops* target);
+  void StartAttack(const std::shared_ptr<KXW::Act::Actor>& target);
   void StopAttack();
   void DestroyFollows();
   void Destroy();

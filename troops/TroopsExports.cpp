@@ -3,6 +3,7 @@
 // Lua sequences, points as {x, y, z} tables, ids and milliseconds as integers.
 #include "troops/TroopsExports.h"
 
+#include <map>
 #include <mutex>
 #include <optional>
 
@@ -14,6 +15,7 @@
 #include "troops/Troops.h"
 #include "troops/TroopsDetail.h"
 #include "troops/TroopsFollow.h"
+#include "troops/TroopsPicture.h"
 
 namespace {
 
@@ -132,6 +134,13 @@ void ExportTroops() {
         .Property("GetIsShow", &Troops::GetIsShow)
         .Method("IsOutScreen", &Troops::IsOutScreen)
         .Method("Show", &Troops::Show)
+        .Method("Attack", &Troops::Attack)
+        .Method("AttackActor", &Troops::AttackActor)
+        .Method("HeroSkill", &Troops::HeroSkill)
+        .Method("HeroSkillActor", &Troops::HeroSkillActor)
+        .Method("DeleteUnitByType", &Troops::DeleteUnitByType)
+        .Method("StartAttack", [](Troops& t, Troops* target) { t.StartAttack(target); })
+        .Method("StartAttack", [](Troops& t, std::shared_ptr<KXW::Act::Actor> target) { t.StartAttack(target); })
         .Method("StopAttack", &Troops::StopAttack)
         .Method("DestroyFollows", &Troops::DestroyFollows)
         .Method("Destroy", &Troops::Destroy)
@@ -162,6 +171,34 @@ void ExportTroops() {
         .Method("DeleteAllTroopFollows", &TroopsDetail::DeleteAllTroopFollows)
         .Method("Destroy", &TroopsDetail::Destroy)
         .Static("GetUniqueName", &TroopsDetail::GetUniqueName)
+        .Method("Attack", &TroopsDetail::Attack)
+        .Method("AttackActor", &TroopsDetail::AttackActor)
+        .Method("HeroSkill", &TroopsDetail::HeroSkill)
+        .Method("HeroSkillActor", &TroopsDetail::HeroSkillActor)
+        .Method("StartAttack", [](TroopsDetail& d, TroopsDetail* target) { d.StartAttack(target); })
+        .Method("StartAttack", [](TroopsDetail& d, std::shared_ptr<KXW::Act::Actor> target) { d.StartAttack(target); })
+        .Method("StopAttack", &TroopsDetail::StopAttack)
+        .Method("DeleteUnitByType", &TroopsDetail::DeleteUnitByType)
+        .Method("DeleteUnit", &TroopsDetail::DeleteUnit)
+        .Method("CoverUnit", &TroopsDetail::CoverUnit)
+        .Method("GetSoldierByType", &TroopsDetail::GetSoldierByType)
+        .Method("GetAllSoldierByType", &TroopsDetail::GetAllSoldierByType)
+        .Method("GetAllSoldierByID", &TroopsDetail::GetAllSoldierByID)
+        .Method("GetOneFollows", &TroopsDetail::GetOneFollows)
+        .Method("SetMultiTargets",
+                [](const TroopsDetail& d, std::map<std::string, std::string> parameters, const TroopsDetail* target,
+                   std::shared_ptr<KXW::Act::Actor> exclude) {
+                  d.SetMultiTargets(parameters, target, exclude.get());
+                  return parameters;
+                })
+        .Property("m_HeroTroops", [](const TroopsDetail& d) {
+          std::vector<TroopsFollow*> heroes;
+          for (const auto& h : d.m_HeroTroops())
+            if (h) heroes.push_back(h.Get());
+          return heroes;
+        })
+        .Property("m_AtkTarget", [](const TroopsDetail& d) { return d.m_AtkTarget.Get(); })
+        .Property("m_AtkActor", [](const TroopsDetail& d) { return d.m_AtkActor; })
         .Property("m_troopsModel", [](const TroopsDetail& d) { return d.Units(); })
         .Property("ShowLevel", [](const TroopsDetail& d) { return d.ShowLevel; },
                   [](TroopsDetail& d, TroopsDetailLevel l) { d.ShowLevel = l; })
@@ -190,6 +227,8 @@ void ExportTroops() {
         .Method("Dead", &TroopsFollow::Dead)
         .Property("Visible", &TroopsFollow::Visible)
         .ReadOnlyField("m_index", &TroopsFollow::m_index)
+        .ReadOnlyField("m_AtkActSet", &TroopsFollow::m_AtkActSet)
+        .ReadOnlyField("max_atk_count", &TroopsFollow::max_atk_count)
         .ReadOnlyField("m_SoldierId", &TroopsFollow::m_SoldierId)
         .ReadOnlyField("m_SoldierType", &TroopsFollow::m_SoldierType)
         .Property("m_showLevel", [](const TroopsFollow& f) { return f.m_showLevel; })
@@ -200,5 +239,8 @@ void ExportTroops() {
 namespace {
 [[maybe_unused]] const bool gExported = (engine::lua::AddExports(&ExportTroops), true);
 // Templates and assets may load before the first script environment exists.
-const engine::StartupHook kTroopsTypes(engine::StartupPhase::BeforeFirstScene, "Troops types", [] { RegisterTroopsTypes(); });
+const engine::StartupHook kTroopsTypes(engine::StartupPhase::BeforeFirstScene, "Troops types", [] {
+  RegisterTroopsTypes();
+  KXW::Map::MapTrace::AddPainter(&PaintTroops);
+});
 }  // namespace

@@ -1,116 +1,16 @@
-// Troop marches over the sample package: its map under the facade (zoom and
-// camera), its march template, troop models, layout and soldier model, with
-// real pooled actors. The clock is stepped; game time runs at half the real
-// rate, so the march (real time) and the timers (game time) are told apart.
+// Troop marches, formations and units (the fixture is in TroopsTesting.h).
 #include "troops/Troops.h"
 
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <cstdio>
-
-#include "act/ActExports.h"
-#include "act/actor/Actor.h"
-#include "act/actor/ActorMgr.h"
-#include "boot/bundles/BundleTesting.h"
-#include "boot/bundles/Bundles.h"
-#include "boot/resources/ResourceMgr.h"
-#include "engine/anim/Animation.h"
-#include "engine/anim/Animator.h"
-#include "engine/physics/Collider.h"
-#include "engine/physics/PhysicsTypes.h"
-#include "engine/render/Renderer.h"
-#include "engine/render/Screen.h"
-#include "engine/runtime/Application.h"
-#include "engine/runtime/Clock.h"
-#include "engine/runtime/Time.h"
-#include "engine/timing/TimerScheduler.h"
-#include "map/camera/MapCameraComponents.h"
-#include "map/camera/facade/MapMgr.h"
-#include "map/core/Map.h"
-#include "troops/GameServerTimeMgr.h"
-#include "troops/TroopsDetail.h"
-#include "troops/TroopsExports.h"
-#include "troops/TroopsFollow.h"
-#include "ui/framework/FrameworkExports.h"
+#include "troops/TroopsTesting.h"
 
 namespace {
 
 using engine::LogType;
 using engine::Vector3;
 using KXW::Map::MapMgr;
-
-constexpr const char* kMarch = "Assets/Res/Map/Troop/sample_march.prefab";
-constexpr const char* kSoldier = "Assets/Res/Map/Troop/soldier.prefab";
-constexpr const char* kSampleMap = "Assets/Res/Map/MapData/mapData.bytes";
-
-bool Near(const Vector3& a, const Vector3& b, float eps = 1e-3f) { return (a - b).Magnitude() < eps; }
-
-SoliderInfo Record(int id, int index, int type = 1) {
-  SoliderInfo r;
-  r.id = id;
-  r.soldierType = type;
-  r.path = kSoldier;
-  r.index = index;
-  r.atkCD = 1.5f;
-  r.dead_skill_act = {"soldier_dead"};
-  return r;
-}
-
-class TroopsTest : public AB::testing::BundleTest {
- protected:
-  TroopsTest() {
-    engine::Screen::SetResolution(1280, 720);
-    engine::RegisterRenderTypes();
-    engine::RegisterAnimationTypes();
-    engine::RegisterPhysicsTypes();
-    RegisterMapCameraComponents();
-    RegisterActTypes();
-    KXW::RegisterUiFrameworkTypes();
-    RegisterTroopsTypes();
-    ResourceMgr::ResetForTests();
-    KXW::Act::ActorMgr::ResetForTests();
-    Troops::ResetForTests();
-    TroopsDetail::ResetForTests();
-    GameServerTimeMgr::ResetForTests();
-    engine::Application::SetPackagePath(KXW_SAMPLE_DIR);
-    Run(AB::Bundles::Initialize(false, false));
-    MapMgr::Init();
-    EXPECT_TRUE(MapMgr::LoadMap(kSampleMap, 600, 600));
-    engine::Time::SetTimeScale(0.5f);
-    player.Step(0.02);
-  }
-  ~TroopsTest() override {
-    if (HasFailure())
-      for (const auto& m : logged)
-        if (m.type != LogType::Log) std::fprintf(stderr, "logged: %s\n", m.message.c_str());
-    MapMgr::ResetForTests();
-    Map::currentMap = nullptr;
-    KXW::Act::ActorMgr::ResetForTests();
-    ResourceMgr::ResetForTests();
-    Troops::ResetForTests();
-    GameServerTimeMgr::ResetForTests();
-  }
-
-  // A march at the map's centre; heroes and soldiers when asked.
-  Troops* March(int heroes = 0, int soldiers = 0, bool onlyHero = false, bool rally = false) {
-    engine::SceneObject* root = ResourceMgr::LoadSceneObject(kMarch);
-    EXPECT_TRUE(root);
-    if (!root) return nullptr;
-    root->GetTransform()->SetPosition({600, 0, 600});
-    Troops* t = root->GetTransform()->Find("troops")->GetSceneObject()->GetComponent<Troops>();
-    t->Init(0, nullptr);
-    std::vector<SoliderInfo> h, s;
-    for (int i = 0; i < heroes; ++i) h.push_back(Record(100 + i, 0, 0));
-    for (int i = 0; i < soldiers; ++i) s.push_back(Record(i + 1, i));
-    if (heroes || soldiers) t->InitSoliderInfo(77, s, h, rally, onlyHero);
-    return t;
-  }
-  // Real milliseconds (game time runs at half of them).
-  void StepMs(double ms) { player.Step(ms / 1000.0); }
-
-  static std::vector<Vector3> Route() { return {{0, 0, 0}, {10, 0, 0}, {10, 0, 10}}; }
-};
+using troops_testing::Near;
+using troops_testing::Record;
+using troops_testing::TroopsTest;
 
 TEST_F(TroopsTest, TheServerClockTruncatesExactly) {
   // A millisecond before a whole second at today's magnitude.
@@ -436,6 +336,122 @@ TEST_F(TroopsTest, CooldownSkillsAndDeath) {
   EXPECT_FALSE(engine::TimerScheduler::IsPending(removal));
   StepMs(5000);
   EXPECT_TRUE(d.Units().empty());
+}
+
+TEST_F(TroopsTest, CornersSnapsAndOffScreenPlacing) {
+  Troops* t = MarchOf({}, {Record(1, 1)}, {});  // slot (0, -2)
+  ASSERT_TRUE(t && t->m_detail);
+  t->m_detail->UnitScaleInfo.clear();  // unit scale 1; TurnDis 4
+  TroopsFollow* u = t->m_detail->Units()[0];
+  engine::Transform* node = u->Node();
+  t->SetTarget(nullptr, {}, {600, 0, 600}, 0, false, {1, 0, 0});
+  StepMs(20);
+  StepMs(20);
+  ASSERT_TRUE(u->IsInitPos && u->Visible());
+  ASSERT_FALSE(TroopsFollow::IsOutScreen(node));
+  // 10 units east in 10 s, then north: one unit a second, so m_speedTroop is 1.
+  const std::vector<Vector3> route = {{600, 0, 600}, {610, 0, 600}, {610, 0, 700}};
+  const auto marchFrom = [&](int64_t msAgo) {
+    t->SetTarget(&route, {10000, 110000}, {}, GameServerTimeMgr::GetGameTimeMS() - msAgo, false, {});
+  };
+  const float dt = 0.05f;  // a frame of 100 ms real, of game time at half the rate
+  const Vector3 north(0, 0, 1);
+  const auto frame = [&] {
+    const Vector3 before = node->Position();
+    StepMs(100);
+    return before;
+  };
+
+  // 1 unit after the corner: it aims 3 ahead of its slot, at m_speedTroop x distance / 3.
+  marchFrom(10900);
+  Vector3 p0 = frame();
+  const float left = 4 - t->GetCurrentStepDistance();
+  EXPECT_NEAR(left, 3, 1e-3);
+  const Vector3 aim = u->GetLookPos() + north * left;
+  EXPECT_TRUE(Near(node->Position(), Vector3::MoveTowards(p0, aim, Vector3::Distance(p0, aim) / left * dt)));
+  // From 4 units on: the slot itself, at 1.5 x the troop's speed.
+  marchFrom(14400);
+  p0 = frame();
+  EXPECT_TRUE(Near(node->Position(), Vector3::MoveTowards(p0, u->GetLookPos(), 1.5f * dt)));
+
+  // 25 units from its slot it is placed; at 15 it walks. (The troop moves 0.1 north a frame.)
+  node->SetPosition(u->GetLookPos() + north * 0.1f + Vector3(25, 0, 0));
+  frame();
+  EXPECT_TRUE(Near(node->Position(), u->GetLookPos()));
+  node->SetPosition(u->GetLookPos() + north * 0.1f + Vector3(15, 0, 0));
+  p0 = frame();
+  EXPECT_TRUE(Near(node->Position(), Vector3::MoveTowards(p0, u->GetLookPos(), 1.5f * dt)));
+  EXPECT_GT(Vector3::Distance(node->Position(), u->GetLookPos()), 14);
+
+  // Unit and troop both off screen: placed every frame.
+  Vector3 far;
+  bool found = false;
+  for (const Vector3 p : {Vector3(5, 0, 5), Vector3(1195, 0, 1195), Vector3(5, 0, 1195), Vector3(1195, 0, 5)})
+    if (!found && t->IsOutScreen(p) && t->IsOutScreen(p + Vector3(0, 0, 100))) far = p, found = true;
+  ASSERT_TRUE(found);
+  const std::vector<Vector3> away = {far, far + Vector3(0, 0, 100)};
+  t->SetTarget(&away, {100000}, {}, GameServerTimeMgr::GetGameTimeMS() - 50000, false, {});
+  frame();
+  ASSERT_TRUE(TroopsFollow::IsOutScreen(node));
+  node->SetPosition(u->GetLookPos() + north * 0.1f + Vector3(15, 0, 0));
+  frame();
+  EXPECT_TRUE(Near(node->Position(), u->GetLookPos()));
+}
+
+TEST_F(TroopsTest, TheFirstLevelWhileMarchingRevealsASlotOnceTheTroopCoveredIt) {
+  // One slot 3 units behind the centre, at unit scale 2: revealed once GetStartDis passes 2 x 3 x 2.
+  auto layout = std::make_shared<TroopsData>();
+  layout->posMC = {{0, 0}};
+  TroopData d;
+  d.Pos = {{0, -3}};
+  d.showLevel = {2};
+  layout->Troops = {d};
+  layout->centerPos = {{0, 0}, {0, 0}};
+  for (const int type : {0, 1}) {
+    Options o;
+    o.type = type;
+    o.layout = layout;
+    o.build = false;
+    Troops* t = MarchOf({}, {}, o);
+    ASSERT_TRUE(t && t->m_detail);
+    t->m_detail->UnitScaleInfo = {{0, 2}, {100, 2}};
+    const std::vector<Vector3> route = {{600, 0, 600}, {700, 0, 600}};
+    t->SetTarget(&route, {10000}, {}, GameServerTimeMgr::GetGameTimeMS(), false, {});  // 0.01 a millisecond
+    t->InitSoliderInfo(77, {Record(1, 0)}, {}, false, false);
+    TroopsFollow* u = t->m_detail->Units()[0];
+    for (int i = 0; i < 20; ++i) {
+      StepMs(100);
+      const float dis = t->GetStartDis();
+      if (type == 1) {
+        EXPECT_TRUE(u->Visible()) << "type 1 at once";
+      } else if (dis < 11.5f) {
+        EXPECT_FALSE(u->Visible()) << dis;
+      } else if (dis > 12.5f) {
+        EXPECT_TRUE(u->Visible()) << dis;
+      }
+    }
+  }
+}
+
+TEST_F(TroopsTest, TheFirstShakeIsOnlyScheduled) {
+  Troops* t = March(0, 1);
+  ASSERT_TRUE(t && t->m_detail);
+  StepMs(20);
+  TroopsFollow* u = t->m_detail->Units()[0];
+  engine::Animator* anim = u->m_anim.Get();
+  ASSERT_TRUE(anim && u->m_HasParamShake);
+  u->LastShakeTime = 0;
+  u->PlayAnim(true);
+  EXPECT_FALSE(anim->GetBool("Shake"));
+  const float now = engine::Time::GameTime();
+  EXPECT_GE(u->LastShakeTime, now + 5);
+  EXPECT_LE(u->LastShakeTime, now + 10);
+  u->PlayAnim(true);
+  EXPECT_FALSE(anim->GetBool("Shake")) << "not due yet";
+  u->LastShakeTime = now - 0.01f;
+  u->PlayAnim(true);
+  EXPECT_TRUE(anim->GetBool("Shake"));
+  EXPECT_TRUE(anim->GetBool("IsMove"));
 }
 
 }  // namespace

@@ -57,6 +57,32 @@ constexpr std::array<Rgb, 7> kRowColours{{{150, 110, 60}, {90, 170, 90}, {200, 2
 
 }  // namespace
 
+namespace {
+std::vector<MapTrace::Painter>& Painters() {
+  static std::vector<MapTrace::Painter> painters;
+  return painters;
+}
+}  // namespace
+
+void MapTrace::AddPainter(Painter painter) {
+  if (painter) Painters().push_back(std::move(painter));
+}
+
+void MapTrace::Canvas::Line(float x0, float z0, float x1, float z1, const std::array<uint8_t, 3>& colour) const {
+  const float length = std::hypot(x1 - x0, z1 - z0);
+  const int steps = std::min(100000, static_cast<int>(std::ceil(length / pixel)));
+  for (int i = 0; i <= steps; ++i) {
+    const float f = steps ? static_cast<float>(i) / static_cast<float>(steps) : 0.0f;
+    put(x0 + (x1 - x0) * f, z0 + (z1 - z0) * f, colour);
+  }
+}
+
+void MapTrace::Canvas::Dot(float x, float z, int radius, const std::array<uint8_t, 3>& colour) const {
+  for (int dz = -radius; dz <= radius; ++dz)
+    for (int dx = -radius; dx <= radius; ++dx)
+      put(x + static_cast<float>(dx) * pixel, z + static_cast<float>(dz) * pixel, colour);
+}
+
 std::array<uint8_t, 3> MapTrace::LayerColour(size_t row) { return kRowColours[row % kRowColours.size()]; }
 std::array<uint8_t, 3> MapTrace::GroundColour() { return kMapArea; }
 
@@ -188,6 +214,11 @@ bool MapTrace::WritePng(const std::string& dir, int64_t frame) {
       for (int z = z0; z <= z1; ++z) put(x0, z, kFogQuad), put(x1, z, kFogQuad);
     }
   }
+  const Canvas canvas{[&](float x, float z, const Rgb& c) {
+                        put(static_cast<int>(std::floor(x * scale)), static_cast<int>(std::floor(z * scale)), c);
+                      },
+                      1.0f / scale};
+  for (const Painter& painter : Painters()) painter(canvas);
   const engine::Rect v = MapMgr::viewport();
   const int vx0 = static_cast<int>(v.x * scale), vx1 = static_cast<int>(v.XMax() * scale);
   const int vy0 = static_cast<int>(v.y * scale), vy1 = static_cast<int>(v.YMax() * scale);

@@ -5,6 +5,7 @@
 // the viewport and the look-at point.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -22,6 +23,17 @@ class MapTrace {
   // The picture's colours: a table row's visible objects, and the map's ground.
   static std::array<uint8_t, 3> LayerColour(size_t row);
   static std::array<uint8_t, 3> GroundColour();
+
+  // Areas above the map draw on the pictures too: a painter gets one pixel
+  // setter in world x, z and the world size of a pixel.
+  struct Canvas {
+    std::function<void(float x, float z, const std::array<uint8_t, 3>& colour)> put;
+    float pixel = 1;
+    void Line(float x0, float z0, float x1, float z1, const std::array<uint8_t, 3>& colour) const;
+    void Dot(float x, float z, int radius, const std::array<uint8_t, 3>& colour) const;
+  };
+  using Painter = std::function<void(const Canvas&)>;
+  static void AddPainter(Painter painter);
 
  private:
   // A line when the number of front decorations under NPC circles changed.
