@@ -4,11 +4,14 @@
 
 #include "platform/host/AnyStack.h"  // before the binder: the facades' object values
 #include "engine/lua/Class.h"
+#include "platform/analytics/AdjustAnalyticsProxy.h"
+#include "platform/analytics/FirebaseProxies.h"
 #include "platform/analytics/SDKAnalytics.h"
 #include "platform/device/Foundation.h"
 #include "platform/native/SDKPlatformServices.h"
 #include "platform/host/SDKMgr.h"
 #include "platform/login/AMLoginProxy.h"
+#include "platform/login/FBLoginProxy.h"
 #include "platform/login/SDKLogin.h"
 #include "platform/plugins/SDKDebug.h"
 #include "platform/plugins/SDKHelper.h"
@@ -350,6 +353,44 @@ void ExportServices() {
       .StaticProperty("currentLanguage", [] { return T::currentLanguage(); });
 }
 
+// What scripts read of the kits' proxies: the app link, the attribution kept,
+// and the push messages handed to their handlers.
+void ExportKitProxies() {
+  Class<FBLoginProxy>("FBLoginProxy")
+      .Static("FBGetAPPLinkUrl", &FBLoginProxy::FBGetAPPLinkUrl)
+      .Static("DebugFB", &FBLoginProxy::DebugFB);
+  using I = AdjustAttributionInfo;
+  Class<I>("AdjustAttributionInfo")
+      .Field("adid", &I::adid)
+      .Field("network", &I::network)
+      .Field("adgroup", &I::adgroup)
+      .Field("campaign", &I::campaign)
+      .Field("creative", &I::creative)
+      .Field("clickLabel", &I::clickLabel)
+      .Field("trackerName", &I::trackerName)
+      .Field("trackerToken", &I::trackerToken);
+  Class<AdjustAnalyticsProxy>("AdjustAnalyticsProxy")
+      .StaticProperty("mAdjustAttributionInfo", [] { return AdjustAnalyticsProxy::mAdjustAttributionInfo; })
+      .StaticProperty("AdjustInited", [] { return AdjustAnalyticsProxy::AdjustInited; });
+  using M = Firebase::FirebaseMessage;
+  Class<M>("Firebase.Messaging.FirebaseMessage")
+      .Field("From", &M::From)
+      .Field("To", &M::To)
+      .Field("MessageId", &M::MessageId)
+      .Field("MessageType", &M::MessageType)
+      .Field("CollapseKey", &M::CollapseKey)
+      .Field("Priority", &M::Priority)
+      .Field("NotificationOpened", &M::NotificationOpened)
+      .Field("Data", &M::Data)
+      .Field("NotificationTitle", &M::NotificationTitle)
+      .Field("NotificationBody", &M::NotificationBody);
+  engine::lua::AnyPushers().push_back([](lua_State* L, const std::any& v) {
+    const auto* m = std::any_cast<std::shared_ptr<M>>(&v);
+    if (m) engine::lua::Stack<std::shared_ptr<M>>::Push(L, *m);
+    return m != nullptr;
+  });
+}
+
 }  // namespace
 
 void ExportPlatform() {
@@ -363,6 +404,7 @@ void ExportPlatform() {
     ExportNative();
     ExportLogin();
     ExportServices();
+    ExportKitProxies();
   });
 }
 

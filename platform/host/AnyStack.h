@@ -6,13 +6,27 @@
 #include <any>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/lua/Conversions.h"
 
 namespace engine::lua {
 
+// Kit values of exported types (a received push message, for one): each
+// pusher answers whether it pushed the value. Registered by the exports.
+using AnyPusher = bool (*)(lua_State* L, const std::any& v);
+inline std::vector<AnyPusher>& AnyPushers() {
+  static std::vector<AnyPusher> pushers;
+  return pushers;
+}
+
 template <>
 struct Stack<std::any> {
+  static bool PushRegistered(lua_State* L, const std::any& v) {
+    for (AnyPusher p : AnyPushers())
+      if (p(L, v)) return true;
+    return false;
+  }
   static int Push(lua_State* L, const std::any& v) {
     if (const auto* lv = std::any_cast<LuaValue>(&v)) {
       lv->Push(L);
@@ -26,7 +40,7 @@ struct Stack<std::any> {
       lua_pushinteger(L, *l);
     } else if (const auto* d = std::any_cast<double>(&v)) {
       lua_pushnumber(L, *d);
-    } else {
+    } else if (!PushRegistered(L, v)) {
       lua_pushnil(L);  // nothing, or a kit value scripts cannot hold
     }
     return 1;

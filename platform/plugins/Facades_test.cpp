@@ -169,7 +169,7 @@ class TestPushProxy : public Push::Proxy {
   }
   void AddTokenReceived(const SDKPush::OnTokenReceived& h) override {
     calls_->push_back("AddTokenReceived");
-    h(std::any(), PushTokenReceivedEventArgs{std::string("token-1")});
+    h.fn(std::any(), PushTokenReceivedEventArgs{std::string("token-1")});
   }
 
  private:
@@ -193,8 +193,8 @@ TEST_F(FacadeTest, PushByWhereItRuns) {
     auto handler = [&](const std::any&, const PushTokenReceivedEventArgs& e) {
       tokens.push_back(std::any_cast<std::string>(e.Token));
     };
-    SDKPush::AddTokenReceived(SDKPush::Mode::FM, handler);
-    SDKPush::AddTokenReceived(SDKPush::Mode::FM, handler);
+    SDKPush::AddTokenReceived(SDKPush::Mode::FM, {handler, {}});
+    SDKPush::AddTokenReceived(SDKPush::Mode::FM, {handler, {}});
     const auto lines = d.TakeMessages();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1], "SDKPush AddTokenReceived with mode: FM");

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/lua/EventBinding.h"
 #include "platform/host/ProxyRegistry.h"
 #include "platform/host/SDKBase.h"
 
@@ -25,8 +26,10 @@ class SDKPush : public SDKBase {
   enum class Mode : int32_t { FM = 0 };
   enum class ResultCode : int32_t { OK = 1, Error = 2 };
   using InitCallBack = std::function<void(ResultCode code, const std::string& msg, const std::any& data)>;
-  using OnTokenReceived = std::function<void(const std::any& sender, const PushTokenReceivedEventArgs& args)>;
-  using OnMessageReceived = std::function<void(const std::any& sender, const PushMessageReceivedEventArgs& args)>;
+  // A handler with its identity: removing one takes out its latest addition.
+  using OnTokenReceived = engine::lua::Handler<void(const std::any& sender, const PushTokenReceivedEventArgs& args)>;
+  using OnMessageReceived =
+      engine::lua::Handler<void(const std::any& sender, const PushMessageReceivedEventArgs& args)>;
 
   static std::shared_ptr<SDKPush> _inst;
   static void Bootstrap();
