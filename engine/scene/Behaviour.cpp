@@ -73,7 +73,7 @@ namespace {
 constexpr auto ForEachActive = [](const char* what, auto f) { BehaviourList::ForEachActive(what, f); };
 }  // namespace
 
-Behaviour::Behaviour(const Behaviour& other) : Component(other), enabled_(other.enabled_) {}
+Behaviour::Behaviour(const Behaviour& other) : Component(other), enabled_(other.enabled_) { behaviour_ = this; }
 
 Behaviour::~Behaviour() {
   Unregister();
@@ -96,7 +96,10 @@ void Behaviour::Register() {
   if (slot_ >= 0) return;
   slot_ = static_cast<int>(s.active.size());
   s.active.push_back(this);
-  if (!started_) s.pendingStart.push_back(weak_from_this());
+  if (!started_ && !startQueued_) {
+    startQueued_ = true;
+    s.pendingStart.push_back(weak_from_this());
+  }
 }
 
 void Behaviour::Unregister() {
@@ -104,8 +107,9 @@ void Behaviour::Unregister() {
   if (slot_ < 0) return;
   s.active[static_cast<size_t>(slot_)] = nullptr;
   slot_ = -1;
-  ++s.removed;
-  BehaviourList::Compact();
+  // Compacting is linear in the list: done once the holes are half of it, so
+  // objects leaving and coming back (pools) cost the same however many are active.
+  if (++s.removed * 2 > s.active.size()) BehaviourList::Compact();
 }
 
 std::shared_ptr<RoutineHandle> Behaviour::StartCoroutine(std::shared_ptr<Enumerator> routine) {
@@ -168,6 +172,7 @@ void Behaviour::RunPendingStarts() {
   for (size_t i = 0; i < s.pendingStart.size(); ++i) {
     auto o = s.pendingStart[i].lock();
     auto* b = static_cast<Behaviour*>(o.get());
+    if (b) b->startQueued_ = false;
     if (!b || b->started_ || b->IsDestroyed() || !b->IsActiveAndEnabled()) continue;
     b->started_ = true;
     Lifecycle::Call(b, "Start", [b] { b->Start(); });
@@ -234,6 +239,8 @@ void Behaviour::ResetForTests() {
   auto& s = S();
   for (Behaviour* b : s.active)
     if (b) b->slot_ = -1;
+  for (const auto& w : s.pendingStart)
+    if (auto o = w.lock()) static_cast<Behaviour*>(o.get())->startQueued_ = false;
   s = BehaviourState();
 }
 

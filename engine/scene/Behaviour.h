@@ -18,14 +18,13 @@ class RoutineHandle;
 
 class Behaviour : public Component {
  public:
-  Behaviour() = default;
+  Behaviour() { behaviour_ = this; }
   ~Behaviour() override;
 
   bool Enabled() const { return enabled_; }
   // Calls OnEnable / OnDisable when the object is active in its hierarchy.
   void SetEnabled(bool enabled);
   bool IsEnabledSelf() const override { return enabled_; }
-  Behaviour* AsBehaviour() override { return this; }
   // A behaviour that is also a VisibilityReceiver answers itself (renderers ask on every enable).
   virtual VisibilityReceiver* AsVisibilityReceiver() { return nullptr; }
   // Enabled, on an object active in its hierarchy, and woken.
@@ -97,6 +96,7 @@ class Behaviour : public Component {
 
   bool enabled_ = true;
   bool started_ = false;
+  bool startQueued_ = false;  // in the pending-start list: enabled again before the next frame, it is not added twice
   int slot_ = -1;  // index in the active list, -1 when not in it
   std::vector<RoutineHandle*> routines_;  // running ones, kept by the routine runner
 };

@@ -83,8 +83,8 @@ class Component : public Object {
   // Behaviour overrides it with its enabled flag; other components count as enabled.
   virtual bool IsEnabledSelf() const { return true; }
   // This component as a behaviour, or null: the lifecycle asks it for every
-  // component it wakes or stops, where a dynamic_cast would dominate.
-  virtual Behaviour* AsBehaviour() { return nullptr; }
+  // component it wakes or stops, where a cast or even a virtual call shows.
+  Behaviour* AsBehaviour() const { return behaviour_; }
 
   virtual void Awake() {}
   virtual void OnEnable() {}
@@ -104,6 +104,7 @@ class Component : public Object {
   friend class Behaviour;
   friend struct Lifecycle;
   SceneObject* owner_ = nullptr;
+  Behaviour* behaviour_ = nullptr;  // set by Behaviour's constructors, never copied
   bool awoken_ = false;
   bool enableCalled_ = false;  // OnEnable ran and OnDisable has not since
 };

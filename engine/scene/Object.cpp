@@ -45,8 +45,10 @@ void Object::DestroyImmediate(Object* o) {
   if (!o || o->destroyed_ || o->destroying_ || o->RefusesDestroy()) return;
   auto keep = o->weak_from_this().lock();  // detaching may drop the owner's hold
   o->destroying_ = true;
+  NoteWakeChange();
   o->OnDestroying();
   o->destroyed_ = true;
+  NoteWakeChange();
 }
 
 void Object::ProcessPendingDestroys(double gameTime) {

@@ -40,6 +40,11 @@ class Object : public std::enable_shared_from_this<Object> {
   // How many objects have been freed so far. A walk over raw pointers that
   // callbacks might free compares it before each step.
   static uint64_t FreedCount() { return freedCount_.load(std::memory_order_relaxed); }
+  // Counts every change that can make an object stop or start waking (being
+  // destroyed, activation, parents, scenes loading): activation re-reads the
+  // hierarchy after a callback only when it moved.
+  static uint64_t WakeChanges() { return wakeChanges_.load(std::memory_order_relaxed); }
+  static void NoteWakeChange() { wakeChanges_.fetch_add(1, std::memory_order_relaxed); }
   static void ResetPendingDestroysForTests();
 
  protected:
@@ -51,7 +56,10 @@ class Object : public std::enable_shared_from_this<Object> {
   virtual void OnDestroying() {}
   // An object that must not be destroyed on its own logs why and answers true.
   virtual bool RefusesDestroy() const { return false; }
-  void MarkDestroyed() { destroyed_ = true; }
+  void MarkDestroyed() {
+    destroyed_ = true;
+    NoteWakeChange();
+  }
 
  private:
   int id_;
@@ -59,6 +67,7 @@ class Object : public std::enable_shared_from_this<Object> {
   bool destroyed_ = false;
   bool destroying_ = false;
   static inline std::atomic<uint64_t> freedCount_{0};
+  static inline std::atomic<uint64_t> wakeChanges_{0};
 };
 
 }  // namespace engine

@@ -79,6 +79,7 @@ void SceneManager::FinishLoading(Scene* scene, bool makeActive) {
   auto& s = S();
   if (!scene || !scene->valid_ || scene->loaded_) return;
   scene->loaded_ = true;
+  Object::NoteWakeChange();
   if (makeActive || !s.active) {
     s.active = scene;
     Time::MarkLevelLoaded();
@@ -97,6 +98,7 @@ bool SceneManager::UnloadScene(Scene* scene) {
   scene->roots_.clear();
   scene->loaded_ = false;
   scene->valid_ = false;
+  Object::NoteWakeChange();
   // Callbacks may have loaded or unloaded scenes meanwhile.
   it = std::find_if(s.scenes.begin(), s.scenes.end(), [scene](const auto& p) { return p.get() == scene; });
   s.unloaded.push_back(std::move(*it));

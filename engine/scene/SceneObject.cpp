@@ -107,23 +107,31 @@ bool Usable(const Component* c, const SceneObject* o) {
 
 }  // namespace
 
+// Callers have seen o able to wake.
 void Lifecycle::Wake(Component* c, SceneObject* o) {
+  const uint64_t changes = Object::WakeChanges();
   std::shared_ptr<Object> hold;  // Awake may destroy c, which is read again below
   if (!c->awoken_) {
     hold = c->shared_from_this();
     c->awoken_ = true;
     Call(c, "Awake", [c] { c->Awake(); });
   }
-  if (o->CanWake() && Usable(c, o) && c->IsEnabledSelf() && !c->enableCalled_) Enable(c);
+  if ((Object::WakeChanges() == changes || o->CanWake()) && Usable(c, o) && c->IsEnabledSelf() &&
+      !c->enableCalled_)
+    Enable(c);
 }
 
 void Lifecycle::Activate(SceneObject* o) {
   if (!o->CanWake()) return;
   bool awake = true;
+  uint64_t changes = Object::WakeChanges();
   WalkList(o->components_, [&](Component* c) {
     if (!Usable(c, o)) return true;
     Wake(c, o);
-    return awake = o->CanWake();  // a callback may deactivate or destroy it
+    // A callback may have deactivated or destroyed it.
+    if (Object::WakeChanges() == changes) return true;
+    changes = Object::WakeChanges();
+    return awake = o->CanWake();
   });
   if (!awake) return;
   WalkList(o->transform_->children_, [o](SceneObject* child) {
@@ -354,6 +362,7 @@ void SceneObject::SetActive(bool active) {
   if (activeSelf_ == active) return;
   bool was = CanWake();
   activeSelf_ = active;
+  NoteWakeChange();
   if (IsBeingDestroyed()) return;
   bool now = CanWake();
   if (was && !now) Lifecycle::Deactivate(this);
@@ -370,6 +379,7 @@ void SceneObject::SetLayer(int layer) {
 
 void SceneObject::SetSceneRecursive(Scene* scene) {
   scene_ = scene;
+  NoteWakeChange();
   for (auto& child : transform_->children_) child->SetSceneRecursive(scene);
 }
 

@@ -136,6 +136,7 @@ void Transform::Reparent(Transform* parent, Scene* scene, int index) {
   if (auto* list = SiblingList())
     std::erase_if(*list, [o](const std::shared_ptr<SceneObject>& c) { return c.get() == o; });
   parent_ = parent;
+  Object::NoteWakeChange();
   Scene* target = scene;
   std::vector<std::shared_ptr<SceneObject>>* list = nullptr;
   if (parent) {

@@ -8,7 +8,7 @@ using engine::SceneObject;
 SceneObject* SceneObjectPool::Require(const std::string& path, const engine::Vector3& position,
                                       const engine::Vector3& scale, const engine::Quaternion& rotation) {
   SceneObject* obj = nullptr;
-  auto& idle = mObjects[path];
+  Idle& idle = IdleOf(path);
   if (!idle.empty()) {
     engine::Ref<SceneObject> last = std::move(idle.back());
     idle.pop_back();
@@ -26,9 +26,17 @@ SceneObject* SceneObjectPool::Require(const std::string& path, const engine::Vec
 
 void SceneObjectPool::Release(const std::string& path, SceneObject* obj) {
   if (!engine::Object::IsAlive(obj)) return;
-  mObjects[path].emplace_back(obj);
+  IdleOf(path).emplace_back(obj);
   obj->SetActive(false);
   obj->GetTransform()->SetParent(nullptr, false);
+}
+
+SceneObjectPool::Idle& SceneObjectPool::IdleOf(const std::string& path) {
+  if (mLastPath && *mLastPath == path) return *mLastIdle;
+  auto& entry = *mObjects.try_emplace(path).first;
+  mLastPath = &entry.first;
+  mLastIdle = &entry.second;
+  return entry.second;
 }
 
 bool SceneObjectPool::HasCache(const std::string& path) const {
@@ -40,6 +48,10 @@ void SceneObjectPool::Clear(const std::string& path) {
   auto it = mObjects.find(path);
   if (it == mObjects.end()) return;
   for (const auto& o : it->second) KXW::Map::Utils::DestroySceneObject(o.Get());
+  if (mLastIdle == &it->second) {
+    mLastPath = nullptr;
+    mLastIdle = nullptr;
+  }
   mObjects.erase(it);
 }
 
@@ -48,6 +60,8 @@ void SceneObjectPool::Clear() {
     for (const auto& o : idle) KXW::Map::Utils::DestroySceneObject(o.Get());
   }
   mObjects.clear();
+  mLastPath = nullptr;
+  mLastIdle = nullptr;
 }
 
 SceneObject* OptimizedSceneObjectPool::Require(int32_t modelTemplateID, int32_t lod) {

@@ -34,8 +34,15 @@ class SceneObjectPool {
   void OnDestroy() { Clear(); }
 
  private:
+  using Idle = std::vector<engine::Ref<engine::SceneObject>>;
+  // The idle list of a path; the last one asked is kept, since models ask for
+  // the same path many times in a row (map nodes stay put until erased).
+  Idle& IdleOf(const std::string& path);
+
   CreateFunc mCreateFunc;
-  std::unordered_map<std::string, std::vector<engine::Ref<engine::SceneObject>>> mObjects;
+  std::unordered_map<std::string, Idle> mObjects;
+  const std::string* mLastPath = nullptr;
+  Idle* mLastIdle = nullptr;
 };
 
 class OptimizedSceneObjectPool {
