@@ -163,6 +163,16 @@ int Run(const RunnerOptions& options) {
   engineOptions.dataDir = std::filesystem::absolute(options.dataDir).lexically_normal().string();
   engineOptions.version = package->version;
   const bool namedScene = !options.scene.empty();
+  if (namedScene) {
+    const std::string file = engine::prefab::SceneFile(engineOptions.packageDir, options.scene);
+    if (file.empty() || !std::filesystem::is_regular_file(file, ec)) {
+      std::string text = "kxw: the package has no scene \"";
+      text += options.scene;
+      text += "\"";
+      engine::Log::Error(text);
+      return 1;
+    }
+  }
   engineOptions.firstScene = namedScene ? kCatalogueScene : package->firstScene;
   for (const PackageInfo::Video& v : package->videos) engine::VideoPlayer::RegisterClip(v.url, v.length, static_cast<float>(v.frameRate));
   engineOptions.logLevel = options.logLevel;

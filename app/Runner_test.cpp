@@ -323,6 +323,18 @@ TEST_F(RunnerTest, TheOfflineMapSceneRunsWithoutScriptsOverItsKeys) {
   AB::Assets::ResetForTests();
 }
 
+TEST_F(RunnerTest, ASceneThePackageLacksStopsTheRunner) {
+  WritePackage(R"({"firstScene": "Boot"})");
+  for (const char* name : {"Nowhere", "../Scenes/Boot", "."}) {
+    RunnerOptions options = Options(10);
+    options.scene = name;
+    EXPECT_EQ(app::Run(options), 1) << name;
+    std::string text = "kxw: the package has no scene \"";
+    text += name;
+    EXPECT_TRUE(WasLogged(engine::LogType::Error, text)) << name;
+  }
+}
+
 TEST_F(RunnerTest, BadPackageDescriptionsFailWithAClearError) {
   struct Case {
     const char* text;  // null: no file

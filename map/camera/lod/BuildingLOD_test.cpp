@@ -3,11 +3,15 @@
 // entering and leaving, resource spots and the camera switch test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/lua/LuaEnv.h"
+#include "engine/runtime/Application.h"
+#include "engine/runtime/Debug.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Camera.h"
 #include "engine/runtime/Errors.h"
@@ -429,6 +433,39 @@ TEST_F(BuildingLODTest, TheRisingCityTestCreatesAndRemovesItsCityInTurn) {
   EXPECT_FLOAT_EQ(test->city()->GetTransform()->Position().x, 650);
 }
 
+TEST_F(BuildingLODTest, TheRisingCityOpensAsTheCameraComesDown) {
+  LookAt(600, 600, 60);
+  RisingCityLODTest::Test({600, 0, 600});
+  auto* manager = RisingCityLODTest::testObject()->GetComponent<RisingCityLODTest>()->city()->GetComponent<CityLODManager>();
+  ASSERT_TRUE(manager);
+  const float open = BuildingLODManager::mCityOpenCameraHeight, collapse = BuildingLODManager::mCityCollapseCameraHeight;
+  ASSERT_LT(collapse, open);
+  auto visible = [&] {
+    int n = 0;
+    for (BuildingLODControl* b : manager->cities()) n += b->isVisible() ? 1 : 0;
+    return n;
+  };
+  auto moveTo = [&](float to) {
+    const float step = to < MapMgr::GetMapCameraHeight() ? -1.0f : 1.0f;
+    for (float h = MapMgr::GetMapCameraHeight() + step; step < 0 ? h >= to : h <= to; h += step) {
+      const float last = MapMgr::GetMapCameraHeight();
+      MapMgr::SetLookAtPosition(600, 600, h);
+      MapCameraMgr::SetCameraHeightsForTests(h, last);
+      MapMgr::SetZoom(MapMgr::CalculateCameraZoom(h));
+      BuildingLODManagerController::Update();
+    }
+  };
+  moveTo(collapse - 2);
+  EXPECT_EQ(visible(), 9) << "below the collapse height every building";
+  EXPECT_TRUE(manager->GetItemRoot()->ActiveSelf()) << "sinking through the lower limit shows the decorations";
+  EXPECT_TRUE(WasLogged(engine::LogType::Log, "OnDownScaleEventHandler"));
+  moveTo((collapse + open) / 2);
+  EXPECT_FALSE(manager->GetItemRoot()->ActiveSelf()) << "rising through it hides them again";
+  EXPECT_TRUE(manager->cities().front()->isVisible());
+  moveTo(open + 5);
+  EXPECT_EQ(visible(), 1) << "above the open height only the main building";
+}
+
 TEST_F(BuildingLODTest, TheResourceBuildingTestAddsASpotOnEveryCall) {
   ResourceBuildingLODTest::Test({600, 0, 600});
   ResourceBuildingLODTest::Test({620, 0, 600});
@@ -447,6 +484,64 @@ TEST_F(BuildingLODTest, TheResourceBuildingTestAddsASpotOnEveryCall) {
   ASSERT_TRUE(test->testAsset);
   EXPECT_FALSE(test->testAsset->GetComponent<ResourceBuildingLODManager>()->inited()) << "the loaded instance stays as it is";
   EXPECT_FALSE(WasLogged(engine::LogType::Error, "main building not found"));
+}
+
+TEST_F(BuildingLODTest, ASecondInitIsIgnoredAndTheFirstUpdateHappensOnce) {
+  BuildingLODManager::mCityOpenCameraHeight = 18;
+  BuildingLODManager::mCityCollapseCameraHeight = 15;
+  auto* group = Root<Group>("Group", {600, 0, 600});
+  group->InitBase(nullptr, group->GetSceneObject(), 0, false, nullptr);
+  auto* other = Root<Group>("Other", {600, 0, 600});
+  other->InitBase(nullptr, other->GetSceneObject(), 0, false, nullptr);
+  BuildingLODControl* a = Building("A", {600, 0, 600}, 1, 1);
+  a->Init(group, false);
+  a->Init(other, false);
+  EXPECT_EQ(a->lodManager(), group) << "the second Init is ignored";
+  EXPECT_TRUE(other->cities().empty());
+
+  LookAt(100, 100, 30);  // above the band and out of view
+  const engine::Rect view = MapMgr::GetRenderArea();
+  group->UpdateCity(view);
+  EXPECT_FALSE(a->isVisible()) << "the first update applies whatever the height and view";
+  group->UninitBase();
+  group->InitBase(nullptr, group->GetSceneObject(), 0, false, nullptr);
+  BuildingLODControl* b = Building("B", {600, 0, 600}, 1, 1);
+  b->Init(group, false);
+  group->UpdateCity(view);
+  EXPECT_TRUE(b->isVisible()) << "after a new Init the first update is not repeated";
+}
+
+TEST_F(BuildingLODTest, DebugShapesAreDrawnInTheEditorOnly) {
+  auto* group = Root<Group>("Group", {600, 0, 600});
+  group->InitBase(nullptr, group->GetSceneObject(), 0, true, nullptr);
+  BuildingLODControl* b = Building("B", {602, 0, 600}, 1.5f, 0);
+  b->GetSceneObject()->AddComponent<engine::BoxCollider>()->SetSize({2, 1, 2});
+  b->Init(group, false);
+  engine::Debug::SetRecording(true);
+  player.Step(1.0 / 30);
+  EXPECT_TRUE(engine::Debug::Shapes().empty()) << "not in the editor";
+
+  engine::Application::SetIsEditor(true);
+  player.Step(1.0 / 30);
+  engine::Application::SetIsEditor(false);
+  std::vector<std::string> drawn;
+  for (const engine::DebugShape& d : engine::Debug::Shapes()) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%s %.0f,%.0f,%.0f at %.0f r%.2f", d.kind == engine::DebugShape::Kind::WireCube ? "cube" : "sphere",
+                  static_cast<double>(d.color.r), static_cast<double>(d.color.g), static_cast<double>(d.color.b),
+                  static_cast<double>(d.center.x), static_cast<double>(d.size.x));
+    drawn.push_back(text);
+  }
+  char sphere[64];
+  std::snprintf(sphere, sizeof sphere, "sphere 1,1,1 at 602 r%.2f", static_cast<double>(1.5f * b->GetTransform()->LocalScale().x));
+  const engine::Rect area = MapMgr::GetRenderArea();
+  char rect[64];
+  std::snprintf(rect, sizeof rect, "cube 1,0,1 at %.0f r%.2f", static_cast<double>(area.x + area.width / 2),
+                static_cast<double>(area.width));
+  std::sort(drawn.begin(), drawn.end());
+  std::vector<std::string> expected = {"sphere 0,0,1 at 600 r4.00", sphere, "cube 1,0,0 at 602 r2.00", rect};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(drawn, expected);
 }
 
 TEST_F(BuildingLODTest, ScriptsRunBothTestComponents) {
