@@ -41,6 +41,19 @@ engine::Transform* Troops::Root() const {
   return t->Parent() ? t->Parent() : t;
 }
 
+const Troops::Pose& Troops::WorldPose() const {
+  const engine::Transform* t = GetTransform();
+  const uint64_t stamp = t->ChangeStamp();
+  if (stamp != poseStamp_) {
+    poseStamp_ = stamp;
+    pose_.position = t->Position();
+    pose_.rotation = t->Rotation();
+    pose_.right = pose_.rotation * Vector3::Right();
+    pose_.forward = pose_.rotation * Vector3::Forward();
+  }
+  return pose_;
+}
+
 engine::SceneObject* Troops::Instantiate(int type) const {
   const std::string path = TroopsModelNew ? TroopsModelNew->getSceneObject(type) : std::string();
   if (path.empty()) return nullptr;

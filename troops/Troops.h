@@ -12,6 +12,7 @@
 
 #include "engine/collections/Dictionary.h"
 #include "engine/collections/Event.h"
+#include "engine/math/Quaternion.h"
 #include "engine/math/Vector3.h"
 #include "engine/scene/Behaviour.h"
 #include "engine/scene/Ref.h"
@@ -113,6 +114,14 @@ class Troops : public engine::Behaviour {
 
   // The march root: the parent of this object (this object itself without one).
   engine::Transform* Root() const;
+  // This object's world pose, read again only after it or a parent changed:
+  // every unit of the formation reads it late in each frame.
+  struct Pose {
+    engine::Vector3 position;
+    engine::Quaternion rotation;
+    engine::Vector3 right, forward;
+  };
+  const Pose& WorldPose() const;
 
   static void ResetForTests();
 
@@ -126,4 +135,7 @@ class Troops : public engine::Behaviour {
 
  private:
   engine::SceneObject* Instantiate(int type) const;
+
+  mutable Pose pose_;
+  mutable uint64_t poseStamp_ = UINT64_MAX;
 };

@@ -13,6 +13,7 @@
 #include "act/ActMgr.h"
 #include "act/ActTesting.h"
 #include "act/ActTrace.h"
+#include "engine/lua/LuaEnv.h"
 #include "engine/math/Random.h"
 #include "troops/TroopsTesting.h"
 
@@ -487,6 +488,54 @@ TEST_F(CombatTest, AFormationDestroyedWithPendingStepsDoesNothing) {
     EXPECT_TRUE(Take().empty()) << (byEngine ? "destroyed by the engine" : "destroyed");
     b->Destroy();
   }
+}
+
+TEST_F(CombatTest, ScriptsReachTheCombatOperations) {
+  Troops* a = Formation({Hero(100), Hero(101)}, Soldiers(3, 1));
+  Troops* b = Formation({}, Soldiers(2, 1), "enemy_troop");
+  Troops* empty = Formation({}, {});
+  Run(20);
+  Take();
+  engine::lua::LuaEnv env;
+  env.Globals().Set("a", a);
+  env.Globals().Set("b", b);
+  env.Globals().Set("empty", empty);
+  env.Globals().Set("enemyActor", b->m_Actor);
+  const auto r = env.DoString(R"(
+    local d = a.m_detail
+    a:StartAttack(b)
+    a:StartAttack(enemyActor)
+    local params = d:SetMultiTargets({source = "x"}, b.m_detail, nil)
+    local picked = #d:GetSoldierByType(1)
+    a:Attack(1, b, 1)
+    a:HeroSkill("skill", 101, b, 1000)
+    b:DeleteUnitByType(1)
+    return picked, empty.m_detail:GetSoldierByType(1) == nil, params.source, params.targets_2,
+           d.m_AtkTarget == b.m_detail, d.m_AtkActor ~= nil, #d.m_HeroTroops, #d:GetAllSoldierByID(2)
+  )");
+  ASSERT_EQ(r.size(), 8u);
+  for (size_t i = 0; i < r.size(); ++i) ASSERT_FALSE(r[i].IsNil()) << i;
+  EXPECT_EQ(r[0].AsNumber(), 3);
+  EXPECT_TRUE(r[1].ToBool());
+  EXPECT_EQ(r[2].AsString(), "x");
+  EXPECT_EQ(r[3].AsString(), NameOf(b->m_detail->Units()[1]));
+  EXPECT_TRUE(r[4].ToBool());
+  EXPECT_TRUE(r[5].ToBool());
+  EXPECT_EQ(a->m_detail->m_AtkActor, b->m_Actor);
+  EXPECT_EQ(r[6].AsNumber(), 2);
+  EXPECT_EQ(r[7].AsNumber(), 1);
+  TroopsFollow* fallen = b->m_detail->Units()[0];
+  EXPECT_TRUE(fallen->GetIsDead());
+  const std::string fallenName = NameOf(fallen);
+  Run(2200);
+  const std::vector<Started> started = Take();
+  // Attacker 0 aimed at the soldier that died meanwhile: found missing, nothing shown.
+  const std::vector<Started> attacks = Named(started, "atk");
+  EXPECT_FALSE(attacks.empty());
+  EXPECT_LT(attacks.size(), 3u);
+  for (const Started& s : attacks) EXPECT_NE(s.parameters.at("target"), fallenName);
+  EXPECT_EQ(Named(started, "skill").size(), 1u);
+  EXPECT_FALSE(Named(started, "hero_atk").empty());
 }
 
 }  // namespace

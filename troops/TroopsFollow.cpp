@@ -101,12 +101,12 @@ Vector3 TroopsFollow::GetLookPos() {
   Troops* mc = m_MC.Get();
   TroopsDetail* detail = Detail();
   if (!mc || !detail || !detail->data) return Node()->Position();
-  engine::Transform* t = mc->GetTransform();
-  return SlotOf(*mc, *detail, t->Position(), t->Rotation(), detail->GetUnitScaleFloat());
+  return SlotOf(*mc, *detail, detail->GetUnitScaleFloat());
 }
 
-Vector3 TroopsFollow::SlotOf(const Troops& mc, const TroopsDetail& detail, const Vector3& at, const Quaternion& rotation,
-                             float s) {
+Vector3 TroopsFollow::SlotOf(const Troops& mc, const TroopsDetail& detail, float s) {
+  const Troops::Pose& pose = mc.WorldPose();
+  const Quaternion& rotation = pose.rotation;
   const engine::Vector2 p = detail.data->GetPos(m_index, mc.IsFireFormation(), IsHero(), m_isRally);
   // An unchanged heading (the common case) has angle 0 without the arc cosine.
   const bool same = rotation.x == OldMcQuaterning.x && rotation.y == OldMcQuaterning.y &&
@@ -116,7 +116,7 @@ Vector3 TroopsFollow::SlotOf(const Troops& mc, const TroopsDetail& detail, const
     if (a > 120) m_IsFlip = !m_IsFlip;
     OldMcQuaterning = rotation;
   }
-  return at + rotation * Vector3::Right() * ((m_IsFlip ? -p.x : p.x) * s) + rotation * Vector3::Forward() * (p.y * s);
+  return pose.position + pose.right * ((m_IsFlip ? -p.x : p.x) * s) + pose.forward * (p.y * s);
 }
 
 float TroopsFollow::GetSpeed() const { return SpeedFor(m_MC.Get(), Detail()); }
@@ -145,10 +145,12 @@ bool TroopsFollow::TryLookAt(engine::Transform* trans, const Vector3& toPos, flo
 
 Vector3 TroopsFollow::GetPosition() const { return m_Actor ? m_Actor->position() : Node()->Position(); }
 
-bool TroopsFollow::IsOutScreen(const engine::Transform* tran) {
+bool TroopsFollow::IsOutScreen(const engine::Transform* tran) { return tran && IsOutScreenAt(tran->Position()); }
+
+bool TroopsFollow::IsOutScreenAt(const Vector3& point) {
   ::MapCamera* camera = MapMgr::MapCamera();
-  if (!camera || !tran) return false;
-  const Vector3 v = camera->WorldToViewportPoint(tran->Position());
+  if (!camera) return false;
+  const Vector3 v = camera->WorldToViewportPoint(point);
   return v.x < 0 || v.x > 1 || v.y < 0 || v.y > 1;
 }
 
@@ -183,8 +185,10 @@ void TroopsFollow::SetShowLevel(TroopsDetailLevel level, bool delay) {
 }
 
 void TroopsFollow::ShowEffectPoint(bool isShow) {
+  // Compared first: the late step asks every frame, and the object is rarely in cache.
+  if (isShow == pointIsShowing) return;
   engine::SceneObject* p = m_effectPoint.Get();
-  if (!p || isShow == pointIsShowing) return;
+  if (!p) return;
   p->SetActive(isShow);
   pointIsShowing = isShow;
 }
@@ -295,15 +299,15 @@ void TroopsFollow::LateUpdate() {
       SetAlpha(IsHero() || m_showLevel >= detail->m_ShowLevel, false);
     }
   }
-  engine::Transform* troop = mc->GetTransform();
-  const Vector3 troopAt = troop->Position();
-  const Quaternion troopRotation = troop->Rotation();
-  Vector3 t = detail->data ? SlotOf(*mc, *detail, troopAt, troopRotation, s) : node->Position();
-  const float dt = engine::Time::DeltaTime();
+  const Troops::Pose& troop = mc->WorldPose();
+  const Quaternion troopRotation = troop.rotation;
   const Vector3 nodeAt = node->Position();
-  const bool moving = mc->m_ReachTime > 0 || Vector3::Distance(nodeAt, t) >= SpeedFor(mc, detail) * dt;
+  Vector3 t = detail->data ? SlotOf(*mc, *detail, s) : nodeAt;
+  const float dt = engine::Time::DeltaTime();
+  const float speed = SpeedFor(mc, detail);
+  const bool moving = mc->m_ReachTime > 0 || Vector3::Distance(nodeAt, t) >= speed * dt;
   PlayAnim(moving);
-  const bool onScreen = !IsOutScreen(node) || !IsOutScreen(troop);
+  const bool onScreen = !IsOutScreenAt(nodeAt) || !IsOutScreenAt(troop.position);
   const bool steer = m_IsShow && onScreen && (m_IsMoving || mc->IsMoving() || m_isCover) && IsInitPos;
   if (!steer || Vector3::Distance(nodeAt, t) > 20) {
     node->SetRotation(troopRotation);
@@ -312,20 +316,21 @@ void TroopsFollow::LateUpdate() {
     m_isCover = false;
     return;
   }
+  // Covering ends once the troop moves; the speed read above did not depend on it then.
   if (mc->IsMoving()) m_isCover = false;
-  float v = SpeedFor(mc, detail);
+  float v = speed;
   if (detail->TurnDis > 0 && mc->IsMoving()) {
     const float d = mc->GetCurrentStepDistance();
     const float L = s * detail->TurnDis;
     if (d < L) {
-      t = t + troopRotation * Vector3::Forward() * (L - d);
-      v = m_speedTroop * Vector3::Distance(node->Position(), t) / (L - d);
+      t = t + troop.forward * (L - d);
+      v = m_speedTroop * Vector3::Distance(nodeAt, t) / (L - d);
     }
   }
-  const float dist = Vector3::Distance(node->Position(), t);
+  const float dist = Vector3::Distance(nodeAt, t);
   if (dist < v * dt) {
     if (dist == 0) m_isCover = false;
-    if (mc->IsMoving() && (node->Position() - t).SqrMagnitude() < 1e-10f) {
+    if (mc->IsMoving() && (nodeAt - t).SqrMagnitude() < 1e-10f) {
       TryLookAt(node, troopRotation, speedArgle);
     } else if (mc->IsMoving()) {
       TryLookAt(node, t, speedArgle);
@@ -336,7 +341,7 @@ void TroopsFollow::LateUpdate() {
     }
   } else {
     TryLookAt(node, t, speedArgle);
-    node->SetPosition(Vector3::MoveTowards(node->Position(), t, v * dt));
+    node->SetPosition(Vector3::MoveTowards(nodeAt, t, v * dt));
   }
   ShowEffectPoint(true);
 }

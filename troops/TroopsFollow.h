@@ -118,9 +118,9 @@ class TroopsFollow : public engine::Behaviour {
  private:
   TroopsDetail* Detail() const;
   float SpeedFor(const Troops* mc, const TroopsDetail* detail) const;
-  // The slot for the troop at `at` turned by `rotation`, at unit scale s; the mirror check on the way.
-  engine::Vector3 SlotOf(const Troops& mc, const TroopsDetail& detail, const engine::Vector3& at,
-                         const engine::Quaternion& rotation, float s);
+  // The slot for the troop's pose at unit scale s; the mirror check on the way.
+  engine::Vector3 SlotOf(const Troops& mc, const TroopsDetail& detail, float s);
+  static bool IsOutScreenAt(const engine::Vector3& point);
 };
 
 class Unit : public engine::Behaviour {
