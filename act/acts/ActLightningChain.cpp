@@ -10,7 +10,7 @@ namespace KXW::Act {
 
 using namespace effects;
 
-ActLightningChain::ActLightningChain(ActSet& set, PropertiesParameter& para) : Act(set, para) {
+ActLightningChain::ActLightningChain(ActSet& set, PropertiesParameter& para) : Act(set, para), cookie_(set.Cookie) {
   assetPath_ = para.GetProperty<std::string>("asset_path", "");
   detail_ = para.GetProperty<int>("detail", 1);
   displacement_ = para.GetProperty<int>("displacement", 5);
@@ -28,6 +28,7 @@ ActLightningChain::ActLightningChain(ActSet& set, PropertiesParameter& para) : A
 bool ActLightningChain::Start() {
   engine::SceneObject* o = assetPath_.empty() ? nullptr : ResourceMgr::LoadSceneObject(assetPath_);
   if (!o) return true;
+  o->SetName(assetPath_ + cookie_);
   object_ = engine::Ref<engine::SceneObject>(o);
   auto* chain = o->GetComponentInChildren<::KXW::Utils::LightningChain>();
   if (!chain) return true;
@@ -44,6 +45,7 @@ bool ActLightningChain::Start() {
   chain->startOffset = startOffset_;
   chain->targetOffset = targetOffset_;
   o->SetActive(true);
+  Trace("shown", o);
   return false;
 }
 
@@ -54,6 +56,7 @@ bool ActLightningChain::Update(const TimeDeltaInfo& delta) {
 
 void ActLightningChain::End(bool isCancel) {
   Act::End(isCancel);
+  Trace("removed", object_.Get());
   ResourceMgr::Unload(object_.Get());
   object_ = {};
   chain_ = {};

@@ -26,6 +26,7 @@ class ActLightningChain : public Act {
   ::KXW::Utils::LightningChain* Chain() const;
 
  private:
+  std::string cookie_;
   std::string assetPath_;
   int detail_;
   int displacement_;

@@ -1,6 +1,9 @@
 #include "act/acts/ActLinkEffect.h"
 
+#include <string>
+
 #include "act/ActSet.h"
+#include "act/ActTrace.h"
 #include "act/actor/ActorMgr.h"
 #include "act/acts/EffectSupport.h"
 #include "boot/resources/ResourceMgr.h"
@@ -11,7 +14,23 @@ namespace KXW::Act {
 
 using namespace effects;
 
-ActLinkEffect::ActLinkEffect(ActSet& set, PropertiesParameter& para) : Act(set, para) {
+namespace {
+
+// For the act trace: "effect hop <n>: <name> from (x, y, z) to (x, y, z)".
+void TraceHop(const engine::SceneObject* fly, size_t hop, const engine::Vector3& from, const engine::Vector3& to) {
+  if (!ActTrace::Enabled || !fly) return;
+  std::string line = "effect hop ";
+  line += std::to_string(hop);
+  line += ": ";
+  line += fly->Name();
+  line += engine::text::Format(" from ({0:F2}, {1:F2}, {2:F2}) to ({3:F2}, {4:F2}, {5:F2})", from.x, from.y, from.z, to.x,
+                               to.y, to.z);
+  ActTrace::Record(std::move(line));
+}
+
+}  // namespace
+
+ActLinkEffect::ActLinkEffect(ActSet& set, PropertiesParameter& para) : Act(set, para), cookie_(set.Cookie) {
   enable_ = para.GetProperty<bool>("enable", true);
   speed_ = para.GetProperty<float>("speed", 1.0f);
   flyEffectPath_ = para.GetProperty<std::string>("fly_effect", "");
@@ -58,10 +77,12 @@ bool ActLinkEffect::Start() {
   for (size_t i = 0; i < targets_.size(); ++i) {
     engine::SceneObject* hit = LoadHidden(hitEffectPath_);
     if (!hit) return Stop("加载受击特效" + hitEffectPath_ + "失败");
+    hit->SetName(hitEffectPath_ + cookie_);
     hitEffects_.emplace_back(hit);
   }
   engine::SceneObject* fly = LoadHidden(flyEffectPath_);
   if (!fly) return Stop("加载轨迹特效资源 " + flyEffectPath_ + " 失败.");
+  fly->SetName(flyEffectPath_ + cookie_);
   flyEffect_ = engine::Ref<engine::SceneObject>(fly);
   if (!ChangeNextTarget()) return Stop("没有目标");
   fly->SetActive(false);
@@ -76,6 +97,7 @@ bool ActLinkEffect::ChangeNextTarget() {
     if (engine::SceneObject* hit = hitEffects_[next_ - 1].Get()) {
       hit->GetTransform()->SetPosition(hopEnd_);
       hit->SetActive(true);
+      Trace("hit", hit);
     }
   }
   if (next_ == targets_.size()) return false;
@@ -85,6 +107,7 @@ bool ActLinkEffect::ChangeNextTarget() {
   ++next_;
   covered_ = 0;
   hopLength_ = engine::Vector3::Distance(hopStart_, hopEnd_);
+  TraceHop(flyEffect_.Get(), next_, hopStart_, hopEnd_);
   return true;
 }
 

@@ -34,6 +34,7 @@ class ActLinkEffect : public Act {
   void CleanUpResources();
   bool Stop(const std::string& message);
 
+  std::string cookie_;
   bool enable_;
   float speed_;
   std::string flyEffectPath_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "act/ActTrace.h"
 #include "act/acts/ActLightningChain.h"
 #include "act/acts/ActLinkEffect.h"
 #include "act/acts/ActRotation.h"
@@ -42,6 +43,7 @@ TEST_F(ChainActTest, LinksHopFromTargetToTargetDroppingEachOvershoot) {
   ActMgr::DestroyAllActSet();
 
   // Hops of 4 and 6 units at speed 10: the first hit after 0.4 s, the second 0.6 s later.
+  KXW::Act::ActTrace::Enabled = true;
   Start("ActLinkEffect", {S("start_actor", "src"), S("target_actor", "t1"), S("targets_1", "t2"), S("fly_effect", kPlain),
                           S("hit_effect", kFade), S("speed", "10", "float"), S("delay_destroy", "0.5", "float"),
                           S("target_bone", "nothing")});
@@ -62,6 +64,16 @@ TEST_F(ChainActTest, LinksHopFromTargetToTargetDroppingEachOvershoot) {
     }
     if (second && second.Get()->ActiveSelf() && hits.size() == 1) hits.push_back(live);
   }
+  KXW::Act::ActTrace::Enabled = false;
+  std::vector<std::string> hops;
+  for (const auto& line : KXW::Act::ActTrace::Take())
+    if (line.starts_with("effect hop") || line.starts_with("effect hit")) hops.push_back(line);
+  const std::string fly = std::string(kPlain) + "k", hit = std::string(kFade) + "k";
+  EXPECT_EQ(hops, (std::vector<std::string>{"effect hop 1: " + fly + " from (0.00, 1.00, 0.00) to (4.00, 1.00, 0.00)",
+                                              "effect hit: " + hit + " at (4.00, 1.00, 0.00)",
+                                              "effect hop 2: " + fly + " from (4.00, 1.00, 0.00) to (10.00, 1.00, 0.00)",
+                                              "effect hit: " + hit + " at (10.00, 1.00, 0.00)"}))
+      << "effects are named after their asset and the set's cookie";
   ASSERT_EQ(hits.size(), 2u);
   // The act's first update is the second step; a hop ends at the step that passes its end.
   EXPECT_NEAR(hits[0] - 0.05f, 0.45f, 0.051f);
@@ -76,10 +88,22 @@ TEST_F(ChainActTest, LinksHopFromTargetToTargetDroppingEachOvershoot) {
                           S("fly_effect", kPlain), S("hit_effect", "Assets/none.prefab")});
   Step();
   EXPECT_TRUE(DLogged("加载受击特效Assets/none.prefab失败"));
-  EXPECT_EQ(Shown(kFade) + Shown(kPlain), 0);
+  EXPECT_EQ(Shown(kFade + std::string("k")) + Shown(kPlain + std::string("k")), 0);
   Step();
   Step();
   EXPECT_FALSE(Running());
+  // So does a failed fly-effect load after the hit effects loaded.
+  Start("ActLinkEffect", {S("start_actor", "src"), S("target_actor", "t1"), S("targets_1", "t2"),
+                          S("fly_effect", "Assets/none.prefab"), S("hit_effect", kFade)});
+  Step();
+  EXPECT_TRUE(DLogged("加载轨迹特效资源 Assets/none.prefab 失败."));
+  player.Step(0);
+  int hidden = 0;
+  engine::SceneManager::VisitObjects(true, [&](SceneObject* o) {
+    hidden += o->Name() == kFade + std::string("k");
+    return true;
+  });
+  EXPECT_EQ(hidden, 0) << "the hidden hit effects are destroyed";
 }
 
 TEST_F(ChainActTest, LightningLinesSubdivideTheirDisplacementAndHoldWhilePaused) {
@@ -105,6 +129,7 @@ TEST_F(ChainActTest, LightningLinesSubdivideTheirDisplacementAndHoldWhilePaused)
   auto* act = TheAct<ActLightningChain>();
   ASSERT_TRUE(act && act->Chain());
   auto* chain = act->Chain();
+  EXPECT_EQ(chain->GetSceneObject()->Name(), kLightning + std::string("k"));
   Step();
   ASSERT_EQ(chain->keyPoints.size(), 9u) << "the act's 5 and 1";
   EXPECT_EQ(chain->keyPoints.back(), (Vector3{6, 2, 0}));

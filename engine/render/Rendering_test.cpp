@@ -303,6 +303,21 @@ TEST_F(RenderingTest, ShadersByNameAndStableProperyIds) {
   bundle->Unload(true);
   ground.reset();
   EXPECT_EQ(Shader::Find("Custom/Ground"), nullptr);
+
+  // One that nothing has loaded yet is found in its bundle by its name, not by its path.
+  BundleWriter w2;
+  const std::string water = R"({"name": "Custom/Water"})";
+  w2.Add("Assets/Shaders/Water.shader",
+         std::make_shared<OpaqueAsset>("", "shader", std::vector<uint8_t>(water.begin(), water.end())));
+  auto second = AssetBundle::LoadFromMemory(w2.ToBytes(), "water.ab");
+  EXPECT_EQ(Shader::Find("Custom/Nothing"), nullptr);
+  auto found = Shader::Find("Custom/Water");
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found, second->LoadAsset<Shader>("assets/shaders/water.shader"));
+  EXPECT_EQ(Shader::Find("Unlit/Color")->Name(), "Unlit/Color");
+  second->Unload(true);
+  found.reset();
+  EXPECT_EQ(Shader::Find("Custom/Water"), nullptr);
 }
 
 TEST_F(RenderingTest, GlobalsKeywordsAndQualityReadBack) {

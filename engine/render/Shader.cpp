@@ -1,9 +1,11 @@
 #include "engine/render/Shader.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <variant>
 
+#include "engine/assets/AssetBundle.h"
 #include "engine/assets/JsonDataAsset.h"
 #include "engine/runtime/StartupHooks.h"
 
@@ -19,6 +21,37 @@ struct Globals {
   int maximumLOD = Shader::kNoLOD;
   std::map<std::string, std::weak_ptr<Shader>, std::less<>> assets;
 };
+
+// The shader assets of a loaded bundle, listed once per bundle.
+struct BundleShaders {
+  const AssetBundle* raw;
+  std::weak_ptr<AssetBundle> bundle;
+  std::vector<std::string> paths;
+};
+std::vector<BundleShaders>& KnownBundles() {
+  static std::vector<BundleShaders> known;
+  return known;
+}
+
+// Decodes the shader assets of every loaded bundle (each once while the bundle
+// keeps it), so that they register by name.
+void LoadBundleShaders() {
+  auto& known = KnownBundles();
+  std::erase_if(known, [](const BundleShaders& b) {
+    auto bundle = b.bundle.lock();
+    return !bundle || bundle->IsUnloaded();
+  });
+  for (const auto& bundle : AssetBundle::GetAllLoadedAssetBundles()) {
+    auto it = std::find_if(known.begin(), known.end(), [&](const BundleShaders& b) { return b.raw == bundle.get(); });
+    if (it == known.end()) {
+      BundleShaders entry{bundle.get(), bundle, {}};
+      for (std::string& path : bundle->GetAllAssetNames())
+        if (path.ends_with(".shader")) entry.paths.push_back(std::move(path));
+      it = known.insert(known.end(), std::move(entry));
+    }
+    for (const std::string& path : it->paths) bundle->LoadAsset<Shader>(path);
+  }
+}
 
 Globals& G() {
   static Globals g;
@@ -53,17 +86,28 @@ const std::vector<std::string>& Shader::BuiltinNames() {
   return names;
 }
 
-std::shared_ptr<Shader> Shader::Find(std::string_view name) {
+namespace {
+
+std::shared_ptr<Shader> FindAsset(std::string_view name) {
   auto& assets = G().assets;
   if (auto it = assets.find(name); it != assets.end()) {
     if (auto s = it->second.lock()) return s;
     assets.erase(it);
   }
+  return nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<Shader> Shader::Find(std::string_view name) {
+  if (auto s = FindAsset(name)) return s;
   static std::map<std::string, std::shared_ptr<Shader>, std::less<>> builtins;
   if (auto it = builtins.find(name); it != builtins.end()) return it->second;
   for (const std::string& b : BuiltinNames())
     if (b == name) return builtins.emplace(b, std::make_shared<Shader>(b)).first->second;
-  return nullptr;
+  // A shader asset nothing has loaded yet is found in its bundle.
+  LoadBundleShaders();
+  return FindAsset(name);
 }
 
 std::shared_ptr<Material> Shader::NewMaterial(const Shader& shader, std::string name) {

@@ -32,7 +32,8 @@ class Shader : public DataAsset {
   int maximumLOD = kNoLOD;
 
   // A loaded asset shader of that name, else the built-in one (one shared
-  // instance per name); null when neither.
+  // instance per name), else a shader asset of a loaded bundle, decoded now;
+  // null when none.
   static std::shared_ptr<Shader> Find(std::string_view name);
   // A new material drawing with the shader.
   static std::shared_ptr<Material> NewMaterial(const Shader& shader, std::string name = {});

@@ -21,7 +21,7 @@ function WidgetsSample.Start()
     end)
   end
   local grey = UIMgr.GetChildByPath(panel, "Grey"):GetComponent("KXW.UI.KXWImage")
-  log("grey image: %s", tostring(grey.Grey))
+  log("grey image: %s, drawn with %s", tostring(grey.Grey), grey.material.shaderName)
   local radar = UIMgr.GetChildByPath(panel, "Radar"):GetComponent("RadarChart")
   radar:SetValue(1, 0.8, 0.6, 0.9, 0.7)
 end

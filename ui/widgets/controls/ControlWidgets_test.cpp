@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/common/DCapture.h"
 #include "engine/assets/DataAsset.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
@@ -13,7 +14,10 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/VertexHelper.h"
+#include "map/camera/input/TouchManager.h"
+#include "map/camera/input/TouchTesting.h"
 #include "ui/framework/EventTriggerListener.h"
+#include "ui/framework/FrameworkTesting.h"
 #include "ui/widgets/controls/KXWControls.h"
 #include "ui/widgets/controls/KXWImage.h"
 #include "ui/widgets/controls/PolygonResponse.h"
@@ -79,6 +83,53 @@ TEST_F(ControlWidgetsTest, TheMaskLayerCoversTheScreenAtTheDesignScale) {
   EXPECT_TRUE(bare->BlockClick() && bare->BlockDrag());
 }
 
+// The map's touch entry asks the UI under each touch whether it may tap or drag.
+class MaskLayerTouchTest : public KXW::testing::FrameworkTest {
+ protected:
+  MaskLayerTouchTest() {
+    device = std::make_shared<DeviceTouchInput>();
+    TouchManager::Init(device);
+  }
+  ~MaskLayerTouchTest() override {
+    TouchManager::ResetForTests();
+    Screen::ResetForTests();
+  }
+  std::shared_ptr<DeviceTouchInput> device;
+};
+
+TEST_F(MaskLayerTouchTest, TheMaskBlocksWhatItsFlagsSayAndNothingWhenItPassesClicks) {
+  SceneObject* mask = SceneObject::Create("Mask");
+  mask->AddComponent<RectTransform>()->sizeDelta = {10, 10};
+  mask->GetTransform()->SetParent(canvas->GetTransform(), false);
+  mask->AddComponent<KXWImage>();
+  auto* layer = mask->AddComponent<KXWUIMaskLayer>();
+  Frame();  // it starts: the screen is covered
+  struct Case {
+    bool blockClick, blockDrag;
+    bool tapBlocked, dragBlocked;
+  };
+  const Case cases[] = {{true, false, true, false}, {true, true, true, true}, {false, false, false, false},
+                        {false, true, false, false}};
+  int finger = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.blockClick) + std::to_string(c.blockDrag));
+    layer->SetBlockClick(c.blockClick);
+    layer->SetBlockDrag(c.blockDrag);
+    // Far from the layer's own centre: the started layer covers the whole screen.
+    device->ActionTouchState({map_testing::T(++finger, TouchPhase::Began, 40, 680)});
+    std::vector<ITouch*> forMap;
+    TouchManager::debugGetTouches4Map(forMap);
+    ITouch* t = device->GetTouch(0);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->debugUIObj, c.blockClick) << "a layer that passes clicks takes no raycast at all";
+    EXPECT_EQ(t->debugUIBlockClick, c.tapBlocked);
+    EXPECT_EQ(t->debugUIBlockDrag, c.dragBlocked);
+    EXPECT_EQ(forMap.size(), c.tapBlocked && c.dragBlocked ? 0u : 1u);
+    device->ActionTouchState({map_testing::T(finger, TouchPhase::Ended, 40, 680)});
+    device->ActionTouchState({});
+  }
+}
+
 TEST_F(ControlWidgetsTest, GreyImagesShareOneMaterialMadeFromTheShader) {
   auto* image = Ui("Img")->AddComponent<KXWImage>();
   image->SetGrey(true);  // no shader yet: the flag records the wish, the material stays
@@ -129,13 +180,19 @@ TEST_F(ControlWidgetsTest, ContainerItemsShowTheirListsBySelection) {
   c->SetSelected(true);  // the state only
   EXPECT_TRUE(off->ActiveSelf());
 
+  KXW::testing::DCapture capture;
+  const std::string notRect = "[KXWContainerItem] RemoveControlChild : remove item is not has RectTransform";
+  const std::string notListed = "[KXWContainerItem] RemoveControlChild : remove item is not exist in list";
   c->RemoveControlChild(off);  // not among the controlled children (warned), still taken off its own list
   EXPECT_TRUE(c->ControlChildsOff.empty());
+  EXPECT_EQ(capture.TakeMessages(), std::vector<std::string>{notListed});
   c->RemoveControlChild(child);
   EXPECT_TRUE(c->ControlChilds.empty());
+  EXPECT_TRUE(capture.TakeMessages().empty());
   c->ControlChildsOn.push_back(Ref<RectTransform>());
   c->RemoveControlChild(SceneObject::Create("Plain"));  // no rect transform: warned, and no list loses an entry
   EXPECT_EQ(c->ControlChildsOn.size(), 2u);
+  EXPECT_EQ(capture.TakeMessages(), (std::vector<std::string>{notRect, notListed}));
 }
 
 TEST_F(ControlWidgetsTest, TheFitterRebuildsItsParentOncePerSizeChange) {
