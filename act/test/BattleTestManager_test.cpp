@@ -62,9 +62,22 @@ TEST_F(HarnessTest, TheHarnessStartsTheManagersAndTroopsBecomeActors) {
   // The cookies of two timelines differ, so the second does not cancel the first.
   KXW::Act::ActTrace::Enabled = true;
   BattleTestManager::PlayTimeline("Assets/Res/Combat/Data/skill.asset");
-  BattleTestManager::PlayTimeline("Assets/Res/Combat/Data/skill.asset");
   KXW::Act::ActTrace::Enabled = false;
   EXPECT_TRUE(DLogged("[ActMgr] 获取指定AS信息失败，asn = SkillTestTimeline")) << "no filter in this bundle";
+  KXW::Act::testing::FileActSets({KXW::Act::testing::MakeActSet("SkillTestTimeline", {})});
+  KXW::Common::ResetForTests();  // the sequence as a fresh process starts it
+  KXW::Act::ActTrace::Take();
+  KXW::Act::ActTrace::Enabled = true;
+  BattleTestManager::PlayTimeline("Assets/Res/Combat/Data/skill.asset");
+  BattleTestManager::PlayTimeline("Assets/Res/Combat/Data/skill.asset");
+  KXW::Act::ActTrace::Enabled = false;
+  std::vector<std::string> started;
+  for (const auto& line : KXW::Act::ActTrace::Take())
+    if (line.starts_with("act set started: ")) started.push_back(line);
+  EXPECT_EQ(started, (std::vector<std::string>{
+                         "act set started: SkillTestTimeline (SkillTest__100000) {AssetName = Assets/Res/Combat/Data/skill.asset}",
+                         "act set started: SkillTestTimeline (SkillTest__100001) {AssetName = Assets/Res/Combat/Data/skill.asset}"}));
+  ActMgr::DestroyAllActSet();
 
   // A disabled harness makes no actors.
   harness->SetActive(false);
