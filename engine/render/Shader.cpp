@@ -82,7 +82,8 @@ const std::vector<std::string>& Shader::BuiltinNames() {
   static const std::vector<std::string> names{
       "Standard",        "Unlit/Color",       "Unlit/Transparent",         "Unlit/Texture",
       "GUI/Text Shader", "Varnholt/ColorTransparent", "Varnholt/ReplacementShader", "KXW/UI/Emoji",
-      "Unlit/Transparent Cutout", "Sprites/Default", "UI/Default", "Mobile/Diffuse"};
+      "Unlit/Transparent Cutout", "Sprites/Default", "UI/Default", "Mobile/Diffuse",
+      "v7/ColorTransparent"};
   return names;
 }
 

@@ -216,13 +216,7 @@ class MapLayerCover : public MapLayer {
   engine::Ref<engine::SceneObject> mCoverFront;
 };
 
-// Clouds as far as the facade needs them; the overlays complete them. The territory
-// layer is in map/overlays/MapLayerTerritory.h.
-class MapLayerCloud : public MapLayerWithoutImpl {
- public:
-  MapLayerCloud(std::string name, engine::SceneObject* layerRoot)
-      : MapLayerWithoutImpl(std::move(name), layerRoot, "Cloud") {}
-  const char* className() const override { return "MapLayerCloud"; }
-};
+// The cloud layer is in map/overlays/MapLayerCloud.h, the territory layer in
+// map/overlays/MapLayerTerritory.h.
 
 }  // namespace KXW::Map

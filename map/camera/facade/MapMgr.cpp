@@ -27,6 +27,7 @@
 #include "map/core/MapBinaryImporter.h"
 #include "map/core/MapData.h"
 #include "map/core/VarnholtData.h"
+#include "map/overlays/MapLayerCloud.h"
 #include "ui/framework/EventTriggerListener.h"
 
 namespace KXW::Map {

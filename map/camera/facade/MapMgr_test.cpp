@@ -123,9 +123,9 @@ TEST_F(MapMgrTest, SetZoomIgnoresTinyChangesAndRaisesTheEventOnceOtherwise) {
   for (const auto& [name, layer] : MapMgr::layers()) EXPECT_FALSE(layer->DirtyFlag()) << name;
   EXPECT_EQ(raised, 0);
   MapMgr::SetZoom(z + 0.01f);
-  // The territory layer's zoom runs its line-width check instead of marking it.
+  // The territory layer's zoom runs its line-width check and the cloud layer's its zoom gate instead of marking them.
   for (const auto& [name, layer] : MapMgr::layers()) {
-    if (name != "LayerTerritory") {
+    if (name != "LayerTerritory" && name != "LayerCloud") {
       EXPECT_TRUE(layer->DirtyFlag()) << name;
     }
   }

@@ -125,6 +125,7 @@ void MapTrace::Trace(int64_t frame) {
     }
     before = std::move(now);
     TraceCovered(frame, layer.get());
+    mAmbience.Trace(frame, layer.get());
     const int32_t lod = MapMgr::GetMapLayerCurrentLOD(name);
     auto [it, fresh] = mLod.try_emplace(name, lod);
     if (!fresh && it->second != lod) {
@@ -185,6 +186,16 @@ bool MapTrace::WritePng(const std::string& dir, int64_t frame) {
   };
   for (size_t i = 0; i < px.size(); i += 3) std::copy(kBackground.begin(), kBackground.end(), px.begin() + i);
   fill(engine::Rect(0, 0, size.x, size.y), kMapArea);
+  // NPC region tints under the layers' objects, blended as their planes are.
+  AmbienceTrace::PaintRegions([&](const engine::Rect& r, const Rgb& c, float alpha) {
+    const int x0 = static_cast<int>(std::floor(r.x * scale)), x1 = static_cast<int>(std::ceil(r.XMax() * scale));
+    const int y0 = static_cast<int>(std::floor(r.y * scale)), y1 = static_cast<int>(std::ceil(r.YMax() * scale));
+    for (int y = std::max(0, y0); y < std::min(h, y1); ++y)
+      for (int x = std::max(0, x0); x < std::min(w, x1); ++x) {
+        uint8_t* p = &px[(static_cast<size_t>(h - 1 - y) * w + x) * 3];
+        for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>(p[k] * (1 - alpha) + c[k] * alpha);
+      }
+  });
   size_t row = 0;
   for (const auto& [name, layer] : MapMgr::layers()) {
     const Rgb c = LayerColour(row++);

@@ -10,6 +10,8 @@
 #include <set>
 #include <string>
 
+#include "map/overlays/AmbienceTrace.h"
+
 namespace KXW::Map {
 
 class MapLayer;
@@ -44,6 +46,7 @@ class MapTrace {
   // Front decorations that NPC circles cover.
   size_t mCovered = 0;
   size_t mCoveredExisting = 0;
+  AmbienceTrace mAmbience;
 };
 
 }  // namespace KXW::Map

@@ -115,6 +115,7 @@ local FogSample = require("FogSample")
 local NavSample = require("NavSample")
 local TroopSample = require("TroopSample")
 local LoginSample = require("LoginSample")
+local AmbienceSample = require("AmbienceSample")
 
 function main()
   print("LuaRoot: main (Android build: " .. tostring(LuaHelper.S_ENGINE_ANDROID) .. ")")
@@ -160,6 +161,7 @@ function main()
   NavSample.Start()
   TroopSample.Start()
   LoginSample.Start()
+  AmbienceSample.Start()
 end
 
 function RenderingUpdate()
@@ -193,4 +195,5 @@ function LateUpdate()
   MapSample.LateUpdate(counts.LateUpdate)
   TerritoryMapSample.LateUpdate()
   OverlayMap.LateUpdate()
+  AmbienceSample.LateUpdate()
 end
