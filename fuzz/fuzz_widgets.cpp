@@ -87,7 +87,7 @@ void BuildTree(engine::SceneObject* canvas, const uint8_t* data, size_t size) {
   for (size_t r = 0; r < rows; ++r) {
     const uint8_t b = 1 + r < size ? data[1 + r] : 0;
     tree.push_back(b % 6);
-    states.push_back(static_cast<int32_t>(b) * 0x01010101);
+    states.push_back(static_cast<int32_t>(b * 0x01010101u));  // every byte of the state alike
   }
   for (int t = 0; t < 6; ++t) {
     for (int b = 0; b < 6; ++b) {

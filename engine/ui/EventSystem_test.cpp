@@ -228,6 +228,23 @@ TEST_F(EventSystemTest, TheTopMostHitWinsAcrossCanvasesAndWithinOne) {
   EXPECT_EQ(Hit(690, 360), nullptr);
 }
 
+TEST_F(EventSystemTest, AParkedGraphicInFrontLeavesTheDragToTheOneBehind) {
+  // A list parks the instances it does not show far off at scale 0; such a rect has no inverse
+  // and must hold no point, or every press and drag on the screen goes to it.
+  SceneObject* a = MakeImage("A", canvas, 600, 360);
+  a->AddComponent<AllRecorder>();
+  SceneObject* front = MakeCanvas("Front", 5);
+  SceneObject* parked = MakeImage("Parked", front, -99999, 360);
+  parked->GetTransform()->SetLocalScale(Vector3::Zero());
+  parked->AddComponent<AllRecorder>();
+  EXPECT_EQ(Hit(600, 360), a);
+  EXPECT_EQ(Hit(10, 10), nullptr);
+  MouseDown(600, 360);
+  MouseTo(620, 360);
+  MouseUp(620, 360);
+  EXPECT_EQ(Joined(), "A:down A:init A:begin A:drag A:up A:click A:drop A:end");
+}
+
 TEST_F(EventSystemTest, ACameraCanvasHitsThroughItsCamera) {
   SceneObject* camObject = SceneObject::Create("UICamera");
   auto* cam = camObject->AddComponent<Camera>();

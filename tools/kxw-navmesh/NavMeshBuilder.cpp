@@ -87,7 +87,12 @@ class Welder {
   std::vector<engine::Vector3> points;
 
  private:
-  int64_t Cell(float f) const { return static_cast<int64_t>(std::floor(static_cast<double>(f) / cell_)); }
+  // Far-out points share the outermost cells (the distance test still decides); the bound leaves room for the
+  // neighbour steps and keeps the conversion defined.
+  int64_t Cell(float f) const {
+    constexpr double kOuterCell = 4e18;
+    return static_cast<int64_t>(std::clamp(std::floor(static_cast<double>(f) / cell_), -kOuterCell, kOuterCell));
+  }
   static uint64_t Key(int64_t x, int64_t y, int64_t z) {
     auto h = [](int64_t v) { return static_cast<uint64_t>(v) * 0x9E3779B97F4A7C15ull; };
     return h(x) ^ (h(y) >> 1) ^ (h(z) << 1) ^ static_cast<uint64_t>(z);

@@ -102,6 +102,16 @@ TEST(NavMeshBuilderTest, EdgesPastAMillionVerticesStayApart) {
   EXPECT_EQ(InnerEdges(*r.mesh), 0u);
 }
 
+TEST(NavMeshBuilderTest, VerticesPastTheWeldGridStillWeld) {
+  // 1e30 over the tolerance is no 64-bit cell number; such points share the outermost cells.
+  const Soup s{{{0, 0, 0}, {1e30f, 0, 0}, {0, 0, 1}, {1e30f, 0, 0}, {-1e30f, 0, 1}}, {{0, 1, 2}, {2, 3, 4}}};
+  Result r = Build(s);
+  EXPECT_EQ(r.weldedVertices, 1u);
+  ASSERT_EQ(r.mesh->vertices.size(), 4u);
+  EXPECT_EQ(r.mesh->triangles.size(), 2u);
+  EXPECT_EQ(r.mesh->CheckStructure(true), "");
+}
+
 TEST(NavMeshBuilderTest, BuiltAssetsSurviveTheFile) {
   Result r = BuildFromObj("v 0 0 0\nv 4 0 0\nv 4 0 4\nv 0 0 4\nf 1 2 3 4\n");
   auto back = KXW::Navigation::NavMeshFile::Read(KXW::Navigation::NavMeshFile::Write(*r.mesh));
