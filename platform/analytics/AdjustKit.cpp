@@ -62,10 +62,11 @@ void DesktopAdjustKit::start(const AdjustConfig& config, engine::SceneObject*) {
     first = startAttribution_;
   }
   const std::string secret = config.appSecret ? "app secret set" : "no app secret";
-  Record("start " + EnvironmentName(config.environment) + " " + LogLevelName(config.logLevel) + " " + secret);
-  engine::Log::Info("Adjust (desktop kit): started, environment " + EnvironmentName(config.environment) +
-                    ", log level " + LogLevelName(config.logLevel) + ", " + secret + ", send in background " +
-                    (config.sendInBackground ? "on" : "off"));
+  const std::string environment = EnvironmentName(config.environment);
+  const std::string level = LogLevelName(config.logLevel);
+  Record("start " + environment + " " + level + " " + secret);
+  engine::Log::Info("Adjust (desktop kit): started, environment " + environment + ", log level " + level + ", " +
+                    secret + ", send in background " + (config.sendInBackground ? "on" : "off"));
   if (first) ReportAttribution(*first);
 }
 

@@ -70,7 +70,9 @@ void DesktopFirebaseKit::CheckAndFixDependenciesAsync(std::function<void(Depende
 std::shared_ptr<FirebaseApp> DesktopFirebaseKit::DefaultInstance() { return app_; }
 
 void DesktopFirebaseKit::SetLogLevel(LogLevel level) {
-  Record(level == LogLevel::Verbose ? "setLogLevel Verbose" : "setLogLevel " + std::to_string(static_cast<int>(level)));
+  std::string line = "setLogLevel ";
+  line += level == LogLevel::Verbose ? "Verbose" : std::to_string(static_cast<int>(level));
+  Record(line);
 }
 
 void DesktopFirebaseKit::LogEvent(const std::string& name) { Record("logEvent " + name); }
@@ -100,7 +102,9 @@ void DesktopFirebaseKit::SetAnalyticsCollectionEnabled(bool enabled) {
   Record(std::string("setAnalyticsCollectionEnabled ") + (enabled ? "true" : "false"));
 }
 void DesktopFirebaseKit::SetSessionTimeoutDuration(double seconds) {
-  Record("setSessionTimeoutDuration " + engine::text::FormatDouble(seconds));
+  std::string line = "setSessionTimeoutDuration ";
+  line += engine::text::FormatDouble(seconds);
+  Record(line);
 }
 void DesktopFirebaseKit::SetUserId(const std::string& id) { Record("setUserId " + id); }
 void DesktopFirebaseKit::SetUserProperty(const std::string& name, const std::string& value) {

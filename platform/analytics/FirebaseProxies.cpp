@@ -58,7 +58,9 @@ void FirebaseGlobal::CheckDependenciesAsync(Waiter waiter) {
 
 void FirebaseGlobal::CheckDependenciesAsyncEnd(DependencyStatus status) {
   std::lock_guard lock(m_ActionsLock);
-  engine::Log::Info("CheckDependenciesAsyncEnd.......Actions Count: " + std::to_string(m_Actions.size()));
+  std::string line = "CheckDependenciesAsyncEnd.......Actions Count: ";
+  line += std::to_string(m_Actions.size());
+  engine::Log::Info(line);
   for (const Waiter& w : m_Actions) w(status);
   m_Actions.clear();
 }
@@ -264,7 +266,9 @@ void FirebasePushProxy::OnTokenReceivedInnerFM(const std::any& sender, const std
 void FirebasePushProxy::OnMessageReceivedInnerFM(const std::any& sender,
                                                  const std::shared_ptr<const Firebase::FirebaseMessage>& message) {
   SDKMgr::RunOnMainThread([sender, message](const std::any&) {
-    DebugFM("FM Received a new Message From: " + (message ? message->From : std::string()));
+    std::string line = "FM Received a new Message From: ";
+    if (message) line += message->From;
+    DebugFM(line);
     PushMessageReceivedEventArgs args;
     // Each delivery hands scripts a message of their own.
     if (message) args.Message = std::make_shared<Firebase::FirebaseMessage>(*message);

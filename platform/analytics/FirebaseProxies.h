@@ -73,7 +73,8 @@ class FirebasePushProxy : public Push::Proxy {
   FirebasePushProxy();
 
   static inline FirebasePushProxy* _inst = nullptr;
-  static inline bool sDebugModeFM = false;
+  // Read by the permission request's completion on the kit's thread.
+  static inline std::atomic<bool> sDebugModeFM{false};
   static inline bool mHasGoogleFrameWork = false;
   static inline std::shared_ptr<Firebase::FirebaseApp> mFirebaseApp;
   // In registration order; a handler added twice is called twice.

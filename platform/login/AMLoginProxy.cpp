@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "engine/io/Preferences.h"
 #include "engine/runtime/StartupHooks.h"
 
 namespace KXW {
@@ -11,7 +10,7 @@ namespace {
 const engine::StartupHook kBootstrap(engine::StartupPhase::BeforeFirstScene, "AMLoginProxy",
                                      &AMLoginProxy::BootstrapInit);
 
-const std::pair<const char*, std::string*> kSaved[] = {
+const Login::Proxy::SavedField kSaved[] = {
     {"login_AM_token", &Login::Proxy::mToken},     {"login_AM_rtoken", &Login::Proxy::mRefreshToken},
     {"login_AM_expires", &Login::Proxy::mExpiresTime}, {"login_AM_uid", &Login::Proxy::mUserId},
     {"login_AM_uname", &Login::Proxy::mUserName},  {"login_AM_usex", &Login::Proxy::mUserSex},
@@ -44,19 +43,11 @@ void AMLoginProxy::Logout(const LoginCallBack& cb) {
 
 void AMLoginProxy::RefreshAccessToken(const LoginCallBack& cb, bool) { SDKLogin::Ok(cb, ""); }
 
-void AMLoginProxy::ClearLoginDataAM() {
-  for (const auto& [key, field] : kSaved) engine::Preferences::SetString(key, "");
-  engine::Preferences::Save();
-}
+void AMLoginProxy::ClearLoginDataAM() { ClearFields(kSaved); }
 
-void AMLoginProxy::SaveLoginDataAM() {
-  for (const auto& [key, field] : kSaved) engine::Preferences::SetString(key, *field);
-  engine::Preferences::Save();
-}
+void AMLoginProxy::SaveLoginDataAM() { SaveFields(kSaved); }
 
-void AMLoginProxy::LoadLoginDataAM() {
-  for (const auto& [key, field] : kSaved) *field = engine::Preferences::GetString(key, "");
-}
+void AMLoginProxy::LoadLoginDataAM() { LoadFields(kSaved); }
 
 void AMLoginProxy::ResetForTests() {
   delete _inst;

@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
-#include "engine/io/Preferences.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/StartupHooks.h"
 #include "engine/text/StringUtil.h"
@@ -18,7 +17,7 @@ using Login::Proxy;
 const engine::StartupHook kBootstrap(engine::StartupPhase::BeforeFirstScene, "FBLoginProxy",
                                      &FBLoginProxy::BootstrapInit);
 
-const std::pair<const char*, std::string*> kSaved[] = {
+const Login::Proxy::SavedField kSaved[] = {
     {"login_FB_token", &Proxy::mToken},       {"login_FB_rtoken", &Proxy::mRefreshToken},
     {"login_FB_expires", &Proxy::mExpiresTime}, {"login_FB_uid", &Proxy::mUserId},
     {"login_FB_uname", &Proxy::mUserName},    {"login_FB_usex", &Proxy::mUserSex},
@@ -71,8 +70,10 @@ void FBLoginProxy::Init(const LoginCallBack& cb, const std::string&, const std::
   Kit().Init(
       [cb] {
         DebugFB("FB OnInitComplete!");
-        DebugFB("FB.AppId: " + Kit().AppId());
-        DebugFB("FB.GraphApiVersion: " + Kit().GraphApiVersion());
+        const std::string appId = Kit().AppId();
+        const std::string version = Kit().GraphApiVersion();
+        DebugFB("FB.AppId: " + appId);
+        DebugFB("FB.GraphApiVersion: " + version);
         SDKLogin::Ok(cb, "");
       },
       [](bool shown) { DebugFB(std::string("FB OnHideUnity: ") + (shown ? "True" : "False")); });
@@ -166,8 +167,10 @@ void FBLoginProxy::OnGetProfileCallback(const FacebookKit::GraphResult& result) 
     const std::string last = SafeGetString(map, "last_name");
     DebugFB("FB Profile: first name: " + first);
     DebugFB("FB Profile: last name: " + last);
-    DebugFB("FB Profile: id: " + SafeGetString(map, "id"));
-    DebugFB("FB Profile: email: " + SafeGetString(map, "email"));
+    const std::string id = SafeGetString(map, "id");
+    const std::string email = SafeGetString(map, "email");
+    DebugFB("FB Profile: id: " + id);
+    DebugFB("FB Profile: email: " + email);
     mUserName = first + ":" + last;
     nlohmann::json profile = nlohmann::json::object();
     for (const auto& [k, v] : result.ResultDictionary) profile[k] = ToJson(v);
@@ -189,19 +192,11 @@ void FBLoginProxy::FBGetAPPLinkUrl() {
   });
 }
 
-void FBLoginProxy::SaveLoginDataFB() {
-  for (const auto& [key, field] : kSaved) engine::Preferences::SetString(key, *field);
-  engine::Preferences::Save();
-}
+void FBLoginProxy::SaveLoginDataFB() { SaveFields(kSaved); }
 
-void FBLoginProxy::LoadLoginDataFB() {
-  for (const auto& [key, field] : kSaved) *field = engine::Preferences::GetString(key, "");
-}
+void FBLoginProxy::LoadLoginDataFB() { LoadFields(kSaved); }
 
-void FBLoginProxy::ClearLoginDataFB() {
-  for (const auto& [key, field] : kSaved) engine::Preferences::SetString(key, "");
-  engine::Preferences::Save();
-}
+void FBLoginProxy::ClearLoginDataFB() { ClearFields(kSaved); }
 
 void FBLoginProxy::ResetForTests() {
   delete _inst;

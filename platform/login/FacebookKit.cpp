@@ -31,7 +31,8 @@ GraphResult ReadGraphAnswer(const std::string& text, long status) {
   r.RawResult = text;
   const auto j = ParseBoundedJson(text, 64, false);
   if (status >= 400 || !j.is_object()) {
-    r.Error = "HTTP " + std::to_string(status);
+    r.Error = "HTTP ";
+    r.Error += std::to_string(status);
     if (j.is_object())
       if (auto e = j.find("error"); e != j.end() && e->is_object())
         if (auto m = e->find("message"); m != e->end() && m->is_string()) r.Error = m->get<std::string>();
@@ -66,7 +67,9 @@ void DesktopFacebookKit::Init(std::function<void()> onInitComplete, std::functio
 void DesktopFacebookKit::LogInWithReadPermissions(const std::optional<std::vector<std::string>>& permissions,
                                                   std::function<void(const LoginResult&)> handler) {
   NeedInit("login");
-  calls_.push_back("login " + (permissions ? Joined(*permissions) : std::string("default")));
+  std::string line = "login ";
+  line += permissions ? Joined(*permissions) : std::string("default");
+  calls_.push_back(line);
   LoginResult r;
   if (loginToken_) {
     current_ = loginToken_;
@@ -114,7 +117,8 @@ void DesktopFacebookKit::API(const std::string& query, HttpMethod method, std::f
   url += query;
   if (current_) {
     url += query.find('?') == std::string::npos ? "?" : "&";
-    url += "access_token=" + engine::WebRequest::EscapeFormText(current_->TokenString);
+    url += "access_token=";
+    url += engine::WebRequest::EscapeFormText(current_->TokenString);
   }
   auto request = engine::WebRequest::Get(url);
   request->SetAllowedSchemes("https");

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 
+#include "engine/io/Preferences.h"
 #include "engine/runtime/Clock.h"
 #include "engine/runtime/StartupHooks.h"
 #include "platform/host/SDKMgr.h"
@@ -149,6 +150,20 @@ std::string Proxy::SafeGetString(const std::map<std::string, std::any>* map, con
   auto it = map->find(key);
   if (it == map->end()) return "";
   return ObjectToString(it->second);
+}
+
+void Proxy::SaveFields(std::span<const SavedField> fields) {
+  for (const auto& [key, field] : fields) engine::Preferences::SetString(key, *field);
+  engine::Preferences::Save();
+}
+
+void Proxy::LoadFields(std::span<const SavedField> fields) {
+  for (const auto& [key, field] : fields) *field = engine::Preferences::GetString(key, "");
+}
+
+void Proxy::ClearFields(std::span<const SavedField> fields) {
+  for (const auto& [key, field] : fields) engine::Preferences::SetString(key, "");
+  engine::Preferences::Save();
 }
 
 void Proxy::ResetSharedForTests() {

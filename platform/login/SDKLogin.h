@@ -8,8 +8,10 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/log/D.h"
 #include "platform/host/ProxyRegistry.h"
@@ -114,6 +116,13 @@ class Proxy : public ProxyRegistry<Proxy, Platform> {
   static std::string ObjectToString(const std::any& obj);
   static bool IsTokenExpires();
   static std::string SafeGetString(const std::map<std::string, std::any>* map, const std::string& key);
+
+  // A provider's saved login: a preference key per shared field. Save and
+  // Clear write the preferences to storage.
+  using SavedField = std::pair<const char*, std::string*>;
+  static void SaveFields(std::span<const SavedField> fields);
+  static void LoadFields(std::span<const SavedField> fields);
+  static void ClearFields(std::span<const SavedField> fields);
 
   // For tests: every shared field back to its start value.
   static void ResetSharedForTests();

@@ -164,7 +164,8 @@ struct AwsCloudKit::Impl : std::enable_shared_from_this<AwsCloudKit::Impl> {
       line += call.service;
       line += " ";
       line += call.operation;
-      line += ", " + std::to_string(a.status) + "): " + body;
+      line += ", ";
+      line += std::to_string(a.status) + "): " + body;
       engine::Log::Info(line);
     }
   }

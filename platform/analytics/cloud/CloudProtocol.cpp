@@ -96,7 +96,8 @@ PutRecordResponse ReadPutRecordAnswer(const std::string& text) {
 CloudError ReadErrorAnswer(const std::string& text, long status) {
   json j = ParseBoundedJson(text, 64, false);
   std::string type = "HttpError";
-  std::string message = "status " + std::to_string(status);
+  std::string message = "status ";
+  message += std::to_string(status);
   if (j.is_object()) {
     if (auto it = j.find("__type"); it != j.end() && it->is_string()) {
       type = it->get<std::string>();
@@ -111,7 +112,7 @@ CloudError ReadErrorAnswer(const std::string& text, long status) {
 
 std::string RedactedIdentityAnswer(const std::string& text) {
   json j = ParseBoundedJson(text, 64, false);
-  if (j.is_discarded() || !j.is_object()) return "(" + std::to_string(text.size()) + " bytes, not shown)";
+  if (j.is_discarded() || !j.is_object()) return std::to_string(text.size()).insert(0, "(") + " bytes, not shown)";
   if (auto it = j.find("Credentials"); it != j.end() && it->is_object())
     for (const char* key : {"AccessKeyId", "SecretKey", "SessionToken"}) it->erase(key);
   return j.dump();

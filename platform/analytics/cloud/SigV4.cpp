@@ -109,7 +109,8 @@ std::string SigV4::CanonicalRequest(const SigV4Request& r) {
   }
   std::string out = r.method + "\n" + UriEncode(r.path.empty() ? "/" : r.path, false) + "\n" + q + "\n";
   for (const auto& [k, v] : SortedHeaders(r)) out += k + ":" + v + "\n";
-  out += "\n" + SignedHeaders(r) + "\n" + Sha256Hex(r.payload);
+  out += "\n";
+  out += SignedHeaders(r) + "\n" + Sha256Hex(r.payload);
   return out;
 }
 
