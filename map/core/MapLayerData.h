@@ -82,6 +82,14 @@ class MapLayerData : public BaseObject {
   MapLayerLODConfig* lodConfig() const { return mLODConfig.get(); }
   MapLayerCoordinateConverter* converter() const { return mConverter.get(); }
 
+ protected:
+  // For square resizes that keep the content centred.
+  void SetGridSize(int32_t rows, int32_t cols) {
+    mRows = rows;
+    mCols = cols;
+  }
+  void SetLayerOffset(const engine::Vector3& offset) { mLayerOffset = offset; }
+
  private:
   std::string mName;
   bool mActive = true;

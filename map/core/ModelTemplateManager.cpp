@@ -26,6 +26,8 @@ ModelTemplate* ModelTemplateManager::GetOrCreateModelTemplate(int32_t objectData
                                                              bool tileModelTemplate, bool generatedAsset,
                                                              bool preload) {
   ModelTemplate* found = FindModelTemplate(assetPath);
+  // No asset has the empty path: nothing to load, and nothing to log.
+  if (!found && assetPath.empty()) return nullptr;
   if (!found) {
     // A new template needs an id from the current map; with no map current there is none to give.
     Map* map = Map::currentMap;

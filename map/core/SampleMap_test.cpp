@@ -63,8 +63,9 @@ TEST_F(SampleMapTest, LoadsStepsAndUnloadsTheSampleMap) {
   EXPECT_EQ(tile->GetChildrenModelTemplates(0)[0], tile->GetChildrenModelTemplates(0)[2]);
   EXPECT_EQ(tile->GetChildrenModelTemplates(0)[0], tile->GetChildrenModelTemplates(1)[0]);
   EXPECT_EQ(tile->GetChildrenModelTemplates(0)[0]->lodCount(), 2) << "a child discovers its LOD assets";
-  EXPECT_EQ(map->data()->terrainAssetManager().GetAsset(0, 1), "Assets/map/terrain/grass_1");
-  EXPECT_EQ(map->data()->terrainAssetManager().GetAsset(1, 0), "Assets/map/terrain/sand_0");
+  EXPECT_EQ(map->data()->terrainAssetManager().GetAsset(0, 16), "Assets/map/terrain/grass_full_b.prefab");
+  EXPECT_EQ(map->data()->terrainAssetManager().GetAsset(1, 7), "Assets/map/terrain/sand_edge.prefab");
+  EXPECT_EQ(map->data()->terrainAssetManager().GetAsset(2, 14), "");
 
   // Obstacles: the local triangle and the global strip along z = 0..20.
   EXPECT_TRUE(map->IsIntersectedWithMoveObstacles(150, 730, 1));

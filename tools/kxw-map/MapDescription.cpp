@@ -238,6 +238,7 @@ std::unique_ptr<MapLayerData> ReadLayer(Node& n, const VarnholtData& d) {
     const size_t cells = static_cast<size_t>(rows) * static_cast<size_t>(cols);
     if (cells > 4'000'000) Fail(n.Path(), "more than 4,000,000 cells");
     if (kind == "blendTerrain") {
+      n.Has("farLODs");  // the terrain LOD file's part: "kxw-map terrain-lod" reads it
       std::vector<std::unique_ptr<BlendTerrainTileData>> tiles(cells);
       EachObject(n, "tiles", [&](Node& t) {
         auto& slot = tiles[CellIndex(t, rows, cols)];
@@ -340,6 +341,62 @@ std::string Text(const Vector3& v) {
 }
 
 }  // namespace
+
+KXW::Map::TerrainLODFile ReadTerrainLOD(std::string_view json, std::string_view layerName) {
+  const Json j = Json::parse(json, nullptr, false);
+  if (j.is_discarded()) Fail("description", "not valid JSON");
+  Node root = Node(j, "description").Object();
+  for (Node l : root.At("layers").Items()) {
+    l.Object();
+    if (l.String("kind", "") != "blendTerrain" || !l.Has("farLODs")) continue;
+    if (!layerName.empty() && l.String("name", "") != layerName) continue;
+    const int32_t rows = GridSide(l, "rows"), cols = GridSide(l, "columns");
+    const float tw = l.Float("tileWidth", 1), th = l.Float("tileHeight", 1);
+    const Vector3 offset = l.V3("offset", {0, 0, 0});
+    Node far = l.At("farLODs").Object();
+    KXW::Map::TerrainLODFile file;
+    file.assetPaths = far.Strings("assets");
+    if (file.assetPaths.empty()) Fail(far.Path(), "\"assets\" must name at least one block asset");
+    const int32_t assetCount = static_cast<int32_t>(file.assetPaths.size());
+    int32_t real = 1;
+    EachObject(far, "settings", [&](Node& s) {
+      const float height = s.At("cameraHeight").Float();
+      const int32_t blockSize = s.At("blockSize").Int();
+      if (blockSize < 1 || blockSize > 100000) Fail(s.Path(), "\"blockSize\" must be between 1 and 100000");
+      if (int64_t{real} * blockSize > 100000) Fail(s.Path(), "the real block size passes 100000");
+      real *= blockSize;
+      if (rows % real || cols % real) {
+        Fail(s.Path(), "the real block size " + std::to_string(real) + " must divide the rows and the columns");
+      }
+      std::vector<int32_t> picks = s.Ints("assets");
+      for (int32_t a : picks) {
+        if (a < 0 || a >= assetCount) Fail(s.Path(), "asset " + std::to_string(a) + " is not in \"assets\"");
+      }
+      KXW::Map::TerrainLODFile::Grid& g = file.grids.emplace_back();
+      g.rows = rows / real;
+      g.cols = cols / real;
+      for (int32_t r = 0; r < g.rows; ++r) {
+        for (int32_t c = 0; c < g.cols; ++c) {
+          const size_t i = static_cast<size_t>(r) * static_cast<size_t>(g.cols) + static_cast<size_t>(c);
+          const int32_t asset = picks.empty() ? (r + c) % assetCount : picks[i % picks.size()];
+          // At the block's centre.
+          g.blocks.push_back({offset + Vector3((static_cast<float>(c) + 0.5f) * static_cast<float>(real) * tw, 0,
+                                               (static_cast<float>(r) + 0.5f) * static_cast<float>(real) * th),
+                              asset});
+        }
+      }
+      file.settings.push_back({height, blockSize, real});
+    });
+    far.Done();
+    return file;
+  }
+  std::string which = "no blendTerrain layer";
+  if (!layerName.empty()) {
+    which += " named ";
+    which += layerName;
+  }
+  Fail("description.layers", which + " has \"farLODs\"");
+}
 
 std::unique_ptr<VarnholtData> ReadDescription(std::string_view json) {
   const Json j = Json::parse(json, nullptr, false);

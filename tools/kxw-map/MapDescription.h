@@ -25,7 +25,9 @@
 //        //                "cells": [{"row", "column", "id", "template", "position", "rotation" | "euler",
 //        //                           "scale", "defaultPosition"}]      (cells not listed are empty)
 //        // blendTerrain:  "rows", "columns", "tileWidth", "tileHeight",
-//        //                "tiles": [{"row", "column", "id", "template", "type", "index"}]
+//        //                "tiles": [{"row", "column", "id", "template", "type", "index"}],
+//        //                "farLODs": {"assets": ["...block.prefab"],   // the terrain LOD file's part
+//        //                            "settings": [{"cameraHeight", "blockSize", "assets": [indices]}]}
 //        // model, circleBorder, railway: "width", "height",
 //        //                "objects": [{"id", "template", "position", "rotation" | "euler", "scale",
 //        //                  circleBorder: "alwaysVisible";
@@ -50,6 +52,7 @@
 #include <vector>
 
 #include "map/core/VarnholtData.h"
+#include "map/layers/terrain/TerrainLODFile.h"
 
 namespace kxwmap {
 
@@ -61,6 +64,13 @@ class DescriptionError : public std::runtime_error {
 
 // Throws DescriptionError.
 std::unique_ptr<KXW::Map::config::VarnholtData> ReadDescription(std::string_view json);
+
+// The terrain LOD file of the description's blend-terrain layer (the first one with "farLODs", or
+// the one of that name): one grid per setting, whose real block size (the running product of the
+// block sizes) must divide the layer's rows and columns, with a block at the centre of each square
+// of tiles, its asset taken in turn from the setting's "assets" (row by row) or else alternating.
+// Throws DescriptionError.
+KXW::Map::TerrainLODFile ReadTerrainLOD(std::string_view json, std::string_view layerName);
 
 // The summary that "kxw-map info" prints; throws KXW::Map::MapFileError for a
 // damaged file, and std::runtime_error for a major version without a reader.

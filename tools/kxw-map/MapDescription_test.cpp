@@ -24,13 +24,14 @@ TEST_F(MapDescriptionTest, TheSampleMapDescribesEverySection) {
   EXPECT_EQ(d->modelTemplates.modelTemplates[0]->lodInfo->existedLODs, (std::vector<int32_t>{0, 1}));
   EXPECT_TRUE(d->modelTemplates.modelTemplates[2]->isTileModelTemplate);
   EXPECT_EQ(d->modelTemplates.modelTemplates[2]->childrenAssets->at(0).childrenAssetPaths.size(), 3u);
-  EXPECT_EQ(d->terrainAssetManager.groups.size(), 2u);
+  EXPECT_EQ(d->terrainAssetManager.groups.size(), 3u);
   EXPECT_EQ(d->map.width, 1200);
-  ASSERT_EQ(d->map.mapLayers.size(), 3u);
+  ASSERT_EQ(d->map.mapLayers.size(), 4u);
   EXPECT_EQ(d->GetMapLayerData("LayerFreeObject")->id(), 102);
   EXPECT_EQ(d->map.lodConfig.lods.size(), 4u);
   EXPECT_EQ(d->localObstacleManager.obstacles.size(), 4u);
   EXPECT_EQ(d->GetMapLayerData("LayerFront")->id(), 103);
+  EXPECT_EQ(d->GetMapLayerData("LayerGround")->id(), 104);
   EXPECT_EQ(d->globalObstacleManager.obstacleIndices.size(), 6u);
 
   KXW::Map::MapBinaryWriterV1::Options o;
@@ -38,11 +39,12 @@ TEST_F(MapDescriptionTest, TheSampleMapDescribesEverySection) {
   const auto file = KXW::Map::MapBinaryWriterV1::Write(*d, o);
   const std::string info = Info(file);
   for (const char* line : {"envelope: gzip, original size ", "version: 1.15\n", "camera move range: 10 to 800\n",
-                           "model templates: 7 (tile templates 5, with LOD info 5)\n", "terrain groups: 2\n",
-                           "map size: 1200 x 1200\n", "border height: 0, shape: rectangle\n", "layers: 3\n",
+                           "model templates: 7 (tile templates 5, with LOD info 5)\n", "terrain groups: 3\n",
+                           "map size: 1200 x 1200\n", "border height: 0, shape: rectangle\n", "layers: 4\n",
                            "  code 9, id 101, \"LayerLOD\", 0 records\n",
                            "  code 2, id 102, \"LayerFreeObject\", 293 records\n", "map LOD heights: 0 60 200 500\n",
                            "  code 1, id 103, \"LayerFront\", 576 records\n",
+                           "  code 6, id 104, \"LayerGround\", 576 records\n",
                            "local obstacles: 4 meshes over 576 regions of 50 x 50\n",
                            "global obstacles: 4 vertices, 2 triangles\n"}) {
     EXPECT_NE(info.find(line), std::string::npos) << line << "\n" << info;
@@ -87,6 +89,48 @@ TEST_F(MapDescriptionTest, MistakesNameTheirPlace) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.json << " -> " << e.what();
     }
   }
+}
+
+TEST_F(MapDescriptionTest, TheGroundsFarLODsMakeItsTerrainLODFile) {
+  const std::string json = engine::File::ReadAllText(KXW_SAMPLE_DIR "/maps/mapData.json");
+  const KXW::Map::TerrainLODFile f = ReadTerrainLOD(json, "LayerGround");
+  ASSERT_EQ(f.assetPaths.size(), 4u);
+  ASSERT_EQ(f.grids.size(), 2u);
+  EXPECT_EQ(f.grids[0].rows, 6);
+  EXPECT_EQ(f.grids[1].cols, 3);
+  EXPECT_EQ(f.grids[1].blocks[4].position, engine::Vector3(600, 0, 600)) << "the centre of the middle block";
+  EXPECT_EQ(f.settings[1].realBlockSize, 8);
+  const auto read = KXW::Map::ReadTerrainLODFile(KXW::Map::WriteTerrainLODFile(f), 4);
+  ASSERT_TRUE(read.file) << read.error << ": the ground has 4 LODs";
+
+  auto layer = [](const std::string& far) {
+    return R"({"layers": [{"kind": "blendTerrain", "id": 1, "name": "G", "rows": 8, "columns": 8, "farLODs": )" + far +
+           "}]}";
+  };
+  const KXW::Map::TerrainLODFile plain =
+      ReadTerrainLOD(layer(R"({"assets": ["a", "b"], "settings": [{"cameraHeight": 1, "blockSize": 2}]})"), "");
+  EXPECT_EQ(plain.grids[0].blocks[1].assetIndex, 1) << "alternating without picks";
+  EXPECT_EQ(plain.grids[0].blocks[0].position, engine::Vector3(1, 0, 1));
+  const std::pair<std::string, const char*> cases[] = {
+      {layer(R"({"assets": [], "settings": []})"), "must name at least one block asset"},
+      {layer(R"({"assets": ["a"], "settings": [{"cameraHeight": 1, "blockSize": 0}]})"), "between 1 and 100000"},
+      {layer(R"({"assets": ["a"], "settings": [{"cameraHeight": 1, "blockSize": 3}]})"),
+       "the real block size 3 must divide the rows and the columns"},
+      {layer(R"({"assets": ["a"], "settings": [{"cameraHeight": 1, "blockSize": 2, "assets": [1]}]})"),
+       "asset 1 is not in \"assets\""},
+      {layer(R"({"assets": ["a"], "settings": [{"blockSize": 2}]})"), "\"cameraHeight\" is missing"},
+      {layer(R"({"assets": ["a"], "extra": 1})"), "unknown key \"extra\""},
+      {R"({"layers": []})", "no blendTerrain layer has \"farLODs\""},
+  };
+  for (const auto& [text, message] : cases) {
+    try {
+      ReadTerrainLOD(text, "");
+      ADD_FAILURE() << "read " << text;
+    } catch (const DescriptionError& e) {
+      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << text << " -> " << e.what();
+    }
+  }
+  EXPECT_THROW(ReadTerrainLOD(json, "LayerFront"), DescriptionError);
 }
 
 }  // namespace

@@ -13,9 +13,11 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: kxw-map build DESCRIPTION OUT [--minor N] [--gzip]\n"
+    "       kxw-map terrain-lod DESCRIPTION OUT [--layer NAME]\n"
     "       kxw-map info FILE\n"
     "  build   writes the map data file of a JSON description; minor version 1-15 (default 15),\n"
     "          plain or in the gzip envelope\n"
+    "  terrain-lod  writes the terrain LOD file of the description's blend-terrain layer (\"farLODs\")\n"
     "  info    prints the envelope, the versions and every section of a map data file;\n"
     "          a damaged file prints \"offset N: reason\" and exits 1\n";
 
@@ -52,6 +54,24 @@ int Build(int argc, char** argv) {
   }
 }
 
+int TerrainLOD(int argc, char** argv) {
+  std::string layer;
+  if (argc == 6 && std::string_view(argv[4]) == "--layer") {
+    layer = argv[5];
+  } else if (argc != 4) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  try {
+    const KXW::Map::TerrainLODFile file = kxwmap::ReadTerrainLOD(engine::File::ReadAllText(argv[2]), layer);
+    engine::File::WriteAllBytes(argv[3], KXW::Map::WriteTerrainLODFile(file));
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << "kxw-map: " << argv[2] << ": " << e.what() << "\n";
+    return 1;
+  }
+}
+
 int Info(const char* file) {
   try {
     std::cout << kxwmap::Info(engine::File::ReadAllBytes(file));
@@ -70,6 +90,7 @@ int Info(const char* file) {
 int main(int argc, char** argv) {
   const std::string_view command = argc > 1 ? argv[1] : "";
   if (command == "build") return Build(argc, argv);
+  if (command == "terrain-lod") return TerrainLOD(argc, argv);
   if (command == "info" && argc == 3) return Info(argv[2]);
   if (command == "--help" || command == "-h") {
     std::cout << kUsage;

@@ -40,23 +40,11 @@ void FOVControl::UpdateFOV() {
   camera->SetFieldOfView(config->GetFOV(h));
 }
 
-namespace {
-template <class T>
-void RegisterCurve() {
-  engine::SettingsAssetType<T>(T::kTypeName)
-      .Field("mStartTime", &T::mStartTime)
-      .Field("mStartValue", &T::mStartValue)
-      .Field("mDeltaTime", &T::mDeltaTime)
-      .Field("mDeltaValue", &T::mDeltaValue)
-      .Field("curve", &T::curve);
-}
-}  // namespace
-
 void CurveConfig::RegisterAssetTypes() {
   static std::once_flag once;
   std::call_once(once, [] {
-    RegisterCurve<CurveConfig>();
-    RegisterCurve<FOVConfig>();
+    RegisterCurveType<CurveConfig>();
+    RegisterCurveType<FOVConfig>();
     engine::SettingsAssetType<FadeConfig>(FadeConfig::kTypeName)
         .Field("minCameraHeight", &FadeConfig::minCameraHeight)
         .Field("maxCameraHeight", &FadeConfig::maxCameraHeight)

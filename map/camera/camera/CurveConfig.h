@@ -5,7 +5,9 @@
 #include <memory>
 
 #include "engine/anim/Curve.h"
+#include "engine/anim/CurveCodec.h"
 #include "engine/assets/DataAsset.h"
+#include "engine/assets/JsonDataAsset.h"
 #include "engine/scene/Behaviour.h"
 
 class CurveConfig : public engine::DataAsset {
@@ -26,6 +28,16 @@ class CurveConfig : public engine::DataAsset {
 
   // The three asset types; once per process.
   static void RegisterAssetTypes();
+  // A curve asset type of T, a CurveConfig, with the curve's fields.
+  template <class T>
+  static void RegisterCurveType() {
+    engine::SettingsAssetType<T>(T::kTypeName)
+        .Field("mStartTime", &T::mStartTime)
+        .Field("mStartValue", &T::mStartValue)
+        .Field("mDeltaTime", &T::mDeltaTime)
+        .Field("mDeltaValue", &T::mDeltaValue)
+        .Field("curve", &T::curve);
+  }
 };
 
 // Camera height to field of view.

@@ -12,6 +12,7 @@
 #include "map/core/Map.h"
 #include "map/core/VarnholtData.h"
 #include "map/layers/front/GridModelLayer.h"
+#include "map/layers/terrain/BlendTerrainLayer.h"
 #include "map/layers/objects/LODLayer.h"
 #include "map/layers/objects/ModelLayer.h"
 
@@ -37,9 +38,26 @@ void MapLayer::SetLayerEnable(bool enable) {
   if (node) node->SetActive(enable);
 }
 
-bool MapLayerGround::Load(config::MapLayerData*) {
+bool MapLayerGround::Load(config::MapLayerData* config) {
   mDirty = true;
+  if (config) {
+    mLayerImpl = std::make_shared<BlendTerrainLayer>();
+    mLayerImpl->Load(config);
+  }
   return true;
+}
+
+void MapLayerGround::Unload() {
+  if (mLayerImpl) mLayerImpl->Unload();
+  mLayerImpl.reset();
+}
+
+int32_t MapLayerGround::GetCurrentLOD() { return mLayerImpl ? mLayerImpl->GetCurrentLOD() : 0; }
+
+void MapLayerGround::Update() {
+  if (!mDirty) return;
+  mDirty = false;
+  if (mLayerImpl) mLayerImpl->UpdateViewport(MapMgr::viewport(), MapMgr::GetZoom());
 }
 
 bool MapLayerFront::Load(config::MapLayerData* config) {

@@ -15,6 +15,7 @@
 #include "engine/math/Vector3.h"
 #include "engine/scene/Ref.h"
 
+class BlendTerrainLayer;
 class GridModelLayer;
 class IMapObjectData;
 class LODLayer;
@@ -72,13 +73,22 @@ class MapLayerWithoutImpl : public MapLayer {
   void Update() override { mDirty = false; }
 };
 
-// Ground keeps no inner layer in this build: it acts as with a map that has no config for it.
-class MapLayerGround : public MapLayerWithoutImpl {
+class MapLayerGround : public MapLayer {
  public:
-  MapLayerGround(std::string name, engine::SceneObject* layerRoot)
-      : MapLayerWithoutImpl(std::move(name), layerRoot, "Ground") {}
+  MapLayerGround(std::string name, engine::SceneObject* layerRoot) : MapLayer(std::move(name), layerRoot, "Ground") {}
+  // Builds the blend terrain from the config layer; a null config leaves the layer empty.
   bool Load(config::MapLayerData* config) override;
+  void Unload() override;
+  void SetLookAtPosition(const engine::Vector3&) override { mDirty = true; }
+  void SetZoom(float) override { mDirty = true; }
+  // The blend terrain's LOD; 0 without one.
+  int32_t GetCurrentLOD() override;
+  void Update() override;
   const char* className() const override { return "MapLayerGround"; }
+  BlendTerrainLayer* layerImpl() const { return mLayerImpl.get(); }
+
+ private:
+  std::shared_ptr<BlendTerrainLayer> mLayerImpl;
 };
 
 class MapLayerFront : public MapLayer {
