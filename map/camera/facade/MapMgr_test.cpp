@@ -38,6 +38,7 @@
 #include "map/core/MapBinaryWriterV1.h"
 #include "map/layers/objects/MapObjectData.h"
 #include "map/layers/objects/ModelLayer.h"
+#include "map/layers/terrain/BlendTerrainLayer.h"
 #include "ui/framework/EventTriggerListener.h"
 
 namespace {
@@ -443,6 +444,15 @@ TEST_F(MapMgrTest, TheTraceLogsVisibleChangesAndThePictureShowsEachLayersObjects
   line += std::to_string(visible);
   line += " \u22120 = ";
   line += std::to_string(visible);
+  EXPECT_TRUE(WasLogged(engine::LogType::Log, line)) << line;
+  // The ground's tiles in view.
+  auto* ground = MapMgr::GetMapLayer<KXW::Map::MapLayerGround>("LayerGround");
+  const size_t tiles = ground->layerImpl()->layerData()->visibleObjects().size();
+  ASSERT_GT(tiles, 0u);
+  line = "map 1 LayerGround +";
+  line += std::to_string(tiles);
+  line += " \u22120 = ";
+  line += std::to_string(tiles);
   EXPECT_TRUE(WasLogged(engine::LogType::Log, line)) << line;
 
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kxw-map-png-" + std::to_string(::getpid()));

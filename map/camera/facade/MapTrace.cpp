@@ -16,6 +16,7 @@
 #include "map/core/VarnholtData.h"
 #include "map/layers/front/GridModelLayer.h"
 #include "map/layers/objects/ModelLayer.h"
+#include "map/layers/terrain/BlendTerrainLayer.h"
 #include "map/overlays/DenseFog.h"
 
 namespace KXW::Map {
@@ -31,6 +32,11 @@ std::string Num(float v) {
 // The visible objects of a game layer that keeps a model layer, or the shown decorations of the front grid.
 template <class F>
 void ForEachVisible(MapLayer* layer, F&& f) {
+  if (auto* ground = dynamic_cast<MapLayerGround*>(layer)) {
+    if (!ground->layerImpl()) return;
+    for (const auto& [id, d] : ground->layerImpl()->layerData()->visibleObjects()) f(*d);
+    return;
+  }
   if (auto* front = dynamic_cast<MapLayerFront*>(layer)) {
     if (!front->layerImpl()) return;
     for (const auto& [id, d] : front->layerImpl()->layerData()->visibleTileChildren()) f(*d);
@@ -46,6 +52,11 @@ void ForEachVisible(MapLayer* layer, F&& f) {
 }
 
 using Rgb = std::array<uint8_t, 3>;
+// The ground's tiles by terrain type, and its far blocks.
+constexpr std::array<Rgb, 3> kTerrain{{{70, 118, 62}, {196, 176, 118}, {128, 128, 132}}};
+constexpr Rgb kFarBlockEdge{30, 30, 40};
+// A far block in a darker shade of the terrain at its centre.
+Rgb Darker(const Rgb& c) { return {static_cast<uint8_t>(c[0] * 3 / 4), static_cast<uint8_t>(c[1] * 3 / 4), static_cast<uint8_t>(c[2] * 3 / 4)}; }
 constexpr Rgb kBackground{24, 28, 32};
 constexpr Rgb kMapArea{52, 60, 52};
 constexpr Rgb kViewport{250, 250, 250};
@@ -199,6 +210,28 @@ bool MapTrace::WritePng(const std::string& dir, int64_t frame) {
   size_t row = 0;
   for (const auto& [name, layer] : MapMgr::layers()) {
     const Rgb c = LayerColour(row++);
+    if (auto* ground = dynamic_cast<MapLayerGround*>(layer.get()); ground && ground->layerImpl()) {
+      // Tiles fill their cells; a far block its square of tiles, edged so that blocks stand apart.
+      const RenderTextureBlendTerrainLayerData* d = ground->layerImpl()->layerData();
+      const int32_t lod = d->currentLOD();
+      const float b = d->IsFarLOD(lod)
+                          ? static_cast<float>(d->lodSettings()[static_cast<size_t>(lod - d->defaultLODCount())].realBlockSize())
+                          : 1.0f;
+      const float w = d->tileWidth() * b, h = d->tileHeight() * b;
+      for (const auto& [id, o] : d->visibleObjects()) {
+        const engine::Vector3 p = o->GetPosition();
+        if (const auto* tile = dynamic_cast<const BlendTerrainTileData*>(o)) {
+          fill(engine::Rect(p.x, p.z, d->tileWidth(), d->tileHeight()), kTerrain[static_cast<size_t>(tile->type()) % kTerrain.size()]);
+        } else {
+          fill(engine::Rect(p.x - w * 0.5f, p.z - h * 0.5f, w, h), kFarBlockEdge);
+          const engine::Vector2Int cell = d->FromWorldPositionToCoordinate(p);
+          const BlendTerrainTileData* under = d->GetTile(cell.x, cell.y);
+          const Rgb block = Darker(kTerrain[under ? static_cast<size_t>(under->type()) % kTerrain.size() : 0]);
+          fill(engine::Rect(p.x - w * 0.5f + 2 / scale, p.z - h * 0.5f + 2 / scale, w - 4 / scale, h - 4 / scale), block);
+        }
+      }
+      continue;
+    }
     ForEachVisible(layer.get(), [&](const IMapObjectData& o) { fill(o.GetBounds(), c); });
   }
   // The fog: grey where the mask is 102, darker where highlighted (204), clear where open; the view quads outlined.

@@ -3,7 +3,9 @@
 -- where the camera went, the tap and long-tap gestures are logged, and a
 -- scripted camera move logs its arrival. Touches drive the drag, glide and
 -- pinch; from frame 250 the mouse is the map's touch source, so the wheel zooms.
--- An NPC stands at the look-at from frame 100 to frame 200.
+-- An NPC stands at the look-at from frame 100 to frame 200. From frame 120 the
+-- camera rises to the ground's far LODs, where terrain blocks stand in for the
+-- tiles, and comes back by frame 200; the ground's "_Tiling" follows the zoom.
 local MapSample = {}
 
 local start = { x = 600, z = 600 }
@@ -11,6 +13,9 @@ local loaded = false
 local wheelFrom, moveAt = 250, 330
 local simulator = nil
 local moved = false
+-- Rises to far LOD 2, then 3, then back to the start height; each move starts 10 frames after the last arrived.
+local rises, nextRise, riseAt = { 300, 700, 60 }, 1, 120
+local groundMaterial, lastTiling, lastGroundLOD = nil, nil, nil
 
 local stateNames = {}
 for _, name in ipairs({ "Invalid", "Starting", "Running", "Ending", "Cancelled" }) do
@@ -36,6 +41,14 @@ function MapSample.Start()
     local border = map:CreateCircleBorderLayer("SampleBorder", 1200, 1200, 0)
     print(string.format("MapSample: railway layer %s (id %d), circle border layer %s (id %d)", railway.name, railway.id,
       border.name, border.id))
+  end
+  -- The ground plane repeats its texture by camera height (MapGroundLOD); it and its skirt share one material.
+  if loaded then
+    local ground = ResourceMgr.LoadSceneObject("Assets/Res/Map/Ground.prefab")
+    groundMaterial = ResourceMgr.LoadMaterial("Assets/Res/Map/Materials/ground.mat")
+    for _, part in ipairs({ "Plane", "Skirt" }) do
+      KXW.Common.FindObjInChild(ground, part):GetComponent("engine.MeshRenderer").sharedMaterial = groundMaterial
+    end
   end
   -- Every zoom change is an event; the log shows the first and each whole level crossed.
   local events, level = 0, nil
@@ -91,9 +104,29 @@ function MapSample.LateUpdate(frame)
         MapMgr.GetMapCameraHeight(), MapMgr.GetZoom()))
     end)
   end
+  local height = riseAt and now >= riseAt and rises[nextRise]
+  if height then
+    riseAt = nil
+    print(string.format("MapSample: the camera goes to height %.0f (zoom %.2f)", height, MapMgr.CalculateCameraZoom(height)))
+    MapCameraMgr.MoveCameraToTarget(600, 600, MapMgr.CalculateCameraZoom(height), 0.5, 0.5, function()
+      nextRise = nextRise + 1
+      riseAt = engine.Time.FrameCount + 10
+    end)
+  end
   KXW.InputMgr.Update()
   if simulator then simulator:FeedMouse() end
   MapMgr.LateUpdate()
+  -- The ground: far blocks from LOD 2 on, and the tiling its material was given for the zoom.
+  local groundLOD = MapMgr.GetMapLayerCurrentLOD("LayerGround")
+  if groundLOD ~= lastGroundLOD then
+    lastGroundLOD = groundLOD
+    print(string.format("MapSample: frame %d ground LOD %d: %s", now, groundLOD, groundLOD >= 2 and "far terrain blocks" or "tiles"))
+  end
+  local tiling = groundMaterial and groundMaterial:GetFloat("_Tiling")
+  if tiling and (not lastTiling or math.abs(tiling - lastTiling) >= 3) then
+    lastTiling = tiling
+    print(string.format("MapSample: frame %d ground _Tiling %.2f at camera height %.0f", now, tiling, MapMgr.GetMapCameraHeight()))
+  end
   -- An NPC at the look-at hides the front decorations under its circle; a hundred frames later it goes.
   if frame == 100 or frame == 200 then
     local x, y, z = MapMgr.GetLookAtPositionXYZ()
