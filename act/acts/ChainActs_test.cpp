@@ -88,7 +88,7 @@ TEST_F(ChainActTest, LinksHopFromTargetToTargetDroppingEachOvershoot) {
                           S("fly_effect", kPlain), S("hit_effect", "Assets/none.prefab")});
   Step();
   EXPECT_TRUE(DLogged("加载受击特效Assets/none.prefab失败"));
-  EXPECT_EQ(Shown(kFade + std::string("k")) + Shown(kPlain + std::string("k")), 0);
+  EXPECT_EQ(Shown(std::string(kFade) + "k") + Shown(std::string(kPlain) + "k"), 0);
   Step();
   Step();
   EXPECT_FALSE(Running());
@@ -100,7 +100,7 @@ TEST_F(ChainActTest, LinksHopFromTargetToTargetDroppingEachOvershoot) {
   player.Step(0);
   int hidden = 0;
   engine::SceneManager::VisitObjects(true, [&](SceneObject* o) {
-    hidden += o->Name() == kFade + std::string("k");
+    hidden += o->Name() == std::string(kFade) + "k";
     return true;
   });
   EXPECT_EQ(hidden, 0) << "the hidden hit effects are destroyed";
@@ -129,7 +129,7 @@ TEST_F(ChainActTest, LightningLinesSubdivideTheirDisplacementAndHoldWhilePaused)
   auto* act = TheAct<ActLightningChain>();
   ASSERT_TRUE(act && act->Chain());
   auto* chain = act->Chain();
-  EXPECT_EQ(chain->GetSceneObject()->Name(), kLightning + std::string("k"));
+  EXPECT_EQ(chain->GetSceneObject()->Name(), std::string(kLightning) + "k");
   Step();
   ASSERT_EQ(chain->keyPoints.size(), 9u) << "the act's 5 and 1";
   EXPECT_EQ(chain->keyPoints.back(), (Vector3{6, 2, 0}));
