@@ -86,7 +86,7 @@ void RegisterMapAmbienceComponents() {
       .Field("AutoSimulate", &WeatherController::AutoSimulate)
       .Field("MapGroundCameraPath", &WeatherController::MapGroundCameraPath)
       .Field("realTimeLight", &WeatherController::realTimeLight);
-  ComponentType<LightOnObject>(LightOnObject::kTypeName);
+  ComponentType<LightOnObject>{LightOnObject::kTypeName};
   ComponentType<MixLightOnObject>(MixLightOnObject::kTypeName)
       .Field("LightObjectList", &MixLightOnObject::LightObjectList);
   ComponentType<SpriteLightOnObject>(SpriteLightOnObject::kTypeName).Field("mRenderer", &SpriteLightOnObject::mRenderer);
