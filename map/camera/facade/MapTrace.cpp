@@ -18,6 +18,7 @@
 #include "map/layers/objects/ModelLayer.h"
 #include "map/layers/terrain/BlendTerrainLayer.h"
 #include "map/overlays/DenseFog.h"
+#include "map/overlays/MiniMapPicture.h"
 
 namespace KXW::Map {
 
@@ -278,6 +279,7 @@ bool MapTrace::WritePng(const std::string& dir, int64_t frame) {
   for (int dy = -2; dy <= 2; ++dy)
     for (int dx = -2; dx <= 2; ++dx)
       put(static_cast<int>(look.x * scale) + dx, static_cast<int>(look.z * scale) + dy, kLookAt);
+  MiniMapPicture::Draw(px, w, h);
 
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);

@@ -116,6 +116,13 @@ local NavSample = require("NavSample")
 local TroopSample = require("TroopSample")
 local LoginSample = require("LoginSample")
 local AmbienceSample = require("AmbienceSample")
+local MiniMapSample = require("MiniMapSample")
+
+-- The game's event hub; the zoom switches announce each level change through it.
+EventMgr = EventMgr or {}
+function EventMgr.FireEvent(type, id)
+  print(string.format("LuaRoot: EventMgr.FireEvent(%s, %s)", tostring(type), tostring(id)))
+end
 
 function main()
   print("LuaRoot: main (Android build: " .. tostring(LuaHelper.S_ENGINE_ANDROID) .. ")")
@@ -162,6 +169,7 @@ function main()
   TroopSample.Start()
   LoginSample.Start()
   AmbienceSample.Start()
+  MiniMapSample.Start()
 end
 
 function RenderingUpdate()
@@ -196,4 +204,5 @@ function LateUpdate()
   TerritoryMapSample.LateUpdate()
   OverlayMap.LateUpdate()
   AmbienceSample.LateUpdate()
+  MiniMapSample.LateUpdate()
 end
