@@ -366,11 +366,18 @@ KXW::Map::TerrainLODFile ReadTerrainLOD(std::string_view json, std::string_view 
       if (int64_t{real} * blockSize > 100000) Fail(s.Path(), "the real block size passes 100000");
       real *= blockSize;
       if (rows % real || cols % real) {
-        Fail(s.Path(), "the real block size " + std::to_string(real) + " must divide the rows and the columns");
+        std::string why = "the real block size ";
+        why += std::to_string(real);
+        why += " must divide the rows and the columns";
+        Fail(s.Path(), why);
       }
       std::vector<int32_t> picks = s.Ints("assets");
       for (int32_t a : picks) {
-        if (a < 0 || a >= assetCount) Fail(s.Path(), "asset " + std::to_string(a) + " is not in \"assets\"");
+        if (a >= 0 && a < assetCount) continue;
+        std::string why = "asset ";
+        why += std::to_string(a);
+        why += " is not in \"assets\"";
+        Fail(s.Path(), why);
       }
       KXW::Map::TerrainLODFile::Grid& g = file.grids.emplace_back();
       g.rows = rows / real;

@@ -57,7 +57,10 @@ class FieldReader {
 
  private:
   void Need(size_t n, std::string_view field) {
-    if (mReader.Remaining() < n) Refuse(mReader.Position(), "the file ends inside " + std::string(field));
+    if (mReader.Remaining() >= n) return;
+    std::string reason = "the file ends inside ";
+    reason += field;
+    Refuse(mReader.Position(), std::move(reason));
   }
   engine::ByteReader mReader;
 };
@@ -131,7 +134,10 @@ TerrainLODFileResult ReadTerrainLODFile(std::span<const uint8_t> bytes, int32_t 
     result.trailingBytes = r.Remaining();
     result.file = std::move(file);
   } catch (const Refusal& refusal) {
-    result.error = "offset " + std::to_string(refusal.offset) + ": " + refusal.reason;
+    result.error = "offset ";
+    result.error += std::to_string(refusal.offset);
+    result.error += ": ";
+    result.error += refusal.reason;
   }
   return result;
 }
