@@ -161,7 +161,9 @@ void PlatformFace::Route() {
 
   s.Get("/batchlocate", [](const httplib::Request& req, httplib::Response& res) {
     if (req.get_param_value("client_id").empty()) return Refuse(res, 400, "client_id is missing");
-    const std::string wanted = "," + req.get_param_value("services") + ",";
+    std::string wanted = ",";
+    wanted += req.get_param_value("services");
+    wanted += ',';
     Json servers = Json::object();
     for (const char* service : kLocated) {
       if (wanted.find(std::string(",") + service + ",") == std::string::npos) continue;
