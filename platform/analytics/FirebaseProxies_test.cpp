@@ -161,6 +161,7 @@ TEST_F(FirebaseTest, PushHandlersGetTokensAndMessagesOnTheMainThread) {
   SDKPush::RemoveTokenReceived(SDKPush::Mode::FM, twice);
   seen.clear();
   kit->DeliverToken("t2");
+  Settle();  // each delivery comes on a thread of its own, as the kit's do: one at a time for a fixed order
   Firebase::FirebaseMessage m;
   m.From = "sender-1";
   m.Data["k"] = "v";
