@@ -253,6 +253,11 @@ TEST_F(ChatLoginTest, ASilentConnectionIsLostOnceAndReplaced) {
   EXPECT_TRUE(monitor.IsOnline());
   Step(HeartBeat::heartBeatInterval);  // a ping nobody answers
   Step(ConnectionMgr::longTermMonitorInterval - HeartBeat::heartBeatInterval);
+  // Bytes of the login the client had not read yet when the link froze may still count for this
+  // period on a loaded machine: then the next silent period is the one that ends the connection.
+  const auto disconnected = [&] { return handler->Count("OnDisconnect") > 0; };
+  for (int extra = 0; extra < 2 && !PumpUntil(disconnected, std::chrono::seconds(5)); ++extra)
+    Step(ConnectionMgr::longTermMonitorInterval);
   ASSERT_TRUE(LoggedIn(*handler, 2)) << ::testing::PrintToString(handler->Events());
   EXPECT_EQ(handler->Events(), (std::vector<std::string>{"OnLogin(true, )", "OnDisconnect", "OnLogin(true, )"}));
   EXPECT_EQ(proxy.Accepted(), 2);

@@ -226,8 +226,9 @@ class ChatTest : public ::testing::Test {
   }
 
   // Runs chat frames until condition holds; false after the real-time limit.
-  static bool PumpUntil(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  static bool PumpUntil(const std::function<bool()>& condition,
+                        std::chrono::steady_clock::duration limit = std::chrono::seconds(30)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       ChatImplement::Update();
