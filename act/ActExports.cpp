@@ -21,6 +21,7 @@
 #include "engine/lua/Class.h"
 #include "engine/lua/EventBinding.h"
 #include "engine/prefab/ComponentType.h"
+#include "engine/runtime/DynamicType.h"
 #include "engine/runtime/StartupHooks.h"
 
 // A sprite group as a description: {"m_Sprites": [{"asset": …}], "m_SpriteRenderer": {"ref": …}}.
@@ -73,7 +74,7 @@ void VectorMethod(Class<Actor>& c, const std::string& name, G get, S set) {
 engine::Component* FindByToken(const SceneObject* o, const Token& type) {
   if (!o) return nullptr;
   for (const auto& c : o->Components())
-    if (c && !c->IsDestroyed() && type.Is(typeid(*c))) return c.get();
+    if (c && !c->IsDestroyed() && type.Is(engine::DynamicType(*c))) return c.get();
   return nullptr;
 }
 

@@ -1,4 +1,5 @@
 #include "audio/SDKWwiseMgr.h"
+#include "engine/runtime/DynamicType.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/TypeName.h"
 #include "engine/scene/ComponentFactory.h"
@@ -18,9 +19,9 @@ std::string ResolveType(const std::string& typeName) {
 engine::Component* Find(engine::SceneObject* o, const std::string& type) {
   auto probe = engine::ComponentFactory::Make(type);
   if (!probe || !o) return nullptr;
-  const std::type_info& want = typeid(*probe);
+  const std::type_info& want = engine::DynamicType(*probe);
   for (const auto& c : o->Components())
-    if (c && !c->IsDestroyed() && !c->IsBeingDestroyed() && typeid(*c) == want) return c.get();
+    if (c && !c->IsDestroyed() && !c->IsBeingDestroyed() && engine::DynamicType(*c) == want) return c.get();
   return nullptr;
 }
 

@@ -1,4 +1,5 @@
-// Any bytes as an image file: a decoded texture of a bounded size, or false.
+// Any bytes as an image file: a decoded PNG or JPEG texture of a bounded size, or false.
+// Seeds: fuzz/seeds/fuzz_image_decode (a PNG, a JPEG, a short 16-bit PNM and a PNG chunk stating 1.3 GB).
 #include <cstddef>
 #include <cstdint>
 

@@ -9,6 +9,7 @@
 #include "core/audio/SDKWwiseMgr.h"
 #include "core/common/Common.h"
 #include "core/log/D.h"
+#include "engine/runtime/DynamicType.h"
 #include "engine/scene/ComponentFactory.h"
 
 namespace KXW::Act {
@@ -28,7 +29,7 @@ std::optional<std::type_index> TypeOfName(std::string_view typeName) {
   if (auto it = known.find(typeName); it != known.end()) return it->second;
   auto probe = engine::ComponentFactory::Make(typeName);
   if (!probe) return std::nullopt;
-  return known.emplace(std::string(typeName), std::type_index(typeid(*probe))).first->second;
+  return known.emplace(std::string(typeName), std::type_index(engine::DynamicType(*probe))).first->second;
 }
 
 // The model and its descendants that are active themselves (an inactive one hides its subtree).
@@ -170,7 +171,7 @@ void Actor::SetParent(Transform* parent, bool worldPositionStays) {
 engine::Component* Actor::FindExact(const SceneObject* o, const std::type_info& type) {
   if (!o) return nullptr;
   for (const auto& c : o->Components())
-    if (c && !c->IsDestroyed() && !c->IsBeingDestroyed() && typeid(*c) == type) return c.get();
+    if (c && !c->IsDestroyed() && !c->IsBeingDestroyed() && engine::DynamicType(*c) == type) return c.get();
   return nullptr;
 }
 
@@ -179,7 +180,7 @@ engine::Component* Actor::FindByName(const SceneObject* o, std::string_view type
   auto type = TypeOfName(typeName);
   if (!type) return nullptr;
   for (const auto& c : o->Components())
-    if (c && !c->IsDestroyed() && !c->IsBeingDestroyed() && std::type_index(typeid(*c)) == *type) return c.get();
+    if (c && !c->IsDestroyed() && !c->IsBeingDestroyed() && std::type_index(engine::DynamicType(*c)) == *type) return c.get();
   return nullptr;
 }
 

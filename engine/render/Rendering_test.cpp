@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <stb_image.h>
+#include <stb_image_write.h>
 
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/BundleFile.h"
@@ -209,6 +210,42 @@ TEST_F(RenderingTest, TexturesEncodeToPngAndTakeBlockWrites) {
   auto rgb = std::make_shared<Texture2D>("rgb", 2, 2, TextureFormat::RGB24);
   rgb->SetPixel32(1, 1, {1, 2, 3, 4});
   EXPECT_EQ(rgb->GetPixel32(1, 1), (Color32{1, 2, 3, 255}));
+}
+
+TEST_F(RenderingTest, LoadImageTakesPngAndJpegAndRefusesOtherFiles) {
+  auto source = std::make_shared<Texture2D>("source", 2, 1, TextureFormat::RGBA32);
+  source->SetPixels32(0, 0, 2, 1, {{255, 0, 0, 255}, {0, 0, 255, 128}});
+  auto tex = std::make_shared<Texture2D>("loaded", 4, 4);
+  const std::vector<uint8_t> png = source->EncodeToPNG();
+  // A chunk stating 1.3 GB before the end chunk, and a file cut short: refused before decoding.
+  std::vector<uint8_t> claims(png.begin(), png.end() - 12);
+  claims.insert(claims.end(), {0x52, 0, 0, 0x12, 'I', 'D', 'A', 'T'});
+  claims.insert(claims.end(), png.end() - 12, png.end());
+  EXPECT_FALSE(tex->LoadImage(claims));
+  EXPECT_FALSE(tex->LoadImage(std::span(png).first(png.size() - 12)));
+  EXPECT_EQ(tex->Width(), 4);
+  ASSERT_TRUE(tex->LoadImage(png));
+  EXPECT_EQ(tex->Width(), 2);
+  EXPECT_EQ(tex->Height(), 1);
+  EXPECT_EQ(tex->GetPixel32(1, 0), (Color32{0, 0, 255, 128}));
+  std::vector<uint8_t> jpeg;
+  const std::vector<uint8_t> grey(8 * 8 * 3, 128);
+  auto append = [](void* out, void* data, int n) {
+    auto* bytes = static_cast<uint8_t*>(data);
+    static_cast<std::vector<uint8_t>*>(out)->insert(static_cast<std::vector<uint8_t>*>(out)->end(), bytes, bytes + n);
+  };
+  ASSERT_NE(stbi_write_jpg_to_func(append, &jpeg, 8, 8, 3, grey.data(), 90), 0);
+  ASSERT_TRUE(tex->LoadImage(jpeg));
+  EXPECT_EQ(tex->Width(), 8);
+  // Files of the decoder's other formats are refused and leave the texture as it was, among them a
+  // 16-bit PNM whose header promises more than the file holds (the system decoder read past it).
+  const std::string others[] = {"P626\n626\n6666", std::string("P6\n2 1\n255\n\1\2\3\4\5\6"), "BM\x3a\0\0\0", "GIF89a",
+                                "\x89PN", ""};
+  for (const std::string& file : others) {
+    SCOPED_TRACE(file);
+    EXPECT_FALSE(tex->LoadImage(std::span(reinterpret_cast<const uint8_t*>(file.data()), file.size())));
+    EXPECT_EQ(tex->Width(), 8);
+  }
 }
 
 TEST_F(RenderingTest, BadSizesAndFormatsFailBeforeAllocating) {

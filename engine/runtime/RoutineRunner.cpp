@@ -5,6 +5,7 @@
 #include <new>
 #include <typeinfo>
 
+#include "engine/runtime/DynamicType.h"
 #include "engine/runtime/Errors.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/Time.h"
@@ -243,7 +244,7 @@ void RoutineRunner::Step(const std::shared_ptr<RoutineHandle>& h) {
   h->operation_.reset();
   // A routine may destroy its own owner and then fail: the owner's destructor
   // clears owner_, and the log names the type taken before the step.
-  const std::type_info* ownerType = h->owner_ ? &typeid(*h->owner_) : nullptr;
+  const std::type_info* ownerType = h->owner_ ? &DynamicType(*h->owner_) : nullptr;
   const int frame = Time::FrameCount();
   bool finished = false;
   for (;;) {

@@ -8,6 +8,7 @@
 #include "engine/math/Mathf.h"
 #include "engine/patch/PatchRegistry.h"
 #include "engine/render/Camera.h"
+#include "engine/runtime/DynamicType.h"
 #include "engine/runtime/Log.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
@@ -252,7 +253,7 @@ MapLayerBase* Map::GetMapLayer(const std::string& name) const {
 MapLayerBase* Map::GetMapLayerOfType(std::type_index type) const {
   if (!mMapLayers) return nullptr;
   for (const auto& l : *mMapLayers) {
-    if (std::type_index(typeid(*l)) == type) return l.get();
+    if (std::type_index(engine::DynamicType(*l)) == type) return l.get();
   }
   return nullptr;
 }

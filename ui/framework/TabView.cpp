@@ -88,7 +88,7 @@ void TabView::HighlightTab(int32_t index) {
 
 void TabView::ZoomTab(int32_t index) {
   if (!isTabZoom) return;
-  auto widen = [this](SceneObject* tab, float factor, int32_t sibling) {
+  auto widen = [](SceneObject* tab, float factor, int32_t sibling) {
     auto* rt = tab ? dynamic_cast<engine::RectTransform*>(tab->GetTransform()) : nullptr;
     if (!rt) return;
     rt->sizeDelta.x *= factor;
