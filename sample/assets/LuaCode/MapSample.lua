@@ -5,7 +5,7 @@
 -- pinch; from frame 250 the mouse is the map's touch source, so the wheel zooms.
 -- An NPC stands at the look-at from frame 100 to frame 200. From frame 120 the
 -- camera rises to the ground's far LODs, where terrain blocks stand in for the
--- tiles, and comes back by frame 200; the ground's "_Tiling" follows the zoom.
+-- tiles, and comes back at about frame 226; the ground's "_Tiling" follows the zoom.
 local MapSample = {}
 
 local start = { x = 600, z = 600 }
