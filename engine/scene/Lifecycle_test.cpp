@@ -117,6 +117,33 @@ TEST_F(LifecycleTest, DisabledComponentWakesButNeitherEnablesNorStartsUntilEnabl
   EXPECT_THAT(Take(), ElementsAre("r.OnDisable", "r.OnEnable", "r.Update", "r.LateUpdate"));
 }
 
+TEST_F(LifecycleTest, ObjectsCycledBeforeAFrameStartOnceAndUpdateInEnableOrder) {
+  auto* pooled = SceneObject::Create("pooled");
+  pooled->AddComponent<Recorder>("p");
+  SceneObject::Create("other")->AddComponent<Recorder>("o");
+  for (int i = 0; i < 1000; ++i) {  // as a pool hands an object out and takes it back within one frame
+    pooled->SetActive(false);
+    pooled->SetActive(true);
+  }
+  Take();
+  player.Step(0.01);
+  // Queued for Start once, first; re-enabled last, it now updates after the other.
+  EXPECT_THAT(Take(), ElementsAre("p.Start", "o.Start", "o.Update", "p.Update", "o.LateUpdate", "p.LateUpdate"));
+}
+
+TEST_F(LifecycleTest, AnAwakeThatDeactivatesItsObjectStopsTheRestOfItsActivation) {
+  auto* o = SceneObject::Create("o");
+  o->SetActive(false);
+  auto* first = o->AddComponent<Recorder>("a");
+  o->AddComponent<Recorder>("b");
+  first->onAwake = [o](Recorder&) { o->SetActive(false); };
+  o->SetActive(true);
+  EXPECT_THAT(Take(), ElementsAre("a.Awake"));
+  first->onAwake = nullptr;
+  o->SetActive(true);
+  EXPECT_THAT(Take(), ElementsAre("a.OnEnable", "b.Awake", "b.OnEnable"));
+}
+
 TEST_F(LifecycleTest, ActivationFollowsTheHierarchy) {
   auto* parent = SceneObject::Create("parent");
   parent->SetActive(false);
