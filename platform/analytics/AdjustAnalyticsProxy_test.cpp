@@ -110,6 +110,7 @@ TEST_F(AdjustTest, EventsCarryTheirParameterAsText) {
   SDKAnalytics::AddSessionPartnerParameter(Mode::Adjust, "k", "v");
   EXPECT_TRUE(Logged("!AdjustInited AddSessionPartnerParameter key: k value: v", engine::LogType::Error));
 
+  NativeAnswers(nullptr, "udid-7");  // the machine's own identifier differs on every machine
   Init(std::nullopt);
   SDKAnalytics::TraceEvent(Mode::Adjust, "tok001");
   SDKAnalytics::TraceEventI(Mode::Adjust, "tok002", "n", 12);
@@ -128,7 +129,7 @@ TEST_F(AdjustTest, EventsCarryTheirParameterAsText) {
   SDKMgr::OnAppPauseChange(true);
   const auto calls = kit->Calls();
   const std::vector<std::string> expected = {
-      "addSessionCallbackParameter open_udid=c539142e2eb2cab5", "start production Suppress no app secret", "track tok001", "track tok002 n=12", "track tok003",
+      "addSessionCallbackParameter open_udid=udid-7", "start production Suppress no app secret", "track tok001", "track tok002 n=12", "track tok003",
       "track tok004 l=-1099511627776",  "track tok005 d=1.5", "track tok006 s=text", "track tok007 a=1 c=z",
       "addSessionPartnerParameter pk=pv", "removeSessionCallbackParameter ck", "resetSessionPartnerParameters"};
   ASSERT_GE(calls.size(), expected.size());
