@@ -129,12 +129,13 @@ TEST_F(TroopsTest, ShowModelsAndThePool) {
   for (TroopsFollow* u : d->Units()) EXPECT_FALSE(u->m_forceHide);
 
   engine::SceneObject* model = t->m_troopsModel.Get();
+  const int modelId = model->GetInstanceID();
   model->SetActive(false);
   t->SetTroopType(0);
   EXPECT_EQ(t->m_troopsModel.Get(), model);
   EXPECT_TRUE(model->ActiveSelf());
   t->SetTroopType(1);
-  EXPECT_NE(t->m_troopsModel.Get(), model);
+  EXPECT_NE(t->m_troopsModel->GetInstanceID(), modelId);
   EXPECT_EQ(t->m_troopType, 1);
   EXPECT_EQ(model->GetTransform()->Parent(), nullptr);  // parked at the root
   EXPECT_EQ(t->Pop(0), model);

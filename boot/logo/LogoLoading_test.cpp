@@ -184,6 +184,7 @@ TEST_F(LogoLoadingTest, HidingFadesOnceAndDestroyingEndsTheRegistration) {
 TEST_F(LogoLoadingTest, ReloadMakesAFreshScreenFromTheBundleInTheDataFolder) {
   LogoLoading* first = BuildScreen();
   ASSERT_TRUE(first);
+  const int firstId = first->GetInstanceID();
   Frame();
   LogoLoading::Reload();  // no bundle yet
   EXPECT_EQ(LogoLoading::ins.Get(), first);
@@ -195,7 +196,7 @@ TEST_F(LogoLoadingTest, ReloadMakesAFreshScreenFromTheBundleInTheDataFolder) {
   engine::Ref<engine::SceneObject> old(first->GetSceneObject());
   LogoLoading::Reload();
   ASSERT_TRUE(LogoLoading::ins);
-  EXPECT_NE(LogoLoading::ins.Get(), first);
+  EXPECT_NE(LogoLoading::ins->GetInstanceID(), firstId) << "a new screen, wherever it was made";
   EXPECT_EQ(LogoLoading::ins->GetSceneObject()->Name(), "LogoLoading");
   EXPECT_TRUE(WasLogged(engine::LogType::Log, "LogoLoading reloaded"));
   Frame();

@@ -393,7 +393,8 @@ TEST_F(LogoTest, TheWholeRoadThenAnInGameUpdateReplacesTheEnvironmentAfterTheCal
   LuaMgr::DoString("Logo.LogoRoot:GetComponent('Logo'):InGameUpdateRes() stillHere = true");
   EXPECT_EQ(LuaHost::Env(), env) << "not replaced inside the call";
   ASSERT_TRUE(Until([&] { return MainRuns() == 2; }));
-  EXPECT_NE(LuaHost::Env(), env);
+  // By its globals: the new environment may sit where the old one was freed.
+  EXPECT_EQ(LuaHost::Env()->GetPath("stillHere").Type(), engine::lua::LuaType::Nil) << "a new environment";
   EXPECT_TRUE(DLogged("patch 1.0.2 applied"));
   EXPECT_EQ(Entrance::GetEntranceInfo("local_res_version"), newer);
 }

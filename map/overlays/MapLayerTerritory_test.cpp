@@ -414,7 +414,9 @@ TEST_F(TerritoryLayerTest, AZoomAcrossAWidthStepRedrawsEveryLineWithTheSameKeysA
   MapMgr::SetZoom(MapMgr::GetZoom() + 0.5f);  // the width manager reads the drawn width
   EXPECT_FALSE(T::m_NeedCalculate);
   const auto before = Lines();
-  std::vector<SceneObject*> objects = TerritoryLineMgr::GetInstance().StrategicLines();
+  // By instance id: a freed line's address may well hold its successor.
+  std::vector<int> objects;
+  for (SceneObject* o : TerritoryLineMgr::GetInstance().StrategicLines()) objects.push_back(o->GetInstanceID());
   ASSERT_EQ(before.size(), 3u);
   SetDistance(5500);  // the curve's floor goes from 2 to 5
   MapMgr::SetZoom(MapMgr::GetZoom() + 0.5f);
@@ -425,7 +427,8 @@ TEST_F(TerritoryLayerTest, AZoomAcrossAWidthStepRedrawsEveryLineWithTheSameKeysA
   EXPECT_EQ(reports[1].frames, 3 + 1) << "one line per frame, nothing traced";
   EXPECT_EQ(Lines(), before);
   for (SceneObject* o : TerritoryLineMgr::GetInstance().StrategicLines())
-    EXPECT_EQ(std::find(objects.begin(), objects.end(), o), objects.end()) << "a new object for " << o->Name();
+    EXPECT_EQ(std::find(objects.begin(), objects.end(), o->GetInstanceID()), objects.end())
+        << "a new object for " << o->Name();
   // No step: no pass.
   MapMgr::SetZoom(MapMgr::GetZoom() + 0.5f);
   EXPECT_FALSE(T::m_NeedCalculate);

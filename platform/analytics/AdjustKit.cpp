@@ -1,6 +1,7 @@
 #include "platform/analytics/AdjustKit.h"
 
 #include "engine/runtime/Log.h"
+#include "engine/threads/ThreadPool.h"
 #include "platform/analytics/cloud/CloudProtocol.h"
 #include "platform/host/KitSlot.h"
 
@@ -107,18 +108,21 @@ void DesktopAdjustKit::ReportAttribution(const AdjustAttribution& attribution) {
   std::lock_guard lock(mutex_);
   if (!config_) return;  // not started
   if (attribution.adid && !attribution.adid->empty()) adid_ = *attribution.adid;
-  reporters_.emplace_back([handler = config_->attributionChangedDelegate, attribution] {
+  // One reporter thread for the kit's life, not one per report: the kit in
+  // the slot lives to the end of the process, and its threads are never joined.
+  if (!reporter_) reporter_ = std::make_unique<engine::ThreadPool>(1, "adjust");
+  reporter_->QueueUserWorkItem([handler = config_->attributionChangedDelegate, attribution] {
     if (handler) handler(attribution);
   });
 }
 
 void DesktopAdjustKit::Join() {
-  std::vector<std::thread> threads;
+  engine::ThreadPool* reporter;
   {
     std::lock_guard lock(mutex_);
-    threads.swap(reporters_);
+    reporter = reporter_.get();
   }
-  for (std::thread& t : threads) t.join();
+  if (reporter) reporter->WaitIdle();
 }
 
 Kit& Current() { return KitSlot<Kit, DesktopAdjustKit>::Current(); }

@@ -10,12 +10,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 namespace engine {
 class SceneObject;
+class ThreadPool;
 }
 
 namespace KXW::AdjustKit {
@@ -112,7 +112,7 @@ class DesktopAdjustKit : public Kit {
   std::optional<AdjustConfig> config_;
   std::optional<AdjustAttribution> startAttribution_;
   std::string adid_;
-  std::vector<std::thread> reporters_;
+  std::unique_ptr<engine::ThreadPool> reporter_;
 };
 
 // The kit the proxy uses; a DesktopAdjustKit unless one was set.

@@ -217,6 +217,7 @@ TEST_F(SDKMgrTest, DestroyedRootEndsTheUpdatesUntilInit) {
   SDKMgr::Init();
   player.Step(0.02);
   engine::SceneObject* old = SDKMgr::sSDKSceneObject.Get();
+  const int oldId = old->GetInstanceID();  // its address may be the new root's
   engine::Object::Destroy(old);
   player.Step(0.02);
   Take();
@@ -227,7 +228,7 @@ TEST_F(SDKMgrTest, DestroyedRootEndsTheUpdatesUntilInit) {
 
   SDKMgr::Init();
   ASSERT_TRUE(SDKMgr::sSDKSceneObject);
-  EXPECT_NE(SDKMgr::sSDKSceneObject.Get(), old);
+  EXPECT_NE(SDKMgr::sSDKSceneObject->GetInstanceID(), oldId);
   Take();
   player.Step(0.02);
   engine::Player::SetPaused(false);
