@@ -109,10 +109,12 @@ std::shared_ptr<engine::AssetBundleRequest> Bundle::LoadAssetAsync(const std::st
 
 // ---- in the package, at once ----
 
+// A package bundle is used in its catalogue version only, as a downloaded one
+// is: the catalogue names the version the package holds.
 void BundleInternal::Initialize() {
   const std::string path = Helper::GetInternalPath(name);
   std::string reason;
-  bundle_ = engine::AssetBundle::LoadFromFile(path, &reason);
+  bundle_ = engine::AssetBundle::LoadFromFile(path, &reason, Bundles::GetHash128(name));
   if (!bundle_) {
     error_ = name + " LoadFromFile failed.";
     engine::Log::Error("package bundle " + path + " does not load: " + reason);
@@ -193,7 +195,7 @@ void BundleAsync::OnDispose(bool unloadObjects) {
 void BundleInternalAsync::Initialize() {
   std::string path = Helper::GetInternalPath(ToLowerAscii(name));
   if (path.empty()) error_ = name + " LoadFromFileAsync falied.";
-  else request_ = engine::AssetBundle::LoadFromFileAsync(path);
+  else request_ = engine::AssetBundle::LoadFromFileAsync(path, Bundles::GetHash128(name));
   LoadDependencies(true);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "boot/bundles/BundleTesting.h"
@@ -229,6 +230,32 @@ TEST_F(BundleLoadTest, ACorruptPackageBundleSaysWhereAndWhyOnce) {
     for (const auto& m : logged) lines += m.type == LogType::Error && m.message.starts_with(line);
     EXPECT_EQ(lines, 1u) << overFrames;
     Bundles::Unload(*a);
+  }
+}
+
+TEST_F(BundleLoadTest, APackageBundleThatIsNotItsCatalogueVersionIsRefused) {
+  PackBundles({{"a.ab", {}}});
+  const std::string file = root / "package/AssetBundles/a.ab";
+  auto bytes = engine::File::ReadAllBytes(file);
+  // One byte of the scene's text changed, still a sound bundle: only the hash tells.
+  const std::string scene = R"("objects": [])";
+  auto at = std::search(bytes.begin(), bytes.end(), scene.begin(), scene.end());
+  ASSERT_NE(at, bytes.end());
+  at[10] = '\t';
+  engine::File::WriteAllBytes(file, bytes);
+  ASSERT_TRUE(engine::AssetBundle::LoadFromMemory(bytes, "a.ab")) << "the changed file opens as a bundle";
+  const std::string line = "package bundle " + file + " does not load: content hash " +
+                           engine::Hash128::Compute(bytes).ToString() + " does not match the version " +
+                           Bundles::GetHash128("a.ab").ToString();
+  for (bool overFrames : {false, true}) {
+    SCOPED_TRACE(overFrames);
+    logged.clear();
+    auto a = overFrames ? Bundles::LoadAsync("a.ab", true) : Bundles::Load("a.ab", true);
+    if (overFrames) Await(a);
+    EXPECT_FALSE(a->assetBundle());
+    EXPECT_EQ(TextIn(*a, "a"), "<none>");
+    EXPECT_TRUE(WasLogged(LogType::Error, line));
+    Bundles::DisposeBundles(".*", false);
   }
 }
 

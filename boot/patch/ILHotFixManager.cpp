@@ -6,6 +6,7 @@
 #include "boot/entrance/Entrance.h"
 #include "core/common/TextAssetHelper.h"
 #include "core/log/D.h"
+#include "engine/assets/BundleCache.h"
 #include "engine/assets/BundleRequest.h"
 #include "engine/assets/Hash128.h"
 #include "engine/assets/TextAsset.h"
@@ -47,15 +48,34 @@ void ILHotFixManager::LoadPatchFromAssetBundle() {
   std::shared_ptr<engine::AssetBundle> bundle;
   const std::string folderBundle = patchPath() + "/" + kPatchBundleName;
   if (File::Exists(folderBundle)) {
-    std::string error;
-    bundle = engine::AssetBundle::LoadFromFile(folderBundle, &error);
-    if (!bundle) engine::Log::Error("patch bundle " + folderBundle + ": " + error);
+    bundle = LoadFolderBundle(folderBundle);
   } else {
     bundle = LoadPatchBundle();
   }
   if (!bundle) return;
   LoadPatch(bundle);
   bundle->Unload(true);
+}
+
+// Patch code runs only from bytes checked against a hash: the folder's bundle
+// must be a version the bundle cache took in, which it does only after
+// checking a download against its catalogue hash.
+std::shared_ptr<engine::AssetBundle> ILHotFixManager::LoadFolderBundle(const std::string& path) {
+  std::string error;
+  try {
+    engine::Bytes bytes = File::ReadAllBytes(path);
+    const engine::Hash128 version = engine::Hash128::Compute(bytes);
+    if (engine::BundleCache::IsVersionCached(kPatchBundleName, version)) {
+      if (auto bundle = engine::AssetBundle::LoadFromMemory(std::move(bytes), path, &error)) return bundle;
+    } else {
+      error = "content hash " + version.ToString() + " is no version of " + kPatchBundleName +
+              " downloaded here; not loaded";
+    }
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  engine::Log::Error("patch bundle " + path + ": " + error);
+  return nullptr;
 }
 
 std::shared_ptr<engine::AssetBundle> ILHotFixManager::LoadPatchBundle() {

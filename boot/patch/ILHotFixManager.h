@@ -31,6 +31,9 @@ class ILHotFixManager {
   // patchPath/<module>.patch.bytes; a missing file is skipped. Throws on bad data.
   static void LoadPatch(const std::string& patchName);
   static void LoadPatchFromAssetBundle();
+  // patchPath/patch.ab when it is a version the bundle cache holds; null, with
+  // an error logged, otherwise.
+  static std::shared_ptr<engine::AssetBundle> LoadFolderBundle(const std::string& path);
   // The catalogue's patch bundle from the bundle cache; null when there is none.
   static std::shared_ptr<engine::AssetBundle> LoadPatchBundle();
   // Every text asset of the bundle is one patch. Throws on the first bad one.

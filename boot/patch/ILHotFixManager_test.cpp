@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "boot/bundles/BundleTesting.h"
@@ -112,9 +113,10 @@ TEST_F(HotFixTest, RawPatchFilesLoadInModuleOrderAndTheFirstBadOneStopsTheRest) 
 }
 
 TEST_F(HotFixTest, SourcesAreTriedInOrderRawThenFolderThenCatalogue) {
+  Built folder = PackPatches({Marking("P")});
+  Install(folder);  // an earlier update's patch bundle
   Built catalogued = PackPatches({Marking("C")});
   Install(catalogued);
-  Built folder = PackPatches({Marking("P")});
 
   ILHotFixManager::InjectHotfix();
   EXPECT_EQ(Marks(), "C");
@@ -181,6 +183,7 @@ TEST_F(HotFixTest, ABadPatchInABundleEndsTheLoadAfterThoseBeforeIt) {
   PatchRegistry::ResetForTests();
   logged.clear();
   Built empty = PackPatches({}, true);
+  engine::BundleCache::Store("patch.ab", empty.bundleHash, empty.bundle);
   PlaceInFolder(empty);
   testing::DCapture d;
   // A bundle without text assets loads nothing and says nothing.
@@ -195,6 +198,37 @@ TEST_F(HotFixTest, ABadPatchInABundleEndsTheLoadAfterThoseBeforeIt) {
   ILHotFixManager::LoadPatch(bundle);
   EXPECT_EQ(PatchRegistry::HeldCount(), 0u);
   EXPECT_EQ(d.TakeMessages(), std::vector<std::string>{"no patch file found."});
+}
+
+TEST_F(HotFixTest, AFolderBundleIsUsedOnlyInAVersionThatWasDownloadedAndChecked) {
+  Built downloaded = PackPatches({Marking("D")});
+  Install(downloaded);
+  Built placed = PackPatches({Marking("X")});  // never downloaded
+  Built changed = downloaded;
+  const std::string mark = "'D'";
+  auto at = std::search(changed.bundle.begin(), changed.bundle.end(), mark.begin(), mark.end());
+  ASSERT_NE(at, changed.bundle.end());
+  at[1] = 'E';  // one byte of patch code
+  struct Case {
+    const char* name;
+    const Built* inFolder;
+    std::string marks;
+  };
+  const Case cases[] = {{"a downloaded version", &downloaded, "D"},
+                        {"a version never downloaded", &placed, ""},
+                        {"a downloaded version with a byte changed", &changed, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PatchRegistry::ResetForTests();
+    logged.clear();
+    PlaceInFolder(*c.inFolder);
+    ILHotFixManager::InjectHotfix();
+    EXPECT_EQ(Marks(), c.marks);
+    EXPECT_EQ(CountLogged(LogType::Error), c.marks.empty() ? 1u : 0u);
+    if (c.marks.empty()) {
+      EXPECT_TRUE(WasLogged(LogType::Error, "is no version of patch.ab downloaded here; not loaded"));
+    }
+  }
 }
 
 TEST_F(HotFixTest, APatchReplacesAnEmptyOperationAndAReloadReplacesTheOlderPatch) {

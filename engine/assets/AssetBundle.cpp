@@ -67,7 +67,8 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::vector<uint8_t> by
   }
 }
 
-std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path, std::string* error) {
+std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path, std::string* error,
+                                                       const Hash128& version) {
   Bytes bytes;
   try {
     bytes = File::ReadAllBytes(path);
@@ -75,11 +76,20 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path, 
     if (error) *error = e.what();
     return nullptr;
   }
+  if (!IsVersion(bytes, version, error)) return nullptr;
   return LoadFromMemory(std::move(bytes), path, error);
 }
 
-std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(std::string path) {
-  return std::make_shared<AssetBundleCreateRequest>(std::move(path));
+std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(std::string path, const Hash128& version) {
+  return std::make_shared<AssetBundleCreateRequest>(std::move(path), version);
+}
+
+bool AssetBundle::IsVersion(std::span<const uint8_t> bytes, const Hash128& version, std::string* error) {
+  if (!version.IsValid()) return true;
+  const Hash128 got = Hash128::Compute(bytes);
+  if (got == version) return true;
+  if (error) *error = "content hash " + got.ToString() + " does not match the version " + version.ToString();
+  return false;
 }
 
 std::vector<std::shared_ptr<AssetBundle>> AssetBundle::GetAllLoadedAssetBundles() {
@@ -213,12 +223,12 @@ size_t AssetBundle::ForgetUnused() {
 
 // ---- requests ----
 
-AssetBundleCreateRequest::AssetBundleCreateRequest(std::string path)
-    : path_(std::move(path)), startFrame_(Time::FrameCount()) {}
+AssetBundleCreateRequest::AssetBundleCreateRequest(std::string path, const Hash128& version)
+    : path_(std::move(path)), version_(version), startFrame_(Time::FrameCount()) {}
 
 void AssetBundleCreateRequest::Poll() {
   if (IsDone() || Time::FrameCount() <= startFrame_) return;
-  bundle_ = AssetBundle::LoadFromFile(path_, &error_);
+  bundle_ = AssetBundle::LoadFromFile(path_, &error_, version_);
   Complete();
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -25,12 +26,18 @@ class SceneObject;
 
 class AssetBundle : public Object {
  public:
-  // Null with *error set when the file cannot be read or is no bundle.
-  static std::shared_ptr<AssetBundle> LoadFromFile(const std::string& path, std::string* error = nullptr);
+  // Null with *error set when the file cannot be read or is no bundle, or
+  // when a version is given (a valid hash) and the file's content hash is
+  // another: such bytes are never opened.
+  static std::shared_ptr<AssetBundle> LoadFromFile(const std::string& path, std::string* error = nullptr,
+                                                   const Hash128& version = {});
   static std::shared_ptr<AssetBundle> LoadFromMemory(std::vector<uint8_t> bytes, std::string name,
                                                      std::string* error = nullptr);
   // Read at the first poll after this frame.
-  static std::shared_ptr<AssetBundleCreateRequest> LoadFromFileAsync(std::string path);
+  static std::shared_ptr<AssetBundleCreateRequest> LoadFromFileAsync(std::string path, const Hash128& version = {});
+  // True when no version is given or the bytes' content hash is it; otherwise
+  // false with *error naming both hashes.
+  static bool IsVersion(std::span<const uint8_t> bytes, const Hash128& version, std::string* error);
 
   // Bundles loaded and not yet unloaded, in load order.
   static std::vector<std::shared_ptr<AssetBundle>> GetAllLoadedAssetBundles();
@@ -91,7 +98,7 @@ class AssetBundle : public Object {
 // A bundle file load over frames.
 class AssetBundleCreateRequest : public AsyncOperation {
  public:
-  explicit AssetBundleCreateRequest(std::string path);
+  explicit AssetBundleCreateRequest(std::string path, const Hash128& version = {});
   void Poll() override;
   // Null until done, and when the load failed.
   const std::shared_ptr<AssetBundle>& assetBundle() const { return bundle_; }
@@ -100,6 +107,7 @@ class AssetBundleCreateRequest : public AsyncOperation {
 
  private:
   std::string path_;
+  Hash128 version_;
   int startFrame_;
   std::shared_ptr<AssetBundle> bundle_;
   std::string error_;

@@ -90,15 +90,11 @@ void BundleRequest::FinishTransfer() {
 }
 
 void BundleRequest::Accept(std::vector<uint8_t> bytes, bool store) {
-  if (hash_.IsValid()) {
-    Hash128 got = Hash128::Compute(bytes);
-    if (got != hash_) {
-      Log::Error("bundle " + url_ + " discarded: its content hash is " + got.ToString() + ", not " + hash_.ToString());
-      return Fail(WebRequestResult::ConnectionError,
-                  "content hash " + got.ToString() + " does not match the version " + hash_.ToString());
-    }
-  }
   std::string error;
+  if (!AssetBundle::IsVersion(bytes, hash_, &error)) {
+    Log::Error("bundle " + url_ + " discarded: " + error);
+    return Fail(WebRequestResult::ConnectionError, error);
+  }
   bundle_ = AssetBundle::LoadFromMemory(bytes, name_, &error);
   if (!bundle_) return Fail(WebRequestResult::ConnectionError, "not a bundle: " + error);
   if (store && hash_.IsValid()) {
