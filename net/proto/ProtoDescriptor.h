@@ -173,6 +173,13 @@ class ProtoNameTable {
   }
   std::span<ProtoStructBase* const> Ordered() const { return mOrdered; }
   size_t size() const { return mOrdered.size(); }
+  // Forgets every name registered after the first n.
+  void Truncate(size_t n) {
+    while (mOrdered.size() > n) {
+      mByName.erase(mOrdered.back()->Name);
+      mOrdered.pop_back();
+    }
+  }
   void Clear() {
     mOrdered.clear();
     mByName.clear();

@@ -356,6 +356,16 @@ class Decoder {
     return true;
   }
 
+  // A repeated scalar may come as one element per tag, with the element's own
+  // wire type, instead of packed; every proto3 reader takes both.
+  static const ProtoField* UnpackedElementOf(const ProtoMessage& m, uint32_t tag) {
+    const uint32_t wire = tag & 7u;
+    if (wire == WireFormatLite::WIRETYPE_LENGTH_DELIMITED) return nullptr;
+    const ProtoField* list = m.FieldMap.Find((tag & ~7u) | WireFormatLite::WIRETYPE_LENGTH_DELIMITED);
+    if (!list || list->Shape != FieldShape::Packed) return nullptr;
+    return ProtoDescriptor::FieldWire(list->FieldType) == wire ? list : nullptr;
+  }
+
   bool Packed(const ProtoField& fd, Frame& f, int depth) {
     uint32_t len;
     if (!ReadLength(len)) return false;
@@ -515,6 +525,12 @@ class Decoder {
       if (tag == 0) break;
       const ProtoField* fd = tag < dense.size() ? dense[tag] : m.FieldMap.Find(tag);
       if (!fd) {
+        if (const ProtoField* list = UnpackedElementOf(m, tag)) {
+          const int slot = ListSlot(*list, f, 0);
+          if (!Value(*list, depth)) return false;
+          lua_rawseti(L, slot, ++Field(f, *list).count);
+          continue;
+        }
         Warn("字段模板或字段wire错误, msg = {0}, field_tag = {1}\n1. 请检测 Proto 协议是否更新\n2.连接的服务器是否正确", m.Name,
              tag);
         if (!Skip(tag)) return false;

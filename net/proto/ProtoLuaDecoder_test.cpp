@@ -154,6 +154,10 @@ TEST_F(ProtoLuaDecoderTest, RepeatedFieldsCollectEveryOccurrenceInWireOrder) {
        "{1=1,2=2}"},
       {"empty run", Wire().S(19, ""), "r", "{}"},
       {"packed fixed32", Wire().S(23, std::string("\x01\0\0\0\xFF\xFF\xFF\xFF", 8)), "rf", "{1=1,2=-1}"},
+      {"unpacked varints", Wire().V(19, 5).V(19, Neg(-6)), "r", "{1=5,2=-6}"},
+      {"unpacked fixed32", Wire().F32(23, 1).F32(23, 0xFFFFFFFF), "rf", "{1=1,2=-1}"},
+      {"packed and unpacked in one list", Wire().S(19, Wire().Varint(1).bytes).V(19, 2).V(5, 9).V(19, 3), "r",
+       "{1=1,2=2,3=3}"},
       {"strings", Wire().S(21, "a").S(21, "").S(21, "b"), "names", "{1=\"a\",2=\"\",3=\"b\"}"},
       {"bytes", Wire().S(24, "\x01").S(24, ""), "ys", "{1={1=1},2={1=0}}"},
       {"elements between other fields", Wire().M(20, Wire()).V(5, 1).M(20, Wire().V(1, 5)), "subs",
@@ -162,12 +166,12 @@ TEST_F(ProtoLuaDecoderTest, RepeatedFieldsCollectEveryOccurrenceInWireOrder) {
 }
 
 TEST_F(ProtoLuaDecoderTest, UnknownTagsAreSkippedWithOneWarningEach) {
-  // A repeated int32 sent unpacked has another wire type than its packed tag.
-  EXPECT_EQ(DecodeField("All", Wire().V(19, 5).V(19, 6).V(99, 1).S(5, "x"), "r"), "{}");
+  // Unpacked elements of the wrong wire type for their list are no elements.
+  EXPECT_EQ(DecodeField("All", Wire().F32(19, 5).V(23, 6).V(99, 1).S(5, "x"), "r"), "{}");
   const std::string tail = "\n1. 请检测 Proto 协议是否更新\n2.连接的服务器是否正确";
   EXPECT_THAT(LogCapture::Texts(logs->Take()),
-              ElementsAre(Warning("字段模板或字段wire错误, msg = All, field_tag = 152" + tail),
-                          Warning("字段模板或字段wire错误, msg = All, field_tag = 152" + tail),
+              ElementsAre(Warning("字段模板或字段wire错误, msg = All, field_tag = 157" + tail),
+                          Warning("字段模板或字段wire错误, msg = All, field_tag = 184" + tail),
                           Warning("字段模板或字段wire错误, msg = All, field_tag = 792" + tail),
                           Warning("字段模板或字段wire错误, msg = All, field_tag = 42" + tail)));
 }

@@ -31,6 +31,8 @@ struct ParseAbort {
   std::string text;
 };
 
+ParseAbort AbortAt(int line, const std::string& what) { return ParseAbort{"line " + std::to_string(line) + ": " + what}; }
+
 bool IsCommentChar(int c) { return c == '/' || c == '*'; }
 bool IsChunkEnd(int c) { return c == ';' || c == '\n' || c == '\r' || c == '[' || c == kEnd; }
 
@@ -78,6 +80,14 @@ class Reader {
   explicit Reader(std::u16string text) : mText(std::move(text)) {}
 
   int Peek() const { return mPos < mText.size() ? mText[mPos] : kEnd; }
+  // The line of the next character, from 1 ("\n", "\r" or "\r\n" end a line).
+  int Line() {
+    for (; mCounted < mPos && mCounted < mText.size(); ++mCounted) {
+      const char16_t c = mText[mCounted];
+      if (c == '\n' || (c == '\r' && (mCounted + 1 >= mText.size() || mText[mCounted + 1] != '\n'))) ++mLine;
+    }
+    return mLine;
+  }
   int Read() { return mPos < mText.size() ? mText[mPos++] : kEnd; }
   bool AtEnd() const { return mPos >= mText.size(); }
 
@@ -151,6 +161,8 @@ class Reader {
 
   std::u16string mText;
   size_t mPos = 0;
+  size_t mCounted = 0;  // line breaks before this position are in mLine
+  int mLine = 1;
 };
 
 // The part of a chunk after its first "=", without surrounding white space.
@@ -185,6 +197,17 @@ class BuildList {
   void Clear() {
     mGroups.clear();
     mIndex.clear();
+  }
+  // The size of each group, to go back to with Restore.
+  std::vector<size_t> Mark() const {
+    std::vector<size_t> sizes;
+    for (const auto& g : mGroups) sizes.push_back(g.second.size());
+    return sizes;
+  }
+  void Restore(const std::vector<size_t>& mark) {
+    for (size_t i = mark.size(); i < mGroups.size(); ++i) mIndex.erase(mGroups[i].first);
+    mGroups.resize(mark.size());
+    for (size_t i = 0; i < mark.size(); ++i) mGroups[i].second.resize(mark[i]);
   }
   size_t FieldCount() const {
     size_t n = 0;
@@ -302,7 +325,7 @@ class TextParser {
         r.Read();
         if (!Registry().Register(msg)) {
           D::Assert(false, "[.proto解析]消息重复定义, msg = {0}", name);
-          throw ParseAbort{"message " + name + " is defined twice"};
+          throw AbortAt(r.Line(), "message " + name + " is defined twice");
         }
         return true;
       }
@@ -337,16 +360,19 @@ class TextParser {
     }
   }
 
-  // Name, number and the rest of the line of a field whose type is known.
+  // Name, number and options of a field whose type is known. What follows on
+  // the line is read as further members: a second field there is a field.
   bool FieldTail(ProtoField& f) {
     f.Name = r.Word();
     if (f.Name.empty()) return false;
+    const int line = r.Line();
     std::string chunk = r.Chunk();
     if (BadNumberChunk(chunk)) return false;
     std::string value = ValueOf(chunk);
     if (!engine::text::TryParseInt32(value, f.ID))
-      throw ParseAbort{"field " + f.Name + ": '" + value + "' is not a field number"};
-    r.SkipLine();
+      throw AbortAt(line, "field " + f.Name + ": '" + value + "' is not a field number");
+    if (r.Peek() == '[' && !r.SkipTo(']'))
+      throw AbortAt(line, "field " + f.Name + ": its options have no closing ']'");
     return true;
   }
 
@@ -437,20 +463,21 @@ class TextParser {
         StrayInBody("ParseEnum");
         continue;
       }
+      const int line = r.Line();
       std::string chunk = r.Chunk();
       if (chunk.empty()) return false;
       std::string value = ValueOf(chunk);
       uint32_t v;
       if (!engine::text::TryParseUInt32(value, v))
-        throw ParseAbort{"enum " + fullName + "." + element + ": '" + value + "' is not an enum value"};
+        throw AbortAt(line, "enum " + fullName + "." + element + ": '" + value + "' is not an enum value");
       if (!e->EnumElementMap.emplace(v, element).second)
-        throw ParseAbort{"enum " + fullName + ": value " + value + " is used twice"};
+        throw AbortAt(line, "enum " + fullName + ": value " + value + " is used twice");
     }
     r.Read();
     if (owner) owner->InnerEnum.emplace(fullName, e);
     if (!Registry().Register(e)) {
       D::Assert(false, "[.proto解析]enum重复定义, enum = {0}", fullName);
-      throw ParseAbort{"enum " + fullName + " is defined twice"};
+      throw AbortAt(r.Line(), "enum " + fullName + " is defined twice");
     }
     return true;
   }
@@ -481,9 +508,12 @@ bool ProtoParser::ParseFromFile(const std::string& name) {
     text = std::move(*loaded);
   } catch (const std::exception& e) {
     D::Warning("[.proto解析]解析异常, file = {0}\nexception = {1}", path, e.what());
+    s.loaded.erase(name);  // it registered nothing: a later initialisation reads it again
     return false;
   }
-  return ParseText(text);
+  if (ParseText(text)) return true;
+  s.loaded.erase(name);
+  return false;
 }
 
 bool ProtoParser::ParseFromFile(std::istream& stream) {
@@ -496,14 +526,22 @@ bool ProtoParser::ParseText(std::string_view utf8) {
   s.syntax.clear();
   s.package.clear();
   if (utf8.starts_with("\xEF\xBB\xBF")) utf8.remove_prefix(3);
+  // A refused text registers nothing: what it made before the refusal would
+  // stand half-built, and its queued fields would stop the tag build.
+  const size_t names = Registry().size();
+  const size_t made = s.arena.size();
+  const std::vector<size_t> queued = s.buildList.Mark();
   try {
     Reader reader(engine::text::ToUtf16(utf8));
-    return TextParser(reader).TopLevel();
+    if (TextParser(reader).TopLevel()) return true;
   } catch (const ParseAbort& e) {
     D::Warning("[.proto解析]解析异常, nexception = {0}", e.text);
   } catch (const std::exception& e) {
     D::Warning("[.proto解析]解析异常, nexception = {0}", e.what());
   }
+  s.buildList.Restore(queued);
+  Registry().Truncate(names);
+  s.arena.resize(made);
   return false;
 }
 

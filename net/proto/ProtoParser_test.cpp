@@ -216,9 +216,15 @@ TEST_F(ProtoParserTest, FieldMapIsOrderedByTypeWordFirstQueuedThenDeclaration) {
   EXPECT_THAT(FieldOrder("M"), ElementsAre("s", "t", "a", "b", "m"));
 }
 
-TEST_F(ProtoParserTest, OneFieldPerLineButSeveralEnumElementsPerLine) {
-  InitWith("message M {\n  int32 a = 1; int32 b = 2;\n  int32 c = 3;\n}\nenum E { X = 0; Y = 1; Z = 2; }\n");
-  EXPECT_THAT(FieldOrder("M"), ElementsAre("a", "c"));
+TEST_F(ProtoParserTest, EveryFieldAndEnumElementOfALineIsDeclared) {
+  InitWith(
+      "message M {\n  int32 a = 1; int32 b = 2 [deprecated = true]; int32 c = 3;\n  int32 d = 4;\n}\n"
+      "message P { int32 x = 1; string y = 2; }\nmessage Q { P p = 1; }\nenum E { X = 0; Y = 1; Z = 2; }\n");
+  EXPECT_THAT(LogTexts(), IsEmpty());
+  EXPECT_THAT(FieldOrder("M"), ElementsAre("a", "b", "c", "d"));
+  EXPECT_THAT(FieldOrder("P"), ElementsAre("x", "y"));
+  EXPECT_EQ(Field("P", "y").Tag, 18u);
+  EXPECT_EQ(Field("Q", "p").UserDefined, &Msg("P"));
   const ProtoEnum* e = ProtoMgr::MessageMap().Find("E")->AsEnum();
   EXPECT_EQ(e->EnumElementMap, (std::map<uint32_t, std::string>{{0, "X"}, {1, "Y"}, {2, "Z"}}));
 }
@@ -297,21 +303,29 @@ TEST_F(ProtoParserTest, FailingTextsLogTheirReasonAndKeepWhatWasRegisteredBefore
        {"[.proto解析]语法错误，无法识别的 TopLevel 关键字, w = whose, next = \u0020",
         "[.proto解析]语法错误，w = whose", fileFailed}},
       {"field number not a number", "message M {\n  int32 a = one;\n}\n",
-       {abortPrefix + "field a: 'one' is not a field number", fileFailed}},
+       {abortPrefix + "line 2: field a: 'one' is not a field number", fileFailed}},
       {"field without a number reads the next line as its number", "message M {\n  int32 a;\n}\n",
-       {abortPrefix + "field a: '' is not a field number", fileFailed}},
+       {abortPrefix + "line 2: field a: '' is not a field number", fileFailed}},
+      {"second field of a line without a number", "message M {\n\n  int32 a = 1; int32 b;\n}\n",
+       {abortPrefix + "line 3: field b: '' is not a field number", fileFailed}},
+      {"field options without their end", "message M {\n  int32 a = 1 [deprecated = true;\n}\n",
+       {abortPrefix + "line 2: field a: its options have no closing ']'", fileFailed}},
       {"field cut by the end of the text", "message M {\n  int32 a",
        {"[.proto解析]语法错误，msg = M", "[.proto解析]语法错误，w = message", fileFailed}},
-      {"negative enum value", "enum E {\n  A = -1;\n}\n", {abortPrefix + "enum E.A: '-1' is not an enum value", fileFailed}},
+      {"negative enum value", "enum E {\n  A = -1;\n}\n",
+       {abortPrefix + "line 2: enum E.A: '-1' is not an enum value", fileFailed}},
       {"hexadecimal enum value", "enum E {\n  A = 0x1;\n}\n",
-       {abortPrefix + "enum E.A: '0x1' is not an enum value", fileFailed}},
+       {abortPrefix + "line 2: enum E.A: '0x1' is not an enum value", fileFailed}},
       {"option in an enum", "enum E {\n  option allow_alias = true;\n  A = 0;\n}\n",
-       {abortPrefix + "enum E.option: 'true' is not an enum value", fileFailed}},
-      {"enum alias", "enum E {\n  A = 0;\n  B = 0;\n}\n", {abortPrefix + "enum E: value 0 is used twice", fileFailed}},
+       {abortPrefix + "line 2: enum E.option: 'true' is not an enum value", fileFailed}},
+      {"enum alias", "enum E {\r\n  A = 0;\r\n  B = 0;\r\n}\r\n",
+       {abortPrefix + "line 3: enum E: value 0 is used twice", fileFailed}},
       {"message defined twice", "message M {\n}\nmessage M {\n}\n",
-       {"Assert Failed: [.proto解析]消息重复定义, msg = M", abortPrefix + "message M is defined twice", fileFailed}},
+       {"Assert Failed: [.proto解析]消息重复定义, msg = M", abortPrefix + "line 4: message M is defined twice",
+        fileFailed}},
       {"enum defined twice", "enum E {\n}\nenum E {\n}\n",
-       {"Assert Failed: [.proto解析]enum重复定义, enum = E", abortPrefix + "enum E is defined twice", fileFailed}},
+       {"Assert Failed: [.proto解析]enum重复定义, enum = E", abortPrefix + "line 4: enum E is defined twice",
+        fileFailed}},
       {"stray character at top level", "message Ok {\n}\n}\nmessage Lost {\n}\n",
        {"Assert Failed: [.proto解析]Top level 未知格式， next = }", fileFailed}},
       {"map without brackets", "message M {\n  map int32 m = 1;\n}\n",
@@ -321,36 +335,52 @@ TEST_F(ProtoParserTest, FailingTextsLogTheirReasonAndKeepWhatWasRegisteredBefore
        {"[.proto解析]语法错误，msg = M", "[.proto解析]语法错误，w = message", fileFailed}},
       {"map brackets unbalanced", "message M {\n  map<int32, string m = 1;\n}\n",
        {"[.proto解析]括号读取异常，左右括号数量不匹配，BrecketPair = 1", "[.proto解析]语法错误，msg = M",
-        "[.proto解析]语法错误，w = message", fileFailed,
-        // the rest of the text became the entry's value type word
-        "Assert Failed: 字段 FieldType 类型没有定义, type = string m = 1;\n}, msg = map_int32_string m = 1;\n}"}},
+        "[.proto解析]语法错误，w = message", fileFailed}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Reset();
-    try {
-      InitWith(c.text);
-    } catch (const ProtoBuildError&) {
-    }
+    EXPECT_NO_THROW(InitWith(c.text)) << "a refused text leaves nothing for the tag build";
     EXPECT_EQ(LogTexts(), c.logged);
+    EXPECT_EQ(ProtoMgr::MessageMap().size(), 0u) << "a refused text registers nothing";
+    EXPECT_EQ(ProtoParser::PendingFieldCount(), 0u);
   }
-  // What a failing text registered before its failure stays registered.
-  Reset();
-  InitWith("message Ok {\n  int32 a = 1;\n}\nmessage M {\n  oneof x {\n  }\n}\n");
-  EXPECT_THAT(FieldOrder("Ok"), ElementsAre("a"));
-  EXPECT_EQ(ProtoMgr::MessageMap().Find("M"), nullptr);
-  // For a name defined twice the first definition stays.
-  Reset();
-  InitWith("message M {\n  int32 first = 1;\n}\nmessage M {\n  int32 second = 1;\n}\n");
-  EXPECT_THAT(FieldOrder("M"), ElementsAre("first"));
+}
+
+TEST_F(ProtoParserTest, ARefusedTextRegistersNothingAndIsReadAgainByALaterInitialisation) {
+  const std::string refused =
+      "message Ok {\n  Bad b = 1;\n  map<int32, Bad> m = 2;\n}\nmessage Bad {\n  oneof x {\n  }\n}\n";
+  files["proto/good.proto"] = "message Good {\n  int32 a = 1;\n}\n";
+  files["proto/a.proto"] = refused;
+  EXPECT_NO_THROW(ProtoMgr().Init("proto", "", {"good.proto", "a.proto"}));
+  EXPECT_TRUE(Logged(LogTexts(), ".proto 文件解析失败, file = a.proto"));
+  EXPECT_THAT(FieldOrder("Good"), ElementsAre("a"));
+  for (const char* name : {"Ok", "Bad", "map_int32_Bad"}) EXPECT_EQ(ProtoMgr::MessageMap().Find(name), nullptr) << name;
+  EXPECT_NE(ProtoMgr().GetMsgidDef().count("Good"), 0u);
+
+  // Mended, the same name is read again and registers.
+  files["proto/a.proto"] = "message Ok {\n  Bad b = 1;\n  map<int32, Bad> m = 2;\n}\nmessage Bad {\n}\n";
+  ProtoMgr().Init("proto", "", {"good.proto", "a.proto"});
+  EXPECT_THAT(LogTexts(), IsEmpty());
+  EXPECT_EQ(Field("Ok", "b").UserDefined, &Msg("Bad"));
+  EXPECT_EQ(Field("Ok", "m").UserDefined, &Msg("map_int32_Bad"));
+
+  // A name an earlier text defined keeps that definition.
+  files["proto/b.proto"] = "message Good {\n  int32 second = 1;\n}\nmessage New {\n}\n";
+  ProtoMgr().Init("proto", "", {"b.proto"});
+  EXPECT_THAT(FieldOrder("Good"), ElementsAre("a"));
+  EXPECT_EQ(ProtoMgr::MessageMap().Find("New"), nullptr);
 }
 
 TEST_F(ProtoParserTest, StrayCharacterInABodyIsReportedAndSteppedOver) {
-  InitWith("message M {\n  = int32 a = 1;\n  int32 b = 2;\n}\nenum E {\n  A = 0 [deprecated = true];\n}\n");
+  InitWith({{"m.proto", "message M {\n  = int32 a = 1;\n  int32 b = 2;\n}\n"},
+            {"e.proto", "enum E {\n  A = 0 [deprecated = true];\n}\n"}});
   auto texts = LogTexts();
   EXPECT_TRUE(Logged(texts, "Assert Failed: [.proto解析]ParseMessage未知格式， next = ="));
-  EXPECT_TRUE(Logged(texts, "Assert Failed: [.proto解析]ParseEnum未知格式， next = ["));
   EXPECT_THAT(FieldOrder("M"), ElementsAre("a", "b"));
+  // The enum's bracket is stepped over; what follows it is no element.
+  EXPECT_TRUE(Logged(texts, "Assert Failed: [.proto解析]ParseEnum未知格式， next = ["));
+  EXPECT_TRUE(Logged(texts, ".proto 文件解析失败, file = e.proto"));
 }
 
 TEST_F(ProtoParserTest, EachTextIsParsedOncePerProcess) {
