@@ -1,5 +1,6 @@
 #include "devtools/assets_replace/NetPacker.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "net/connector/NetUtils.h"
@@ -19,6 +20,7 @@ Bytes NetPacker::Encode(std::span<const uint8_t> bytes) {
 
 void NetPacker::SplitPack(Bytes& buffer, int& receivedSize, int& bufferSize, const std::function<void(Bytes)>& push) {
   int offset = 0;
+  int32_t pending = -1;  // the length of the frame in progress, once its header is read
   while (receivedSize - offset > 4) {
     const uint8_t* h = buffer.data() + offset;
     const auto n = static_cast<int32_t>(uint32_t{h[0]} << 24 | uint32_t{h[1]} << 16 | uint32_t{h[2]} << 8 | h[3]);
@@ -30,22 +32,7 @@ void NetPacker::SplitPack(Bytes& buffer, int& receivedSize, int& bufferSize, con
       throw FrameError(what);
     }
     if (receivedSize - offset - 4 < n) {
-      if (bufferSize < n + 4) {
-        auto v = static_cast<uint32_t>(n + 4);
-        v |= v >> 1;
-        v |= v >> 2;
-        v |= v >> 4;
-        v |= v >> 8;
-        v |= v >> 16;
-        const auto size = static_cast<int>(v + 1);
-        Bytes grown(static_cast<size_t>(size));
-        const int rest = receivedSize - offset;
-        std::memcpy(grown.data(), buffer.data() + offset, static_cast<size_t>(rest));
-        buffer = std::move(grown);
-        receivedSize = rest;
-        bufferSize = size;
-        offset = 0;
-      }
+      pending = n;
       break;
     }
     push(Bytes(h + 4, h + 4 + n));
@@ -54,6 +41,16 @@ void NetPacker::SplitPack(Bytes& buffer, int& receivedSize, int& bufferSize, con
   receivedSize -= offset;
   if (receivedSize > 0 && offset > 0)
     std::memmove(buffer.data(), buffer.data() + offset, static_cast<size_t>(receivedSize));
+  if (receivedSize < bufferSize) return;
+  // A full buffer holds the start of a frame longer than it. It grows with the
+  // bytes that arrive, at most to the frame's size: an announced length alone
+  // allocates nothing.
+  const int64_t needed = pending >= 0 ? int64_t{pending} + 4 : int64_t{bufferSize} + 1;
+  const auto size = static_cast<int>(std::min(needed, 2 * int64_t{bufferSize}));
+  Bytes grown(static_cast<size_t>(size));
+  std::memcpy(grown.data(), buffer.data(), static_cast<size_t>(receivedSize));
+  buffer = std::move(grown);
+  bufferSize = size;
 }
 
 std::optional<asio::ip::address> NetPacker::ParseIpAddressV6(const std::string& text) {

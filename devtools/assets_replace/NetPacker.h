@@ -30,9 +30,9 @@ class NetPacker {
   static Bytes Encode(std::span<const uint8_t> bytes);
   static Bytes Decode(Bytes bytes) { return DecodeHook ? DecodeHook(std::move(bytes)) : bytes; }
   // Calls push for each complete frame of buffer[0, receivedSize); the rest
-  // moves to the buffer's start. A frame longer than the buffer replaces it
-  // with one of the next power of two above the frame. A negative or
-  // oversized length throws FrameError.
+  // moves to the buffer's start. A buffer left full by the start of a longer
+  // frame is replaced by one twice its size, or the frame's size when that is
+  // less. A negative or oversized length throws FrameError.
   static void SplitPack(Bytes& buffer, int& receivedSize, int& bufferSize, const std::function<void(Bytes)>& push);
   static std::optional<asio::ip::address> ParseIpAddressV6(const std::string& text);
 };

@@ -1,10 +1,14 @@
 #include "devtools/assets_replace/Transport.h"
 
+#include <algorithm>
 #include <stdexcept>
 
+#include "engine/runtime/Clock.h"
 #include "engine/runtime/Log.h"
 #include "engine/text/Format.h"
 #include "net/transport/AsyncSocket.h"
+#include "net/transport/DeadlineWatch.h"
+#include "net/transport/TransportSettings.h"
 
 namespace KXW::AssetsReplace {
 
@@ -13,6 +17,10 @@ using engine::Log;
 namespace {
 
 asio::io_context& SocketThreads() { return Net::Tcp::Common::IOService::Context(); }
+Net::Tcp::Common::DeadlineWatch& Watch() { return Net::Tcp::Common::DeadlineWatch::Transport(); }
+
+constexpr int64_t kFirstAcceptPauseMs = 5;
+constexpr int64_t kMaxAcceptPauseMs = 1000;
 
 std::string Text(const std::string& prefix, const std::string& message) {
   std::string s = prefix;
@@ -36,7 +44,7 @@ Connection::Connection(asio::ip::tcp::socket socket, std::shared_ptr<IDataHandle
 
 void Connection::Initialize() {
   if (initialized_.exchange(true)) return;
-  buffer_.assign(static_cast<size_t>(BufferSize), 0);
+  buffer_.resize(static_cast<size_t>(BufferSize));
   bufferSize_ = BufferSize;
   running_ = true;
   handler_->HandleInitialize(shared_from_this());
@@ -58,12 +66,44 @@ void Connection::HandleDataReceived(const std::error_code& ec, size_t count) {
   try {
     if (ec) throw std::system_error(ec);
     bufferReceivedSize_ += static_cast<int>(count);
-    NetPacker::SplitPack(buffer_, bufferReceivedSize_, bufferSize_, [this](Bytes b) { PushPack(std::move(b)); });
+    int frames = 0;
+    NetPacker::SplitPack(buffer_, bufferReceivedSize_, bufferSize_, [this, &frames](Bytes b) {
+      ++frames;
+      PushPack(std::move(b));
+    });
+    if (bufferReceivedSize_ == 0) frameStartNs_ = kNoFrame;
+    else if (frames > 0 || frameStartNs_ == kNoFrame) WatchFrame(true);
     BeginReceive();
   } catch (const std::exception& e) {
     Log::Info(Text("HandleDataReceived Exception: ", e.what()));
     Close(e.what());
   }
+}
+
+void Connection::WatchFrame(bool newFrame) {
+  if (newFrame) frameStartNs_ = engine::Clock::MonotonicNs();
+  const int64_t limitMs = Net::TransportSettings::ExchangeTimeoutMs();
+  const int64_t startNs = frameStartNs_;
+  if (limitMs <= 0 || startNs == kNoFrame || frameWatched_.exchange(true)) return;
+  std::weak_ptr<Connection> weak = weak_from_this();
+  Watch().Add(this, startNs + limitMs * 1'000'000, [weak] {
+    if (auto self = weak.lock()) self->CheckFrame();
+  });
+}
+
+// One pending check per connection; one that finds a later frame start waits again, for that one.
+void Connection::CheckFrame() {
+  frameWatched_ = false;
+  const int64_t startNs = frameStartNs_;
+  if (startNs == kNoFrame || !running_) return;
+  const int64_t limitMs = Net::TransportSettings::ExchangeTimeoutMs();
+  if (limitMs > 0 && engine::Clock::MonotonicNs() - startNs >= limitMs * 1'000'000) {
+    const std::string message = "a frame was not complete within " + std::to_string(limitMs) + " ms";
+    Close(message);
+    Log::Info(Text("HandleDataReceived Exception: ", message));
+    return;
+  }
+  WatchFrame(false);
 }
 
 void Connection::PushPack(Bytes bytes) {
@@ -72,10 +112,24 @@ void Connection::PushPack(Bytes bytes) {
 }
 
 void Connection::Send(std::span<const uint8_t> bytes) {
-  std::lock_guard g(mSendLock);
-  if (!running_) return;
-  sendQueue_.push_back(NetPacker::Encode(bytes));
-  if (!sending_) BeginSend();
+  const int64_t limit = Net::TransportSettings::MaxQueuedSendBytes();
+  {
+    std::lock_guard g(mSendLock);
+    if (!running_) return;
+    Bytes frame = NetPacker::Encode(bytes);
+    // One frame alone always goes: a file sent back may be larger than the bound.
+    if (sendQueue_.empty() || limit <= 0 || queuedBytes_ + frame.size() <= static_cast<uint64_t>(limit)) {
+      queuedBytes_ += frame.size();
+      sendQueue_.push_back(std::move(frame));
+      if (!sending_) BeginSend();
+      return;
+    }
+  }
+  // A tool that does not read: closed before the line is written, since the
+  // line may itself be sent to the tools.
+  const std::string message = "send queue over " + std::to_string(limit) + " bytes";
+  Close(message);
+  Log::Info(Text("BeginSend Exception: ", message + ", " + ip_ + ":" + std::to_string(port_)));
 }
 
 void Connection::BeginSend() {
@@ -102,6 +156,7 @@ void Connection::SendCallback(const std::error_code& ec) {
     return;
   }
   std::lock_guard g(mSendLock);
+  queuedBytes_ -= sendQueue_.front().size();
   sendQueue_.pop_front();
   sending_ = false;
   if (running_ && !sendQueue_.empty()) BeginSend();
@@ -109,6 +164,7 @@ void Connection::SendCallback(const std::error_code& ec) {
 
 void Connection::Close(const std::string& message) {
   if (!running_.exchange(false)) return;
+  Watch().Remove(this);
   {
     std::lock_guard g(socketLock_);
     std::error_code ec;
@@ -123,6 +179,7 @@ void Connection::Close(const std::string& message) {
   std::lock_guard g(mSendLock);
   // A write still in flight reads the front buffer until its completion runs.
   sendQueue_.erase(sending_ ? sendQueue_.begin() + 1 : sendQueue_.begin(), sendQueue_.end());
+  queuedBytes_ = sendQueue_.empty() ? 0 : sendQueue_.front().size();
 }
 
 // ---- Server ----
@@ -167,20 +224,57 @@ void Server::BeginAccept() {
     auto self = weak.lock();
     if (!self || !self->running_) return;
     if (ec) {
-      Log::Info(Text("Server Accept Exception: ", ec.message()));
-    } else {
-      std::error_code rec;
-      auto remote = socket.remote_endpoint(rec);
-      Log::Info(engine::text::Format("Server HandleAcceptConnected {0}:{1}", remote.address().to_string(), remote.port()));
-      self->mHandler->HandleAcceptConnected(std::move(socket));
+      std::string startOfRun;
+      {
+        std::lock_guard g(self->lock_);
+        if (self->running_) startOfRun = self->AcceptFailed(ec);
+      }
+      if (!startOfRun.empty()) Log::Info(startOfRun);
+      return;
     }
+    std::string endOfRun;
+    {
+      std::lock_guard g(self->lock_);
+      endOfRun = self->AcceptSucceeded();
+    }
+    if (!endOfRun.empty()) Log::Info(endOfRun);
+    std::error_code rec;
+    auto remote = socket.remote_endpoint(rec);
+    Log::Info(engine::text::Format("Server HandleAcceptConnected {0}:{1}", remote.address().to_string(), remote.port()));
+    self->mHandler->HandleAcceptConnected(std::move(socket));
     std::lock_guard g(self->lock_);
     if (self->running_) self->BeginAccept();
   });
 }
 
+std::string Server::AcceptFailed(const std::error_code& ec) {
+  std::string line;
+  if (acceptFailures_++ == 0) {
+    acceptError_ = ec.message();
+    line = Text("Server Accept Exception: ", acceptError_);
+  }
+  acceptPauseMs_ = std::min(kMaxAcceptPauseMs, acceptPauseMs_ > 0 ? acceptPauseMs_ * 2 : kFirstAcceptPauseMs);
+  std::weak_ptr<Server> weak = weak_from_this();
+  Watch().Add(this, engine::Clock::MonotonicNs() + acceptPauseMs_ * 1'000'000, [weak] {
+    auto self = weak.lock();
+    if (!self) return;
+    std::lock_guard g(self->lock_);
+    if (self->running_) self->BeginAccept();
+  });
+  return line;
+}
+
+std::string Server::AcceptSucceeded() {
+  if (acceptFailures_ == 0) return {};
+  std::string line = "Server Accept Exception: " + acceptError_ + ", " + std::to_string(acceptFailures_) + " times in a row";
+  acceptFailures_ = 0;
+  acceptPauseMs_ = 0;
+  return line;
+}
+
 void Server::Stop() {
   if (!running_.exchange(false)) return;
+  Watch().Remove(this);
   mHandler->Close();
   std::lock_guard g(lock_);
   std::error_code ec;

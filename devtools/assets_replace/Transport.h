@@ -3,7 +3,11 @@
 // connection per tool that splits its stream into frames, and a client.
 // Completions run on the transport's socket threads; a connection keeps one
 // receive outstanding and one send in flight, with the rest queued behind it.
+// The game transport's limits hold here too (Net::TransportSettings): the
+// largest frame, the time a started frame has to arrive whole, and the bytes a
+// connection may hold queued for a tool that does not read.
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -34,7 +38,8 @@ class IDataHandler {
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
   using FunctionClose = std::function<void(Connection&, const std::string&)>;
-  static constexpr int BufferSize = 1048576;
+  // The first receive buffer; it grows with the bytes of a longer frame.
+  static constexpr int BufferSize = 4096;
 
   Connection(asio::ip::tcp::socket socket, std::shared_ptr<IDataHandler> handler, FunctionClose close);
   Connection(const Connection&) = delete;
@@ -56,6 +61,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void PushPack(Bytes bytes);
   void BeginSend();  // under mSendLock
   void SendCallback(const std::error_code& ec);
+  // Held bytes of an unfinished frame must be whole within the exchange time limit.
+  void WatchFrame(bool newFrame);
+  void CheckFrame();
 
   std::mutex socketLock_;  // the socket is touched by the main and socket threads
   asio::ip::tcp::socket socket_;
@@ -70,9 +78,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Bytes buffer_;
   int bufferSize_ = BufferSize;
   int bufferReceivedSize_ = 0;
+  static constexpr int64_t kNoFrame = INT64_MIN;
+  std::atomic<int64_t> frameStartNs_{kNoFrame};  // when the frame in progress began
+  std::atomic<bool> frameWatched_{false};
 
   std::mutex mSendLock;
   std::deque<Bytes> sendQueue_;
+  uint64_t queuedBytes_ = 0;
   bool sending_ = false;
 };
 
@@ -174,10 +186,18 @@ class Server : public std::enable_shared_from_this<Server> {
   IServerHandler& Handler() const { return *mHandler; }
 
  private:
-  void BeginAccept();
+  void BeginAccept();  // under lock_
+  // At the descriptor limit accept fails at once, again and again: each failure
+  // pauses the accepts, and a run of them is logged when it starts and ends.
+  // Under lock_; each gives the line to log outside it, or nothing.
+  std::string AcceptFailed(const std::error_code& ec);
+  std::string AcceptSucceeded();
 
   std::shared_ptr<IServerHandler> mHandler;
   std::mutex lock_;
+  int64_t acceptFailures_ = 0;
+  int64_t acceptPauseMs_ = 0;
+  std::string acceptError_;
   asio::ip::tcp::acceptor mSocket;
   std::atomic<bool> running_{false};
   asio::ip::address address_;

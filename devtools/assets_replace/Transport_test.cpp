@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <mutex>
 #include <numeric>
+#include <thread>
 
 #include "devtools/assets_replace/ToolFixture.h"
+#include "engine/runtime/Clock.h"
+#include "engine/runtime/Log.h"
+#include "net/transport/TransportSettings.h"
 
 namespace KXW::AssetsReplace {
 namespace {
@@ -69,23 +77,34 @@ TEST(NetPacker, SplitsFramesAcrossReceives) {
   EXPECT_EQ(r.frames[4], Bytes{'x'});
 }
 
-TEST(NetPacker, GrowsTheBufferToThePowerOfTwoAboveTheFrame) {
-  struct Case {
-    uint32_t frameWithHeader;
-    int grown;
-  };
-  for (Case c : {Case{1048577, 2097152}, Case{2097152, 4194304}, Case{3 * 1048576 + 4, 4194304},
-                 Case{1048576, 1048576}}) {
-    Receiver r;
-    Bytes start = Header(c.frameWithHeader - 4);
-    start.push_back(7);
-    r.Feed(start);
-    EXPECT_EQ(r.size, c.grown) << c.frameWithHeader;
-    EXPECT_EQ(static_cast<int>(r.buffer.size()), c.grown);
-    EXPECT_EQ(r.received, 5);
-    EXPECT_EQ(r.buffer[4], 7);
-    EXPECT_TRUE(r.frames.empty());
+TEST(NetPacker, TheBufferGrowsWithTheBytesThatArriveNotWithTheAnnouncedLength) {
+  // A header alone, even of the largest frame, allocates nothing.
+  Receiver idle;
+  Bytes start = Header(static_cast<uint32_t>(NetPacker::MaxFrameLength));
+  start.push_back(7);
+  idle.Feed(start);
+  EXPECT_EQ(idle.size, Connection::BufferSize);
+  EXPECT_EQ(idle.buffer.size(), static_cast<size_t>(Connection::BufferSize));
+  EXPECT_EQ(idle.received, 5);
+
+  // Filled, it doubles, and at the end it is the frame's size; the frame comes out whole.
+  const uint32_t payload = 5 * Connection::BufferSize + 3;
+  Bytes frame = Header(payload);
+  for (uint32_t i = 0; i < payload; ++i) frame.push_back(static_cast<uint8_t>(i));
+  Receiver r;
+  std::vector<int> sizes;
+  for (size_t at = 0; at < frame.size();) {
+    const size_t n = std::min(frame.size() - at, static_cast<size_t>(r.size - r.received));
+    r.Feed(Bytes(frame.begin() + static_cast<long>(at), frame.begin() + static_cast<long>(at + n)));
+    at += n;
+    if (sizes.empty() || sizes.back() != r.size) sizes.push_back(r.size);
+    EXPECT_EQ(r.buffer.size(), static_cast<size_t>(r.size));
   }
+  const int b = Connection::BufferSize;
+  EXPECT_EQ(sizes, (std::vector<int>{2 * b, 4 * b, static_cast<int>(payload) + 4}));
+  ASSERT_EQ(r.frames.size(), 1u);
+  EXPECT_EQ(r.frames[0], Bytes(frame.begin() + 4, frame.end()));
+  EXPECT_EQ(r.received, 0);
 }
 
 TEST(NetPacker, RefusesANegativeOrOversizedLengthBeforeAllocating) {
@@ -102,14 +121,36 @@ TEST(NetPacker, RefusesANegativeOrOversizedLengthBeforeAllocating) {
 struct RawPeer {
   asio::io_context io;
   asio::ip::tcp::socket socket{io};
-  explicit RawPeer(int port) { socket.connect({asio::ip::make_address("127.0.0.1"), static_cast<uint16_t>(port)}); }
+  explicit RawPeer(int port) {
+    socket.connect({asio::ip::make_address("127.0.0.1"), static_cast<uint16_t>(port)});
+    // A read that would wait for ever is a failure, not a hang.
+    timeval limit{30, 0};
+    ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  }
   void Write(const Bytes& b) { asio::write(socket, asio::buffer(b)); }
-  // True once the game has closed its side.
+  // True once the game has closed its side; what it sent before is read past.
   bool ReadsEnd() {
     std::error_code ec;
-    uint8_t byte;
-    socket.read_some(asio::buffer(&byte, 1), ec);
+    uint8_t bytes[4096];
+    while (!ec) socket.read_some(asio::buffer(bytes), ec);
     return ec == asio::error::eof || ec == asio::error::connection_reset;
+  }
+};
+
+struct LogLines {
+  std::mutex lock;
+  std::vector<std::string> lines;
+  int id = engine::Log::AddAnyThreadHandler([this](const std::string& m, const std::string&, engine::LogType) {
+    std::lock_guard g(lock);
+    lines.push_back(m);
+  });
+  ~LogLines() { engine::Log::RemoveHandler(id); }
+  std::vector<std::string> StartingWith(const std::string& prefix) {
+    std::lock_guard g(lock);
+    std::vector<std::string> out;
+    for (const auto& l : lines)
+      if (l.starts_with(prefix)) out.push_back(l);
+    return out;
   }
 };
 
@@ -174,6 +215,105 @@ TEST_F(Transport, ABadLengthClosesOnlyItsConnection) {
   ARShell::Log("still here");
   ASSERT_TRUE(tool.Await(1));
   EXPECT_EQ(tool.Texts().back(), "<L>still here");
+}
+
+// The game transport's limits: a started frame has the exchange time to arrive
+// whole, and a tool that stops reading loses its connection once the bytes
+// queued for it pass the bound; the other tools go on.
+class TransportLimits : public testing::ShellTest {
+ protected:
+  void TearDown() override {
+    engine::Clock::SetManual(false);
+    Net::TransportSettings::ResetForTests();
+    ShellTest::TearDown();
+  }
+};
+
+TEST_F(TransportLimits, AFrameStartedAndNotFinishedClosesAtTheTimeLimit) {
+  engine::Clock::SetManual(true);
+  Net::TransportSettings::SetExchangeTimeoutMs(10'000);
+  Tool tool;
+  Connect(tool);
+  RawPeer peer(ARShell::ServerPort());
+  ASSERT_TRUE(Pump([] { return DataHandler::HandlerCount() == 2; }));
+  Bytes start = Frame("$W a.png");
+  Bytes header = Header(1000);
+  start.insert(start.end(), header.begin(), header.end());
+  start.push_back('$');
+  peer.Write(start);
+  ASSERT_TRUE(tool.Await(1));
+  engine::Clock::Advance(9'000'000'000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(DataHandler::HandlerCount(), 2u) << "within the limit";
+  ASSERT_TRUE(Pump([] {
+    engine::Clock::Advance(100'000'000);
+    return DataHandler::HandlerCount() == 1;
+  }));
+  EXPECT_TRUE(peer.ReadsEnd());
+  ARShell::Log("still here");
+  ASSERT_TRUE(tool.Await(2));
+  EXPECT_EQ(tool.Texts().back(), "<L>still here");
+}
+
+TEST_F(TransportLimits, AToolThatDoesNotReadIsDroppedAtTheQueueBound) {
+  Net::TransportSettings::SetMaxQueuedSendBytes(256 * 1024);
+  LogLines log;
+  Tool reader;
+  Connect(reader);
+  RawPeer stalled(ARShell::ServerPort());  // never reads
+  ASSERT_TRUE(Pump([] { return DataHandler::HandlerCount() == 2; }));
+  const std::string line(4000, 'x');
+  for (int i = 0; i < 64 * 1024 && DataHandler::HandlerCount() == 2; ++i) {
+    ARShell::Log(line);
+    ARShell::Update();
+  }
+  ASSERT_TRUE(Pump([] { return DataHandler::HandlerCount() == 1; }));
+  EXPECT_EQ(log.StartingWith("BeginSend Exception: send queue over 262144 bytes, 127.0.0.1:").size(), 1u);
+  ARShell::Log("still here");
+  ASSERT_TRUE(Pump([&] { return !reader.Texts().empty() && reader.Texts().back() == "<L>still here"; }));
+}
+
+// A listening socket shut down for reading fails every accept at once, as one
+// at the descriptor limit does: the accepts pause on the engine clock, and the
+// run of failures is logged when it starts and, with its count, when it ends.
+TEST_F(TransportLimits, FailingAcceptsBackOffAndAreLoggedOncePerRun) {
+  engine::Clock::SetManual(true);
+  LogLines log;
+  int fd = -1;
+  for (int i = 0; i < 4096 && fd < 0; ++i) {
+    sockaddr_in addr{};
+    socklen_t len = sizeof addr;
+    int listening = 0;
+    socklen_t optLen = sizeof listening;
+    if (::getsockname(i, reinterpret_cast<sockaddr*>(&addr), &len) == 0 &&
+        addr.sin_family == AF_INET && ntohs(addr.sin_port) == ARShell::ServerPort() &&
+        ::getsockopt(i, SOL_SOCKET, SO_ACCEPTCONN, &listening, &optLen) == 0 && listening)
+      fd = i;
+  }
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::shutdown(fd, SHUT_RD), 0);
+  const std::string prefix = "Server Accept Exception: ";
+  ASSERT_TRUE(Pump([&] { return !log.StartingWith(prefix).empty(); }));
+  for (int i = 0; i < 10; ++i) {
+    engine::Clock::Advance(1'000'000'000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(log.StartingWith(prefix).size(), 1u) << "one line while the run lasts";
+
+  ASSERT_EQ(::listen(fd, 16), 0);
+  sockaddr_in addr{};
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  Tool tool;
+  tool.Connect(ntohs(addr.sin_port));
+  ASSERT_TRUE(Pump([&] {
+    engine::Clock::Advance(1'000'000'000);
+    return DataHandler::HandlerCount() == 1;
+  }));
+  const auto lines = log.StartingWith(prefix);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[1].starts_with(lines[0] + ", ")) << lines[1];
+  EXPECT_TRUE(lines[1].ends_with(" times in a row")) << lines[1];
 }
 
 TEST(TransportServer, StopClosesEveryConnectionAndEmptiesTheRegistries) {

@@ -18,6 +18,8 @@ class LoopbackHttpsServer;
 
 namespace sample_backend {
 
+class ConnectionGuard;
+
 class PlatformFace {
  public:
   // The service domain the client's gold environment locates under.
@@ -56,6 +58,7 @@ class PlatformFace {
   bool ValidToken(const std::string& token);
 
   std::unique_ptr<testing_fixtures::LoopbackHttpsServer> server_;
+  std::unique_ptr<ConnectionGuard> guard_;
   std::mutex mutex_;
   std::map<std::string, int> accounts_;  // user -> account id
   std::set<std::string> tokens_;

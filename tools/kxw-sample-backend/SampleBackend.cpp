@@ -36,6 +36,7 @@ void WriteWhole(const std::string& file, const std::string& text) {
 SampleBackend::SampleBackend(Options options)
     : options_(std::move(options)),
       server_(std::make_unique<httplib::Server>()),
+      guard_(std::make_unique<ConnectionGuard>(*server_, [this] { return port_; })),
       face_(std::make_unique<PlatformFace>()) {}
 
 SampleBackend::~SampleBackend() { Stop(); }

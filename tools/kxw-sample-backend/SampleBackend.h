@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "tools/kxw-sample-backend/ConnectionGuard.h"
 #include "tools/kxw-sample-backend/PlatformFace.h"
 
 namespace httplib {
@@ -60,6 +61,7 @@ class SampleBackend {
  private:
   Options options_;
   std::unique_ptr<httplib::Server> server_;
+  std::unique_ptr<ConnectionGuard> guard_;
   std::unique_ptr<PlatformFace> face_;
   std::thread thread_;
   std::thread timer_;
