@@ -304,6 +304,7 @@ void SDKWwiseMgr::ResetForTests() {
   _multilingualShortNames.clear();
   _dependenceBank.clear();
   _bankCache.clear();
+  _uncachedBanks.clear();
   _loadBankList.clear();
   _bankTimer.clear();
   _dontFreeMemoryBank.clear();
@@ -313,6 +314,7 @@ SDKWwiseMgr::TablesView SDKWwiseMgr::ViewForTests() {
   std::lock_guard lock(bankLock);
   TablesView v;
   v.bankCache = _bankCache.size();
+  v.uncachedBanks = _uncachedBanks.size();
   v.loaded.assign(_loadBankList.begin(), _loadBankList.end());
   std::sort(v.loaded.begin(), v.loaded.end());
   v.timers = _bankTimer;

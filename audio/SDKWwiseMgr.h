@@ -63,7 +63,8 @@ class SDKWwiseMgr : public IWwiseMgr {
   static const std::string WwiseGlobalAssetName;
 
   static inline bool normalABLoad = true;
-  static inline bool EnableLog = false;
+  // Read by the heart-beat thread too.
+  static inline std::atomic<bool> EnableLog = false;
   static inline bool decodeBank = false;
   static inline bool saveDecodedBank = false;
   static inline GameObj WwiseGlobal;
@@ -119,6 +120,7 @@ class SDKWwiseMgr : public IWwiseMgr {
   // Views of the tables, taken under bankLock. Tests only.
   struct TablesView {
     size_t bankCache = 0;
+    size_t uncachedBanks = 0;
     std::vector<std::string> loaded;
     std::unordered_map<std::string, double> timers;
     std::unordered_set<std::string> dontFree;
@@ -168,6 +170,8 @@ class SDKWwiseMgr : public IWwiseMgr {
   static inline std::unordered_set<std::string> _multilingualShortNames;  // its values
   static inline SoundBankUtils::DependenceMap _dependenceBank;
   static inline std::unordered_map<std::string, std::unique_ptr<MemoryBankInfo>> _bankCache;
+  // Banks loaded without caching (the Init bank), by name: pinned for good, one record each.
+  static inline std::unordered_map<std::string, std::unique_ptr<MemoryBankInfo>> _uncachedBanks;
   static inline std::unordered_set<std::string> _loadBankList;
   static inline std::unordered_map<std::string, double> _bankTimer;
   static inline std::unordered_set<std::string> _dontFreeMemoryBank;

@@ -13,6 +13,7 @@
 #include "engine/io/File.h"
 #include "engine/runtime/Application.h"
 #include "engine/runtime/Clock.h"
+#include "engine/runtime/Errors.h"
 
 namespace KXW::Wwise {
 
@@ -36,6 +37,9 @@ AKRESULT SDKWwiseMgr::DoLoadBankFromBundle(const std::string& bankName, bool cac
   std::unique_ptr<MemoryBankInfo> uncached;
   if (auto it = _bankCache.find(bankName); it != _bankCache.end()) {
     record = it->second.get();
+  } else if (auto kept = _uncachedBanks.find(bankName); !cache && kept != _uncachedBanks.end()) {
+    // Init again without a global object: the pinned bytes serve again, no new copy.
+    record = kept->second.get();
   } else {
     try {
       auto made = std::make_unique<MemoryBankInfo>();
@@ -67,10 +71,7 @@ AKRESULT SDKWwiseMgr::DoLoadBankFromBundle(const std::string& bankName, bool cac
   const AKRESULT r =
       ISoundEngine::Current().LoadBank(record->ms_pInMemoryBankPtr, record->uInMemoryBankSize, record->ms_bankID);
   // A bank loaded without caching (the Init bank) keeps its bytes for the life of the process.
-  if (uncached) {
-    static std::vector<std::unique_ptr<MemoryBankInfo>> kept;
-    kept.push_back(std::move(uncached));
-  }
+  if (uncached) _uncachedBanks[bankName] = std::move(uncached);
   return r;
 }
 
@@ -233,7 +234,9 @@ void SDKWwiseMgr::DoSetDontFreeMemoryBank(const std::string& banks, bool add, co
         pieces.push_back(*it);
     } catch (const std::regex_error& e) {
       WWISE_LOG("SetDontFreeMemoryBank pattern:" + pattern + "," + e.what(), true);
-      return;
+      // The audio log is off in release builds: the caller must hear of it.
+      throw engine::ArgumentError("SetDontFreeMemoryBank: the pattern \"" + pattern +
+                                  "\" is no regular expression (" + e.what() + "); nothing changed");
     }
     for (const std::string& p : pieces) AddOrRemoveBank(p, add);
   } else {

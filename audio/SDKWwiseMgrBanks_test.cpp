@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "audio/AudioTesting.h"
+#include "engine/runtime/Errors.h"
 
 namespace KXW::Wwise {
 namespace {
@@ -82,6 +83,15 @@ TEST_F(BanksTest, TheNeverReleaseSetTakesListsOrOneName) {
   EXPECT_TRUE(SDKWwiseMgr::ViewForTests().dontFree.contains("Music"));
   Facade::SetDontFreeMemoryBank("A.;B", true, ".;");  // the pattern is a regular expression
   EXPECT_EQ(SDKWwiseMgr::ViewForTests().dontFree.size(), 1u + 2u);
+}
+
+TEST_F(BanksTest, APatternThatIsNoRegularExpressionReachesTheCaller) {
+  SDKWwiseMgr::EnableLog = false;  // as in a release build
+  for (const std::string pattern : {"a(b", "("}) {
+    SCOPED_TRACE(pattern);
+    EXPECT_THROW(Facade::SetDontFreeMemoryBank("UIa(bMusic(", true, pattern), engine::ArgumentError);
+  }
+  EXPECT_TRUE(SDKWwiseMgr::ViewForTests().dontFree.empty());
 }
 
 TEST_F(BanksTest, AMissingAssetAndARefusedLoad) {
@@ -166,6 +176,30 @@ TEST_F(BanksTest, LoadingByNameAndTheInitBankFile) {
   engine::File::WriteAllText(file, "stale");
   SDKWwiseMgr::CopyInitBankToPersistentDataPath();
   EXPECT_EQ(engine::File::ReadAllText(file), "bank Init");
+}
+
+TEST_F(AudioTest, RepeatedInitsWithoutAGlobalObjectKeepOneInitBank) {
+  Package(true, false);
+  for (int i = 0; i < 3; ++i) Init();
+  EXPECT_EQ(SDKWwiseMgr::WwiseGlobal.Get(), nullptr);
+  EXPECT_EQ(CountCalls("LoadBank memory"), 3u);  // loaded again each time, as before
+  EXPECT_EQ(SDKWwiseMgr::ViewForTests().uncachedBanks, 1u);
+  EXPECT_EQ(sim->LoadedMemoryBanks(), 1u);
+  EXPECT_EQ(sim->Violations(), 0u);
+}
+
+// The audio log switch, set by Init here, is read by the ticks there.
+TEST_F(BanksTest, InitsRacingTicks) {
+  Facade::SetFreeMemoryHeartBeatInterval(1, 1);
+  std::atomic<bool> done{false};
+  std::thread clock([&] {
+    while (!done) engine::Clock::Advance(1'000'000);
+  });
+  for (int i = 0; i < 50; ++i) Init(i % 2 == 0);
+  done = true;
+  clock.join();
+  engine::Clock::AwaitIdleWaiters(1);
+  EXPECT_EQ(sim->Violations(), 0u);
 }
 
 // Ticks on the timer thread race plays on this one; bankLock keeps the tables whole.

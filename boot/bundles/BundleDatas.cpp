@@ -72,6 +72,10 @@ BundleData ReadBundleData(const nrbf::ClassObject& c, TextBudget& budget) {
     for (const nrbf::Value& name : names.elements) d.bundleDependencies->push_back(budget.Copy(name.AsString()));
   }
   if (const nrbf::Value* size = MemberValue(c, "bundleSize"); size && !size->IsNull()) d.bundleSize = size->AsInt64();
+  // Sizes are summed and scaled for the download: bounded, no sum of a whole catalogue's overflows.
+  if (d.bundleSize > BundleData::kMaxBundleSize || d.bundleSize < -BundleData::kMaxBundleSize)
+    throw CatalogueError("catalogue: bundle " + d.bundleName + " has the size " + std::to_string(d.bundleSize) +
+                         ", beyond 64 GiB");
   return d;
 }
 

@@ -28,6 +28,8 @@ struct BundleData {
   std::string bundleName;  // lower case, ending in ".ab"
   std::optional<std::vector<std::string>> bundleDependencies;
   int64_t bundleSize = 0;
+  // A catalogue whose sizes lie beyond this either way is refused when read.
+  static constexpr int64_t kMaxBundleSize = int64_t{1} << 36;
 
   // Hashes compare as values, never as texts.
   engine::Hash128 bundleHash128() const { return engine::Hash128::Parse(bundleHash); }

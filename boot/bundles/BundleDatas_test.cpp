@@ -119,6 +119,23 @@ TEST_F(BundleDatasTest, BytesThatAreNoCatalogueRaiseCatalogueError) {
     EXPECT_THROW(BundleDatas::Deserialize(bytes), CatalogueError);
 }
 
+TEST_F(BundleDatasTest, SizesBeyond64GiBAreRefused) {
+  for (int64_t size : {BundleData::kMaxBundleSize + 1, -BundleData::kMaxBundleSize - 1, INT64_MAX, INT64_MIN}) {
+    SCOPED_TRACE(size);
+    BundleDatas d;
+    d.Datas.Add("big.ab", BundleData{std::string(32, 'f'), false, "big.ab", std::nullopt, size});
+    try {
+      BundleDatas::Deserialize(BundleDatas::Serialize(d));
+      ADD_FAILURE() << "accepted";
+    } catch (const CatalogueError& e) {
+      EXPECT_EQ(std::string(e.what()), "catalogue: bundle big.ab has the size " + std::to_string(size) + ", beyond 64 GiB");
+    }
+  }
+  BundleDatas d;
+  d.Datas.Add("big.ab", BundleData{std::string(32, 'f'), false, "big.ab", std::nullopt, BundleData::kMaxBundleSize});
+  EXPECT_EQ(BundleDatas::Deserialize(BundleDatas::Serialize(d)).Datas.At("big.ab").bundleSize, BundleData::kMaxBundleSize);
+}
+
 // One entry with long dependency names, filed under many keys: the stream
 // holds each text once, its copies would not fit in memory.
 std::vector<uint8_t> OneEntryUnderManyKeys(int keys) {

@@ -51,8 +51,12 @@ void StoreSuccessTime() {
   Entrance::SetEntranceInfo(Keys::lastSuccTime, std::to_string(engine::Clock::UtcEpochMs() / 1000));
 }
 
-// Hundredths of 1,048,576 bytes, cut, not rounded.
-float Megabytes(int64_t bytes) { return static_cast<float>(bytes * 100 / 1048576) / 100.0f; }
+// Hundredths of 1,048,576 bytes, cut, not rounded; whole megabytes apart so
+// that no count of bytes overflows on the way.
+float Megabytes(int64_t bytes) {
+  constexpr int64_t kMiB = 1048576;
+  return static_cast<float>(bytes / kMiB * 100 + bytes % kMiB * 100 / kMiB) / 100.0f;
+}
 
 engine::Routine RefreshRoutine(std::function<void(int32_t)> callback) {
   if (!Reachable()) {

@@ -517,6 +517,8 @@ TEST_F(LogoTest, DownloadTextsAndTheStartGuards) {
   EXPECT_EQ(Logo::DownloadText(1572864, 10485760), "1.50m/10.00m");
   EXPECT_EQ(Logo::DownloadText(4000000, 5000000), "3.81m/4.76m");
   EXPECT_EQ(Logo::DownloadText(0, 0), "0.00m/0.00m");
+  // Far past what 100 times a count of bytes holds in 64 bits.
+  EXPECT_EQ(Logo::DownloadText(int64_t{1} << 62, 1572864), "4398046511104.00m/1.50m");
 
   // The device library is missing: the identifier check fails, is logged, and the chain starts.
   engine::Reachability::Set(NetworkReachability::NotReachable);

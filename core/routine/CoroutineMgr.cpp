@@ -23,7 +23,15 @@ class SafeCoroutine : public engine::Enumerator {
       engine::WaitValue wait = cp_->mIEnumerator->Current();
       auto* yieldObject = dynamic_cast<IYieldObject*>(wait.get());
       if (!wait || !yieldObject || yieldObject->IsDone()) {
-        if (!cp_->mIEnumerator->MoveNext()) cp_->mIsFinished = true;
+        bool more = false;
+        try {
+          more = cp_->mIEnumerator->MoveNext();
+        } catch (...) {
+          // Ended by its error: its entry goes, the runner reports the error.
+          cp_->Finish();
+          throw;
+        }
+        if (!more) cp_->mIsFinished = true;
       }
     }
     if (cp_->isFinished()) {

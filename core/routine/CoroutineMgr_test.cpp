@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "core/dispatch/SingletonComponent.h"
 #include "engine/runtime/EngineTesting.h"
 #include "engine/runtime/Routine.h"
@@ -35,6 +37,12 @@ engine::Routine WaitGate(std::shared_ptr<Gate> g, int* steps) {
   ++*steps;
 }
 
+// Throws at its step after `waits` waits of a frame.
+engine::Routine Throws(int waits) {
+  for (int i = 0; i < waits; ++i) co_yield nullptr;
+  throw std::runtime_error("routine failed");
+}
+
 struct CoroutineMgrTest : engine::testing::EngineTest {
   engine::SceneObject* host = nullptr;
   void SetUp() override {
@@ -55,6 +63,24 @@ TEST_F(CoroutineMgrTest, FirstStepRunsAtOnceAndRoutineEndsLeavingTable) {
   EXPECT_EQ(steps, 2);
   player.StepFrames(30, 0.1);
   EXPECT_FALSE(CoroutineMgr::HasCoroutine("X"));
+}
+
+TEST_F(CoroutineMgrTest, ARoutineEndedByAnErrorLeavesTheTable) {
+  CoroutineMgr::StartCoroutine(Throws(0), "AtOnce");
+  CoroutineMgr::StartCoroutine(Throws(2), "Later");
+  EXPECT_FALSE(CoroutineMgr::HasCoroutine("AtOnce"));
+  EXPECT_TRUE(CoroutineMgr::HasCoroutine("Later"));
+  player.StepFrames(3, 0.1);
+  EXPECT_FALSE(CoroutineMgr::HasCoroutine("Later"));
+  EXPECT_TRUE(WasLogged(LogType::Exception, "routine failed"));
+  logged.clear();
+  int steps = 0;
+  CoroutineMgr::StartCoroutine(Counter(&steps, 1.0f, 1), "Later");  // the name is free again
+  EXPECT_FALSE(WasLogged(LogType::Error, "Later, 失败!"));
+  EXPECT_EQ(steps, 1);
+  for (int i = 0; i < 1200; ++i) CoroutineMgr::StartCoroutine(Throws(i % 2));
+  player.StepFrames(2, 0.1);
+  EXPECT_EQ(CoroutineMgr::Count(), 1u);  // only the counter
 }
 
 TEST_F(CoroutineMgrTest, SameNameStopsTheOlderAndLogs) {

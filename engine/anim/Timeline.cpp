@@ -131,9 +131,9 @@ std::shared_ptr<TimelineAsset> TimelineAsset::Parse(std::string_view source) {
     const Json clips = tj.value("clips", Json::array());
     if (!clips.is_array()) throw DescriptionError(where + ": \"clips\" must be a list");
     for (size_t c = 0; c < clips.size(); ++c) {
-      if (++clipCount > kMaxClips) throw DescriptionError("more than 10000 clips");
       const Json& cj = clips[c];
       std::string at = where + ", clip " + std::to_string(c);
+      if (++clipCount > kMaxClips) throw DescriptionError(at + ": the timeline holds more than 10000 clips");
       if (!cj.is_object()) throw DescriptionError(at + " is not an object");
       TimelineClip clip;
       clip.type = text(cj, "type", at);

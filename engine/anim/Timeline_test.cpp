@@ -269,6 +269,19 @@ TEST_F(TimelineTest, MalformedTimelinesAreRejectedWhole) {
   for (int i = 0; i < 1001; ++i) many += std::string(i ? "," : "") + R"({"type": "activation"})";
   many += "]}";
   EXPECT_THROW(TimelineAsset::Parse(many), prefab::DescriptionError);
+  // The 10,001st clip is named like every other refusal.
+  auto clips = [](const char* name, int n) {
+    std::string t = std::string(R"({"type": "activation", "name": ")") + name + R"(", "clips": [)";
+    for (int i = 0; i < n; ++i) t += std::string(i ? "," : "") + R"({"type": "activation"})";
+    return t + "]}";
+  };
+  try {
+    TimelineAsset::Parse(R"({"tracks": [)" + clips("A", 5000) + "," + clips("B", 5001) + "]}");
+    ADD_FAILURE() << "10001 clips accepted";
+  } catch (const prefab::DescriptionError& e) {
+    EXPECT_STREQ(e.what(), "track 1 (B), clip 5000: the timeline holds more than 10000 clips");
+  }
+  EXPECT_NO_THROW(TimelineAsset::Parse(R"({"tracks": [)" + clips("A", 5000) + "," + clips("B", 5000) + "]}"));
 
   // Through a bundle: a bad timeline fails only its own load.
   TimelineAsset::RegisterAssetKind();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/runtime/Time.h"
+
 namespace engine::anim {
 namespace {
 
@@ -15,7 +17,7 @@ std::vector<std::shared_ptr<Tween>>& Live() {
 
 std::shared_ptr<Tween> Tween::LocalMoveX(Transform* target, float endValue, float duration) {
   const float from = target ? target->LocalPosition().x : endValue;
-  auto tween = std::make_shared<Tween>(target, from, endValue, duration);
+  auto tween = std::make_shared<Tween>(target, from, endValue, duration, Time::FrameCount());
   if (!target) tween->Kill();
   else Live().push_back(tween);
   return tween;
@@ -38,8 +40,9 @@ void Tween::Step(float deltaTime) {
 void Tween::StepAll(float deltaTime) {
   // Tweens started by a step join at the next phase.
   const std::vector<std::shared_ptr<Tween>> now = Live();
+  const int frame = Time::FrameCount();
   for (const auto& tween : now)
-    if (tween->active_) tween->Step(deltaTime);
+    if (tween->active_ && tween->frame_ != frame) tween->Step(deltaTime);
   std::erase_if(Live(), [](const std::shared_ptr<Tween>& t) { return !t->active_; });
 }
 

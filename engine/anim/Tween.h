@@ -1,7 +1,9 @@
 #pragma once
 // Tweens: a move of a transform's local x to a target over some seconds of
-// game time, linear in time, stepped in the animation phase. A tween ends at
-// its target, when killed (where it is), or when its transform goes. A
+// game time, linear in time, stepped in the animation phase. A tween first
+// moves in the frame after the one it was made in, so one made by a routine
+// that resumed when another ended does not hide that one's end. A tween ends
+// at its target, when killed (where it is), or when its transform goes. A
 // duration of 0 or less lands on the target at the next step.
 #include <memory>
 
@@ -27,13 +29,14 @@ class Tween {
   static size_t ActiveCount();
   static void ResetForTests();
 
-  Tween(Transform* target, float from, float to, float duration)
-      : target_(target), from_(from), to_(to), duration_(duration) {}
+  Tween(Transform* target, float from, float to, float duration, int frame)
+      : target_(target), from_(from), to_(to), duration_(duration), frame_(frame) {}
 
  private:
   void Step(float deltaTime);
   Ref<Transform> target_;
   float from_, to_, duration_, elapsed_ = 0;
+  int frame_;  // the frame it was made in
   bool active_ = true;
 };
 

@@ -200,6 +200,29 @@ TEST_F(VisibilityTest, LayersOutsideTheCullingMaskAndUnrenderedFramesAreNotSeen)
   EXPECT_FALSE(r->IsVisible());
 }
 
+TEST_F(VisibilityTest, AWatcherAddedAfterItsRendererGetsBothCalls) {
+  SceneObject* late = Primitives::Create(PrimitiveType::Cube);  // its renderer is enabled already
+  late->SetName("Late");
+  late->GetTransform()->SetPosition({0, 0, 10});
+  SceneObject* disabled = Primitives::Create(PrimitiveType::Cube);
+  disabled->SetName("Off");
+  disabled->GetTransform()->SetPosition({0, 0, 10});
+  disabled->GetComponent<MeshRenderer>()->SetEnabled(false);
+  player.Step(0.1);
+  late->AddComponent<Watcher>();
+  disabled->AddComponent<Watcher>();
+  disabled->GetComponent<MeshRenderer>()->SetEnabled(true);
+  player.Step(0.1);
+  EXPECT_EQ(g_seen, (std::vector<std::string>{"visible Late", "visible Off"}));
+  camera->GetTransform()->SetRotation(Quaternion::Euler(0, 180, 0));
+  player.Step(0.1);
+  EXPECT_EQ(g_seen, (std::vector<std::string>{"visible Late", "visible Off", "invisible Late", "invisible Off"}));
+  // A plain behaviour asks for nothing.
+  SceneObject* plain = Primitives::Create(PrimitiveType::Cube);
+  plain->AddComponent<Behaviour>();
+  EXPECT_FALSE(plain->GetComponent<MeshRenderer>()->IsVisibilityTracked());
+}
+
 TEST_F(VisibilityTest, UntrackedRenderersDoNoVisibilityWork) {
   for (int i = 0; i < 100; ++i) Primitives::Create(PrimitiveType::Cube);
   player.StepFrames(3, 0.1);

@@ -6,6 +6,7 @@
 #include <array>
 #include <utility>
 
+#include "engine/render/Renderer.h"
 #include "engine/runtime/RoutineRunner.h"
 #include "engine/scene/ComponentFactory.h"
 #include "engine/scene/Scene.h"
@@ -312,6 +313,9 @@ Component* SceneObject::AddComponent(std::shared_ptr<Component> component) {
     ReplaceTransform(std::move(t), true);
   } else {
     Attach(std::move(component));
+    // A receiver added after its object's renderers has them tracked too.
+    if (Behaviour* b = c->AsBehaviour(); b && b->AsVisibilityReceiver())
+      for (Renderer* r : GetComponents<Renderer>()) r->TrackVisibility();
   }
   if (CanWake()) Lifecycle::Wake(c, this);
   return c->GetSceneObject() == this && !c->IsDestroyed() ? c : nullptr;

@@ -7,6 +7,7 @@
 #include "engine/runtime/Errors.h"
 #include "engine/text/Format.h"
 #include "platform/host/BoundedJson.h"
+#include "platform/services/PlatformWeb.h"
 #include "platform/services/SDKAuth.h"
 #include "platform/services/ServiceLog.h"
 
@@ -88,6 +89,20 @@ void TranslationManager::WebRequstOnceByFoundation(const std::string& query, con
                                                    const std::shared_ptr<int32_t>& waitingCount) {
   KX::Names::PfRequest("translate", "google/translate",
                        std::make_shared<ActionTranslate>(item, list, callback, waitingCount), query, "", "");
+}
+
+engine::Routine TranslationManager::WebRequstOnce(std::string url, TranslationResponse callback,
+                                                  std::shared_ptr<TranslationResults> list,
+                                                  std::shared_ptr<TranslationResponseItem> item,
+                                                  std::shared_ptr<int32_t> waitingCount) {
+  // Without the query: it carries the access token.
+  TranslateLog("translation: send: " + url.substr(0, url.find('?')));
+  auto request = KX::PlatformWeb::Guard(engine::WebRequest::Get(url), KX::Names::RequestTimeout);
+  request->Send();
+  co_yield request;
+  std::optional<std::string> answer;
+  if (request->Result() == engine::WebRequestResult::Success) answer = request->Text();
+  ActionTranslate(std::move(item), std::move(list), std::move(callback), std::move(waitingCount)).actionRequest(answer);
 }
 
 bool TranslationManager::HandleJsonStructure(const std::string& answer, TranslationResponseItem& item) {

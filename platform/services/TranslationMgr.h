@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/runtime/Routine.h"
 #include "platform/services/Names.h"
 
 namespace KXW {
@@ -55,6 +56,12 @@ class TranslationManager {
                                  const std::shared_ptr<TranslationResults>& list,
                                  const std::shared_ptr<TranslationResponseItem>& item,
                                  const std::shared_ptr<int32_t>& waitingCount);
+  // One destination's GET against a complete URL, answered as a located
+  // request is. Request does not use it.
+  static engine::Routine WebRequstOnce(std::string url, TranslationResponse callback,
+                                       std::shared_ptr<TranslationResults> list,
+                                       std::shared_ptr<TranslationResponseItem> item,
+                                       std::shared_ptr<int32_t> waitingCount);
 };
 
 class ActionTranslate : public KX::Names::ActionClass {

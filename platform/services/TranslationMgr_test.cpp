@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/l10n/LocalizationMgr.h"
+#include "core/routine/CoroutineMgr.h"
 #include "engine/lua/LuaEnv.h"
 #include "platform/PlatformExports.h"
 #include "platform/services/SDKAuth.h"
@@ -173,6 +174,38 @@ TEST_F(TranslationTest, RefusalsSendNothing) {
   EXPECT_TRUE(AnyLogHolds("translation: response delegate is null"));
   Drive();
   EXPECT_TRUE(Requests().empty());
+}
+
+TEST_F(TranslationTest, OneDestinationAgainstACompleteUrl) {
+  Serve("/broken", Answer{503, "", "text/plain", {}});
+  auto list = std::make_shared<TranslationResults>();
+  auto waiting = std::make_shared<int32_t>(2);
+  Got got;
+  auto item = [](const char* language) {
+    auto i = std::make_shared<TranslationResponseItem>();
+    i->soureceText = "hello";
+    i->destinationLanguage = language;
+    return i;
+  };
+  const std::string base = "https://translate.kxw.localhost/";
+  CoroutineMgr::StartCoroutine(TranslationManager::WebRequstOnce(
+      base + "google/translate?access_token=secret&q=hello&target=de", Into(got), list, item("de"), waiting));
+  CoroutineMgr::StartCoroutine(
+      TranslationManager::WebRequstOnce(base + "broken?access_token=secret", Into(got), list, item("fr"), waiting));
+  EXPECT_TRUE(AnyLogHolds("TranslationManager : translation: send: " + base + "google/translate"));
+  EXPECT_FALSE(AnyLogHolds("secret"));
+  Drive();
+  player.Step(0);
+  ASSERT_EQ(got.calls, 1);
+  EXPECT_TRUE(got.requested);
+  ASSERT_EQ(got.results->size(), 2u);
+  for (const auto& i : *got.results) {
+    SCOPED_TRACE(*i->destinationLanguage);
+    EXPECT_EQ(i->suceeded, i->destinationLanguage == "de");
+    if (i->suceeded) EXPECT_EQ(i->destinationText, "de:hello");
+  }
+  EXPECT_TRUE(AnyLogHolds("translation: error in translating fr"));
+  EXPECT_TRUE(AnyLogHolds("translation: receive: "));
 }
 
 TEST_F(TranslationTest, CurrentLanguage) {

@@ -1,6 +1,10 @@
 #include "scene/helpers/GameFileUtil.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -186,6 +190,12 @@ void GameFileUtil::WriteFile(const std::string& fileName, const std::string& inf
   if (!engine::File::Exists(full)) CreateFolderByFile(full);
   const fs::path dir = fs::path(full).parent_path();
   if (!dir.empty() && !fs::is_directory(dir)) throw GameFileUtilError("WriteFile: cannot open " + full);
+  // The file is replaced through a new one beside it: what would stop opening
+  // it in place stops that too, and is the caller's error, not a write's.
+  std::error_code ec;
+  if (fs::is_directory(full, ec)) throw GameFileUtilError("WriteFile: cannot open " + full + ": it is a folder");
+  if (::access((dir.empty() ? fs::path(".") : dir).c_str(), W_OK) != 0)
+    throw GameFileUtilError("WriteFile: cannot open " + full + ": " + std::strerror(errno));
   try {
     WriteReplacing(full, info + "\n");
   } catch (const std::exception& e) {

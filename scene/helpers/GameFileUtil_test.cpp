@@ -121,6 +121,14 @@ TEST_F(GameFileUtilTest, Splitters) {
   EXPECT_THROW(G::SeparateFileDirNameExt("a.b/name", d2, n2, e2), GameFileUtilError);
 }
 
+TEST_F(GameFileUtilTest, AFileThatCannotBeOpenedIsTheCallersError) {
+  std::filesystem::create_directories(Data("taken/sub"));  // a folder where the file would go
+  EXPECT_THROW(G::WriteFile("taken/sub", "x"), GameFileUtilError);
+  EXPECT_THROW(G::AppendFile("taken/sub", "x"), GameFileUtilError);
+  EXPECT_TRUE(engine::Directory::Exists(Data("taken/sub")));
+  EXPECT_TRUE(G::GetFileName(Data("taken")).empty());  // no file left behind
+}
+
 TEST_F(GameFileUtilTest, PathsOutsideTheDataFolderAreRefused) {
   engine::File::WriteAllText(root / "outside.txt", "secret");
   for (const std::string rel : {"../x", "a/../../x", "../outside.txt"}) {

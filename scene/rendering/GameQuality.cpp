@@ -140,7 +140,8 @@ void GameQuality::ChangeQualityScreen() {
 
 void GameQuality::SetReplacementShaderLOD(int lod) { engine::Shader::SetGlobalMaximumLOD(lod); }
 
-void GameQuality::ResetReplacementShaderLOD() { engine::Shader::SetGlobalMaximumLOD(Quality() * 50 + 300); }
+// The stored tier as it stands: this must not choose one (-1 gives 250).
+void GameQuality::ResetReplacementShaderLOD() { engine::Shader::SetGlobalMaximumLOD(S().quality * 50 + 300); }
 
 engine::Event<>& GameQuality::QualityChanged() {
   static auto* event = new engine::Event<>();

@@ -140,6 +140,21 @@ TEST_F(GameQualityTest, EachTierSetsTheShaderDetailAndTheQualityValue) {
   EXPECT_EQ(engine::Shader::GlobalMaximumLOD(), 550);
 }
 
+TEST_F(GameQualityTest, ResettingTheShaderDetailBeforeAnyTierChoosesNone) {
+  Device(8, 3000, "Qualcomm");
+  int raised = 0;
+  GameQuality::QualityChanged().Add([&] { ++raised; });
+  GameQuality::ResetReplacementShaderLOD();
+  EXPECT_EQ(engine::Shader::GlobalMaximumLOD(), 250);  // -1 x 50 + 300
+  EXPECT_EQ(raised, 0);
+  EXPECT_FALSE(engine::Preferences::HasKey("GameQuality"));
+  EXPECT_EQ(Logged("SetQuality:4"), 0);
+  EXPECT_EQ(GameQuality::Quality(), 4);  // chosen at the first read only
+  GameQuality::SetReplacementShaderLOD(300);
+  GameQuality::ResetReplacementShaderLOD();
+  EXPECT_EQ(engine::Shader::GlobalMaximumLOD(), 500);
+}
+
 TEST_F(GameQualityTest, TheFirstReadChoosesStoresAndLogsAndAnEqualTierDoesNothing) {
   Device(6, 2400, "ARM");
   EXPECT_FALSE(engine::Preferences::HasKey("GameQuality"));

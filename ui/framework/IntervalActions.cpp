@@ -318,13 +318,18 @@ std::shared_ptr<UIAction> BezirAction::Clone() const {
 TrackAction::TrackAction(std::shared_ptr<UICostantAction> ac, const std::string& trackName)
     : mTime(ac ? ac->GetDuration() : 0), mAction(std::move(ac)), mTrackInfo(TrackMgr::GetTrack(trackName)) {}
 
+void TrackAction::StartWithTarget(const ActionTarget& target) {
+  if (StartBase(target)) innerPending_ = true;
+}
+
 bool TrackAction::Update(float dt) {
   if (!UIAction::Update(dt)) return false;
   if (!mAction || !mTrackInfo || !mTrackInfo->RouteCurve) {
     Stop();
     return true;
   }
-  if (!mAction->IsStart()) {
+  if (innerPending_) {
+    innerPending_ = false;
     mAction->StartWithTarget(mObj);
     return true;
   }

@@ -52,6 +52,13 @@ void RollPlate::SizeViews(const engine::Vector2& size) {
 
 void RollPlate::Start() {
   PI = 3.1415927f;
+  if (slices < 1) {
+    // A turn cut into no slices has no place to snap to.
+    D::Error("RollPlate: slices is " + std::to_string(slices) + ", it must be 1 or more; the plate does not turn");
+    inert_ = true;
+    mViewCount = 0;
+    return;
+  }
   slicesReverse = 1.0f / static_cast<float>(slices);
   engine::Log::Info(std::to_string(slicesReverse));
   const engine::Vector3 world = GetTransform()->Position();

@@ -304,5 +304,18 @@ TEST_F(RollTest, APlateWithoutViewsAssertsAndStaysInert) {
   EXPECT_NEAR(PlateAngle(plate), 0, 1e-4);
 }
 
+TEST_F(RollTest, NoSlicesIsRefusedAndThePlateStaysInert) {
+  for (int slices : {0, -3}) {
+    SCOPED_TRACE(slices);
+    RollPlate* plate = MakePlate(slices, 3, 3);
+    EXPECT_TRUE(DLogged("RollPlate: slices is " + std::to_string(slices) + ", it must be 1 or more"));
+    Drag(plate, 0, -120);
+    plate->ShowView(2);
+    EXPECT_NEAR(PlateAngle(plate), 0, 1e-4);
+    EXPECT_NE(plate->lastIndex, 2);
+    engine::Object::DestroyImmediate(plate->GetSceneObject());
+  }
+}
+
 }  // namespace
 }  // namespace KXW

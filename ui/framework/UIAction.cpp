@@ -1,6 +1,7 @@
 #include "ui/framework/UIAction.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/patch/PatchRegistry.h"
 #include "engine/runtime/Errors.h"
@@ -61,8 +62,14 @@ void UIActionList::erase(const UIAction* action) {
 
 void UIActionMgr::Init() {
   mActionReadyList.clear();
-  mActionList.Clear();
   mEndActionList.clear();
+  // From inside a step the walk still stands on the table's lists.
+  if (updating_) dropped_ = true;
+  else mActionList.Clear();
+}
+
+UIActionList* UIActionMgr::ListOf(const ActionTarget& target) {
+  return dropped_ ? nullptr : mActionList.Find(target);
 }
 
 void UIActionMgr::RunAction(const ActionTarget& target, const std::shared_ptr<UIAction>& action) {
@@ -77,7 +84,7 @@ void UIActionMgr::AddAction(const UIActionItem& item) {
     mActionReadyList.push_back(item);  // joins the table at the next update
     return;
   }
-  if (auto* list = mActionList.Find(item.target)) {
+  if (auto* list = ListOf(item.target)) {
     list->push_back(item);
   } else {
     UIActionList fresh;
@@ -87,14 +94,14 @@ void UIActionMgr::AddAction(const UIActionItem& item) {
 }
 
 void UIActionMgr::RemoveItem(const ActionTarget& target, const UIAction* action) {
-  auto* list = mActionList.Find(target);
+  auto* list = ListOf(target);
   if (!list) return;
   list->erase(action);
   if (list->empty()) mActionList.Remove(target);
 }
 
 void UIActionMgr::RemoveAction(const std::shared_ptr<UIAction>& action) {
-  if (!action || !action->GetTarget().WasSet()) return;
+  if (!action || !action->GetTarget().WasSet() || dropped_) return;
   if (updating_) {
     mEndActionList.push_back({action->GetTarget(), action});
     return;
@@ -104,7 +111,7 @@ void UIActionMgr::RemoveAction(const std::shared_ptr<UIAction>& action) {
 
 void UIActionMgr::RemoveTargetAllAction(const ActionTarget& target) {
   if (!target) return;
-  auto* list = mActionList.Find(target);
+  auto* list = ListOf(target);
   if (!list) return;
   list->ForEach([](const UIActionItem& item) {
     item.action->SetPause(true);
@@ -113,29 +120,40 @@ void UIActionMgr::RemoveTargetAllAction(const ActionTarget& target) {
 }
 
 void UIActionMgr::PauseAction(const ActionTarget& target) {
-  if (auto* list = target ? mActionList.Find(target) : nullptr)
+  if (auto* list = target ? ListOf(target) : nullptr)
     list->ForEach([](const UIActionItem& item) { item.action->SetPause(true); });
 }
 
 void UIActionMgr::ContinueAction(const ActionTarget& target) {
-  if (auto* list = target ? mActionList.Find(target) : nullptr)
+  if (auto* list = target ? ListOf(target) : nullptr)
     list->ForEach([](const UIActionItem& item) { item.action->SetPause(false); });
 }
 
 size_t UIActionMgr::ActionCount(const ActionTarget& target) {
-  const auto* list = mActionList.Find(target);
+  const auto* list = ListOf(target);
   return list ? list->size() : 0;
 }
 
 void UIActionMgr::Update() {
+  if (updating_) {
+    engine::Log::Warning("UIActionMgr.Update called from inside an action's step: ignored");
+    return;
+  }
   for (const UIActionItem& item : mActionReadyList) AddAction(item);
   mActionReadyList.clear();
   updating_ = true;
+  struct Walk {
+    ~Walk() {
+      updating_ = false;
+      if (std::exchange(dropped_, false)) mActionList.Clear();
+    }
+  } walk;
   // Nothing changes the table during the walk: runs and adds wait in the
-  // ready list, removals in the end list.
+  // ready list, removals in the end list, and an Init drops it afterwards.
   const float scaled = engine::Time::DeltaTime(), unscaled = engine::Time::UnscaledDeltaTime();
   for (auto& [target, list] : mActionList) {
     list.ForEach([&](const UIActionItem& item) {
+      if (dropped_) return;
       UIAction& action = *item.action;
       try {
         action.Update(action.UnScaleTime() ? unscaled : scaled);
@@ -143,14 +161,16 @@ void UIActionMgr::Update() {
         engine::LogCaughtException(e, "a UI action's step");
         action.Stop();
       }
-      if (action.IsEnd()) mEndActionList.push_back(item);
+      if (action.IsEnd() && !dropped_) mEndActionList.push_back(item);
     });
+    if (dropped_) break;
     // One look at the target per list: a step may have destroyed it.
     if (target.IsDestroyed())
       list.ForEach([](const UIActionItem& item) {
         if (!item.action->IsEnd()) mEndActionList.push_back(item);
       });
   }
+  if (dropped_) return;  // Init emptied the end list too
   updating_ = false;
   auto ended = std::move(mEndActionList);
   mEndActionList.clear();

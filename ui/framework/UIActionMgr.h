@@ -57,16 +57,21 @@ class UIActionMgr {
   static void FixedUpdate();
 
   static size_t ReadyCount() { return mActionReadyList.size(); }
-  static int TargetCount() { return mActionList.Count(); }
+  static int TargetCount() { return dropped_ ? 0 : mActionList.Count(); }
   static size_t ActionCount(const ActionTarget& target);
 
  private:
   static void RemoveItem(const ActionTarget& target, const UIAction* action);
+  // The target's running items; none once an Init inside the running update
+  // has dropped the table.
+  static UIActionList* ListOf(const ActionTarget& target);
 
   static inline std::vector<UIActionItem> mActionReadyList;
   static inline engine::Dictionary<ActionTarget, UIActionList> mActionList;
   static inline std::vector<UIActionItem> mEndActionList;
   static inline bool updating_ = false;
+  // Init called from a step: the walk stops and the table goes after it.
+  static inline bool dropped_ = false;
 };
 
 }  // namespace KXW

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/lua/LuaEnv.h"
 #include "engine/runtime/Time.h"
 #include "ui/framework/CompositeActions.h"
@@ -370,6 +372,114 @@ TEST_F(ActionTest, TheRunnersOrderPausesRemovalsAndTimeScales) {
   Tick();
   EXPECT_EQ(called, 0);
   EXPECT_EQ(M::TargetCount(), 0);
+}
+
+TEST_F(ActionTest, InitAndUpdateFromInsideAStepAreSafe) {
+  // Init from a step (the loading screen's creation): nothing of the old
+  // table steps again, and the runner works normally afterwards.
+  SceneObject* other = MakeImage("Other", canvas, 10, 10);
+  auto sameTarget = std::make_shared<DelayAction>(1.0f);
+  auto otherTarget = std::make_shared<DelayAction>(1.0f);
+  auto after = std::make_shared<DelayAction>(1.0f);
+  auto init = std::make_shared<CallFunc>([&] {
+    M::Init();
+    M::RunAction(Box(), after);
+    M::RemoveAction(after);  // the fresh table holds nothing yet
+  });
+  M::RunAction(Box(), init);
+  M::RunAction(Box(), sameTarget);
+  M::RunAction(ActionTarget(other), otherTarget);
+  Tick();
+  EXPECT_EQ(sameTarget->CurTime(), 0);
+  EXPECT_EQ(otherTarget->CurTime(), 0);
+  EXPECT_EQ(M::TargetCount(), 0);
+  EXPECT_EQ(M::ReadyCount(), 1u);
+  Tick();
+  EXPECT_EQ(after->CurTime(), 0.25f);
+  EXPECT_EQ(M::ActionCount(Box()), 1u);
+  M::AddAction({ActionTarget(other), otherTarget});  // outside an update: straight into the table
+  EXPECT_EQ(M::ActionCount(ActionTarget(other)), 1u);
+
+  // An update from a step is ignored: every action steps once a frame.
+  M::Init();
+  auto steady = std::make_shared<DelayAction>(1.0f);
+  M::RunAction(Box(), std::make_shared<CallFunc>([] { M::Update(); }));
+  M::RunAction(Box(), steady);
+  Tick();
+  EXPECT_EQ(steady->CurTime(), 0.25f);
+  EXPECT_EQ(M::ActionCount(Box()), 1u);
+}
+
+TEST_F(ActionTest, ATrackActionStartsItsInnerActionOnEachRunsTarget) {
+  auto track = std::make_shared<TrackInfo>();
+  track->SetName("linear");
+  track->RouteCurve = std::make_shared<engine::Curve>(engine::Curve::FromPoints({{0, 0}, {1, 1}}));
+  TrackMgr::Register(track);
+  rect->anchoredPosition = {};
+  auto inner = std::make_shared<MoveTo>(Vector2(100, 0), 0.5f);
+  auto tracked = std::make_shared<TrackAction>(inner, "linear");
+  M::RunAction(Box(), tracked);
+  for (int i = 0; i < 3; ++i) Tick();  // the start, then two quarters
+  EXPECT_TRUE(tracked->IsEnd());
+  EXPECT_EQ(rect->anchoredPosition, Vector2(100, 0));
+
+  // A clone shares the ended inner action; run on another object, it moves that one.
+  SceneObject* other = MakeImage("Other", canvas, 10, 10);
+  auto* otherRect = dynamic_cast<engine::RectTransform*>(other->GetTransform());
+  otherRect->anchoredPosition = {};
+  auto clone = tracked->Clone();
+  M::RunAction(ActionTarget(other), clone);
+  Tick();
+  Tick();
+  EXPECT_TRUE(clone->IsEnd());
+  EXPECT_EQ(otherRect->anchoredPosition, Vector2(100, 0));
+  EXPECT_EQ(inner->GetTarget().Get(), other);
+
+  // Run again itself, on a third object: the same.
+  SceneObject* third = MakeImage("Third", canvas, 10, 10);
+  auto* thirdRect = dynamic_cast<engine::RectTransform*>(third->GetTransform());
+  thirdRect->anchoredPosition = {};
+  M::RunAction(ActionTarget(third), tracked);
+  Tick();
+  Tick();
+  EXPECT_EQ(thirdRect->anchoredPosition, Vector2(100, 0));
+  EXPECT_EQ(rect->anchoredPosition, Vector2(100, 0));
+}
+
+TEST_F(ActionTest, ClonesOfTheTransformActionsCopyWhatTheirRowsName) {
+  // Each starts from 20 (x, z angle or scale 2), runs half its second, and
+  // its clone is stepped a quarter without a new start: the start value and
+  // elapsed time it uses are the ones its clone copied (or the defaults).
+  auto x = [this] { return rect->anchoredPosition.x; };
+  auto z = [this] { return box->GetTransform()->LocalEulerAngles().z; };
+  auto scale = [this] { return box->GetTransform()->LocalScale().x; };
+  struct Case {
+    const char* name;
+    std::shared_ptr<UIAction> action;
+    std::function<float()> read;
+    float afterClone;
+  } cases[] = {
+      {"MoveTo", std::make_shared<MoveTo>(Vector2(100, 0), 1.0f), x, 80},  // start and elapsed
+      {"MoveBy", std::make_shared<MoveBy>(Vector2(100, 0), 1.0f), x, 25},  // neither
+      {"RotateTo", std::make_shared<RotateTo>(Vector3(0, 0, 100), 1.0f), z, 25},
+      {"RotateBy", std::make_shared<RotateBy>(Vector3(0, 0, 100), 1.0f), z, 45},  // start only
+      {"ScaleTo", std::make_shared<ScaleTo>(Vector3(3, 3, 1), 1.0f), scale, 2.75f},
+      {"ScaleBy", std::make_shared<ScaleBy>(Vector3(2, 2, 0), 1.0f), scale, 3.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    M::Init();
+    rect->anchoredPosition = {20, 0};
+    box->GetTransform()->SetLocalEulerAngles({0, 0, 20});
+    box->GetTransform()->SetLocalScale({2, 2, 1});
+    M::RunAction(Box(), c.action);
+    Tick(0.5);
+    auto clone = c.action->Clone();
+    M::Init();
+    M::AddAction({Box(), clone});
+    Tick(0.25);
+    EXPECT_NEAR(c.read(), c.afterClone, 1e-3);
+  }
 }
 
 TEST_F(ActionTest, OneActionRunOnTwoTargetsLeavesNoEntryBehind) {

@@ -6,6 +6,7 @@
 #include "engine/render/Graphics.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Screen.h"
+#include "engine/runtime/Log.h"
 
 namespace KXW::UI {
 
@@ -50,6 +51,11 @@ engine::Routine UICapture::CaptureBlur() {
   const std::shared_ptr<engine::Material>& mat = material();
   if (!s_Texture || !m_Texture2D || !mat) co_return;
   const int n = DownSampleNum;
+  // Scripts set it; a shift outside 0 to 30 has no meaning for an int.
+  if (n < 0 || n > 30) {
+    engine::Log::Error("UICapture.DownSampleNum is " + std::to_string(n) + ", it must lie in 0 to 30; no blur");
+    co_return;
+  }
   const float f = 1.0f / static_cast<float>(1 << n);
   const int w = s_Texture->Width() >> n, h = s_Texture->Height() >> n;
   mat->SetFloat("_DownSampleValue", BlurSpreadSize * f);

@@ -485,6 +485,13 @@ void RailwayLayer::RemoveObjectsOfType(RailObjectType type) {
 }
 
 float RailwayLayer::ClampAngle(float angle) {
+  // Far out a step of 360 no longer changes a float, and infinity never comes
+  // down: fold large angles at once (into (0, 360], as the steps end), leave infinity.
+  if (std::isinf(angle)) return angle;
+  if (angle > 1e6f) {
+    angle = std::fmod(angle, 360.0f);
+    return angle == 0 ? 360.0f : angle;
+  }
   while (angle > 360) angle -= 360;
   return angle;
 }

@@ -114,6 +114,9 @@ TEST_F(RailwayTest, RailGeometry) {
 
   EXPECT_EQ(RailwayLayer::ClampAngle(725), 5);
   EXPECT_EQ(RailwayLayer::ClampAngle(-30), -30);
+  EXPECT_EQ(RailwayLayer::ClampAngle(INFINITY), INFINITY);  // ends at all
+  EXPECT_FLOAT_EQ(RailwayLayer::ClampAngle(1e30f), std::fmod(1e30f, 360.0f));
+  EXPECT_EQ(RailwayLayer::ClampAngle(360.0f * 8192 * 1024), 360);
 
   // Unusable lengths give rails without slots, and culling them does nothing.
   for (auto [total, asset] : {std::pair{1000.0f, 0.0f}, {0.0f, 50.0f}, {1000.0f, NAN}, {-5.0f, 50.0f}}) {

@@ -982,6 +982,17 @@ TEST_F(BlurTest, TheCaptureServiceIsHooksAroundTwoRoutines) {
   capture->StartCoroutine(capture->CaptureBlur());
   Frame();
   EXPECT_FLOAT_EQ(material->GetFloat("_DownSampleValue"), 0.5f);
+
+  // A shift the scripts set out of range blurs nothing.
+  for (int n : {-1, 31, 64}) {
+    SCOPED_TRACE(n);
+    capture->DownSampleNum = n;
+    Graphics::ClearRecords();
+    capture->StartCoroutine(capture->CaptureBlur());
+    Frame();
+    EXPECT_TRUE(Graphics::Blits().empty());
+    EXPECT_TRUE(WasLogged(LogType::Error, "UICapture.DownSampleNum is " + std::to_string(n) + ", it must lie in 0 to 30; no blur"));
+  }
   Resources::RemoveBuiltIn(UICapture::kMaterialName);
 }
 

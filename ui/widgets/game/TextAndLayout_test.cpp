@@ -142,6 +142,27 @@ TEST_F(MarqueeTest, LoopCountSetsThePassesAndStoppingMidPassStopsTheTween) {
   EXPECT_EQ(X(), at);
 }
 
+TEST_F(MarqueeTest, EveryPassShowsItsWholeTweenEndIncluded) {
+  // A 100 -> -200 pass over 4 s: a viewport 200 wide, a text 100 wide, 50 a second.
+  Rect(marquee->goScrollRect.Get())->sizeDelta = {200, 40};
+  text->width = 100;
+  marquee->speed = 50;
+  marquee->loopCount = 2;
+  Supply({"twice"});
+  marquee->StartMarquee();
+  EXPECT_EQ(X(), 100);
+  Frames(15);  // 3.75 s
+  EXPECT_FLOAT_EQ(X(), -181.25f);
+  Frame();  // 4.00 s: the wait ends and the second pass is made, after the first one's end
+  EXPECT_FLOAT_EQ(X(), -200);
+  Frame();
+  EXPECT_FLOAT_EQ(X(), 81.25f);
+  Frames(14);  // 7.75 s
+  EXPECT_FLOAT_EQ(X(), -181.25f);
+  Frame();
+  EXPECT_FLOAT_EQ(X(), -200);
+}
+
 TEST_F(MarqueeTest, WithoutPassesMessagesComeOnePerFrame) {
   marquee->loopCount = 0;
   Supply({"a", "b", "c"});
