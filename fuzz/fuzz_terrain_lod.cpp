@@ -20,7 +20,24 @@
 
 namespace {
 Map* gMap = nullptr;
+
+int32_t Int32At(std::span<const uint8_t> b, size_t at) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(b[at + i]) << (8 * i);
+  return static_cast<int32_t>(v);
 }
+
+// Whether every asset path of an accepted file states its length as at least 0.
+bool NoNegativeTextLength(std::span<const uint8_t> bytes, size_t paths) {
+  size_t at = 4;
+  for (size_t i = 0; i < paths; ++i) {
+    const int32_t length = Int32At(bytes, at);
+    if (length < 0) return false;
+    at += 4 + static_cast<size_t>(length);
+  }
+  return true;
+}
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   engine::Log::SetConsoleEcho(false);
@@ -41,10 +58,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const KXW::Map::TerrainLODFileResult read = KXW::Map::ReadTerrainLODFile(bytes, lodCount);
   if (read.file.has_value() == !read.error.empty()) __builtin_trap();  // a file or a problem, never both
   if (read.file) {
+    // A text length below 1 reads as the empty text, which the writer writes with length 0: the writer's
+    // bytes are the file's own form, the same size, and read back to themselves.
     const std::vector<uint8_t> again = KXW::Map::WriteTerrainLODFile(*read.file);
-    if (again.size() + read.trailingBytes != bytes.size() || !std::equal(again.begin(), again.end(), bytes.begin())) {
+    if (again.size() + read.trailingBytes != bytes.size()) __builtin_trap();
+    const KXW::Map::TerrainLODFileResult reread = KXW::Map::ReadTerrainLODFile(again, lodCount);
+    if (!reread.file || reread.trailingBytes != 0 || KXW::Map::WriteTerrainLODFile(*reread.file) != again) {
       __builtin_trap();
     }
+    const bool textsCanonical = std::equal(again.begin(), again.end(), bytes.begin());
+    if (textsCanonical != NoNegativeTextLength(bytes, read.file->assetPaths.size())) __builtin_trap();
   }
   const int32_t before = gMap->objectCount();
   std::vector<KXW::Map::TerrainLODGrid> grids;

@@ -345,6 +345,13 @@ void Troops::Update() {
   }
   engine::Transform* root = Root();
   if (engine::Transform* target = m_target.Get(); target && !m_Poss) root->LookAt(target->Position());
+  // A march that ends here stands on its last point: one that ended before its first frame was never placed.
+  if (m_ReachTime <= 0 && inMoving && m_Poss && m_Poss->size() > 1) {
+    const Vector3 last = m_Poss->back();
+    const Vector3 seg = last - (*m_Poss)[m_Poss->size() - 2];
+    root->SetPosition(last);
+    if (seg.SqrMagnitude() > 0) root->SetForward(seg);
+  }
   FinishMoving();
   const float now = engine::Time::RealtimeSinceStartup();
   const float dt = (now - m_lastRecordTime) * 1000.0f;

@@ -46,6 +46,16 @@ TEST_F(TroopsTest, AMarchFollowsItsTimedRouteOnRealTime) {
   EXPECT_FALSE(t->IsMoving());  // the frame's own FinishMoving ended it
   EXPECT_FALSE(t->m_Poss);
   EXPECT_FALSE(t->FinishMoving());
+
+  // Shown after its march ended (a reconnect): the first frame stands it on the last point, facing along
+  // the last segment, and ends the march.
+  root->SetPosition({600, 0, 600});
+  root->SetForward({-1, 0, 0});
+  t->SetTarget(&route, {1000, 3000}, {}, GameServerTimeMgr::GetGameTimeMS() - 60000, false, {});
+  StepMs(20);
+  EXPECT_TRUE(Near(root->Position(), {10, 0, 10})) << root->Position().x;
+  EXPECT_TRUE(Near(root->Forward(), {0, 0, 1}));
+  EXPECT_FALSE(t->IsMoving());
 }
 
 TEST_F(TroopsTest, RouteEdgeCases) {

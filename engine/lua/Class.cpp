@@ -130,6 +130,16 @@ bool BuildTypeTable(lua_State* L, const TypeInfo* type) {
     lua_setfield(L, -2, "__index");
     lua_setmetatable(L, t);
   }
+  for (const std::string& alias : type->aliases) {
+    PushGlobalPath(L, alias, PathWalk::MakeRaw, true);
+    if (!lua_istable(L, -1)) return false;
+    const size_t dot = alias.rfind('.');
+    const std::string last = dot == std::string::npos ? alias : alias.substr(dot + 1);
+    lua_pushlstring(L, last.data(), last.size());
+    lua_pushvalue(L, t);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+  }
   return true;
 }
 

@@ -182,6 +182,13 @@ class Class {
     return *this;
   }
 
+  // The type's table is also reached at this dotted name: the same table, not a copy,
+  // so a script that replaces a member through one name sees it through the other.
+  Class& Alias(const std::string& dottedName) {
+    type_->aliases.push_back(dottedName);
+    return *this;
+  }
+
   // A value fixed when the environment is built.
   template <class V>
   Class& Constant(const std::string& name, V value) {

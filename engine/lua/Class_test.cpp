@@ -62,7 +62,7 @@ void Export() {
   using engine::lua::Class;
   using engine::lua::Out;
   using engine::lua::InOut;
-  Class<Shape>("Test.Shape").Field("label", &Shape::label).Method("Describe", &Shape::Describe);
+  Class<Shape>("Test.Shape").Field("label", &Shape::label).Method("Describe", &Shape::Describe).Alias("Shapes.Shape");
   Class<Widget>("Test.Widget")
       .Base<Shape>()
       .Constructor<>()
@@ -120,6 +120,11 @@ class ClassTest : public ::testing::Test {
   }
   LuaEnv env;
 };
+
+TEST_F(ClassTest, AnAliasIsTheTypesOwnTable) {
+  EXPECT_EQ(Run("return Shapes.Shape == Test.Shape"), LuaValue(true));
+  EXPECT_EQ(Run("Shapes.Shape.Made = 3; return Test.Shape.Made"), LuaValue(3));
+}
 
 TEST_F(ClassTest, OverloadsAreChosenByArgumentKindsAndCount) {
   struct Case {

@@ -49,6 +49,7 @@ struct TypeInfo {
   explicit TypeInfo(std::type_index id) : id(id) {}
   std::type_index id;
   std::string name;  // dotted export name; empty while not exported
+  std::vector<std::string> aliases;  // further dotted names of the same table
   int exportOrder = -1;
   std::vector<Base> bases;
   std::vector<Member> methods;

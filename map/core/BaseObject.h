@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+class MapObjectManager;
+
 namespace KXW::Map {
 
 enum class ObjectFlag : uint32_t {
@@ -30,7 +32,8 @@ class BaseObject : public std::enable_shared_from_this<BaseObject> {
   static inline bool sAddObjects = true;
 
   BaseObject(int32_t id, ObjectFlag flag);
-  virtual ~BaseObject() = default;
+  // Leaves the registry that holds it, so that no registry is left with a freed object.
+  virtual ~BaseObject();
   BaseObject(const BaseObject&) = delete;
   BaseObject& operator=(const BaseObject&) = delete;
 
@@ -55,6 +58,13 @@ class BaseObject : public std::enable_shared_from_this<BaseObject> {
  protected:
   int32_t mID = 0;
   ObjectFlag mFlag = ObjectFlag::kAddToObjectList;
+
+ private:
+  friend class ::MapObjectManager;
+  // The registry that refers to this object (by entry or destruction queue), and the id it is entered under.
+  MapObjectManager* mRegistry = nullptr;
+  int32_t mRegisteredID = 0;
+  int32_t mQueuedCount = 0;  // places in that registry's destruction queue
 };
 
 }  // namespace KXW::Map

@@ -24,11 +24,6 @@ SceneObjectPool* ReusablePool() {
   return view ? view->reusableSceneObjectPool() : nullptr;
 }
 
-KXW::Map::ModelTemplate* FindTemplate(int32_t id) {
-  Map* map = Map::currentMap;
-  return map ? dynamic_cast<KXW::Map::ModelTemplate*>(map->FindObject(id)) : nullptr;
-}
-
 engine::SceneObject* Take(const std::string& path, const engine::Vector3& position, const engine::Vector3& scale,
                           const engine::Quaternion& rotation) {
   SceneObjectPool* pool = ReusablePool();
@@ -82,7 +77,7 @@ std::shared_ptr<CrossfadeModel> CrossfadeModel::Require(int32_t modelTemplateID,
                                                         const engine::Quaternion& rotation) {
   curLOD = std::max(curLOD, 0);
   std::string curPath, newPath;
-  if (KXW::Map::ModelTemplate* t = FindTemplate(modelTemplateID)) {
+  if (KXW::Map::ModelTemplate* t = KXW::Map::ModelTemplate::Find(modelTemplateID)) {
     curPath = t->GetLODAssetPath(curLOD);
     newPath = t->GetLODAssetPath(newLOD);
   } else {
@@ -213,7 +208,7 @@ std::shared_ptr<GroupLODModel> GroupLODModel::Require(int32_t modelTemplateID, i
                                                       const engine::Vector3& position, const engine::Vector3& scale,
                                                       const engine::Quaternion& rotation) {
   std::string path;
-  if (KXW::Map::ModelTemplate* t = FindTemplate(modelTemplateID)) {
+  if (KXW::Map::ModelTemplate* t = KXW::Map::ModelTemplate::Find(modelTemplateID)) {
     path = t->GetLODAssetPath(lod);
   } else {
     D::Error("GroupLODModel.Require: no model template {0} on the current map", modelTemplateID);

@@ -182,6 +182,19 @@ TEST_F(LODModelsTest, CrossfadeEdgeCases) {
   none->Release();
 }
 
+TEST_F(LODModelsTest, AnUnloadDropsTheCrossFadingModels) {
+  Stock("fade2", 1);
+  auto m = CrossfadeModel::Require(7, 0, 2, 100, 200, false, {}, kOne, kIdentity);
+  ASSERT_EQ(CrossfadeModel::activeModelCount(), 1u);
+  {
+    Map other(false);
+    other.Unload();
+    EXPECT_EQ(CrossfadeModel::activeModelCount(), 0u) << "by the unload, before the map goes";
+  }
+  Map::currentMap = &map;
+  m->Release();
+}
+
 TEST_F(LODModelsTest, CrossfadesStillInEditorMode) {
   Map editor(true);
   Stock("fade1", 1);

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "boot/bundles/Assets.h"
+#include "engine/assets/Resources.h"
 #include "engine/math/Mathf.h"
 #include "engine/patch/PatchRegistry.h"
 #include "engine/render/Camera.h"
@@ -145,10 +146,9 @@ void Map::LoadModelTemplates(const config::VarnholtData& editorData) {
       lodInfo = std::make_shared<KXW::Map::ModelTemplateLODInfo>(
           KXW::Map::ModelTemplateLODInfo{t->lodInfo->existedLODs, t->lodInfo->lodAssetPaths});
     }
-    if (!AddModelTemplate(t->assetPath, KXW::Map::Utils::BoundsToRect(t->bounds), t->isTileModelTemplate,
-                          std::move(children), std::move(transforms), lodInfo, t->id(), false, false)) {
-      engine::Log::Warning("map template " + t->assetPath + " dropped: its path is registered already");
-    }
+    // A template whose path is registered already is dropped without a word.
+    AddModelTemplate(t->assetPath, KXW::Map::Utils::BoundsToRect(t->bounds), t->isTileModelTemplate,
+                     std::move(children), std::move(transforms), lodInfo, t->id(), false, false);
   }
 }
 
@@ -194,6 +194,9 @@ void Map::Unload() {
   ReleasePreloadedAssets();
   // Only while it is this map: a map constructed after this one stays current.
   if (currentMap == this) currentMap = nullptr;
+  CrossfadeModel::Clear();
+  // What the map loaded and nothing holds any more goes now, not at some later unload.
+  engine::Resources::UnloadUnusedAssets()->CompleteNow();
 }
 
 // ---- layers ----
@@ -539,7 +542,7 @@ bool Map::HasCachedObject(const std::string& assetPath) const {
 }
 
 void Map::ReplaceModelTemplateAsset(const std::string& oldAssetPath, const std::string& newAssetPath) {
-  if (!mData) return;
+  if (!mData || oldAssetPath == newAssetPath) return;
   mData->ReplaceModelTemplateAsset(oldAssetPath, newAssetPath);
   if (mMapLayers) {
     for (const auto& l : *mMapLayers) {

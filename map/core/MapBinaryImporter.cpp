@@ -106,10 +106,8 @@ std::unique_ptr<VarnholtData> MapBinaryImporterManager::Read(std::span<const uin
     env.minorVersion = reader.ReadInt32();
     if (envelope) *envelope = env;
     MapBinaryImporter* importer = GetImporter(env.majorVersion);
-    if (!importer) {
-      D::Error("map data {0}: no reader for major version {1}", path, env.majorVersion);
-      return EmptyData();
-    }
+    // An unknown major version reads as the empty map, without a message.
+    if (!importer) return EmptyData();
     return importer->Load(env.minorVersion, MapName(path), reader);
   });
 }

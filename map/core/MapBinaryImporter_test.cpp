@@ -302,7 +302,7 @@ TEST_F(MapFileTest, RecordCasesOfTheLayout) {
   EXPECT_TRUE(records.Messages().empty());
 }
 
-TEST_F(MapFileTest, AMajorVersionWithoutAReaderGivesTheEmptyDataAndAnErrorLine) {
+TEST_F(MapFileTest, AMajorVersionWithoutAReaderGivesTheEmptyDataWithoutAMessage) {
   engine::ByteWriter w;
   Utils::WriteString(w, "");
   w.WriteInt32(2);
@@ -310,9 +310,7 @@ TEST_F(MapFileTest, AMajorVersionWithoutAReaderGivesTheEmptyDataAndAnErrorLine) 
   auto d = MapBinaryImporterManager::LoadFromBytes(w.Data(), "maps/m2.bytes");
   EXPECT_EQ(d->map.width, 0);
   EXPECT_TRUE(d->map.mapLayers.empty());
-  const auto lines = records.Messages();
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].find("major version 2"), std::string::npos) << lines[0];
+  EXPECT_TRUE(records.Messages().empty());
 
   MapBinaryImporterManager::RegisterImporter(std::make_unique<MapBinaryImporterV1>());
   EXPECT_NE(MapBinaryImporterManager::GetImporter(1), nullptr);

@@ -207,7 +207,8 @@ TEST_F(MapCameraTest, LoadBuildsTheRuntimeData) {
   EXPECT_EQ(map.mapWidth(), 1000);
   EXPECT_EQ(map.center(), Vector3(500, 0, 400));
   EXPECT_EQ(map.data()->lodManager().lodCount(), 3);
-  EXPECT_TRUE(WasLogged(engine::LogType::Warning, "map template Assets/Res/tile_lod0.prefab dropped")) << "a second template of one path is refused with a warning";
+  EXPECT_FALSE(WasLogged(engine::LogType::Warning, "Assets/Res/tile_lod0.prefab")) << "a second template of one path is dropped silently";
+  EXPECT_EQ(map.FindObject(8), nullptr);
 
   // Registered under its LOD-0 asset.
   KXW::Map::ModelTemplate* t = map.FindModelTemplate("Assets/Res/tile_lod0.prefab");

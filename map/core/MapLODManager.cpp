@@ -47,8 +47,11 @@ float MapLODManager::GetZoom(float h) const {
 
 float MapLODManager::GetCameraHeight(float zoom) const {
   const int32_t n = lodCount();
-  // A file without map LODs is valid, so an empty table answers rather than fails.
-  if (n == 0) return 0;
+  // No heights to convert to: refused, and 0 for the caller.
+  if (n == 0) {
+    D::Error("MapLODManager.GetCameraHeight: the map LOD table is empty; zoom {0} has no camera height", zoom);
+    return 0;
+  }
   const float z = std::clamp(zoom, 0.0f, static_cast<float>(n));
   auto height = [this](int32_t k) { return mLODs[static_cast<size_t>(k)].cameraHeight; };
   if (z <= static_cast<float>(n - 1)) {

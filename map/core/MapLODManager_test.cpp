@@ -27,10 +27,15 @@ TEST(MapLODManagerTest, ZoomAndCameraHeightWithoutAMap) {
   for (const auto& c : toHeight) EXPECT_FLOAT_EQ(m.GetCameraHeight(c.zoom), c.height) << c.zoom;
   EXPECT_FLOAT_EQ(Heights({0, 100}).GetZoom(100), 1);
 
+  KXW::testing::DRecords records;
   MapLODManager empty(std::vector<MapLODManager::LOD>{});
   EXPECT_EQ(empty.lodCount(), 0);
   EXPECT_FLOAT_EQ(empty.GetZoom(50), 0);
-  EXPECT_FLOAT_EQ(empty.GetCameraHeight(1), 0) << "an empty table answers instead of failing";
+  EXPECT_TRUE(records.Messages().empty()) << "a zoom of an empty table is 0 without a word";
+  EXPECT_FLOAT_EQ(empty.GetCameraHeight(1), 0);
+  const auto refused = records.Messages();
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_NE(refused[0].find("GetCameraHeight: the map LOD table is empty"), std::string::npos) << refused[0];
   MapLODManager none;
   ASSERT_EQ(none.lodCount(), 1);
   EXPECT_FLOAT_EQ(none.GetLOD(0)->cameraHeight, 0);

@@ -1,6 +1,8 @@
 #include "map/core/MapLayerCoordinateConverter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/log/D.h"
 #include "engine/math/Mathf.h"
@@ -105,7 +107,12 @@ Vector2Int MapLayerXZHexagonalCoordinateConverter::FromWorldPositionToCoordinate
   const float q = (px * 0.57735026f + pz * -0.33333334f) / mSize;
   const float r = (pz * 0.6666667f) / mSize;
   const Vector3 c = HexagonalUtils::cube_round(q, -q - r, r);
-  return HexagonalUtils::cube_to_oddr(static_cast<int>(c.x), static_cast<int>(c.y), static_cast<int>(c.z));
+  // A far point or a tile height of 0 saturates, as the rectangles do; the odd-row shift stays in range.
+  const int x = engine::Mathf::FloorToInt(c.x);
+  const int z = engine::Mathf::FloorToInt(c.z);
+  const int64_t col = static_cast<int64_t>(x) + (z >> 1);
+  const int64_t limit = std::numeric_limits<int>::max();
+  return Vector2Int(static_cast<int>(std::clamp<int64_t>(col, -limit - 1, limit)), z);
 }
 
 Vector2Int MapLayerXZHexagonalCoordinateConverter::FromWorldPositionToCoordinateUpperBounds(const Vector3&) const {

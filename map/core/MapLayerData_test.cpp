@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/runtime/EngineTesting.h"
 #include "engine/runtime/Errors.h"
 #include "engine/scene/Scene.h"
@@ -114,6 +116,15 @@ TEST_F(MapLayerTest, HexagonalCells) {
   EXPECT_EQ(d.GetLayerWidthInMeter(0), 55);
   EXPECT_EQ(d.GetLayerHeightInMeter(0), 12 + 3 * 9);
   EXPECT_THROW(d.FromWorldPositionToCoordinateUpperBounds({0, 0, 0}), engine::NotSupportedError);
+  // Far points saturate instead of wrapping; a layer with tile height 0 converts without overflow.
+  constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+  EXPECT_EQ(d.FromWorldPositionToCoordinate({1e30f, 0, 1e30f}), Vector2Int(kMax, kMax));
+  EXPECT_EQ(d.FromWorldPositionToCoordinate({-1e30f, 0, -1e30f}), Vector2Int(kMin, kMin));
+  TestLayerData flat(MapLayerDataHeader(5, "flat", 4, 5, 10, 0, GridType::Hexagonal, Vector3()), nullptr);
+  for (const Vector3& p : {Vector3(5, 0, 0), Vector3(50, 0, 50), Vector3(-50, 0, -50)}) {
+    const Vector2Int c = flat.FromWorldPositionToCoordinate(p);
+    EXPECT_TRUE((c.x == 0 || c.x == kMax || c.x == kMin) && (c.y == 0 || c.y == kMax || c.y == kMin)) << c.x << "," << c.y;
+  }
 
   using namespace HexagonalUtils;
   EXPECT_EQ(cube_to_oddr(1, -4, 3), Vector2Int(2, 3));

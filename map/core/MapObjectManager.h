@@ -3,7 +3,8 @@
 // deferred pass. An object marked destroyed is not found any more at once,
 // keeps its entry until the pass, and gets its OnDestroy there. The registry
 // refers to objects; one marked destroyed is kept alive (when shared-owned)
-// until its OnDestroy has run.
+// until its OnDestroy has run. An object that dies leaves the registry (see
+// Forget), and a registry that dies first unlinks the objects it refers to.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -14,6 +15,7 @@
 class MapObjectManager {
  public:
   MapObjectManager() = default;
+  ~MapObjectManager();
   MapObjectManager(const MapObjectManager&) = delete;
   MapObjectManager& operator=(const MapObjectManager&) = delete;
 
@@ -28,6 +30,8 @@ class MapObjectManager {
   // The destruction pass; objects marked by an OnDestroy during it are handled in it too.
   void Update();
   void OnDestroy() { Update(); }
+  // Called by a dying object: drops its entry (when it still names it) and its place in the queue.
+  void Forget(KXW::Map::BaseObject* obj);
 
   int32_t objectCount() const { return mAllObjects.Count(); }
   bool HasEntry(int32_t id) const { return mAllObjects.ContainsKey(id); }
@@ -37,6 +41,13 @@ class MapObjectManager {
     KXW::Map::BaseObject* object;
     std::shared_ptr<KXW::Map::BaseObject> keepAlive;
   };
+  bool Queued(const KXW::Map::BaseObject* obj) const;
+  void Link(KXW::Map::BaseObject* obj);
+  // obj has no entry here any more; it stays linked while it waits in the queue.
+  void Unlink(KXW::Map::BaseObject* obj);
+
   engine::Dictionary<int32_t, KXW::Map::BaseObject*> mAllObjects;
   std::vector<Destroyed> mDestroyedObjects;
+  std::vector<Destroyed> mPassing;  // the batch the destruction pass is working through
+  bool mUpdating = false;
 };

@@ -56,6 +56,33 @@ TEST_F(MapTest, ObjectsRegisterWithTheCurrentMap) {
   EXPECT_EQ(map.nextCustomObjectID(), -2);
 }
 
+TEST_F(MapTest, AnObjectThatDiesLeavesTheRegistry) {
+  Map map(false);
+  auto kept = std::make_shared<Thing>(7);
+  {
+    auto twin = std::make_shared<Thing>(7);  // takes the id's entry, then dies
+    EXPECT_EQ(map.FindObject(7), twin.get());
+  }
+  EXPECT_EQ(map.FindObject(7), nullptr) << "the dead one's entry went with it";
+  EXPECT_EQ(map.objectCount(), 0);
+  BaseObject::AddObject(kept.get());
+  EXPECT_EQ(map.FindObject(7), kept.get());
+
+  {
+    Thing queued(8);  // not shared-owned: it can die while it waits for the pass
+    map.DestroyObject(&queued);
+  }
+  map.Update();  // no call into the dead object
+  EXPECT_EQ(map.objectCount(), 1);
+
+  auto outlives = std::make_shared<Thing>(9);
+  map.DestroyObject(kept.get());
+  map.Unload();  // the registry goes first; the objects it knew must not reach it afterwards
+  EXPECT_EQ(kept->destroyed, 1);
+  outlives.reset();
+  kept.reset();
+}
+
 TEST_F(MapTest, TheMapsMaximumCameraHeightTopsTheLODTable) {
   Map map(false);
   map.SetData(Data({0, 100, 300}, 500));

@@ -92,8 +92,7 @@ SceneObjectPool* ReusablePool() {
 std::shared_ptr<ReusableModel> ReusableModel::Require(int32_t modelTemplateID, int32_t lod,
                                                       const engine::Vector3& position, const engine::Vector3& scale,
                                                       const engine::Quaternion& rotation) {
-  Map* map = Map::currentMap;
-  auto* temp = map ? dynamic_cast<KXW::Map::ModelTemplate*>(map->FindObject(modelTemplateID)) : nullptr;
+  auto* temp = KXW::Map::ModelTemplate::Find(modelTemplateID);
   auto m = Pool().Require();
   if (!temp) {
     // The template and the reusable pool are the current map's; without them the model holds nothing.

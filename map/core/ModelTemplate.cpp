@@ -46,6 +46,11 @@ ModelTemplate::ModelTemplate(int32_t id, std::string assetPath, engine::Rect bou
   }
 }
 
+ModelTemplate* ModelTemplate::Find(int32_t id) {
+  ::Map* map = ::Map::currentMap;
+  return map ? dynamic_cast<ModelTemplate*>(map->FindObject(id)) : nullptr;
+}
+
 ModelTemplate::~ModelTemplate() = default;
 
 void ModelTemplate::CheckExistedLODs() {

@@ -54,6 +54,10 @@ class ModelTemplate : public BaseObject {
                 const std::shared_ptr<ModelTemplateLODInfo>& lodInfo, bool preload);
   ~ModelTemplate() override;
 
+  // The template an id names in the current map's registry (`Map.FindObject`): none for id 0, while no
+  // map is current, and for an object of another kind.
+  static ModelTemplate* Find(int32_t id);
+
   // A tile's child templates are in no registry but the map's object list: they go with their tile.
   void OnDestroy() override;
 

@@ -63,8 +63,7 @@ std::vector<ModelTemplate*> ModelTemplateManager::GetUsedModelTemplates() const 
   for (const auto& [objectId, t] : mObjectUsedModelTemplates) {
     if (!seen.insert(t->id()).second) continue;
     // Looked up again in the current map's registry; a missing id or another kind gives a null entry.
-    Map* map = Map::currentMap;
-    out.push_back(map ? dynamic_cast<ModelTemplate*>(map->FindObject(t->id())) : nullptr);
+    out.push_back(ModelTemplate::Find(t->id()));
   }
   return out;
 }

@@ -8,6 +8,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/render/Primitives.h"
 #include "engine/render/Renderer.h"
+#include "map/core/Map.h"
 #include "map/core/MapPathUtils.h"
 #include "map/core/ModelTemplateManager.h"
 #include "map/core/SceneObjectBoundsCalculator.h"
@@ -120,6 +121,22 @@ TEST_F(ModelTemplateTest, TileTemplatesAndTheRegistry) {
   EXPECT_EQ(child->GetLODAssetPath(2), "Assets/map/bush_lod2.prefab");
   registry.OnDestroy();
   EXPECT_TRUE(registry.modelTemplates().empty());
+}
+
+TEST_F(ModelTemplateTest, AnIdNamesATemplateOfTheCurrentMap) {
+  EXPECT_EQ(ModelTemplate::Find(1), nullptr) << "no map";
+  Map map(false);
+  auto tree = Make("Assets/map/tree_lod0.prefab", 1);
+  auto zero = Make("Assets/map/rock_lod0.prefab", 0);
+  struct Other : BaseObject {
+    Other() : BaseObject(2, ObjectFlag::kAddToObjectList) {}
+    void OnDestroy() override {}
+  } other;
+  EXPECT_EQ(ModelTemplate::Find(1), tree.get());
+  EXPECT_EQ(ModelTemplate::Find(0), nullptr) << "id 0 names nothing, though a template is entered under it";
+  EXPECT_EQ(ModelTemplate::Find(2), nullptr) << "an object of another kind";
+  EXPECT_EQ(ModelTemplate::Find(3), nullptr);
+  Map::currentMap = nullptr;
 }
 
 TEST_F(ModelTemplateTest, BoundsOfAHierarchy) {

@@ -259,8 +259,7 @@ engine::SceneObject* ModelTemplateRenderToTextureSceneObjectManager::Require(int
 
 engine::SceneObject* ModelTemplateRenderToTextureSceneObjectManager::TakeInstance(int32_t modelTemplateID,
                                                                                   std::string& path) const {
-  Map* map = Map::currentMap;
-  auto* temp = map ? dynamic_cast<KXW::Map::ModelTemplate*>(map->FindObject(modelTemplateID)) : nullptr;
+  auto* temp = KXW::Map::ModelTemplate::Find(modelTemplateID);
   SceneObjectPool* pool = ReusablePool();
   if (!temp || !pool) return nullptr;
   path = temp->GetLODAssetPath(0);

@@ -102,6 +102,8 @@ TEST_F(SampleMapTest, LoadsStepsAndUnloadsTheSampleMap) {
   EXPECT_EQ(again->sceneObject(), shown) << "the released object comes back";
   EXPECT_EQ(again->position(), Vector3(620, 0, 590));
   again->Release();
+  map->ReplaceModelTemplateAsset("Assets/map/tree_lod1.prefab", "Assets/map/tree_lod1.prefab");
+  EXPECT_TRUE(map->HasCachedObject("Assets/map/tree_lod1.prefab")) << "equal paths: the pool keeps its idle objects";
 
   // Frames: the viewport is the camera's footprint around the centre it looks at.
   for (int i = 0; i < 300; ++i) viewer->LateUpdate();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/log/D.h"
+#include "engine/math/Mathf.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
 #include "map/camera/facade/MapMgr.h"
@@ -13,10 +14,7 @@
 namespace KXW::Map {
 
 MapLayerTerritory::MapLayerTerritory(std::string name, engine::SceneObject* layerRoot)
-    : MapLayer(std::move(name), layerRoot, "联盟堡垒势力范围") {
-  std::string msg = "LayerName:";
-  msg += mLayerName;
-  D::Log(msg);
+    : MapLayer(std::move(name), layerRoot, "联盟堡垒势力范围", true) {
   sColorLayer = this;
 }
 
@@ -123,9 +121,10 @@ void MapLayerTerritory::SettingUp(int64_t id, int32_t index, int32_t x, int32_t 
 void MapLayerTerritory::CompletedSetup() { TerritoryEditorLine::GetInstance().DeleteDrawEditorLine(); }
 
 bool MapLayerTerritory::IsInTerritory(int64_t id, const engine::Vector2& position) {
-  // The snap is 10 whatever the cell size: callers rely on it.
-  const Point key(static_cast<int32_t>(std::floor(position.x / 10) * 10),
-                  static_cast<int32_t>(std::floor(position.y / 10) * 10));
+  if (!std::isfinite(position.x) || !std::isfinite(position.y)) return false;
+  // The snap is 10 whatever the cell size: callers rely on it. A far point saturates and meets no cell.
+  const Point key(engine::Mathf::FloorToInt(std::floor(position.x / 10) * 10),
+                  engine::Mathf::FloorToInt(std::floor(position.y / 10) * 10));
   const Grid* cell = m_AllGrids.Find(key);
   return cell && cell->m_BelongToWhichAlliance == id;
 }

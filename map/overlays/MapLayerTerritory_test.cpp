@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -243,7 +244,8 @@ TEST_F(TerritoryLayerTest, OwnershipAndCells) {
   const Case cases[] = {
       {"effect 5 then 3: the earlier effect wins",
        [&] { Rect(1, 1, 0, 0, 20, 10, 5), Rect(2, 1, 10, 0, 20, 10, 3); },
-       {{1, 5, 5, true}, {2, 15, 5, true}, {1, 15, 5, false}},
+       {{1, 5, 5, true}, {2, 15, 5, true}, {1, 15, 5, false}, {1, 3e9f, 5, false}, {1, -1e30f, 5, false},
+        {1, std::numeric_limits<float>::quiet_NaN(), 5, false}, {1, 5, std::numeric_limits<float>::infinity(), false}},
        {"SolidLine_1_0", "SolidLine_2_0"}},
       {"effect 3 then 5", [&] { Rect(2, 1, 10, 0, 20, 10, 3), Rect(1, 1, 0, 0, 20, 10, 5); },
        {{2, 15, 5, true}, {1, 15, 5, false}}, {"SolidLine_1_0", "SolidLine_2_0"}},
@@ -533,6 +535,17 @@ TEST_F(TerritoryLayerTest, ScriptsReachTheLayerThroughMapMgrWithInt64Ids) {
   ASSERT_EQ(in.size(), 2u);
   EXPECT_TRUE(in[0].ToBool());
   EXPECT_FALSE(in[1].ToBool());
+}
+
+TEST(TerritoryLayerNodeTest, TheLayerNameIsLoggedBeforeTheMissingNodeIsReported) {
+  KXW::testing::DCapture dcapture;
+  MapLayerTerritory* const before = T::sColorLayer;
+  { MapLayerTerritory orphan("LayerTerritory", nullptr); }
+  T::sColorLayer = before;
+  const auto messages = dcapture.TakeMessages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0], "LayerName:LayerTerritory");
+  EXPECT_NE(messages[1].find("地图 联盟堡垒势力范围 层 LayerTerritory 丢失."), std::string::npos) << messages[1];
 }
 
 }  // namespace

@@ -105,6 +105,13 @@ TEST_F(CameraActionTest, ATimedZoomTakesMillisecondsOfRealTime) {
 
   zoom->AutoZoomToDxf(target, 0.5);
   EXPECT_TRUE(zoom->UpdateZooming()) << "below 1 ms: done at the first update, no division";
+
+  zoom->AutoZoomToDxf(target, 1e300);
+  player.Step(0.25);
+  EXPECT_FALSE(zoom->UpdateZooming()) << "a duration past the integer range is held at its end, not wrapped";
+  zoom->Reset();
+  zoom->AutoZoomToDxf(target, -1e300);
+  EXPECT_TRUE(zoom->UpdateZooming());
 }
 
 TEST_F(CameraActionTest, ViewPositionsAndGroundPoints) {

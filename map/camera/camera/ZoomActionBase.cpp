@@ -1,5 +1,6 @@
 #include "map/camera/camera/ZoomActionBase.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/math/Mathf.h"
@@ -20,6 +21,12 @@ engine::Camera* MainCamera() {
 engine::Vector3 ViewCenter() { return Map::currentMap ? Map::currentMap->viewCenter() : engine::Vector3(0, 0, 0); }
 
 int64_t NowMs() { return static_cast<int64_t>(engine::Time::RealtimeSinceStartupAsDouble() * 1000.0); }
+
+// A script's duration in whole milliseconds, held to +-2^53 so that start + duration stays in range.
+int64_t DurationMs(double ms) {
+  constexpr double kLimit = 9007199254740992.0;
+  return std::isfinite(ms) ? static_cast<int64_t>(std::clamp(ms, -kLimit, kLimit)) : 0;
+}
 
 bool DistFov(double dxf, float& dist, float& fov) {
   const KXW::Map::MapCameraSetting* table = MapCameraMgr::cameraSetting();
@@ -101,7 +108,7 @@ void ZoomActionBase::SetCameraDxfCurve(engine::Camera*, double dxf, double inter
   if (mIsAutoZooming) return;
   mIsAutoZooming = true;
   mZoomStartTime = NowMs();
-  mZoomEndTime = mZoomStartTime + (std::isfinite(interpolateTime) ? static_cast<int64_t>(interpolateTime) : 0);
+  mZoomEndTime = mZoomStartTime + DurationMs(interpolateTime);
   mZoomStartDxf = GetCurrentCameraDxf();
   mZoomEndDxf = dxf;
 }

@@ -18,8 +18,10 @@
 
 namespace KXW::Map {
 
-MapLayer::MapLayer(std::string name, engine::SceneObject* layerRoot, const char* kind) : mLayerName(std::move(name)) {
+MapLayer::MapLayer(std::string name, engine::SceneObject* layerRoot, const char* kind, bool logName)
+    : mLayerName(std::move(name)) {
   mLayerNode = layerRoot ? KXW::Common::FindObjInChild(layerRoot, mLayerName) : nullptr;
+  if (logName) D::Log("LayerName:" + mLayerName);
   std::string msg = "地图 ";
   msg += kind;
   msg += " 层 {0} 丢失.";

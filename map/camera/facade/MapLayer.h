@@ -32,7 +32,8 @@ namespace KXW::Map {
 class MapLayer {
  public:
   // Finds the node of that name under the "MapLayer" node; `kind` names the layer in the assertion.
-  MapLayer(std::string name, engine::SceneObject* layerRoot, const char* kind);
+  // With logName, "LayerName:" and the name are logged first, before the assertion.
+  MapLayer(std::string name, engine::SceneObject* layerRoot, const char* kind, bool logName = false);
   virtual ~MapLayer() = default;
   MapLayer(const MapLayer&) = delete;
   MapLayer& operator=(const MapLayer&) = delete;

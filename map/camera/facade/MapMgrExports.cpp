@@ -25,10 +25,6 @@ namespace {
 using KXW::Map::MapMgr;
 using KXW::Map::RawMapMgr;
 
-// The bare global names carry the same operations.
-struct MapMgrGlobal {};
-struct RawMapMgrGlobal {};
-
 // A facade event as scripts see it. Adding without a map logs as the facade does; a handler is removed
 // (when the script environment closes, perhaps after the map has gone) only from a loaded map's event,
 // without that log.
@@ -190,9 +186,10 @@ void ExportMapFacade() {
   std::call_once(once, [] {
     engine::lua::detail::DescribeBoundEvent();
     ExportMapMgr<MapMgr>("KXW.Map.MapMgr");
-    ExportMapMgr<MapMgrGlobal>("MapMgr");
     ExportRawMapMgr<RawMapMgr>("KXW.Map.RawMapMgr");
-    ExportRawMapMgr<RawMapMgrGlobal>("RawMapMgr");
+    // The bare globals are the same tables.
+    engine::lua::Class<MapMgr>("KXW.Map.MapMgr").Alias("MapMgr");
+    engine::lua::Class<RawMapMgr>("KXW.Map.RawMapMgr").Alias("RawMapMgr");
     ExportMapCamera();
   });
 }

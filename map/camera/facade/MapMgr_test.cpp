@@ -337,6 +337,18 @@ TEST_F(MapMgrTest, ScriptsReadTheLookAtAsThreeValuesAndMayReplaceI2F) {
   EXPECT_FLOAT_EQ(MapMgr::I2F(1500), 1.5f);
 }
 
+TEST_F(MapMgrTest, TheBareGlobalsAreTheFacadesOwnTables) {
+  ExportMapFacade();
+  engine::lua::LuaEnv env;
+  auto r = env.DoString(R"(
+    local same = KXW.Map.MapMgr == MapMgr and KXW.Map.RawMapMgr == RawMapMgr
+    MapMgr.Custom = function() return 7 end
+    return same, KXW.Map.MapMgr.Custom()
+  )");
+  EXPECT_EQ(r.at(0), engine::lua::LuaValue(true));
+  EXPECT_EQ(r.at(1).AsInteger(), 7) << "a function put through one name is seen through the other";
+}
+
 TEST_F(MapMgrTest, AScriptsZoomHandlerHearsTheMapAndGoesQuietlyWithItsEnvironmentAfterTheMap) {
   ExportMapFacade();
   Load();

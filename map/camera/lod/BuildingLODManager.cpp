@@ -78,15 +78,22 @@ void BuildingLODManager::AddCity(BuildingLODControl* city, bool isMainBuilding) 
     const engine::Vector3 start = LocalIn(reference, city->GetTransform()->Position());
     const engine::Vector3 end = LocalIn(reference, GetTransform()->Position());
     city->SetMoveInfo(start, end, engine::Vector2(range.x, centreMax), true, reference);
-    city->PassLowerHeightLimitEvent.Add([this](float h, bool up) { OnDownScaleChange(h, up); });
-    city->PassUpperHeightLimitEvent.Add([this](float h, bool up) { OnUpScaleChange(h, up); });
+    // Keyed by the manager, so that the city's removal takes them off again.
+    city->PassLowerHeightLimitEvent.Add(ScaleEventKey(), [this](float h, bool up) { OnDownScaleChange(h, up); });
+    city->PassUpperHeightLimitEvent.Add(ScaleEventKey(), [this](float h, bool up) { OnUpScaleChange(h, up); });
   }
   OnAddCity(city);
 }
 
 void BuildingLODManager::RemoveCity(IBuildingObject* city) {
   std::erase(mAllObjects, city);
-  std::erase_if(mCities, [city](BuildingLODControl* c) { return static_cast<IBuildingObject*>(c) == city; });
+  std::erase_if(mCities, [this, city](BuildingLODControl* c) {
+    if (static_cast<IBuildingObject*>(c) != city) return false;
+    for (auto* event : {&c->PassLowerHeightLimitEvent, &c->PassUpperHeightLimitEvent}) {
+      while (event->Remove(ScaleEventKey())) continue;
+    }
+    return true;
+  });
 }
 
 void BuildingLODManager::OnDownScaleChange(float, bool) {}

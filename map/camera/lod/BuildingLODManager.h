@@ -98,6 +98,10 @@ class BuildingLODManager : public engine::Behaviour {
   float mGroundRisingMinHeight = 0.0f, mGroundRisingMaxHeight = 0.0f;
   float mFOVAtCurrentCameraHeight = 0.0f, mViewportWidthAtCurrentCameraHeight = 0.0f;
   engine::Event<bool> mDownScaleEvent;
+
+ private:
+  // The key of the handlers this manager adds to its main building's keep-scale events.
+  engine::EventKey ScaleEventKey() const { return {this, 1}; }
 };
 
 class BuildingLODManagerController {

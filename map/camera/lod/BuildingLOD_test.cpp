@@ -97,6 +97,32 @@ class BuildingLODTest : public KXW::Map::testing::MapFacadeTest {
   std::shared_ptr<KeepScaleConfig> config;
 };
 
+TEST_F(BuildingLODTest, EachInitOfTheMainBuildingHearsItsLimitsOnce) {
+  class Counting : public Group {
+   public:
+    void OnDownScaleChange(float, bool) override { ++down; }
+    void OnUpScaleChange(float, bool) override { ++up; }
+    std::shared_ptr<engine::Component> Clone() const override { return CloneAs<Counting>(); }
+    int down = 0, up = 0;
+  };
+  auto* group = Root<Counting>("Group");
+  BuildingLODControl* main = Building("Main", {0, 0, 0}, 1, 0);
+  for (int round = 0; round < 3; ++round) {
+    group->InitBase(nullptr, group->GetSceneObject(), 0, true, nullptr);
+    main->Init(group, true);
+    group->UninitBase();
+  }
+  group->InitBase(nullptr, group->GetSceneObject(), 0, true, nullptr);
+  main->Init(group, true);
+  main->PassLowerHeightLimitEvent(15, false);
+  main->PassUpperHeightLimitEvent(18, true);
+  EXPECT_EQ(group->down, 1);
+  EXPECT_EQ(group->up, 1);
+  main->Uninit();
+  main->PassLowerHeightLimitEvent(15, false);
+  EXPECT_EQ(group->down, 1) << "a building that left its group no longer reaches it";
+}
+
 TEST_F(BuildingLODTest, VisibilityByHeightAndPriority) {
   auto* group = Root<Group>("Group");
   group->InitBase(nullptr, group->GetSceneObject(), 0, true, nullptr);

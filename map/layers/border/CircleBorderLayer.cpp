@@ -104,7 +104,7 @@ void CircleBorderLayer::Load(KXW::Map::config::MapLayerData* layerData) {
   data->isLoading = true;
   for (const auto& o : record->objects) {
     auto* piece = dynamic_cast<const KXW::Map::config::CircleBorderData*>(o.get());
-    if (!piece) continue;
+    if (!piece || data->RefusesFileObjectID(piece->id())) continue;
     data->AddObjectData(std::make_shared<KXW::Map::CircleBorderData>(
         piece->id(), KXW::Map::ObjectFlag::None, piece->position, piece->rotation, piece->scale,
         piece->modelTemplateID, piece->isAlwaysVisibleAtHigherLODs));

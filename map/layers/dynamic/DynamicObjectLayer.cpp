@@ -16,13 +16,6 @@
 
 namespace KXW::Map {
 
-namespace {
-ModelTemplate* FindTemplate(int32_t id) {
-  ::Map* map = ::Map::currentMap;
-  return id != 0 && map ? dynamic_cast<ModelTemplate*>(map->FindObject(id)) : nullptr;
-}
-}  // namespace
-
 DynamicEntity::DynamicEntity(int32_t id, ObjectFlag flag, const engine::Vector3& position,
                              const engine::Quaternion& rotation, const engine::Vector3& scale, int32_t modelTemplateID)
     : BaseObject(id, flag),
@@ -31,13 +24,13 @@ DynamicEntity::DynamicEntity(int32_t id, ObjectFlag flag, const engine::Vector3&
       mPosition(position),
       mScale(scale),
       mRotation(rotation) {
-  if (ModelTemplate* t = FindTemplate(modelTemplateID)) {
+  if (ModelTemplate* t = ModelTemplate::Find(modelTemplateID)) {
     mBounds = Utils::TransformRect(t->bounds(), position, scale, rotation);
   }
 }
 
 std::string DynamicEntity::GetAssetPath(int32_t lod) const {
-  ModelTemplate* t = FindTemplate(mModelTemplateID);
+  ModelTemplate* t = ModelTemplate::Find(mModelTemplateID);
   return t ? t->GetLODAssetPath(lod) : std::string();
 }
 
@@ -269,7 +262,7 @@ DynamicObjectLayerView::DynamicObjectLayerView(DynamicObjectLayerData* layerData
 
 engine::SceneObject* DynamicObjectLayerView::OnCreateSceneObject(int32_t modelTemplateID, int32_t lod) {
   Map* map = Map::currentMap;
-  auto* t = map ? dynamic_cast<KXW::Map::ModelTemplate*>(map->FindObject(modelTemplateID)) : nullptr;
+  auto* t = KXW::Map::ModelTemplate::Find(modelTemplateID);
   MapView* view = map ? map->view() : nullptr;
   return view ? view->LoadSceneObject(t ? t->GetLODAssetPath(lod) : std::string()) : nullptr;
 }

@@ -58,7 +58,7 @@ void GridModelLayer::Load(KXW::Map::config::MapLayerData* layerData) {
         const size_t i = z * cols + x;
         if (i >= count) break;
         auto* m = dynamic_cast<const KXW::Map::config::GridModelData*>(record->objects[i].get());
-        if (!m) continue;
+        if (!m || mLayerData->RefusesFileObjectID(m->id())) continue;
         mLayerData->AddObjectData(std::make_shared<KXW::Map::ModelData>(
             m->id(), static_cast<KXW::Map::ObjectFlag>(m->flag), m->position, m->rotation, m->scale,
             m->modelTemplateID));

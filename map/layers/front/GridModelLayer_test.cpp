@@ -181,6 +181,24 @@ TEST_F(GridModelLayerTest, RecordsThatCannotBeGriddedAreRefusedOrReadAsFarAsThey
   EXPECT_EQ(partial->GetModelTemplateID(150, 150), 0);
 }
 
+TEST_F(GridModelLayerTest, AnIdGivenTwiceKeepsTheFirstCellAndNamesTheId) {
+  KXW::testing::DCapture dcapture;
+  auto record = Record();
+  record->objects[5]->SetID(104);  // the cell at (1, 1) repeats the id of (0, 1)
+  GridModelLayer* layer = Load(std::move(record));
+  EXPECT_EQ(layer->objectCount(), 11u);
+  KXW::Map::BaseObject* first = map.FindObject(104);
+  ASSERT_NE(first, nullptr) << "the first cell keeps its registry entry";
+  EXPECT_EQ(dynamic_cast<IMapObjectData*>(first), layer->GetObjectData(0, 1));
+  EXPECT_EQ(layer->GetObjectData(1, 1), nullptr);
+  bool named = false;
+  for (const auto& m : dcapture.TakeMessages()) named |= m.find("object id 104 is given twice") != std::string::npos;
+  EXPECT_TRUE(named);
+  layer->Unload();
+  map.Update();  // the registry retires the layer's objects: none of them was freed behind its back
+  EXPECT_EQ(map.FindObject(104), nullptr);
+}
+
 TEST_F(GridModelLayerTest, DecorationsGetPooledObjectsUnderTheLayersNode) {
   GridModelLayer* layer = Load(Record());
   Show(layer, Rect(0, 0, 199, 199));

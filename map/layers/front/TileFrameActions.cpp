@@ -154,8 +154,7 @@ std::shared_ptr<FrameActionUpdateTileObjects> FrameActionUpdateTileObjects::Requ
   a->mTileData = tileData;
   a->mLOD = lod;
   a->mKey = MakeActionKey(tileData->GetEntityID(), lod);
-  ::Map* map = ::Map::currentMap;
-  const auto* t = map ? dynamic_cast<ModelTemplate*>(map->FindObject(tileData->GetModelTemplateID())) : nullptr;
+  const auto* t = ModelTemplate::Find(tileData->GetModelTemplateID());
   a->mTileCoord = layerData->FromWorldPositionToCoordinate(tileData->GetPosition());
   a->mTileIndex = layerData->TileIndexOf(tileData);
   const size_t n = t ? t->GetChildrenModelTemplates(lod).size() : 0;

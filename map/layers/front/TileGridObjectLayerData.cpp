@@ -18,11 +18,6 @@ constexpr int32_t kQuadTreeDepth = 4;
 // Toward zero, saturating; NaN gives 0.
 int32_t TruncToInt(float v) { return v >= 0 ? engine::Mathf::FloorToInt(v) : engine::Mathf::CeilToInt(v); }
 
-ModelTemplate* FindTemplate(int32_t id) {
-  ::Map* map = ::Map::currentMap;
-  return map ? dynamic_cast<ModelTemplate*>(map->FindObject(id)) : nullptr;
-}
-
 }  // namespace
 
 TileGridObjectLayerData::TileGridObjectLayerData(const MapLayerDataHeader& header,
@@ -211,7 +206,7 @@ void TileGridObjectLayerData::OnRemoveObjectData(IMapObjectData* objectData) {
 }
 
 void TileGridObjectLayerData::CreateQuadTree(IMapObjectData* tile) {
-  const ModelTemplate* t = FindTemplate(tile->GetModelTemplateID());
+  const ModelTemplate* t = ModelTemplate::Find(tile->GetModelTemplateID());
   auto tree = std::make_unique<TileQuadTree>(t, 0.f, 0.f, tileWidth(), tileHeight(), kQuadTreeDepth);
   tree->Build();
   mModelTemplateQuadTrees.Set(tile->GetModelTemplateID(), std::move(tree));
@@ -280,7 +275,7 @@ void TileGridObjectLayerData::SetObjectActiveFromAction(FrameAction* parentActio
 
 void TileGridObjectLayerData::AddChildren(FrameAction* parentAction, int32_t, int32_t newLOD, IMapObjectData* tile) {
   ::Map* map = ::Map::currentMap;
-  const ModelTemplate* t = FindTemplate(tile->GetModelTemplateID());
+  const ModelTemplate* t = ModelTemplate::Find(tile->GetModelTemplateID());
   if (!map || !t) return;
   const auto& children = t->GetChildrenModelTemplates(newLOD);
   const auto& transforms = t->GetChildAssetTransform(newLOD);
@@ -415,7 +410,7 @@ void TileGridObjectLayerData::HideDecorationObject(int64_t npcID, const engine::
   const engine::Vector2Int cell = FromWorldPositionToCoordinate(center);
   IMapObjectData* tile = GetObjectData(cell.x, cell.y);
   if (!tile) return;
-  const ModelTemplate* t = FindTemplate(tile->GetModelTemplateID());
+  const ModelTemplate* t = ModelTemplate::Find(tile->GetModelTemplateID());
   TileQuadTree* tree = GetTileQuadTree(tile->GetModelTemplateID());
   if (!tree) return;
   const engine::Vector3 local = center - tile->GetPosition() + engine::Vector3(tileWidth() * 0.5f, 0, tileHeight() * 0.5f);

@@ -42,7 +42,7 @@ TileGridObjectLayerView::TileGridObjectLayerView(MapLayerData* layerData, bool a
 
 engine::SceneObject* TileGridObjectLayerView::OnCreateSceneObject(int32_t modelTemplateID, int32_t lod) {
   ::Map* map = ::Map::currentMap;
-  auto* t = map ? dynamic_cast<ModelTemplate*>(map->FindObject(modelTemplateID)) : nullptr;
+  auto* t = ModelTemplate::Find(modelTemplateID);
   if (!t || !map->view()) return nullptr;
   return map->view()->LoadSceneObject(t->GetLODAssetPath(lod));
 }

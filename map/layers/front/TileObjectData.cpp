@@ -31,8 +31,7 @@ void TileObjectData::SetScale(float scale) {
 }
 
 std::string TileObjectData::GetAssetPath(int32_t lod) const {
-  ::Map* map = ::Map::currentMap;
-  auto* t = map ? dynamic_cast<ModelTemplate*>(map->FindObject(mModelTemplateID)) : nullptr;
+  auto* t = ModelTemplate::Find(mModelTemplateID);
   return t ? t->GetLODAssetPath(lod) : std::string();
 }
 

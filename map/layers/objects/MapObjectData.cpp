@@ -6,13 +6,6 @@
 
 namespace KXW::Map {
 
-namespace {
-ModelTemplate* FindTemplate(int32_t id) {
-  ::Map* map = ::Map::currentMap;
-  return id != 0 && map ? dynamic_cast<ModelTemplate*>(map->FindObject(id)) : nullptr;
-}
-}  // namespace
-
 ModelData::ModelData(int32_t id, ObjectFlag flag, const engine::Vector3& position, const engine::Quaternion& rotation,
                      const engine::Vector3& scale, int32_t modelTemplateID)
     : MapObjectData(id, flag),
@@ -25,12 +18,12 @@ ModelData::ModelData(int32_t id, ObjectFlag flag, const engine::Vector3& positio
 }
 
 void ModelData::UpdateBounds() {
-  ModelTemplate* t = FindTemplate(mModelTemplateID);
+  ModelTemplate* t = ModelTemplate::Find(mModelTemplateID);
   mBounds = t ? Utils::TransformRect(t->bounds(), mPosition, mScale, mRotation) : engine::Rect(0, 0, 0, 0);
 }
 
 std::string ModelData::GetAssetPath(int32_t lod) const {
-  ModelTemplate* t = FindTemplate(mModelTemplateID);
+  ModelTemplate* t = ModelTemplate::Find(mModelTemplateID);
   return t ? t->GetLODAssetPath(lod) : std::string();
 }
 

@@ -1,5 +1,6 @@
 #include "map/layers/objects/MapObjectLayerData.h"
 
+#include "core/log/D.h"
 #include "map/core/GameMessage.h"
 #include "map/core/Map.h"
 #include "map/core/VarnholtData.h"
@@ -44,6 +45,12 @@ bool MapObjectLayerData::AddObjectData(std::shared_ptr<IMapObjectData> data) {
   if (map && map->data()) map->data()->GetOrCreateModelTemplate(id, o->GetAssetPath(0), false, false, false);
   OnAddObjectData(o);
   if (o->IsObjActive()) mVisibleObjects.emplace(id, o);
+  return true;
+}
+
+bool MapObjectLayerData::RefusesFileObjectID(int32_t id) const {
+  if (!mObjects.count(id)) return false;
+  D::Error("map layer {0}: object id {1} is given twice in the map file; the second is dropped", name(), id);
   return true;
 }
 

@@ -34,6 +34,9 @@ class MapObjectLayerData : public MapLayerData {
 
   // False for a refused record or a held id; the caller makes the view.
   bool AddObjectData(std::shared_ptr<IMapObjectData> data);
+  // True, with an error naming the id, when a map file gives an id this layer holds already:
+  // the loader then makes no object for it (a new object would take the held one's registry entry).
+  bool RefusesFileObjectID(int32_t id) const;
   bool RemoveObjectData(int32_t objectDataID);
   virtual void SetObjectActive(IMapObjectData* objectData, bool active, int32_t lod);
   bool SetObjectActiveFromAction(IMapObjectData* objectData, bool active, int32_t lod);

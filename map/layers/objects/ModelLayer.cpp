@@ -189,7 +189,7 @@ void ModelLayer::Load(KXW::Map::config::MapLayerData* layerData) {
   mLayerData->isLoading = true;
   for (const auto& o : record->objects) {
     auto* m = dynamic_cast<const KXW::Map::config::ModelData*>(o.get());
-    if (!m) continue;
+    if (!m || mLayerData->RefusesFileObjectID(m->id())) continue;
     mLayerData->AddObjectData(std::make_shared<KXW::Map::ModelData>(m->id(), KXW::Map::ObjectFlag::None, m->position,
                                                                     m->rotation, m->scale, m->modelTemplateID));
   }

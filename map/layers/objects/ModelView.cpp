@@ -90,8 +90,7 @@ int32_t ModelView::CalculateLOD() const {
 
 KXW::Map::ModelTemplate* ModelView::ObjectTemplate() const {
   IMapObjectData* data = FindData(mObjectDataID);
-  Map* map = Map::currentMap;
-  return data && map ? dynamic_cast<KXW::Map::ModelTemplate*>(map->FindObject(data->GetModelTemplateID())) : nullptr;
+  return data ? KXW::Map::ModelTemplate::Find(data->GetModelTemplateID()) : nullptr;
 }
 
 bool ModelView::CheckLODExistence(int32_t newLOD) const {

@@ -16,7 +16,7 @@ ObstacleList GetModelLayerObstacles(const std::string& name) {
   std::vector<IMapObjectData*> objects;
   layer->GetAllObjects(objects);
   for (IMapObjectData* o : objects) {
-    auto* t = dynamic_cast<ModelTemplate*>(map->FindObject(o->GetModelTemplateID()));
+    auto* t = ModelTemplate::Find(o->GetModelTemplateID());
     // Templates carry no asset outlines here, so no object adds an obstacle.
     if (!t || !t->GetAssetOutlines()) continue;
   }

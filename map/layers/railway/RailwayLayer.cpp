@@ -28,6 +28,14 @@ namespace {
 engine::Vector2 XZ(const engine::Vector3& v) { return {v.x, v.z}; }
 
 bool UsableLength(float v) { return std::isfinite(v) && v > 0; }
+
+// Rails and their slots together; a layer past it is refused, as no map needs so many.
+constexpr int64_t kMaxRailSlots = 1 << 20;
+
+int32_t FloorToInt32(double v) {
+  if (std::isnan(v)) return 0;
+  return static_cast<int32_t>(std::clamp(std::floor(v), -2147483648.0, 2147483647.0));
+}
 }  // namespace
 
 RailwayLayerData::RailwayLayerData(const MapLayerDataHeader& header, std::shared_ptr<MapLayerLODConfig> config,
@@ -44,10 +52,16 @@ RailwayLayerData::RailwayLayerData(const MapLayerDataHeader& header, std::shared
   mNextInvisibleObjects.reserve(100);
   int32_t slots = 0;
   if (UsableLength(mRailAssetLength) && UsableLength(mRailTotalLength)) {
-    slots = static_cast<int32_t>(std::ceil(mRailTotalLength / mRailAssetLength));
+    const float quotient = std::ceil(mRailTotalLength / mRailAssetLength);
+    slots = quotient <= static_cast<float>(kMaxRailSlots) ? static_cast<int32_t>(quotient) : kMaxRailSlots + 1;
   } else {
     D::Warning("Railway layer {0}: rail asset length {1} and total length {2} must be positive; it has no slots",
                {name(), mRailAssetLength, mRailTotalLength});
+  }
+  if (static_cast<int64_t>(mRailCount) * std::max(slots, 1) > kMaxRailSlots) {
+    D::Error("Railway layer {0}: {1} rails of {2} / {3} slots are more than {4} slots; it has no rails",
+             name(), mRailCount, mRailTotalLength, mRailAssetLength, static_cast<int32_t>(kMaxRailSlots));
+    mRailCount = 0;
   }
   mRailwayObjects.reserve(mRailCount);
   mRailSegments.reserve(mRailCount);
@@ -83,7 +97,7 @@ void RailwayLayerData::GetRotationAndPosition(int32_t railIndex, const engine::V
 int32_t RailwayLayerData::GetRailSegmentIndex(const engine::Vector3& worldPosition, float assetLength) const {
   const float dx = worldPosition.x - mRailwayCenter.x;
   const float dz = worldPosition.z - mRailwayCenter.z;
-  return static_cast<int32_t>(std::floor(std::sqrt(static_cast<double>(dx * dx + dz * dz)) / assetLength));
+  return FloorToInt32(std::sqrt(static_cast<double>(dx * dx + dz * dz)) / assetLength);
 }
 
 const std::vector<RailObjectData*>* RailwayLayerData::GetRailObjects(int32_t railIndex) const {
@@ -212,8 +226,8 @@ void RailwayLayerData::CalculateObjectActiveStateInDistance(int32_t railIndex, f
   std::vector<RailObjectData*>& slots = mRailwayObjects[railIndex];
   const int32_t n = static_cast<int32_t>(slots.size());
   if (n == 0) return;
-  const int32_t first = std::clamp(static_cast<int32_t>(std::floor(s / mRailAssetLength)), 0, n - 1);
-  const int32_t last = std::clamp(static_cast<int32_t>(std::ceil(e / mRailAssetLength)), 0, n - 1);
+  const int32_t first = std::clamp(engine::Mathf::FloorToInt(s / mRailAssetLength), 0, n - 1);
+  const int32_t last = std::clamp(engine::Mathf::CeilToInt(e / mRailAssetLength), 0, n - 1);
   for (int32_t k = first; k <= last; ++k) {
     if (slots[k]) Mark(slots[k]);
   }
@@ -374,8 +388,9 @@ void RailwayLayer::Load(KXW::Map::config::MapLayerData* layerData) {
   }
   data->isLoading = false;
   if (Map* map = Map::currentMap) map->AddMapLayer(this);
-  if (info.railCount > 0) {
-    GenerateRailColliders(info.railWidth, info.railwayCenter, info.railTotalLength, info.railCount,
+  // The data's count: a refused layer has none.
+  if (data->railCount() > 0) {
+    GenerateRailColliders(info.railWidth, info.railwayCenter, info.railTotalLength, data->railCount(),
                           info.railAssetLength);
   }
   SetDirty();
@@ -485,9 +500,8 @@ void RailwayLayer::RemoveObjectsOfType(RailObjectType type) {
 }
 
 float RailwayLayer::ClampAngle(float angle) {
-  // Far out a step of 360 no longer changes a float, and infinity never comes
-  // down: fold large angles at once (into (0, 360], as the steps end), leave infinity.
-  if (std::isinf(angle)) return angle;
+  // Where subtracting 360 no longer changes a float the loop would never end; infinity has no answer.
+  if (!std::isfinite(angle)) return angle;
   if (angle > 1e6f) {
     angle = std::fmod(angle, 360.0f);
     return angle == 0 ? 360.0f : angle;

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <set>
+#include <tuple>
 
+#include "core/common/DCapture.h"
 #include "engine/assets/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Renderer.h"
@@ -117,6 +120,24 @@ TEST_F(RailwayTest, RailGeometry) {
   EXPECT_EQ(RailwayLayer::ClampAngle(INFINITY), INFINITY);  // ends at all
   EXPECT_FLOAT_EQ(RailwayLayer::ClampAngle(1e30f), std::fmod(1e30f, 360.0f));
   EXPECT_EQ(RailwayLayer::ClampAngle(360.0f * 8192 * 1024), 360);
+  EXPECT_EQ(RailwayLayer::ClampAngle(720), 360);
+  const float far = RailwayLayer::ClampAngle(1e10f);
+  EXPECT_TRUE(far > 0 && far <= 360) << far;
+  EXPECT_EQ(RailwayLayer::ClampAngle(INFINITY), INFINITY) << "returns, as it is";
+
+  // Rails times slots past a million are refused: no rails, nothing allocated for them.
+  for (auto [count, total, asset] : {std::tuple{2'000'000, 1.0f, 1.0f}, {4, 3e38f, 1e-30f}, {1024, 1e6f, 1.0f}}) {
+    KXW::testing::DCapture dcapture;
+    auto huge = Data(count, total, asset);
+    EXPECT_EQ(huge->railCount(), 0);
+    EXPECT_EQ(huge->GetRailObjects(0), nullptr);
+    bool logged = false;
+    for (const auto& m : dcapture.TakeMessages()) logged |= m.find("slots; it has no rails") != std::string::npos;
+    EXPECT_TRUE(logged) << count;
+    huge->UpdateViewport(Rect(0, 0, 100, 100), 0);
+  }
+  EXPECT_EQ(Data(4, 1e5f, 1.0f)->GetRailObjects(3)->size(), 100000u) << "below the bound";
+  EXPECT_EQ(Data(4, 1000, 50)->GetRailSegmentIndex({3e38f, 0, 3e38f}, 1e-30f), std::numeric_limits<int32_t>::max());
 
   // Unusable lengths give rails without slots, and culling them does nothing.
   for (auto [total, asset] : {std::pair{1000.0f, 0.0f}, {0.0f, 50.0f}, {1000.0f, NAN}, {-5.0f, 50.0f}}) {

@@ -50,6 +50,10 @@ void KeepScaleConfig::RegisterAssetType() {
                                                  throw engine::prefab::DescriptionError(
                                                      "a KeepScaleConfig needs its maximum height above its minimum");
                                                }
+                                               if (c.cameraFovWhenScaleIsOne <= 0 || c.cameraFovWhenScaleIsOne >= 180) {
+                                                 throw engine::prefab::DescriptionError(
+                                                     "a KeepScaleConfig needs a field of view above 0 and below 180");
+                                               }
                                                if (c.cameraHeightWhenScaleIsBaseScale <= 0) {
                                                  throw engine::prefab::DescriptionError(
                                                      "a KeepScaleConfig needs a base height above 0");
@@ -176,8 +180,10 @@ float KeepScaleUpdater::CalculateViewportWidth(float fov) {
 float KeepScaleUpdater::GetScaleAtHeight(int idx, float h) const {
   const ScaleInfo& s = *mScaleInfos[static_cast<size_t>(idx)];
   const float fov = Map::currentMap ? Map::currentMap->GetCameraFOVAtHeight(h) : s.cameraFOVWhenScaleIsBaseScale;
-  return CalculateViewportWidth(fov) / CalculateViewportWidth(s.cameraFOVWhenScaleIsBaseScale) *
-         (s.cameraBaseScale / s.cameraHeightWhenScaleIsBaseScale * h);
+  // A reference width of 0 (a field of view of 0) or a base height of 0 has no factor: 0 keeps the scale.
+  const float reference = CalculateViewportWidth(s.cameraFOVWhenScaleIsBaseScale);
+  if (!std::isfinite(reference) || reference == 0 || s.cameraHeightWhenScaleIsBaseScale == 0) return 0;
+  return CalculateViewportWidth(fov) / reference * (s.cameraBaseScale / s.cameraHeightWhenScaleIsBaseScale * h);
 }
 
 float KeepScaleUpdater::UpdateObjectScaleAtHeight() {
@@ -189,9 +195,10 @@ float KeepScaleUpdater::UpdateObjectScaleAtHeight() {
     if (!s) continue;
     if (b > s->maximumCameraHeight && a > s->maximumCameraHeight) continue;
     if (b < s->minimumCameraHeight && a < s->minimumCameraHeight) continue;
-    mCurrentScaleFactor =
+    const float factor =
         CalculateObjectScale(static_cast<int>(i), std::clamp(a, s->minimumCameraHeight, s->maximumCameraHeight));
-    return mCurrentScaleFactor;
+    if (factor != 0) mCurrentScaleFactor = factor;
+    return factor;
   }
   return 0;
 }

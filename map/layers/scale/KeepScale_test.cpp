@@ -104,6 +104,13 @@ TEST_F(KeepScaleTest, TheUpdaterTakesTheFirstBandTheMoveTouches) {
   MapCameraMgr::SetCameraHeightsForTests(90, 80);
   EXPECT_EQ(updater.UpdateObjectScaleAtHeight(), 0) << "above every band";
   EXPECT_NEAR(updater.currentScaleFactor(), 1.5f, 1e-4f) << "the last factor stays";
+
+  auto flat = Config(10, 40);
+  flat->cameraFovWhenScaleIsOne = 0;  // no reference width to divide by
+  KeepScaleUpdater blind({flat});
+  Height(27);
+  EXPECT_EQ(blind.UpdateObjectScaleAtHeight(), 0) << "keep the current scale";
+  EXPECT_EQ(blind.currentScaleFactor(), 0);
 }
 
 TEST_F(KeepScaleTest, AModelLayerWithAConfigScalesWhatItShows) {
@@ -143,6 +150,8 @@ TEST(KeepScaleConfigTest, SettingsAssetsDecodeOrAreRefused) {
   EXPECT_EQ(c->maximumCameraHeightWhenCityIsInCenter, 16.6f);
   for (const char* bad : {R"({"type": "KeepScaleConfig", "fields": {"minimumCameraHeight": 18}})",
                           R"({"type": "KeepScaleConfig", "fields": {"cameraHeightWhenScaleIsBaseScale": 0}})",
+                          R"({"type": "KeepScaleConfig", "fields": {"cameraFovWhenScaleIsOne": 0}})",
+                          R"({"type": "KeepScaleConfig", "fields": {"cameraFovWhenScaleIsOne": 180}})",
                           R"({"type": "KeepScaleConfig", "fields": {"speed": 1}})",
                           R"({"type": "Nothing", "fields": {}})", R"({"fields": {}})", "[1]", "not json"}) {
     EXPECT_ANY_THROW(decode(bad)) << bad;

@@ -96,7 +96,7 @@ void BlendTerrainLayerView::OnObjectActiveStateChange(IMapObjectData* tileData, 
 engine::SceneObject* BlendTerrainLayerView::OnCreateSceneObject(int32_t modelTemplateID, int32_t lod) {
   Map* map = Map::currentMap;
   if (!map || !map->view()) return nullptr;
-  auto* t = dynamic_cast<KXW::Map::ModelTemplate*>(map->FindObject(modelTemplateID));
+  auto* t = KXW::Map::ModelTemplate::Find(modelTemplateID);
   return map->view()->LoadSceneObject(t ? t->GetLODAssetPath(lod) : std::string());
 }
 

@@ -86,8 +86,8 @@ TerrainLODFileResult ReadTerrainLODFile(std::span<const uint8_t> bytes, int32_t 
       const size_t at = r.Position();
       grid.rows = r.Count(name + " rows", 0);
       grid.cols = r.Count(name + " columns", 0);
-      // 16 bytes a block: the position and the asset index.
-      if (static_cast<uint64_t>(grid.rows) * static_cast<uint64_t>(grid.cols) * 16 > r.Remaining()) {
+      // 16 bytes a block: the position and the asset index. Rows x columns fits 64 bits, times 16 may not.
+      if (static_cast<uint64_t>(grid.rows) * static_cast<uint64_t>(grid.cols) > r.Remaining() / 16) {
         FieldReader::Refuse(at, name + " of " + std::to_string(grid.rows) + " x " + std::to_string(grid.cols) +
                                     " blocks is more than the " + std::to_string(r.Remaining()) + " bytes left hold");
       }

@@ -165,6 +165,8 @@ TEST_F(TerrainLODTest, ARefusedFileLeavesNoFarLODsAndNothingRegistered) {
       {"negative grid count", with(gridCountAt, -2), 6, "grid count -2 is negative"},
       {"negative rows", with(gridCountAt + 4, -4), 6, "grid 0 rows -4 is negative"},
       {"huge blocks", with(gridCountAt + 8, 1 << 28), 6, "grid 0 of 4 x 268435456 blocks"},
+      {"rows x columns x 16 past 64 bits", {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 64, 0, 0, 0, 64}, 6,
+       "grid 0 of 1073741824 x 1073741824 blocks is more than the 0 bytes left hold"},
       {"negative setting count", with(settingsAt, -1), 6, "setting count -1 is negative"},
       {"an asset index past the list", edited([](TerrainLODFile& f) { f.grids[1].blocks[2].assetIndex = 2; }), 6,
        "grid 1 block 2 names asset 2 of 2"},
