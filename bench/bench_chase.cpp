@@ -1,7 +1,11 @@
 // One fixed step of 20 cars driving the loop of the chase sample against the
 // physics world's step of the same bodies and wheels with the controllers'
-// step work left out, in one run (goal: within 1.5x). The field: 10 cars,
+// step work left out, in one run (goal: within 1.3x). The field: 10 cars,
 // 10 motorbikes and 4 aircraft shadowing cars, against the same anchor.
+// Left alone, the bodies roll on without torque: with their last torques and
+// no speed cap they would leave the ground and fall, and a falling wheel's ray
+// meets nothing, which made the anchor cheaper than the same bodies on the road.
+// "off_ground" counts the vehicles below the ground after the run.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -45,6 +49,12 @@ V07::motoController* MakeBike(MulHermiteSpline* path, int i, int of) {
   bike->GetTransform()->SetPosition(path->GetHermiteSpline(1)->Interpolate(bike->alpha) + Vector3(0, 1, 0));
   bike->GetSceneObject()->SetActive(true);
   return bike;
+}
+
+double OffGround(const std::vector<V07::AVehicleController*>& vehicles) {
+  double n = 0;
+  for (auto* v : vehicles) n += v->GetTransform()->Position().y < -1.0f ? 1 : 0;
+  return n;
 }
 
 struct Scene {
@@ -94,9 +104,10 @@ struct Scene {
     // Shadowing: a warning that outlasts the run.
     for (size_t i = 0; i < aircraft.size(); ++i) aircraft[i]->Poke(plain[i]->GetSceneObject(), 1e6f, 1, 1);
     if (!controllers) {
-      for (auto* car : plain) car->Stop();  // the wheels keep their last torques
-      for (auto* v : cars)
-        if (auto* bike = dynamic_cast<V07::motoController*>(v)) bike->Stop();
+      for (auto* v : cars) {
+        v->Stop();
+        v->ApplyTorque(0, 0, 0, 0);
+      }
       for (auto* a : aircraft) a->Stop();
     }
   }
@@ -106,21 +117,25 @@ struct Scene {
 void BM_CarsStep(benchmark::State& state) {
   Scene scene(true);
   for (auto _ : state) scene.player->Step(0.02);
+  state.counters["off_ground"] = OffGround(scene.cars);
 }
 
 void BM_PhysicsStepOfTheSameBodies(benchmark::State& state) {
   Scene scene(false);
   for (auto _ : state) scene.player->Step(0.02);
+  state.counters["off_ground"] = OffGround(scene.cars);
 }
 
 void BM_FieldStep(benchmark::State& state) {
   Scene scene(true, true);
   for (auto _ : state) scene.player->Step(0.02);
+  state.counters["off_ground"] = OffGround(scene.cars);
 }
 
 void BM_PhysicsStepOfTheField(benchmark::State& state) {
   Scene scene(false, true);
   for (auto _ : state) scene.player->Step(0.02);
+  state.counters["off_ground"] = OffGround(scene.cars);
 }
 
 BENCHMARK(BM_CarsStep)->Iterations(500)->Unit(benchmark::kMicrosecond);

@@ -100,10 +100,9 @@ bool MulHermiteSpline::GetPointByLength(int& idx, Vector3& point, Vector3& direc
   } else {
     const float beforeLast = spline.GetTotalCurveLengthToIndex(spline.GetCurveCount() - 2);
     if (totalMoveLength > beforeLast) {
-      // The hand-over goes to the main loop, as every other hand-over does.
-      HermiteSpline* next = GetHermiteSpline(1);
-      if (next && next->loop && next != &spline) {
-        idx = 1;
+      HermiteSpline* next = idx >= 0 ? GetHermiteSpline(idx + 1) : nullptr;
+      if (next) {
+        ++idx;
         float alpha = 0.0f;
         point = next->FindNearestPointXZ(point, alpha, direction, 5);
         totalMoveLength = next->GetTotalCurveLengthToIndex(-1) * alpha;

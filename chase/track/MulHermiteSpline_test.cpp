@@ -138,12 +138,25 @@ TEST_F(PathTest, TemporarySplinesLeadBackOntoTheLoopAndHandOverToIt) {
   loop->FindNearestPointXZ(Vector3(50, 0, 0), a, 5);
   ExpectNear(temp->points[1]->pos, loop->Interpolate(a + 20.0f / total));
 
-  // From a temporary spline the hand-over goes to the loop, not to the next temporary spline.
+  // Past the start of its last curve a spline hands over to the next one in the
+  // list; the last spline of the list, open, stops at the start of its last curve.
+  HermiteSpline* last = path->GetHermiteSpline(3);
   idx = 2;
   Vector3 p = temp->points[1]->pos, d;
-  float len = temp->GetTotalCurveLengthToIndex(-1) + 1;
+  float len = temp->GetTotalCurveLengthToIndex(0) + 1;
   path->GetPointByLength(idx, p, d, len);
-  EXPECT_EQ(idx, 1);
+  EXPECT_EQ(idx, 3);
+  float onLast = 0;
+  ExpectNear(p, last->FindNearestPointXZ(temp->points[1]->pos, onLast, 5));
+  EXPECT_FLOAT_EQ(len, last->GetTotalCurveLengthToIndex(-1) * onLast);
+  const float lastStart = last->GetTotalCurveLengthToIndex(0);
+  len = lastStart + 1;
+  path->GetPointByLength(idx, p, d, len);
+  EXPECT_EQ(idx, 3);
+  EXPECT_EQ(len, lastStart);
+  float x, y, z, dx, dy, dz;
+  last->GetPointByLength(lastStart, x, y, z, dx, dy, dz);
+  ExpectNear(p, Vector3(x, y, z), 1e-3f);
   EXPECT_EQ(path->GetPathCount(), 4);
 }
 

@@ -431,6 +431,15 @@ void AVehicleController::WakeAs(VehicleType type, int lanes) {
   originMinSpeed = minSpeed;
 }
 
+bool AVehicleController::InitOnPath() {
+  pathInitSuccess = static_cast<bool>(path);
+  if (!initSuccess || !pathInitSuccess) return false;
+  xOffset = laneInfo.GetLaneCenter(currentLane);
+  desiredLane = currentLane;
+  InitPosition();
+  return true;
+}
+
 void AVehicleController::FindBodyParts() {
   engine::Transform* t = GetTransform();
   boxCollider.clear();

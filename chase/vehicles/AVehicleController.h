@@ -125,10 +125,21 @@ class AVehicleController : public engine::Behaviour, public IVehicleController {
   bool IsAI() const { return isAI; }
   void SetIsAI(bool ai) { isAI = ai; }
   float GetAccelInput() const { return AccelInput; }
+  float NosMaxSpeed() const { return nosMaxSpeed; }
+  void SetNosMaxSpeed(float v) { nosMaxSpeed = v; }
+  float MinSpeed() const { return minSpeed; }
+  void SetMinSpeed(float v) { minSpeed = v; }
+  float MaxSpeed() const { return maxSpeed; }
+  void SetMaxSpeed(float v) { maxSpeed = v; }
   float MidSpeed() const { return midSpeed; }
   // 0 while immobilised, else clamped into [minSpeed, maxSpeed].
   void SetMidSpeed(float v);
+  bool DirectionIsRight() const { return directionIsRight; }
+  void SetDirectionIsRight(bool right) { directionIsRight = right; }
   int dirInt() const { return directionIsRight ? 1 : -1; }
+  int CurSplineIndex() const { return curSplineIndex; }
+  float LastEnterLaneTime() const { return lastEnterLaneTime; }
+  float Speed() const { return speed; }
   float Mass() const;
   void SetMass(float m);
   // Horizontal speed of the body in km/h; 0 without a body.
@@ -217,6 +228,12 @@ class AVehicleController : public engine::Behaviour, public IVehicleController {
  protected:
   // The first wake-up steps: sound, type, lane count, the recorded speed bands.
   void WakeAs(VehicleType type, int lanes);
+  // The concrete vehicles' Init: false after a failed set-up or without a path
+  // (no step runs until a path is given), else the lane's centre and the
+  // place on the path.
+  bool InitOnPath();
+  // Whether the physics step has what it works with.
+  bool CanStep() const { return initSuccess && pathInitSuccess && !isStop && rb && path; }
   // The box colliders and the children "other" and "car_model".
   void FindBodyParts();
   // The resets of a lost vehicle: fallen below -10, a wheel too long in the

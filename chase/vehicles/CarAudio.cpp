@@ -48,10 +48,8 @@ void CarAudio::StartSound() {
 }
 
 void CarAudio::StopSound() {
-  for (auto* source : {&m_LowAccel, &m_LowDecel, &m_HighAccel, &m_HighDecel}) {
-    if (*source) engine::Object::Destroy(source->Get());
-    source->Reset();
-  }
+  for (engine::AudioSource* source : GetComponents<engine::AudioSource>()) engine::Object::Destroy(source);
+  for (auto* source : {&m_LowAccel, &m_LowDecel, &m_HighAccel, &m_HighDecel}) source->Reset();
   m_StartedSound = false;
 }
 

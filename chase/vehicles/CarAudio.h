@@ -59,7 +59,7 @@ class CarAudio : public engine::Behaviour {
   std::shared_ptr<engine::Component> Clone() const override { return CloneAs<CarAudio>(); }
   void Update() override;
   void StartSound();
-  // Destroys the sources StartSound made (and no other audio source of the car).
+  // Destroys every audio source on the object, the four it made among them.
   void StopSound();
   engine::AudioSource* SetUpEngineAudioSource(const std::shared_ptr<engine::AudioClip>& clip);
   static float ULerp(float from, float to, float value) { return (1.0f - value) * from + value * to; }

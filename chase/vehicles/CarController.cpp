@@ -40,7 +40,40 @@ std::string VectorText(const Vector3& v) {
   return text += ")";
 }
 
+constexpr CarController::Wheel kWheels[4] = {CarController::FrontLeft, CarController::FrontRight,
+                                             CarController::RearLeft, CarController::RearRight};
+
+// The named members of each wheel, in the order of the Wheel enumeration.
+template <class M>
+using WheelMembers = M CarController::*const[4];
+constexpr WheelMembers<engine::Ref<engine::WheelCollider>> kColliders = {
+    &CarController::m_WheelColliderFrontLeft, &CarController::m_WheelColliderFrontRight,
+    &CarController::m_WheelColliderRearLeft, &CarController::m_WheelColliderRearRight};
+constexpr WheelMembers<engine::Ref<engine::Transform>> kColliderTransforms = {
+    &CarController::m_TransformWheelColliderFrontLeft, &CarController::m_TransformWheelColliderFrontRight,
+    &CarController::m_TransformWheelColliderRearLeft, &CarController::m_TransformWheelColliderRearRight};
+constexpr WheelMembers<engine::Ref<engine::Transform>> kMeshes = {
+    &CarController::m_WheelMeshFrontLeft, &CarController::m_WheelMeshFrontRight, &CarController::m_WheelMeshRearLeft,
+    &CarController::m_WheelMeshRearRight};
+constexpr WheelMembers<Vector3> kLocalPositions = {
+    &CarController::m_localPositionWheelFrontLeft, &CarController::m_localPositionWheelFrontRight,
+    &CarController::m_localPositionWheelRearLeft, &CarController::m_localPositionWheelRearRight};
+constexpr WheelMembers<bool> kInAir = {&CarController::FrontLeftWheelIsAir, &CarController::FrontRightWheelIsAir,
+                                       &CarController::RearLeftWheelIsAir, &CarController::RearRightWheelIsAir};
+constexpr WheelMembers<bool> kInAirFirstTime = {
+    &CarController::FrontLeftWheelIsAirFirstTime, &CarController::FrontRightWheelIsAirFirstTime,
+    &CarController::RearLeftWheelIsAirFirstTime, &CarController::RearRightWheelIsAirFirstTime};
+
 }  // namespace
+
+engine::Ref<engine::WheelCollider>& CarController::WheelColliderOf(Wheel w) { return this->*kColliders[w]; }
+engine::Ref<engine::Transform>& CarController::TransformWheelColliderOf(Wheel w) {
+  return this->*kColliderTransforms[w];
+}
+engine::Ref<engine::Transform>& CarController::WheelMeshOf(Wheel w) { return this->*kMeshes[w]; }
+Vector3& CarController::LocalPositionWheelOf(Wheel w) { return this->*kLocalPositions[w]; }
+bool& CarController::WheelIsAirOf(Wheel w) { return this->*kInAir[w]; }
+bool& CarController::WheelIsAirFirstTimeOf(Wheel w) { return this->*kInAirFirstTime[w]; }
 
 // ---- set-up ----
 
@@ -56,7 +89,10 @@ CarController::CarController(const CarController& o)
       maxSteerAngle(o.maxSteerAngle),
       highspeedsteerAngle(o.highspeedsteerAngle),
       highspeedsteerAngleAtspeed(o.highspeedsteerAngleAtspeed),
-      m_WheelMesh(o.m_WheelMesh),
+      m_WheelMeshFrontLeft(o.m_WheelMeshFrontLeft),
+      m_WheelMeshFrontRight(o.m_WheelMeshFrontRight),
+      m_WheelMeshRearLeft(o.m_WheelMeshRearLeft),
+      m_WheelMeshRearRight(o.m_WheelMeshRearRight),
       m_WheelColliderOthers(o.m_WheelColliderOthers),
       m_WheelMeshOthers(o.m_WheelMeshOthers),
       totalLane(o.totalLane),
@@ -103,12 +139,12 @@ void CarController::Awake() {
     endCameraPathParentPoint = child("end_camera_path_parent_point", {0, 0, 0});
   }
 
-  for (int i = 0; i < 4; ++i) {
+  for (Wheel i : kWheels) {
     engine::Transform* w = t->Find(kWheelPaths[i]);
     if (!w) continue;
-    m_TransformWheelCollider[i] = w;
-    m_localPositionWheel[i] = t->InverseTransformPoint(w->Position());
-    m_WheelCollider[i] = w->GetComponent<engine::WheelCollider>();
+    TransformWheelColliderOf(i) = w;
+    LocalPositionWheelOf(i) = t->InverseTransformPoint(w->Position());
+    WheelColliderOf(i) = w->GetComponent<engine::WheelCollider>();
     if (i == RearRight && carType == CarType::gangya) {
       if (!backDamping) {
         engine::Log::Error("钢牙需要配置后轮减震杆backdamping");
@@ -117,12 +153,12 @@ void CarController::Awake() {
       }
       Vector3 p;
       Quaternion q;
-      if (m_WheelCollider[RearLeft]) m_WheelCollider[RearLeft]->GetWorldPose(p, q);
+      if (m_WheelColliderRearLeft) m_WheelColliderRearLeft->GetWorldPose(p, q);
       wheelOriginY = t->InverseTransformPoint(p).y;
     }
   }
-  for (int i = 0; i < 4; ++i) {
-    if (!m_WheelCollider[i] || !m_WheelMesh[i]) {
+  for (Wheel i : kWheels) {
+    if (!WheelColliderOf(i) || !WheelMeshOf(i)) {
       engine::Log::Error("car controller 初始化 失败");
       initSuccess = false;
       return;
@@ -146,13 +182,7 @@ void CarController::Awake() {
 
 void CarController::Start() { Init(); }
 
-bool CarController::Init() {
-  if (!initSuccess || !path) return false;
-  xOffset = laneInfo.GetLaneCenter(currentLane);
-  desiredLane = currentLane;
-  InitPosition();
-  return true;
-}
+bool CarController::Init() { return InitOnPath(); }
 
 void CarController::SetConfig(const CarPathInfo& info) {
   engine::Log::Info("SetConfig " + Name());
@@ -209,19 +239,19 @@ void CarController::SetAfterCrashSpeed(float vel, float mass) {
 void CarController::ApplyTorque(float frontBrake, float rearBrake, float frontMotor, float rearMotor) {
   const float brakes[4] = {frontBrake, frontBrake, rearBrake, rearBrake};
   const float motors[4] = {frontMotor, frontMotor, rearMotor, rearMotor};
-  for (int i = 0; i < 4; ++i)
-    if (auto* w = m_WheelCollider[i].Get()) w->SetBrakeTorque(brakes[i]);
-  for (int i = 0; i < 4; ++i)
-    if (auto* w = m_WheelCollider[i].Get()) w->SetMotorTorque(motors[i]);
+  for (Wheel i : kWheels)
+    if (auto* w = WheelColliderOf(i).Get()) w->SetBrakeTorque(brakes[i]);
+  for (Wheel i : kWheels)
+    if (auto* w = WheelColliderOf(i).Get()) w->SetMotorTorque(motors[i]);
 }
 
 void CarController::SetFrontSteer(float degrees) {
-  for (int i : {FrontLeft, FrontRight})
-    if (auto* w = m_WheelCollider[i].Get()) w->SetSteerAngle(degrees);
+  for (Wheel i : {FrontLeft, FrontRight})
+    if (auto* w = WheelColliderOf(i).Get()) w->SetSteerAngle(degrees);
 }
 
 float CarController::FrontLeftSteer() const {
-  const auto* w = m_WheelCollider[FrontLeft].Get();
+  const auto* w = m_WheelColliderFrontLeft.Get();
   return w ? w->SteerAngle() : 0.0f;
 }
 
@@ -242,19 +272,19 @@ void CarController::ApplyLocalPositionToVisuals(engine::WheelCollider* collider,
 }
 
 void CarController::WheelVisualsAndAir() {
-  for (int i = 0; i < 4; ++i) {
-    engine::WheelCollider* w = m_WheelCollider[i].Get();
-    ApplyLocalPositionToVisuals(w, m_WheelMesh[i].Get());
+  for (Wheel i : kWheels) {
+    engine::WheelCollider* w = WheelColliderOf(i).Get();
+    ApplyLocalPositionToVisuals(w, WheelMeshOf(i).Get());
     if (!w) continue;
     engine::WheelHit hit;
     if (w->GetGroundHit(hit)) {
-      if (wheelIsAir[i]) {
-        wheelIsAir[i] = false;
-        if (wheelIsAirFirstTime[i]) wheelIsAirFirstTime[i] = false;
+      if (WheelIsAirOf(i)) {
+        WheelIsAirOf(i) = false;
+        if (WheelIsAirFirstTimeOf(i)) WheelIsAirFirstTimeOf(i) = false;
         else if (NewCarAudio* a = Audio()) a->PlaySmashGround(Mathf::InverseLerp(0, 10000, hit.force));
       }
     } else {
-      wheelIsAir[i] = true;
+      WheelIsAirOf(i) = true;
     }
     if (i == RearLeft && carType == CarType::gangya && backDamping) {
       Vector3 p;
@@ -313,7 +343,7 @@ void CarController::DeveloperKeys() {
 }
 
 void CarController::FixedUpdate() {
-  if (!initSuccess || !pathInitSuccess || isStop || !rb) return;
+  if (!CanStep()) return;
   WheelVisualsAndAir();
   ContactEvents();
   CalculateRevs();
@@ -450,14 +480,14 @@ void CarController::UpdateChangeLane() {
   if (!changing && std::fabs(steer) > step) {
     Move(0, 0);
     const float by = step * Mathf::Sign(steer);
-    for (int i : {FrontLeft, FrontRight})
-      if (auto* w = m_WheelCollider[i].Get()) w->SetSteerAngle(w->SteerAngle() - by);
+    for (Wheel i : {FrontLeft, FrontRight})
+      if (auto* w = WheelColliderOf(i).Get()) w->SetSteerAngle(w->SteerAngle() - by);
   } else if (changing && std::fabs(steer) > step) {
     if (speed >= 0.0f) Move(1, 0);
     else Move(0, 1);
     const float s2 = Mathf::Sign(centre - xOffset);
-    for (int i : {FrontLeft, FrontRight})
-      if (auto* w = m_WheelCollider[i].Get()) w->SetSteerAngle(w->SteerAngle() - v * s2 * dt * k * d);
+    for (Wheel i : {FrontLeft, FrontRight})
+      if (auto* w = WheelColliderOf(i).Get()) w->SetSteerAngle(w->SteerAngle() - v * s2 * dt * k * d);
   } else {
     if (changing) Move(0, 0);
     SetFrontSteer(0.0f);
@@ -468,7 +498,7 @@ void CarController::UpdateChangeLane() {
 // ---- placement ----
 
 void CarController::InitPosition() {
-  for (int i = 0; i < 4; ++i) AVehicleController::ApplyLocalPositionToVisuals(m_WheelCollider[i].Get(), m_WheelMesh[i].Get());
+  for (Wheel i : kWheels) AVehicleController::ApplyLocalPositionToVisuals(WheelColliderOf(i).Get(), WheelMeshOf(i).Get());
   if (!path || !rb || !connected) return;
   engine::Transform* t = GetTransform();
   Vector3 direction;
@@ -501,8 +531,8 @@ void CarController::ApplyAntiRoll() {
   const float stiffness = rb->Mass();
   float travelL = 1.0f, travelR = 1.0f;  // carried from the front axle to the rear one on purpose
   for (int axle = 0; axle < 2; ++axle) {
-    engine::WheelCollider* left = m_WheelCollider[axle * 2].Get();
-    engine::WheelCollider* right = m_WheelCollider[axle * 2 + 1].Get();
+    engine::WheelCollider* left = WheelColliderOf(kWheels[axle * 2]).Get();
+    engine::WheelCollider* right = WheelColliderOf(kWheels[axle * 2 + 1]).Get();
     if (!left || !right) continue;
     // The contact's height in the wheel's own frame (wheels are not scaled).
     auto travel = [](engine::WheelCollider* w, const engine::WheelHit& hit, const Vector3& at, const Vector3& up) {
@@ -526,8 +556,8 @@ void CarController::KeepVehicleBalance() {
   const float w = keepBalanceWheelForce * rb->Mass();
   const Vector3 euler = GetTransform()->LocalEulerAngles();
   auto push = [&](Wheel a, Wheel b, float f) {
-    AddForceAtWheel(m_TransformWheelCollider[a].Get(), f);
-    AddForceAtWheel(m_TransformWheelCollider[b].Get(), f);
+    AddForceAtWheel(TransformWheelColliderOf(a).Get(), f);
+    AddForceAtWheel(TransformWheelColliderOf(b).Get(), f);
   };
   if (euler.x > 10.0f && euler.x < 350.0f) {
     if (euler.x <= 180.0f) push(RearLeft, RearRight, Mathf::InverseLerp(10, 180, euler.x) * w);
@@ -543,8 +573,8 @@ void CarController::ChangeCenterMass() {
   const Vector3 euler = GetTransform()->LocalEulerAngles();
   const float tp = Mathf::Clamp01((Signed(euler.x) / 30.0f + 1.0f) / 2.0f);
   const float tr = Mathf::Clamp01((Signed(euler.z) / 30.0f + 1.0f) / 2.0f);
-  const float zf = m_localPositionWheel[FrontRight].z;
-  const float xr = m_localPositionWheel[RearRight].x;
+  const float zf = m_localPositionWheelFrontRight.z;
+  const float xr = m_localPositionWheelRearRight.x;
   centerOfMassPos.z = Mathf::Lerp(zf, -zf, tp);
   centerOfMassPos.x = Mathf::Lerp(-xr, xr, tr);
   if (!massCenter || !rb) return;
@@ -571,8 +601,8 @@ void CarController::BeCrashExpression(InputDirection direction) {
   if (beCrash || !rb) return;
   const float f = addWheelForce * rb->Mass();
   auto push = [&](Wheel a, Wheel b) {
-    AddForceAtWheel(m_TransformWheelCollider[a].Get(), f);
-    AddForceAtWheel(m_TransformWheelCollider[b].Get(), f);
+    AddForceAtWheel(TransformWheelColliderOf(a).Get(), f);
+    AddForceAtWheel(TransformWheelColliderOf(b).Get(), f);
   };
   switch (direction) {
     case InputDirection::Left: push(FrontRight, RearRight); break;

@@ -5,7 +5,6 @@
 // and a moving centre of mass. Lane changes ramp a yaw offset and move the
 // lateral offset across; collisions with other vehicles give short crash
 // reactions; three recovery rules put a lost car back on the road.
-#include <array>
 #include <vector>
 
 #include "chase/vehicles/AVehicleController.h"
@@ -44,10 +43,14 @@ class CarController : public AVehicleController {
   float curMaxSteerAngle = 30.0f;
   float highspeedsteerAngle = 10.0f;
   float highspeedsteerAngleAtspeed = 60.0f;
-  std::array<engine::Ref<engine::WheelCollider>, 4> m_WheelCollider;      // FrontLeft .. RearRight
-  std::array<engine::Ref<engine::Transform>, 4> m_TransformWheelCollider;
-  std::array<engine::Ref<engine::Transform>, 4> m_WheelMesh;              // scene
-  std::array<Vector3, 4> m_localPositionWheel;
+  engine::Ref<engine::WheelCollider> m_WheelColliderFrontLeft, m_WheelColliderFrontRight, m_WheelColliderRearLeft,
+      m_WheelColliderRearRight;
+  engine::Ref<engine::Transform> m_TransformWheelColliderFrontLeft, m_TransformWheelColliderFrontRight,
+      m_TransformWheelColliderRearLeft, m_TransformWheelColliderRearRight;
+  engine::Ref<engine::Transform> m_WheelMeshFrontLeft, m_WheelMeshFrontRight, m_WheelMeshRearLeft,
+      m_WheelMeshRearRight;  // scene
+  Vector3 m_localPositionWheelFrontLeft, m_localPositionWheelFrontRight, m_localPositionWheelRearLeft,
+      m_localPositionWheelRearRight;
   std::vector<engine::Ref<engine::WheelCollider>> m_WheelColliderOthers;
   std::vector<engine::Ref<engine::Transform>> m_WheelMeshOthers;
   int totalLane = 3;
@@ -58,8 +61,10 @@ class CarController : public AVehicleController {
   int isJiasu = 0;
   float addWheelForce = 3.0f;
   float keepBalanceWheelForce = 0.0f;
-  std::array<bool, 4> wheelIsAir{false, false, false, false};
-  std::array<bool, 4> wheelIsAirFirstTime{true, true, true, true};
+  bool FrontLeftWheelIsAir = false, FrontRightWheelIsAir = false, RearLeftWheelIsAir = false,
+       RearRightWheelIsAir = false;
+  bool FrontLeftWheelIsAirFirstTime = true, FrontRightWheelIsAirFirstTime = true, RearLeftWheelIsAirFirstTime = true,
+       RearRightWheelIsAirFirstTime = true;
   bool oneWheelIsGroundFirstTime = true;
   std::vector<engine::Ref<engine::SceneObject>> skillLookPoints;
   std::vector<float> skillLookPointsSpeeds;
@@ -82,15 +87,19 @@ class CarController : public AVehicleController {
   bool Init() override;
   void SetBeginStart(bool value) { start = value; }
   float GetTotalMoveSplineLen() const { return totalMoveSplineLen; }
+  const std::vector<engine::Ref<engine::SceneObject>>& GetSkillLookPoints() const { return skillLookPoints; }
+  const std::vector<float>& GetSkillLookPointsSpeeds() const { return skillLookPointsSpeeds; }
+  engine::Ref<engine::SceneObject> GetCameraPoint() const { return cameraPoint; }
+  engine::Ref<engine::SceneObject> GetEndCameraPathParentPoint() const { return endCameraPathParentPoint; }
   void SetPathPositionByLen(float len);
   static void ConservationOfMomentum(float mass1, float vel1, float mass2, float vel2, float& vel1Out, float& vel2Out);
   void SetAfterCrashSpeed(float vel, float mass);
 
-  bool FrontWheelIsGround() override { return !wheelIsAir[FrontLeft] || !wheelIsAir[FrontRight]; }
-  bool RearWheelIsGround() override { return !wheelIsAir[RearLeft] || !wheelIsAir[RearRight]; }
+  bool FrontWheelIsGround() override { return !FrontLeftWheelIsAir || !FrontRightWheelIsAir; }
+  bool RearWheelIsGround() override { return !RearLeftWheelIsAir || !RearRightWheelIsAir; }
   bool OneWheelIsGround() override { return FrontWheelIsGround() || RearWheelIsGround(); }
-  bool FrontWheelIsAir() override { return wheelIsAir[FrontLeft] || wheelIsAir[FrontRight]; }
-  bool RearWheelIsAir() override { return wheelIsAir[RearLeft] || wheelIsAir[RearRight]; }
+  bool FrontWheelIsAir() override { return FrontLeftWheelIsAir || FrontRightWheelIsAir; }
+  bool RearWheelIsAir() override { return RearLeftWheelIsAir || RearRightWheelIsAir; }
   bool OneWheelIsAir() override { return FrontWheelIsAir() || RearWheelIsAir(); }
 
   void ApplyTorque(float frontBrake, float rearBrake, float frontMotor, float rearMotor) override;
@@ -108,6 +117,14 @@ class CarController : public AVehicleController {
   void BeCrashExpression(InputDirection direction) override;
   void CapSpeed();
   void ApplyAntiRoll();
+
+  // The four wheels' members by position (FrontLeft .. RearRight).
+  engine::Ref<engine::WheelCollider>& WheelColliderOf(Wheel w);
+  engine::Ref<engine::Transform>& TransformWheelColliderOf(Wheel w);
+  engine::Ref<engine::Transform>& WheelMeshOf(Wheel w);
+  Vector3& LocalPositionWheelOf(Wheel w);
+  bool& WheelIsAirOf(Wheel w);
+  bool& WheelIsAirFirstTimeOf(Wheel w);
 
  private:
   void SetFrontSteer(float degrees);

@@ -50,8 +50,11 @@ class CarTest : public engine::testing::EngineTest {
   void Steps(int n) {
     for (int i = 0; i < n; ++i) player.Step(0.02);
   }
-  float Brake(CarController* c, int i) { return c->m_WheelCollider[static_cast<size_t>(i)]->BrakeTorque(); }
-  float Motor(CarController* c, int i) { return c->m_WheelCollider[static_cast<size_t>(i)]->MotorTorque(); }
+  float Brake(CarController* c, CarController::Wheel w) { return c->WheelColliderOf(w)->BrakeTorque(); }
+  float Motor(CarController* c, CarController::Wheel w) { return c->WheelColliderOf(w)->MotorTorque(); }
+  static void AllInTheAir(CarController* c, bool air) {
+    c->FrontLeftWheelIsAir = c->FrontRightWheelIsAir = c->RearLeftWheelIsAir = c->RearRightWheelIsAir = air;
+  }
 
   engine::SceneObject* track;
 };
@@ -94,10 +97,10 @@ TEST_F(CarTest, TheDriveLawAsATable) {
     c.set();
     car->speed = c.speed;
     car->ApplyDrive();
-    EXPECT_EQ(Brake(car, 0), c.torque[0]) << c.what;
-    EXPECT_EQ(Brake(car, 2), c.torque[1]) << c.what;
-    EXPECT_EQ(Motor(car, 0), c.torque[2]) << c.what;
-    EXPECT_EQ(Motor(car, 3), c.torque[3]) << c.what;
+    EXPECT_EQ(Brake(car, CarController::FrontLeft), c.torque[0]) << c.what;
+    EXPECT_EQ(Brake(car, CarController::RearLeft), c.torque[1]) << c.what;
+    EXPECT_EQ(Motor(car, CarController::FrontLeft), c.torque[2]) << c.what;
+    EXPECT_EQ(Motor(car, CarController::RearRight), c.torque[3]) << c.what;
     const Vector3 push = car->rb->AccumulatedForce() / m;
     EXPECT_NEAR(push.z, c.push.z, 1e-3f) << c.what;
     if (std::string(c.what).find("1.5") != std::string::npos) {
@@ -115,11 +118,11 @@ TEST_F(CarTest, LaneRequestsQueueWithACoolDownAndABound) {
   EXPECT_TRUE(car->inputQueue.empty()) << "a repeat within the cool-down";
   car->RoateCar(InputDirection::Right);
   EXPECT_EQ(car->inputQueue.size(), 1u);
-  car->wheelIsAir = {true, true, true, true};
+  AllInTheAir(car, true);
   car->inputQueue.clear();
   car->RoateCar(InputDirection::Right);
   EXPECT_TRUE(car->inputQueue.empty()) << "in the air: dropped";
-  car->wheelIsAir = {false, false, false, false};
+  AllInTheAir(car, false);
   for (int i = 0; i < 12; ++i) car->EvtOnSwipeRight();
   EXPECT_EQ(car->inputQueue.size(), V07::AVehicleController::kMaxQueuedLaneChanges);
   car->currentLane = car->desiredLane = -1;
@@ -249,8 +252,8 @@ TEST_F(CarTest, EngineSoundVolumesAndPitch) {
   audio->StopSound();
   EXPECT_FALSE(audio->m_StartedSound);
   player.Step(0.02);
-  EXPECT_FALSE(unrelated->IsDestroyed()) << "only the sources it made";
-  EXPECT_EQ(car->GetSceneObject()->GetComponents<engine::AudioSource>().size(), 5u) << "made again the next frame";
+  EXPECT_TRUE(unrelated->IsDestroyed()) << "every audio source on the object";
+  EXPECT_EQ(car->GetSceneObject()->GetComponents<engine::AudioSource>().size(), 4u) << "made again the next frame";
 }
 
 TEST_F(CarTest, ExplosionOddsOfAWheelAtTheCamera) {
@@ -341,6 +344,55 @@ TEST_F(CarTest, ScriptsPlaceAndDriveACarAndHandleItsTriggers) {
   EXPECT_EQ(car->inputQueue.size(), 1u);
 }
 
+TEST_F(CarTest, ScriptsReachTheBasePropertiesAndTheCarsNamedParts) {
+  V07::ExportVehicleTypes();
+  CarController* car = MakeCar("named", {60, 1, -70});
+  car->Stop();
+  car->lastEnterLaneTime = 2.5f;
+  car->Move(0.5f, 0);
+  car->rb->SetVelocity({3, 4, 0});
+  car->FrontRightWheelIsAir = true;
+  engine::lua::LuaEnv env;
+  auto r = env.DoString(R"(
+    local car = engine.SceneObject.Find("named"):GetComponent("V07.CarController")
+    car.NosMaxSpeed = 120
+    car.DirectionIsRight = false
+    car.Mass = 2500
+    local points, speeds = car:GetSkillLookPoints(), car:GetSkillLookPointsSpeeds()
+    local _, _, z = car:m_localPositionWheelFrontRight()
+    car.m_WheelMeshFrontLeft = car.m_WheelMeshRearRight
+    return car.NosMaxSpeed, car.DirectionIsRight, car.dirInt, car.Mass, car.LastEnterLaneTime,
+           car.GetAccelInput, car.RigidBodySpeed, car.CurSplineIndex, #points, points[1].Name, speeds[1],
+           car:GetCameraPoint() == nil, car.m_WheelColliderRearLeft ~= nil,
+           car.m_TransformWheelColliderRearLeft.SceneObject.Name, car.FrontRightWheelIsAir,
+           car.FrontLeftWheelIsAirFirstTime, z, car:FrontWheelIsAir(), car:GetLaneOffset(7)
+  )");
+  ASSERT_EQ(r.size(), 19u);
+  EXPECT_EQ(r[0].AsNumber(), 120.0);
+  EXPECT_EQ(car->nosMaxSpeed, 120.0f);
+  EXPECT_FALSE(r[1].ToBool());
+  EXPECT_FALSE(car->directionIsRight);
+  EXPECT_EQ(r[2].AsInteger(), -1);
+  EXPECT_EQ(r[3].AsNumber(), 2500.0);
+  EXPECT_EQ(car->rb->Mass(), 2500.0f);
+  EXPECT_EQ(r[4].AsNumber(), 2.5);
+  EXPECT_EQ(r[5].AsNumber(), 0.5);
+  EXPECT_NEAR(r[6].AsNumber(), 5.0, 1e-5);
+  EXPECT_EQ(r[7].AsInteger(), 0);
+  EXPECT_EQ(r[8].AsInteger(), 1);
+  EXPECT_EQ(r[9].AsString(), "skillLookPoint_1");
+  EXPECT_EQ(r[10].AsNumber(), 1.0);
+  EXPECT_TRUE(r[11].ToBool()) << "no \"point\" child, no camera point";
+  EXPECT_TRUE(r[12].ToBool());
+  EXPECT_EQ(r[13].AsString(), "wheel_collider_rear_left");
+  EXPECT_EQ(car->m_WheelMeshFrontLeft, car->m_WheelMeshRearRight);
+  EXPECT_TRUE(r[14].ToBool());
+  EXPECT_TRUE(r[15].ToBool());
+  EXPECT_NEAR(r[16].AsNumber(), 1.4, 1e-5);
+  EXPECT_TRUE(r[17].ToBool());
+  EXPECT_EQ(r[18].AsNumber(), 3.0) << "clamped into the lanes";
+}
+
 TEST_F(CarTest, ALeftLaneChangeRampsTheYawAndSnapsToTheLane) {
   CarController* car = MakeCar("car", {60, 1, -75});
   Steps(5);
@@ -374,8 +426,8 @@ TEST_F(CarTest, RecoveryPutsAFallenCarBackAndThePathPositionFollowsTheMainLoop) 
   const Vector3 road = car->path->Interpolate(idx, a, false);
   EXPECT_NEAR(car->GetTransform()->Position().y, road.y + 5.0f, 1e-4f);
   EXPECT_EQ(car->rb->Velocity(), Vector3::Zero());
-  EXPECT_EQ(Motor(car, 0), 0.0f);
-  EXPECT_EQ(Brake(car, 3), 0.0f);
+  EXPECT_EQ(Motor(car, CarController::FrontLeft), 0.0f);
+  EXPECT_EQ(Brake(car, CarController::RearRight), 0.0f);
 
   // On the main loop the path position counts along it, temporary splines or not.
   car->curSplineIndex = 1;
@@ -396,7 +448,7 @@ TEST_F(CarTest, BalancePushesOnlyInTheAirAndNotAtZeroForce) {
   Steps(1);
   car->Stop();
   car->GetTransform()->SetEulerAngles({45, 0, 0});
-  car->wheelIsAir = {true, true, true, true};
+  AllInTheAir(car, true);
   for (float force : {0.0f, 1.0f}) {
     car->keepBalanceWheelForce = force;
     car->rb->SetVelocity({});
@@ -417,7 +469,7 @@ TEST_F(CarTest, ARearWheelHangingInTheAirResetsTheCarUnlessAllFourTouchDown) {
   car->inputfrc = 0;  // it stands where it landed
   Steps(25);
   ASSERT_TRUE(car->RearWheelIsGround());
-  engine::WheelCollider* rear = car->m_WheelCollider[2].Get();
+  engine::WheelCollider* rear = car->m_WheelColliderRearLeft.Get();
   const float radius = rear->radius, travel = rear->suspensionDistance;
   auto lift = [&](bool up) {  // too short to reach past the body's box
     rear->radius = up ? 0.01f : radius;
@@ -425,7 +477,7 @@ TEST_F(CarTest, ARearWheelHangingInTheAirResetsTheCarUnlessAllFourTouchDown) {
   };
   lift(true);
   Steps(200);
-  ASSERT_TRUE(car->wheelIsAir[2]);
+  ASSERT_TRUE(car->RearLeftWheelIsAir);
   lift(false);
   Steps(10);
   ASSERT_FALSE(car->OneWheelIsAir());

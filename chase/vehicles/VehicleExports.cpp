@@ -30,37 +30,70 @@ void RegisterPerson() {
       .Field("IK_leftFootWeight", &P::IK_leftFootWeight);
 }
 
-// The vehicle interface both vehicles offer scripts.
+// The vehicle interface and the base's properties, as both vehicles offer them to scripts.
 template <class C>
 void VehicleInterface(engine::lua::Class<C>& c) {
+  using engine::lua::Out;
   c.template Base<engine::Behaviour>()
       .Method("Move", &C::Move)
       .Method("RoateCar", &C::RoateCar)
-      .Method("Immobilized", &C::Immobilized)
-      .Method("ForceSetSpeed", &C::ForceSetSpeed)
-      .Method("OpenNos", &C::OpenNos)
       .Method("ResetSpeedLimit", &C::ResetSpeedLimit)
       .Method("GetXOffset", &C::GetXOffset)
       .Method("SetXOffset", &C::SetXOffset)
+      .Method("ReSetPosition", &C::ReSetPosition)
+      .Method("Immobilized", &C::Immobilized)
+      .Method("ForceSetSpeed", &C::ForceSetSpeed)
+      .Method("UseNos", &C::UseNos)
+      .Method("UseBrakeNos", &C::UseBrakeNos)
+      .Method("OpenNos", &C::OpenNos)
       .Method("GetCurrentLane", &C::GetCurrentLane)
       .Method("GetDesiredLane", &C::GetDesiredLane)
-      .Method("GetPathPosition", [](C& v) {
-        float x = 0, y = 0;
-        v.GetPathPosition(x, y);
-        return std::make_tuple(x, y);
-      })
-      .Method("GetSize", [](C& v) {
-        float w = 0, l = 0, h = 0;
-        v.GetSize(w, l, h);
-        return std::make_tuple(w, l, h);
-      })
+      .Method("GetLaneOffset", &C::GetLaneOffset)
+      .Method("IsTurningLeft", &C::IsTurningLeft)
+      .Method("IsTurningRight", &C::IsTurningRight)
+      .Method("laneChangeInProgress", &C::laneChangeInProgress)
+      .Method("IsTrendTurningLeft", &C::IsTrendTurningLeft)
+      .Method("IsTrendTurningRight", &C::IsTrendTurningRight)
+      .Method("TrendLaneChangeInProgress", &C::TrendLaneChangeInProgress)
+      .Method("Hide", &C::Hide)
+      .Method("GetVehicleType", &C::GetVehicleType)
+      .Method("SetCameraShake", &C::SetCameraShake)
+      .Method("MuteEngineAudio", &C::MuteEngineAudio)
+      .Method("FrontWheelIsGround", &C::FrontWheelIsGround)
+      .Method("RearWheelIsGround", &C::RearWheelIsGround)
+      .Method("OneWheelIsGround", &C::OneWheelIsGround)
+      .Method("FrontWheelIsAir", &C::FrontWheelIsAir)
+      .Method("RearWheelIsAir", &C::RearWheelIsAir)
+      .Method("OneWheelIsAir", &C::OneWheelIsAir)
+      .Method("GetCurSpline", &C::GetCurSpline)
+      .Method("GetMainSpline", &C::GetMainSpline)
+      .Method("GetCurPathPoint", &C::GetCurPathPoint)
+      .Method("GetPathPointAlphaOffset", &C::GetPathPointAlphaOffset)
+      .Method("GetPathPosition", [](C& v, Out<float> x, Out<float> y) { v.GetPathPosition(*x, *y); })
+      .Method("GetPathLength", &C::GetPathLength)
+      .Method("GetSize",
+              [](C& v, Out<float> w, Out<float> l, Out<float> h) { v.GetSize(*w, *l, *h); })
+      .Method("GetBackCenterPosition",
+              [](C& v, Out<float> x, Out<float> y) { return v.GetBackCenterPosition(*x, *y); })
+      .Method("GetFrontCenterPosition",
+              [](C& v, Out<float> x, Out<float> y) { return v.GetFrontCenterPosition(*x, *y); })
+      .Method("DirectionIsRealRight", &C::DirectionIsRealRight)
+      .Method("CheckAlphaIsBig", &C::CheckAlphaIsBig)
+      .Method("ShakeCamera", &C::ShakeCamera)
       .Property("IsAI", &C::IsAI, &C::SetIsAI)
-      .Property("MaxSpeed", [](const C& v) { return v.maxSpeed; }, [](C& v, float x) { v.maxSpeed = x; })
-      .Property("MinSpeed", [](const C& v) { return v.minSpeed; }, [](C& v, float x) { v.minSpeed = x; })
+      .Property("GetAccelInput", &C::GetAccelInput)
+      .Property("NosMaxSpeed", &C::NosMaxSpeed, &C::SetNosMaxSpeed)
+      .Property("MinSpeed", &C::MinSpeed, &C::SetMinSpeed)
+      .Property("MaxSpeed", &C::MaxSpeed, &C::SetMaxSpeed)
       .Property("MidSpeed", &C::MidSpeed, &C::SetMidSpeed)
-      .Property("Speed", [](const C& v) { return v.speed; })
+      .Property("DirectionIsRight", &C::DirectionIsRight, &C::SetDirectionIsRight)
+      .Property("dirInt", &C::dirInt)
+      .Property("CurSplineIndex", &C::CurSplineIndex)
+      .Property("LastEnterLaneTime", &C::LastEnterLaneTime)
+      .Property("Mass", &C::Mass, &C::SetMass)
       .Property("currentSpeed", &C::currentSpeed)
-      .Property("CurSplineIndex", [](const C& v) { return v.curSplineIndex; })
+      .Property("Speed", &C::Speed)
+      .Property("RigidBodySpeed", &C::RigidBodySpeed)
       .Property("Revs", [](const C& v) { return v.Revs; })
       .Event("delegateOnTriggerEnter", &C::delegateOnTriggerEnter);
 }
@@ -102,12 +135,11 @@ void RegisterVehicleTypes() {
       .Field("downforce", &C::downforce)
       .Field("keepBalanceWheelForce", &C::keepBalanceWheelForce)
       .Field("totalLane", &C::totalLane)
-      .Field("backDamping", &C::backDamping);
-  const char* meshes[4] = {"m_WheelMeshFrontLeft", "m_WheelMeshFrontRight", "m_WheelMeshRearLeft", "m_WheelMeshRearRight"};
-  for (int i = 0; i < 4; ++i)
-    car.Property(
-        meshes[i], [i](const C& c) { return c.m_WheelMesh[static_cast<size_t>(i)]; },
-        [i](C& c, engine::Ref<engine::Transform> t) { c.m_WheelMesh[static_cast<size_t>(i)] = t; });
+      .Field("backDamping", &C::backDamping)
+      .Field("m_WheelMeshFrontLeft", &C::m_WheelMeshFrontLeft)
+      .Field("m_WheelMeshFrontRight", &C::m_WheelMeshFrontRight)
+      .Field("m_WheelMeshRearLeft", &C::m_WheelMeshRearLeft)
+      .Field("m_WheelMeshRearRight", &C::m_WheelMeshRearRight);
   ComponentType<CarBoom>(CarBoom::kTypeName)
       .Field("canBoom", &CarBoom::canBoom)
       .Field("cam", &CarBoom::cam)
@@ -165,6 +197,7 @@ void ExportVehicleTypes() {
   std::call_once(once, [] {
     using engine::lua::Class;
     using engine::lua::Enum;
+    using engine::lua::Out;
     Enum<VehicleType>("V07.VehicleType")
         .Value("Undefine", VehicleType::Undefine)
         .Value("Car", VehicleType::Car)
@@ -209,7 +242,42 @@ void ExportVehicleTypes() {
         .Method("Stop", &C::Stop)
         .Method("Sart", &C::Sart)
         .Method("GetTotalMoveSplineLen", &C::GetTotalMoveSplineLen)
+        .Method("GetSkillLookPoints", &C::GetSkillLookPoints)
+        .Method("GetSkillLookPointsSpeeds", &C::GetSkillLookPointsSpeeds)
+        .Method("GetCameraPoint", &C::GetCameraPoint)
+        .Method("GetEndCameraPathParentPoint", &C::GetEndCameraPathParentPoint)
         .Method("SetPathPositionByLen", &C::SetPathPositionByLen)
+        .Static("ConservationOfMomentum",
+                [](float mass1, float vel1, float mass2, float vel2, Out<float> vel1Out, Out<float> vel2Out) {
+                  C::ConservationOfMomentum(mass1, vel1, mass2, vel2, *vel1Out, *vel2Out);
+                })
+        .Method("SetAfterCrashSpeed", &C::SetAfterCrashSpeed)
+        .Property("BeginStart", [](const C& c) { return c.start; }, &C::SetBeginStart)
+        .Field("m_WheelColliderFrontLeft", &C::m_WheelColliderFrontLeft)
+        .Field("m_WheelColliderFrontRight", &C::m_WheelColliderFrontRight)
+        .Field("m_WheelColliderRearLeft", &C::m_WheelColliderRearLeft)
+        .Field("m_WheelColliderRearRight", &C::m_WheelColliderRearRight)
+        .Field("m_TransformWheelColliderFrontLeft", &C::m_TransformWheelColliderFrontLeft)
+        .Field("m_TransformWheelColliderFrontRight", &C::m_TransformWheelColliderFrontRight)
+        .Field("m_TransformWheelColliderRearLeft", &C::m_TransformWheelColliderRearLeft)
+        .Field("m_TransformWheelColliderRearRight", &C::m_TransformWheelColliderRearRight)
+        .Field("m_WheelMeshFrontLeft", &C::m_WheelMeshFrontLeft)
+        .Field("m_WheelMeshFrontRight", &C::m_WheelMeshFrontRight)
+        .Field("m_WheelMeshRearLeft", &C::m_WheelMeshRearLeft)
+        .Field("m_WheelMeshRearRight", &C::m_WheelMeshRearRight)
+        // a vector is three values, so a method: x, y, z
+        .Method("m_localPositionWheelFrontLeft", [](const C& c) { return c.m_localPositionWheelFrontLeft; })
+        .Method("m_localPositionWheelFrontRight", [](const C& c) { return c.m_localPositionWheelFrontRight; })
+        .Method("m_localPositionWheelRearLeft", [](const C& c) { return c.m_localPositionWheelRearLeft; })
+        .Method("m_localPositionWheelRearRight", [](const C& c) { return c.m_localPositionWheelRearRight; })
+        .Field("FrontLeftWheelIsAir", &C::FrontLeftWheelIsAir)
+        .Field("FrontRightWheelIsAir", &C::FrontRightWheelIsAir)
+        .Field("RearLeftWheelIsAir", &C::RearLeftWheelIsAir)
+        .Field("RearRightWheelIsAir", &C::RearRightWheelIsAir)
+        .Field("FrontLeftWheelIsAirFirstTime", &C::FrontLeftWheelIsAirFirstTime)
+        .Field("FrontRightWheelIsAirFirstTime", &C::FrontRightWheelIsAirFirstTime)
+        .Field("RearLeftWheelIsAirFirstTime", &C::RearLeftWheelIsAirFirstTime)
+        .Field("RearRightWheelIsAirFirstTime", &C::RearRightWheelIsAirFirstTime)
         .Event("delegateOnRearWheelIsGroundChange", &C::delegateOnRearWheelIsGroundChange)
         .Event("delegateOnWheelIsGroundChange", &C::delegateOnWheelIsGroundChange);
     using B = motoController;

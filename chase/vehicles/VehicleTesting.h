@@ -54,7 +54,7 @@ inline V07::CarController* MakeCar(const std::string& name, const engine::Vector
     engine::Transform* w = child(holder, names[i]);
     w->SetLocalPosition(places[i]);
     w->GetSceneObject()->AddComponent<engine::WheelCollider>()->radius = 0.4f;
-    car->m_WheelMesh[static_cast<size_t>(i)] = child(model, names[i]);
+    car->WheelMeshOf(static_cast<V07::CarController::Wheel>(i)) = child(model, names[i]);
   }
   car->path = path;
   return car;

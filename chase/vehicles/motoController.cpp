@@ -85,13 +85,7 @@ void motoController::Awake() {
 
 void motoController::Start() { Init(); }
 
-bool motoController::Init() {
-  if (!initSuccess || !path) return false;
-  xOffset = laneInfo.GetLaneCenter(currentLane);
-  desiredLane = currentLane;
-  InitPosition();
-  return true;
-}
+bool motoController::Init() { return InitOnPath(); }
 
 void motoController::SetConfig(engine::SceneObject* pathObj, int laneIndex) {
   path = pathObj ? pathObj->GetComponent<MulHermiteSpline>() : nullptr;
@@ -178,7 +172,7 @@ void motoController::DeveloperKeys() {
 }
 
 void motoController::FixedUpdate() {
-  if (!initSuccess || !pathInitSuccess || isStop || !rb) return;
+  if (!CanStep()) return;
   ApplyLocalPositionToVisuals(coll_frontWheel.Get(), mesh_frontWheel.Get());
   ApplyLocalPositionToVisuals(coll_rearWheel.Get(), mesh_rearWheel.Get());
   CalculateRevs();

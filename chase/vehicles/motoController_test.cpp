@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "chase/track/TrackTesting.h"
 #include "chase/vehicles/VehicleExports.h"
@@ -251,6 +252,30 @@ TEST_F(BikeTest, DeveloperKeysNeedTheEditor) {
   EXPECT_EQ(b->GetAccelInput(), 1.0f);
   engine::Input::SetKey(engine::KeyCode::RightArrow, false);
   engine::Application::SetIsEditor(false);
+}
+
+TEST_F(BikeTest, VehiclesWithoutAPathWaitQuietlyForOne) {
+  V07::CarController* car = vehicles::testing::MakeCar("pathless_car", {60, 1, -70}, nullptr);
+  motoController* bike = vehicles::testing::MakeBike("pathless_bike", {50, 1, -70}, nullptr);
+  const std::vector<V07::AVehicleController*> vehicles = {car, bike};
+  auto errors = [&] { return CountLogged(engine::LogType::Error) + CountLogged(engine::LogType::Exception); };
+  for (auto* v : vehicles) v->GetSceneObject()->SetActive(true);
+  Steps(50);
+  EXPECT_EQ(errors(), 0u);
+  for (auto* v : vehicles) {
+    EXPECT_FALSE(v->pathInitSuccess) << v->Name();
+    EXPECT_FALSE(v->Init()) << v->Name();
+  }
+  CarPathInfo info;
+  info.path = track;
+  car->SetConfig(info);
+  bike->SetConfig(track, 1);
+  Steps(5);
+  for (auto* v : vehicles) {
+    EXPECT_TRUE(v->pathInitSuccess) << v->Name();
+    EXPECT_NE(v->totalMoveSplineLen, 0.0f) << v->Name() << " steps on the path it was given";
+  }
+  EXPECT_EQ(errors(), 0u);
 }
 
 TEST_F(BikeTest, ScriptsConfigureTheBike) {
