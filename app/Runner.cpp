@@ -26,6 +26,7 @@
 #include "engine/threads/ThreadPool.h"
 #include "engine/video/VideoPlayer.h"
 #include "engine/runtime/Engine.h"
+#include "engine/runtime/FrameTimes.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/Player.h"
 #include "engine/runtime/Routine.h"
@@ -269,8 +270,11 @@ int Run(const RunnerOptions& options) {
     if (actFrame > 0) traceActs(actFrame);
     ++actFrame;
   });
+  engine::FrameTimes frameTimes;
+  if (options.slowFrames > 0) frameTimes.Start();
   engine::Player player;
   long frames = player.Run(options.frameLimit, !engineOptions.manualClock, options.frameRate);
+  frameTimes.Stop();
   engine::Player::RemoveHook(labelHook);
   engine::Player::RemoveHook(mapHook);
   engine::Player::RemoveHook(guiHook);
@@ -279,6 +283,9 @@ int Run(const RunnerOptions& options) {
   KXW::Act::ActTrace::Enabled = false;
   if (mapFrame > 0) traceMap(mapFrame, true);
   engine::Log::Info("kxw: " + std::to_string(frames) + " frames");
+  if (options.slowFrames > 0)
+    engine::Log::Info("kxw: slowest frames: " +
+                      engine::FrameTimes::Describe(frameTimes.Slowest(static_cast<size_t>(options.slowFrames))));
   mapViewer->Close();
   // The scripts' registrations with engine and map objects end before static destruction frees those.
   LuaHost::Close();

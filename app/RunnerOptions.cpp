@@ -42,6 +42,7 @@ std::string UsageText() {
          "  --act-trace       log, each frame, the act sets started, moved, cancelled or ended and the acts made or ended\n"
          "  --map-png DIR     write top-down pictures of the loaded map and of its overlays every 30 frames and at the last\n"
          "  --gui-log N       print the debug GUI's controls (the developer overlay) every N frames\n"
+         "  --slow-frames N   at the end, log the N frames that took the most main-thread time\n"
          "  --entrance URL    the entrance service of every environment (e.g. a loopback backend)\n"
          "  --ca-file FILE    CA certificates (PEM) that TLS peers must chain to (default: the system's)\n"
          "  --map-host H:P=T:Q  connect to T:Q for host H port P; TLS still checks H (repeatable)\n"
@@ -127,6 +128,9 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Ru
     } else if (a == "--gui-log") {
       if (!value(v) || !ParseLong(v, n) || n <= 0) return "--gui-log needs a frame count of 1 or more";
       out.guiLogEvery = n;
+    } else if (a == "--slow-frames") {
+      if (!value(v) || !ParseLong(v, n) || n <= 0) return "--slow-frames needs a count of 1 or more";
+      out.slowFrames = n;
     } else if (a == "--log-level") {
       if (!value(v) || !ParseLong(v, n) || n < 0 || n > 4) return "--log-level needs a level from 0 to 4";
       out.logLevel = static_cast<int>(n);

@@ -17,6 +17,7 @@ struct RunnerOptions {
   bool mapTrace = false;      // log the facade's layers whose visible objects changed, each frame
   long guiLogEvery = 0;       // print the debug GUI's controls every N frames; 0: never
   bool actTrace = false;      // log the act sets and acts started, moved, cancelled and ended, each frame
+  long slowFrames = 0;        // at the end, log the N frames that took the most time; 0: none
   std::string entranceUrl;    // the entrance service of every environment; empty: the build's
   std::string caFile;         // the CA bundle TLS peers must chain to; empty: the system store
   struct HostMapping {

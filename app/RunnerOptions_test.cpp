@@ -15,7 +15,7 @@ TEST(RunnerOptionsTest, DefaultsAndValues) {
   RunnerOptions p;
   ASSERT_FALSE(ParseOptions({"--package", "pkg", "--data", "/tmp/d", "--link", "env=dev", "--frames", "10",
                              "--fps", "60", "--log-level", "0", "--input", "taps.json", "--device", "phone.json", "--editor",
-                             "--gui-log", "30", "--act-trace"},
+                             "--gui-log", "30", "--act-trace", "--slow-frames", "5"},
                             p));
   EXPECT_EQ(p.packageDir, "pkg");
   EXPECT_EQ(p.dataDir, "/tmp/d");
@@ -30,6 +30,8 @@ TEST(RunnerOptionsTest, DefaultsAndValues) {
   EXPECT_EQ(p.guiLogEvery, 30);
   EXPECT_EQ(o.guiLogEvery, 0);
   EXPECT_TRUE(p.actTrace);
+  EXPECT_EQ(p.slowFrames, 5);
+  EXPECT_EQ(o.slowFrames, 0);
   EXPECT_FALSE(o.actTrace);
   EXPECT_EQ(o.network, 2);
   EXPECT_EQ(o.entranceUrl, "");
@@ -46,7 +48,7 @@ TEST(RunnerOptionsTest, BadOptionsAreErrors) {
   const std::vector<std::vector<std::string>> bad = {
       {"--frames"}, {"--frames", "x"}, {"--frames", "-2"}, {"--fps", "0"}, {"--log-level", "9"}, {"--input"}, {"--device"}, {"--nope"},
       {"--network"}, {"--network", "5g"}, {"--entrance"}, {"--entrance", ""},
-      {"--gui-log", "0"}, {"--gui-log"}};
+      {"--gui-log", "0"}, {"--gui-log"}, {"--slow-frames", "0"}, {"--slow-frames"}};
   for (const auto& args : bad) {
     RunnerOptions o;
     EXPECT_TRUE(ParseOptions(args, o).has_value()) << args[0];

@@ -7,10 +7,13 @@
 // ratio = our time / Detour's, and the route length in x-z against Detour's
 // (mean and worst ratio). Locating a point: our quad tree, findNearestPoly and
 // a brute-force scan, with the candidates (CheckCount) and tests (FindCount)
-// per query.
+// per query. The size sweep (3k to 32k triangles) pairs each of ours with
+// Detour's: locating, short searches (the end within 30 units) and long ones.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
+#include <map>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -22,8 +25,21 @@ namespace {
 using engine::Vector3;
 using navtest::RecastScene;
 
+// Ground size and obstacle count for about this many triangles (about 4.7 per
+// obstacle at a fixed density); the two original meshes as they were.
+float SideFor(int triangles) {
+  if (triangles == 6000) return 355.0f;
+  if (triangles == 32000) return 800.0f;
+  return static_cast<float>(std::sqrt(triangles / 4.7 / 0.0103));
+}
+int ObstaclesFor(int triangles) {
+  if (triangles == 6000) return 1250;
+  if (triangles == 32000) return 7000;
+  return static_cast<int>(triangles / 4.7);
+}
+
 struct Pairs {
-  explicit Pairs(int triangles) : scene(triangles > 10000 ? 800.0f : 355.0f, triangles > 10000 ? 7000 : 1250, 7) {
+  explicit Pairs(int triangles) : scene(SideFor(triangles), ObstaclesFor(triangles), 7) {
     std::mt19937 rng(99);
     std::uniform_real_distribution<float> offset(-30, 30);
     while (pairs.size() < 1000) {
@@ -58,11 +74,14 @@ struct Pairs {
 };
 
 Pairs& PairsOf(int64_t triangles) {
-  static Pairs* small = nullptr;
-  static Pairs* large = nullptr;
-  Pairs*& p = triangles > 10000 ? large : small;
+  static std::map<int64_t, Pairs*> made;
+  Pairs*& p = made[triangles];
   if (!p) p = new Pairs(static_cast<int>(triangles));
   return *p;
+}
+
+void Sweep(benchmark::internal::Benchmark* b) {
+  for (int t : {3000, 6000, 12000, 24000, 32000}) b->Arg(t);
 }
 
 void Describe(benchmark::State& state, Pairs& p) {
@@ -91,6 +110,28 @@ void BM_DetourFindPath(benchmark::State& state) {
 }
 BENCHMARK(BM_DetourFindPath)->Arg(6000)->Arg(32000);
 
+// Pairs alternate: even ones short (the end within 30 units), odd ones long.
+template <bool kShort, bool kOurs>
+void SearchOf(benchmark::State& state) {
+  Pairs& p = PairsOf(state.range(0));
+  size_t i = kShort ? 0 : 1;
+  for (auto _ : state) {
+    const auto& [s, e] = p.pairs[i % p.pairs.size()];
+    i += 2;
+    if constexpr (kOurs) benchmark::DoNotOptimize(p.scene.Mesh().FindPath(s, e));
+    else benchmark::DoNotOptimize(p.scene.Find(s, e));
+  }
+  Describe(state, p);
+}
+void BM_NavFindPathShort(benchmark::State& state) { SearchOf<true, true>(state); }
+void BM_DetourFindPathShort(benchmark::State& state) { SearchOf<true, false>(state); }
+void BM_NavFindPathLong(benchmark::State& state) { SearchOf<false, true>(state); }
+void BM_DetourFindPathLong(benchmark::State& state) { SearchOf<false, false>(state); }
+BENCHMARK(BM_NavFindPathShort)->Apply(Sweep);
+BENCHMARK(BM_DetourFindPathShort)->Apply(Sweep);
+BENCHMARK(BM_NavFindPathLong)->Apply(Sweep);
+BENCHMARK(BM_DetourFindPathLong)->Apply(Sweep);
+
 // Both over all pairs per iteration; ratio = ours / Detour's.
 void BM_FindPathRatio(benchmark::State& state) {
   Pairs& p = PairsOf(state.range(0));
@@ -112,7 +153,7 @@ void BM_FindPathRatio(benchmark::State& state) {
   state.counters["connected"] = p.connected;
   state.counters["disagree"] = p.disagreements;
 }
-BENCHMARK(BM_FindPathRatio)->Arg(6000)->Arg(32000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindPathRatio)->Apply(Sweep)->Unit(benchmark::kMillisecond);
 
 void BM_NavLocate(benchmark::State& state) {
   Pairs& p = PairsOf(state.range(0));
@@ -127,7 +168,7 @@ void BM_NavLocate(benchmark::State& state) {
   state.counters["CheckCount"] = static_cast<double>(static_cast<uint32_t>(PathMgr::CheckCount)) / n;
   state.counters["FindCount"] = static_cast<double>(static_cast<uint32_t>(PathMgr::FindCount)) / n;
 }
-BENCHMARK(BM_NavLocate)->Arg(6000)->Arg(32000);
+BENCHMARK(BM_NavLocate)->Apply(Sweep);
 
 void BM_DetourLocate(benchmark::State& state) {
   Pairs& p = PairsOf(state.range(0));
@@ -143,7 +184,7 @@ void BM_DetourLocate(benchmark::State& state) {
   }
   Describe(state, p);
 }
-BENCHMARK(BM_DetourLocate)->Arg(6000)->Arg(32000);
+BENCHMARK(BM_DetourLocate)->Apply(Sweep);
 
 void BM_BruteLocate(benchmark::State& state) {
   Pairs& p = PairsOf(state.range(0));

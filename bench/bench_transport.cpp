@@ -54,7 +54,7 @@ void BM_CounterMode(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(n));
 }
-BENCHMARK(BM_CounterMode)->Arg(64)->Arg(16 * 1024);
+BENCHMARK(BM_CounterMode)->RangeMultiplier(4)->Range(64, 64 << 10);
 
 void BM_OpenSslAes128Ctr(benchmark::State& state) {
   const size_t n = static_cast<size_t>(state.range(0));
@@ -70,21 +70,21 @@ void BM_OpenSslAes128Ctr(benchmark::State& state) {
   EVP_CIPHER_CTX_free(ctx);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(n));
 }
-BENCHMARK(BM_OpenSslAes128Ctr)->Arg(64)->Arg(16 * 1024);
+BENCHMARK(BM_OpenSslAes128Ctr)->RangeMultiplier(4)->Range(64, 64 << 10);
 
 void BM_Crc(benchmark::State& state) {
   const Bytes data = Random(static_cast<size_t>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(Crypto::Crc::Crc32(data.data(), data.size()));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
-BENCHMARK(BM_Crc)->Arg(64)->Arg(16 * 1024);
+BENCHMARK(BM_Crc)->RangeMultiplier(4)->Range(64, 64 << 10);
 
 void BM_ZlibCrc32(benchmark::State& state) {
   const Bytes data = Random(static_cast<size_t>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(::crc32(0L, data.data(), static_cast<uInt>(data.size())));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
-BENCHMARK(BM_ZlibCrc32)->Arg(64)->Arg(16 * 1024);
+BENCHMARK(BM_ZlibCrc32)->RangeMultiplier(4)->Range(64, 64 << 10);
 
 void BM_ZLibZip(benchmark::State& state) {
   const Bytes data = Compressible(64 * 1024);

@@ -217,10 +217,11 @@ void HermiteSpline::CalcAllCurveLength() {
   float cur = curveLength[0];
   int index = 0;
   float before = 0.0f;
-  Vector3 direction;
+  // Positions only, each curve's nodes looked up once.
+  CurveCache cache;
   for (int k = 0; k < kTableSize - 1; ++k) {
     float length = total * (static_cast<float>(k) * 0.00001f);
-    GetPointByLength(interPoint[static_cast<size_t>(k)], direction, length, cur, index, before);
+    WalkToLength(interPoint[static_cast<size_t>(k)], nullptr, length, cur, index, before, &cache);
   }
   interPoint[kTableSize - 1] = interPoint[0];
 }
@@ -243,8 +244,16 @@ Vector3 HermiteSpline::NoLengths(Vector3& direction) const {
 
 bool HermiteSpline::GetPointByLength(Vector3& point, Vector3& direction, float& totalMoveLength,
                                      float& curCurveLength, int& curCurveIndex, float& beforeCurveTotalLength) {
+  return WalkToLength(point, &direction, totalMoveLength, curCurveLength, curCurveIndex, beforeCurveTotalLength,
+                      nullptr);
+}
+
+bool HermiteSpline::WalkToLength(Vector3& point, Vector3* direction, float& totalMoveLength, float& curCurveLength,
+                                 int& curCurveIndex, float& beforeCurveTotalLength, CurveCache* cache) {
   if (!HasLengths()) {
-    point = NoLengths(direction);
+    Vector3 d;
+    point = NoLengths(d);
+    if (direction) *direction = d;
     return true;
   }
   const int count = GetCurveCount();
@@ -282,12 +291,18 @@ bool HermiteSpline::GetPointByLength(Vector3& point, Vector3& direction, float& 
     // A curve of no length (coincident control points) is evaluated at its start.
     t = length > 0.0f ? (totalMoveLength - beforeCurveTotalLength) / length : 0.0f;
   }
-  NodeRef p0, p1, p2, p3;
-  CurveNodes(curve, p0, p1, p2, p3);
+  CurveCache local;
+  CurveCache& c = cache ? *cache : local;
+  if (c.curve != curve) {
+    CurveNodes(curve, c.p0, c.p1, c.p2, c.p3);
+    c.curve = curve;
+  }
   const bool isEnd = !loop && curve == GetPointCount() - 1;
-  point = EvaluateWith(p0, p1, p2, p3, t, isEnd, false);
-  const Vector3 d = EvaluateWith(p0, p1, p2, p3, t, isEnd, true);
-  direction = tempSpline ? d : d.Normalized();
+  point = EvaluateWith(c.p0, c.p1, c.p2, c.p3, t, isEnd, false);
+  if (direction) {
+    const Vector3 d = EvaluateWith(c.p0, c.p1, c.p2, c.p3, t, isEnd, true);
+    *direction = tempSpline ? d : d.Normalized();
+  }
   return true;
 }
 

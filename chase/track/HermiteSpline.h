@@ -124,6 +124,14 @@ class HermiteSpline : public engine::Behaviour {
   bool HasLengths() const;
 
  private:
+  // The control points of the curve last evaluated, for walks that stay on one curve for many points.
+  struct CurveCache {
+    int curve = -1;
+    NodeRef p0, p1, p2, p3;
+  };
+  // GetPointByLength's walk; the direction only when asked for, the nodes from the cache when given.
+  bool WalkToLength(Vector3& point, Vector3* direction, float& totalMoveLength, float& curCurveLength,
+                    int& curCurveIndex, float& beforeCurveTotalLength, CurveCache* cache);
   void GetNeighbours(const std::vector<NodeRef>& list, int i, NodeRef& p0, NodeRef& p1, NodeRef& p2, NodeRef& p3,
                      const char* what);
   // The four nodes that shape curve i (a temporary spline: its two entries).

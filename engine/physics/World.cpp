@@ -81,6 +81,30 @@ bool Accept(const Collider* c, int mask, bool hitTriggers) {
   return hitTriggers || !c->IsTrigger();
 }
 
+// A static mesh's tree is made when something first looks into it: a mesh
+// that changes every frame (the fog over the view) costs its copy, not a tree,
+// until a body's box or a ray reaches it. Bullet walks the tree through
+// processAllTriangles, rays through performRaycast: rays build it first
+// (BuildTreeOf from their needsCollision).
+class LazyMeshShape final : public btBvhTriangleMeshShape {
+ public:
+  explicit LazyMeshShape(btStridingMeshInterface* mesh) : btBvhTriangleMeshShape(mesh, true, false) {}
+  void Build() const {
+    auto* self = const_cast<LazyMeshShape*>(this);  // Bullet's accessor is not const
+    if (!self->getOptimizedBvh()) self->buildOptimizedBvh();
+  }
+  void processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin,
+                           const btVector3& aabbMax) const override {
+    Build();
+    btBvhTriangleMeshShape::processAllTriangles(callback, aabbMin, aabbMax);
+  }
+};
+
+void BuildTreeOf(const btBroadphaseProxy* proxy) {
+  const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+  if (auto* lazy = dynamic_cast<const LazyMeshShape*>(o->getCollisionShape())) lazy->Build();
+}
+
 // A wrapper, or the nearest of its parents, whose shape is a collider's (a
 // triangle of a mesh reports its mesh, a compound child itself).
 Collider* ColliderOfWrapper(const btCollisionObjectWrapper* w) {
@@ -297,6 +321,7 @@ void World::BuildShape(Collider* c) {
   e.shape.reset();
   e.triangles.reset();
   e.shapeDirty = false;
+  e.hull = false;
   const Transform* t = c->GetTransform();
   if (!t) return;
   e.scale = t->LossyScale();
@@ -335,6 +360,7 @@ void World::BuildShape(Collider* c) {
       hull->recalcLocalAabb();
       hull->setMargin(0.01f);
       shape = std::move(hull);
+      e.hull = true;
     } else {
       e.triangles = std::make_unique<btTriangleMesh>(true, false);
       const auto& v = mesh->vertices;
@@ -343,7 +369,7 @@ void World::BuildShape(Collider* c) {
         e.triangles->addTriangle(Bt(Vector3::Scale(v[static_cast<size_t>(tri[i])], e.scale)),
                                  Bt(Vector3::Scale(v[static_cast<size_t>(tri[i + 1])], e.scale)),
                                  Bt(Vector3::Scale(v[static_cast<size_t>(tri[i + 2])], e.scale)), false);
-      shape = std::make_unique<btBvhTriangleMeshShape>(e.triangles.get(), true);
+      shape = std::make_unique<LazyMeshShape>(e.triangles.get());
     }
   }
   if (shape) shape->setUserPointer(c);
@@ -370,8 +396,12 @@ void World::Home(Collider* c) {
   Rigidbody* body = FindBody(c);
   e.attached = body;
   if (dynamic_cast<WheelCollider*>(c)) return;
-  // A mesh's shape depends on its home (triangles static, a hull on a body).
-  if (e.shapeDirty || dynamic_cast<MeshCollider*>(c)) BuildShape(c);
+  // A mesh's shape depends on its home (triangles static, a hull on a body):
+  // made again when that or its scale changed, not on every move between homes.
+  bool rebuild = e.shapeDirty;
+  if (!rebuild && dynamic_cast<MeshCollider*>(c))
+    rebuild = !e.shape || e.hull != (body && !c->IsTrigger()) || !SameScale(e.scale, c->GetTransform()->LossyScale());
+  if (rebuild) BuildShape(c);
   if (!e.shape) return;
   e.stamp = c->GetTransform()->ChangeStamp();
   if (body && !c->IsTrigger()) {
@@ -672,7 +702,10 @@ struct WheelRay : btCollisionWorld::RayResultCallback {
   const Rigidbody* own = nullptr;
   Collider* hit = nullptr;
   btVector3 normal;
-  bool needsCollision(btBroadphaseProxy*) const override { return true; }
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    BuildTreeOf(proxy);
+    return true;
+  }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
     const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
     Collider* c = World::ColliderOf(r.m_collisionObject, child);
@@ -915,7 +948,10 @@ struct QueryRay : btCollisionWorld::RayResultCallback {
     btVector3 normal;
   };
   std::vector<Found> found;
-  bool needsCollision(btBroadphaseProxy*) const override { return true; }
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    BuildTreeOf(proxy);
+    return true;
+  }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
     const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
     Collider* c = World::ColliderOf(r.m_collisionObject, child);

@@ -38,6 +38,7 @@ struct ColliderEntry {
   bool objectInWorld = false;
   std::unique_ptr<btTriangleMesh> triangles;
   std::unique_ptr<btCollisionShape> shape;
+  bool hull = false;  // a mesh's shape made as a convex hull (on a body)
   std::unique_ptr<btCollisionObject> object;
   uint64_t stamp = 0;
   Vector3 scale = Vector3::One();

@@ -1,11 +1,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <string>
 #include <vector>
 
 #include "engine/runtime/Application.h"
 #include "engine/runtime/Debug.h"
+#include "engine/runtime/FrameTimes.h"
 #include "engine/runtime/EngineTesting.h"
 #include "engine/runtime/RoutineRunner.h"
 #include "engine/runtime/Time.h"
@@ -134,6 +137,32 @@ TEST_F(PlayerTest, RunStepsTheClockAtTheFrameRateUntilQuit) {
   EXPECT_EQ(player.Run(-1, false, 30), 15);  // quits in the fifteenth frame
   EXPECT_NEAR(Time::GameTime(), 1.25f, 1e-6f);
   EXPECT_EQ(q->quits, 2);
+}
+
+TEST_F(PlayerTest, FrameTimesNameTheFrameThatWorkedLongest) {
+  // Frame 3 spins until the thread has used 5 ms of processor time; the others do nothing.
+  class Busy : public Behaviour {
+   public:
+    void Update() override {
+      if (Time::FrameCount() != 3) return;
+      timespec t{};
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+      const double until = static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9 + 0.005;
+      do clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+      while (static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9 < until);
+    }
+  };
+  SceneObject::Create("busy")->AddComponent<Busy>();
+  FrameTimes times;
+  times.Start();
+  EXPECT_EQ(player.Run(6, false, 30), 6);
+  times.Stop();
+  const auto slowest = times.Slowest(10);
+  ASSERT_EQ(slowest.size(), 6u);  // every frame, the last closed by Stop
+  EXPECT_EQ(slowest[0].number, 3);
+  EXPECT_GE(slowest[0].cpuMs, 5.0);
+  EXPECT_GE(slowest[0].wallMs, slowest[0].cpuMs * 0.99);
+  EXPECT_EQ(FrameTimes::Describe({{66, 93.14, 88.0}, {7, 1.0, 0.26}}), "#66 93.1 ms (cpu 88.0), #7 1.0 ms (cpu 0.3)");
 }
 
 TEST_F(PlayerTest, DebugLinesLastTheirFrameOrTheirDuration) {

@@ -1,9 +1,10 @@
 #pragma once
-// AES in counter mode, built on AES-ECB: one continuous keystream from a
-// 128-bit big-endian counter that starts at the given value.
+// AES in counter mode: one continuous keystream from a 128-bit big-endian
+// counter that starts at the given value (each keystream block is the AES-ECB
+// image of the counter). OpenSSL's own counter mode makes it: the same blocks,
+// without writing the counters out and reading them back.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "net/transport/TransportError.h"
 
@@ -16,16 +17,6 @@ class Aes {
  public:
   static constexpr int kBlockSizeBits = 128;
   int BlockSize() const { return kBlockSizeBits; }
-};
-
-// The vector code behind the keystream: chosen at start-up as the widest the
-// processor has; tests select each in turn.
-class CounterModeKernel {
- public:
-  enum class Kind { Portable, Avx2, Avx512 };
-  static bool Supported(Kind kind);
-  static Kind Best();
-  static void Select(Kind kind);
 };
 
 class CounterModeCryptoTransform {
@@ -51,18 +42,10 @@ class CounterModeCryptoTransform {
   void Dispose() {}
 
  private:
-  // Writes the next `blocks` counter values to dst and encrypts them there.
-  void NextBlocks(uint8_t* dst, size_t blocks);
-  void Reserve(size_t blocks);
-
   const Aes* _symmetricAlgorithm;
+  // Keyed with the key and the initial counter; it holds the current counter
+  // and the unused bytes of the last keystream block.
   EVP_CIPHER_CTX* _counterEncryptor = nullptr;
-  uint64_t m_CounterHi = 0;  // the 128-bit counter, most significant half
-  uint64_t m_CounterLo = 0;
-  uint8_t _xorMask[16] = {};  // keystream bytes not yet used: _xorMask[m_MaskPos..16)
-  size_t m_MaskPos = 16;
-  std::unique_ptr<uint8_t[]> m_Scratch;  // keystream blocks when the output cannot hold them
-  size_t m_Capacity = 0;                 // blocks in m_Scratch
 };
 
 }  // namespace Crypto

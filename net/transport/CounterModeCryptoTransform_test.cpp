@@ -13,15 +13,25 @@ using Crypto::AesEncryptor;
 using Crypto::CounterModeCryptoTransform;
 using Net::Bytes;
 
-// OpenSSL's own counter mode: the oracle.
-Bytes OpenSslCtr(const Bytes& key, const Bytes& counter, const Bytes& data) {
-  const EVP_CIPHER* cipher = key.size() == 16 ? EVP_aes_128_ctr() : key.size() == 24 ? EVP_aes_192_ctr() : EVP_aes_256_ctr();
+// The keystream as written out: each block the ECB image of the counter, which
+// counts as one 128-bit big-endian number and wraps from all 0xFF to zero.
+Bytes ReferenceCtr(const Bytes& key, Bytes counter, const Bytes& data) {
+  const EVP_CIPHER* cipher = key.size() == 16 ? EVP_aes_128_ecb() : key.size() == 24 ? EVP_aes_192_ecb() : EVP_aes_256_ecb();
+  const size_t blocks = (data.size() + 15) / 16;
+  Bytes stream(blocks * 16);
+  for (size_t b = 0; b < blocks; ++b) {
+    std::copy(counter.begin(), counter.end(), stream.begin() + static_cast<std::ptrdiff_t>(b * 16));
+    for (int i = 15; i >= 0 && ++counter[static_cast<size_t>(i)] == 0; --i) {
+    }
+  }
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-  EVP_EncryptInit_ex(ctx, cipher, nullptr, key.data(), counter.data());
-  Bytes out(data.size());
+  EVP_EncryptInit_ex(ctx, cipher, nullptr, key.data(), nullptr);
+  EVP_CIPHER_CTX_set_padding(ctx, 0);
   int n = 0;
-  EVP_EncryptUpdate(ctx, out.data(), &n, data.data(), static_cast<int>(data.size()));
+  EVP_EncryptUpdate(ctx, stream.data(), &n, stream.data(), static_cast<int>(stream.size()));
   EVP_CIPHER_CTX_free(ctx);
+  Bytes out(data.size());
+  for (size_t i = 0; i < data.size(); ++i) out[i] = data[i] ^ stream[i];
   return out;
 }
 
@@ -38,16 +48,7 @@ Bytes OpenSslEcb(const Bytes& key, const Bytes& block) {
 
 Bytes Filled(uint8_t v, size_t n = 16) { return Bytes(n, v); }
 
-class CounterModeKernels : public ::testing::TestWithParam<Crypto::CounterModeKernel::Kind> {
- protected:
-  void SetUp() override {
-    if (!Crypto::CounterModeKernel::Supported(GetParam())) GTEST_SKIP() << "not on this processor";
-    Crypto::CounterModeKernel::Select(GetParam());
-  }
-  void TearDown() override { Crypto::CounterModeKernel::Select(Crypto::CounterModeKernel::Best()); }
-};
-
-TEST_P(CounterModeKernels, MatchOpenSslCtrOverRandomSplitsAndCounterCarries) {
+TEST(CounterMode, MatchesTheKeystreamOverRandomSplitsAndCounterCarries) {
   std::mt19937 rng(11);
   Bytes endsInFF = Net::TestUtil::RandomBytes(rng, 16);
   endsInFF[15] = 0xFF;
@@ -63,13 +64,13 @@ TEST_P(CounterModeKernels, MatchOpenSslCtrOverRandomSplitsAndCounterCarries) {
     for (const Bytes& counter : counters) {
       for (bool inPlace : {false, true}) {
         const Bytes key = Net::TestUtil::RandomBytes(rng, keySize);
-        const Bytes expected = OpenSslCtr(key, counter, data);
+        const Bytes expected = ReferenceCtr(key, counter, data);
         Crypto::Aes aes;
         CounterModeCryptoTransform ctr(&aes, &key, &counter);
         Bytes got = inPlace ? data : Bytes(data.size());
         size_t pos = 0;
         while (pos < data.size()) {
-          // Pieces from empty to beyond one scratch chunk.
+          // Pieces from empty to many blocks, most not block-aligned.
           const size_t piece = std::min<size_t>(data.size() - pos, rng() % 3 == 0 ? rng() % 70'000 : rng() % 40);
           const int at = static_cast<int>(pos), n = static_cast<int>(piece);
           EXPECT_EQ(inPlace ? ctr.TransformBlock(got, at, n, got, at) : ctr.TransformBlock(data, at, n, got, at), n);
@@ -80,11 +81,6 @@ TEST_P(CounterModeKernels, MatchOpenSslCtrOverRandomSplitsAndCounterCarries) {
     }
   }
 }
-
-INSTANTIATE_TEST_SUITE_P(Each, CounterModeKernels,
-                         ::testing::Values(Crypto::CounterModeKernel::Kind::Portable,
-                                           Crypto::CounterModeKernel::Kind::Avx2,
-                                           Crypto::CounterModeKernel::Kind::Avx512));
 
 TEST(CounterMode, KeystreamBlocksAreEcbOfTheCounterAndItsIncrements) {
   const Bytes key(16, 0x2B);

@@ -1,5 +1,8 @@
 #include "net/transport/Crc.h"
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <stdexcept>
@@ -23,11 +26,25 @@ constexpr std::array<std::array<uint32_t, 256>, 8> MakeTables() {
 
 constexpr auto kTables = MakeTables();
 
+constexpr size_t kZlibFrom = 512;
+
 }  // namespace
 
 const std::array<uint32_t, 256> Crc::crcTable = kTables[0];
 
 uint32_t Crc::Crc32(const uint8_t* p, size_t len) {
+  // zlib's CRC is this one; past a few cache lines its folding is faster, below
+  // that its set-up costs more than the tables here.
+  if (len >= kZlibFrom) {
+    uLong crc = ::crc32(0L, Z_NULL, 0);
+    while (len > 0) {
+      const size_t take = std::min<size_t>(len, 1u << 30);
+      crc = ::crc32(crc, p, static_cast<uInt>(take));
+      p += take;
+      len -= take;
+    }
+    return static_cast<uint32_t>(crc);
+  }
   uint32_t crc = 0xFFFFFFFFu;
   while (len >= 8) {
     uint32_t lo, hi;

@@ -44,17 +44,37 @@ int PathMgr::CommonVecCnt(const Triangle& t, const Triangle& other) {
 
 std::optional<PathMgr::Triangle> PathMgr::GetIndex(const Vector3& v) {
   if (quadTree.nodes.empty()) return std::nullopt;
+  // The per-node grids only for a mesh whose fields are whole: they index by them.
+  if (!locator_.BuiltFor(*this)) locator_.Build(*this, CheckStructure(false).empty());
   // The candidates are the triangles stored along one path down the tree, the
   // root's first; all of them count as checked, the tests stop at the first hit.
+  // A node's grid leaves out only triangles that cannot hold v, so the tests
+  // counted are those up to the first hit in the node's order.
   size_t candidates = 0, tests = 0;
   int found = -1;
   int idx = 0;
   for (;;) {
     const QuadTreeNode& n = quadTree.nodes[static_cast<size_t>(idx)];
     candidates += n.objects.size();
-    for (size_t k = 0; found < 0 && k < n.objects.size(); ++k) {
-      ++tests;
-      if (PointIn(Tria(n.objects[k]), v)) found = n.objects[k];
+    if (found < 0) {
+      size_t count = 0;
+      const int32_t* some = locator_.Candidates(idx, v, count);
+      if (some) {
+        tests += n.objects.size();
+        for (size_t k = 0; k < count; ++k) {
+          const int32_t at = some[k];
+          if (PointIn(Tria(n.objects[static_cast<size_t>(at)]), v)) {
+            found = n.objects[static_cast<size_t>(at)];
+            tests -= n.objects.size() - static_cast<size_t>(at) - 1;
+            break;
+          }
+        }
+      } else {
+        for (size_t k = 0; found < 0 && k < n.objects.size(); ++k) {
+          ++tests;
+          if (PointIn(Tria(n.objects[k]), v)) found = n.objects[k];
+        }
+      }
     }
     const int child = quadTree.GetIndex(n, v);
     if (child < 0) break;
@@ -394,11 +414,13 @@ std::string PathMgr::CheckStructure(bool asStored) const {
 
 void PathMgr::SetVertices(std::vector<Vector3> v) {
   vertices = std::move(v);
+  locator_.Clear();
   checked_ = Checked::No;
 }
 
 void PathMgr::SetTriangles(std::vector<Triangle> t) {
   triangles = std::move(t);
+  locator_.Clear();
   checked_ = Checked::No;
 }
 
@@ -411,6 +433,7 @@ void PathMgr::SetAdjacencyMatrix(AdjacencyMatrix m) {
 
 void PathMgr::SetQuadTree(QuadTree q) {
   quadTree = std::move(q);
+  locator_.Clear();
   checked_ = Checked::No;
 }
 

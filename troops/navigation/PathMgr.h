@@ -16,6 +16,7 @@
 #include "troops/navigation/AdjacencyMatrix.h"
 #include "troops/navigation/NavigationGeometry.h"
 #include "troops/navigation/QuadTree.h"
+#include "troops/navigation/TriangleLocator.h"
 
 class PathMgr : public engine::DataAsset {
  public:
@@ -97,6 +98,7 @@ class PathMgr : public engine::DataAsset {
   std::vector<uint8_t> isTouched_;
   bool paramsClean_ = false;
   std::vector<Vector3> leftPointRecord_, rightPointRecord_, route_;
+  TriangleLocator locator_;
   // Whether the stored fields passed CheckStructure since they last changed.
   enum class Checked : uint8_t { No, Good, Bad } checked_ = Checked::No;
 };

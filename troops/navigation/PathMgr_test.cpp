@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
 #include "troops/navigation/NavigationTesting.h"
 
 namespace {
@@ -164,6 +167,98 @@ TEST(PathMgrTest, AMeshThatScriptsBrokeRunsNoSearch) {
   t[1].cIndex = 2;
   pm->SetTriangles(t);
   EXPECT_EQ(pm->FindPath({0.1f, 0, 0.1f}, {0.9f, 0, 0.9f}).size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// The walk as the tree defines it: every triangle stored along the path to v,
+// the root's first, tested in order up to the first that holds v.
+struct Located {
+  int found = -1;
+  int32_t candidates = 0, tests = 0;
+};
+Located WalkWhole(const PathMgr& pm, const KXW::Navigation::Vector3& v) {
+  Located r;
+  int idx = 0;
+  for (;;) {
+    const QuadTreeNode& n = pm.quadTree.nodes[static_cast<size_t>(idx)];
+    r.candidates += static_cast<int32_t>(n.objects.size());
+    for (size_t k = 0; r.found < 0 && k < n.objects.size(); ++k) {
+      ++r.tests;
+      if (pm.PointIn(pm.Tria(n.objects[k]), v)) r.found = n.objects[k];
+    }
+    const int child = pm.quadTree.GetIndex(n, v);
+    if (child < 0) return r;
+    idx = n.subIdx[static_cast<size_t>(child)];
+  }
+}
+
+// Two overlapping jittered grids (a point often lies on two triangles, in
+// different nodes), long thin strips and slivers, far from the origin.
+std::shared_ptr<PathMgr> Layered(std::mt19937& rng, float origin) {
+  std::uniform_real_distribution<float> jitter(-0.3f, 0.3f);
+  std::vector<Vector3> v;
+  std::vector<std::array<int32_t, 3>> t;
+  for (float layer : {0.0f, 0.5f}) {
+    const int base = static_cast<int>(v.size());
+    const int n = 30;
+    for (int z = 0; z <= n; ++z)
+      for (int x = 0; x <= n; ++x)
+        v.emplace_back(origin + layer + static_cast<float>(x) + jitter(rng), 0, origin + layer + static_cast<float>(z) + jitter(rng));
+    for (int z = 0; z < n; ++z)
+      for (int x = 0; x < n; ++x) {
+        const int a = base + z * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
+        t.push_back({a, b, c});
+        t.push_back({b, d, c});
+      }
+  }
+  for (int i = 0; i < 40; ++i) {
+    const int base = static_cast<int>(v.size());
+    const float z = origin + static_cast<float>(i) * 0.7f;
+    v.emplace_back(origin - 1, 0, z);
+    v.emplace_back(origin + 31, 0, z + 0.001f * static_cast<float>(i % 4));  // the last ones: slivers
+    v.emplace_back(origin + 15, 0, z + (i % 4 == 0 ? 0.0f : 0.02f));
+    t.push_back({base, base + 1, base + 2});
+  }
+  return MeshOf(v, t);
+}
+
+TEST(PathMgrTest, LocatingFindsTheFirstTriangleAlongTheTreeAndCountsAsTheWholeWalk) {
+  std::mt19937 rng(3);
+  for (float origin : {0.0f, 4000.0f}) {
+    auto pm = Layered(rng, origin);
+    ASSERT_TRUE(pm->CheckStructure(true).empty()) << pm->CheckStructure(true);
+    std::vector<KXW::Navigation::Vector3> points;
+    std::uniform_real_distribution<float> any(origin - 2, origin + 33);
+    for (int i = 0; i < 4000; ++i) points.emplace_back(any(rng), 0, any(rng));
+    for (const auto& t : pm->triangles) {
+      const auto& a = pm->Vert(t.aIndex);
+      const auto& b = pm->Vert(t.bIndex);
+      points.push_back(a);
+      points.emplace_back((a.x + b.x) / 2, 0, (a.z + b.z) / 2);
+      points.emplace_back(std::nextafter(a.x, -1e9f), 0, std::nextafter(a.z, 1e9f));
+    }
+    points.emplace_back(NAN, 0, origin);
+    size_t hits = 0;
+    for (const auto& p : points) {
+      const Located want = WalkWhole(*pm, p);
+      PathMgr::CheckCount = PathMgr::FindCount = 0;
+      const auto got = pm->GetIndex(p);
+      ASSERT_EQ(got ? got->index : -1, want.found) << p.x << ", " << p.z;
+      EXPECT_EQ(PathMgr::CheckCount, want.candidates);
+      EXPECT_EQ(PathMgr::FindCount, want.tests);
+      hits += got.has_value();
+    }
+    EXPECT_GT(hits, points.size() / 2);
+    // Fields replaced afterwards are located in anew.
+    auto moved = pm->vertices;
+    for (auto& p : moved) p.x += 100;
+    pm->SetVertices(moved);
+    const KXW::Navigation::Vector3 shifted(pm->Vert(pm->triangles[5].aIndex));
+    EXPECT_EQ(pm->GetIndex(shifted).has_value(), WalkWhole(*pm, shifted).found >= 0);
+  }
 }
 
 }  // namespace

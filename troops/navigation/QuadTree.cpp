@@ -5,6 +5,7 @@
 using KXW::Navigation::Rect;
 
 void QuadTree::Create(const PathMgr& pm, const Rect& rect, const std::vector<Triangle>& triangles) {
+  ++generation_;
   nodes.clear();
   QuadTreeNode root;
   root.bounds = rect;
@@ -13,6 +14,7 @@ void QuadTree::Create(const PathMgr& pm, const Rect& rect, const std::vector<Tri
 }
 
 void QuadTree::Insert(const PathMgr& pm, int idx, const Triangle& triangle) {
+  ++generation_;
   for (;;) {
     const QuadTreeNode& n = nodes[static_cast<size_t>(idx)];
     if (n.subIdx.empty()) break;

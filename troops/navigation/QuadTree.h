@@ -43,4 +43,10 @@ class QuadTree {
   void Retrieve(const PathMgr& pm, int idx, std::vector<Triangle>& results, const Vector3& v) const;
   // The position (0 to 3) of the first child holding v; -1 for a leaf or none.
   int GetIndex(const QuadTreeNode& node, const Vector3& v) const;
+
+  // Counts the changes made through Create and Insert, so what is derived from the nodes knows when to renew.
+  uint64_t Generation() const { return generation_; }
+
+ private:
+  uint64_t generation_ = 0;
 };
