@@ -163,18 +163,27 @@ int PushResult(lua_State* L, R&& r) {
   }
 }
 
-template <class F, class R, class... A>
-class Bound final : public Callable {
- public:
-  explicit Bound(F f) : f_(std::move(f)) {}
+// The read arguments of one call, one base per parameter: cheaper to
+// instantiate than a std::tuple, and braced initialisation still reads them
+// left to right.
+template <size_t I, class T>
+struct ArgSlot {
+  T value;
+};
+template <size_t I, class T>
+T& SlotOf(ArgSlot<I, T>& slot) {
+  return slot.value;
+}
+template <class Seq, class... S>
+struct ArgPack;
+template <size_t... I, class... S>
+struct ArgPack<std::index_sequence<I...>, S...> : ArgSlot<I, S>... {};
 
-  bool Matches(lua_State* L) const override {
-    if (lua_gettop(L) != kTotal - 1) return false;
-    return CheckAll(L, std::index_sequence_for<A...>{});
-  }
-  int Call(lua_State* L) const override { return CallWith(L, std::index_sequence_for<A...>{}); }
-
- private:
+// What depends on the parameter types alone, shared by every callable that
+// takes the same ones.
+template <class... A>
+struct ArgList {
+  using Pack = ArgPack<std::index_sequence_for<A...>, typename Param<A>::Storage...>;
   static constexpr std::array<int, sizeof...(A) + 1> kSlots{Param<A>::kSlots..., 0};
   static constexpr int Offset(size_t k) {
     int o = 1;
@@ -182,41 +191,87 @@ class Bound final : public Callable {
     return o;
   }
   static constexpr int kTotal = Offset(sizeof...(A));
-  static constexpr int ResultSlots() {
-    if constexpr (std::is_void_v<R>) {
-      return (0 + ... + Param<A>::kOutSlots);
-    } else {
-      return SlotsOf<Stack<Bare<R>>>() + (0 + ... + Param<A>::kOutSlots);
-    }
-  }
-  static constexpr int kResultSlots = ResultSlots();
+  static constexpr int kOutSlots = (0 + ... + Param<A>::kOutSlots);
 
+  static bool Matches(lua_State* L) {
+    if (lua_gettop(L) != kTotal - 1) return false;
+    return CheckAll(L, std::index_sequence_for<A...>{});
+  }
+  static Pack Read(lua_State* L) { return ReadAll(L, std::index_sequence_for<A...>{}); }
+  static int PushOut(lua_State* L, Pack& args) { return PushOutAll(L, args, std::index_sequence_for<A...>{}); }
+
+ private:
   template <size_t... I>
   static bool CheckAll([[maybe_unused]] lua_State* L, std::index_sequence<I...>) {
     return (true && ... && Param<A>::Check(L, Offset(I)));
   }
-
   template <size_t... I>
-  int CallWith([[maybe_unused]] lua_State* L, std::index_sequence<I...>) const {
-    // Braced initialisation reads the arguments left to right.
-    std::tuple<typename Param<A>::Storage...> args{Param<A>::Read(L, Offset(I))...};
+  static Pack ReadAll([[maybe_unused]] lua_State* L, std::index_sequence<I...>) {
+    return Pack{{Param<A>::Read(L, Offset(I))}...};
+  }
+  template <size_t... I>
+  static int PushOutAll([[maybe_unused]] lua_State* L, [[maybe_unused]] Pack& args, std::index_sequence<I...>) {
+    return (0 + ... + Param<A>::PushOut(L, SlotOf<I>(args)));
+  }
+};
+
+// Calls f with the passed arguments; a member function on its first.
+template <class F, class Self, class... P>
+decltype(auto) InvokeMember(const F& f, Self&& self, P&&... rest) {
+  return (std::forward<Self>(self).*f)(std::forward<P>(rest)...);
+}
+template <class F, class... P>
+decltype(auto) Invoke(const F& f, P&&... args) {
+  if constexpr (std::is_member_function_pointer_v<F>) {
+    return InvokeMember(f, std::forward<P>(args)...);
+  } else {
+    return f(std::forward<P>(args)...);
+  }
+}
+
+// The call of one signature: reads the arguments, calls f and pushes the
+// results and out-values.
+template <class F, class R, class... A>
+struct Bound {
+  using Args = ArgList<A...>;
+  static constexpr int ResultSlots() {
+    if constexpr (std::is_void_v<R>) {
+      return Args::kOutSlots;
+    } else {
+      return SlotsOf<Stack<Bare<R>>>() + Args::kOutSlots;
+    }
+  }
+  static constexpr int kResultSlots = ResultSlots();
+
+  static int Call(const void* target, lua_State* L) {
+    typename Args::Pack args = Args::Read(L);
     // A C function is given LUA_MINSTACK free slots; more results need room made.
     if constexpr (kResultSlots > LUA_MINSTACK) EnsureStack(L, kResultSlots);
-    int n = 0;
-    if constexpr (std::is_void_v<R>) {
-      std::invoke(f_, Param<A>::Pass(std::get<I>(args))...);
-    } else {
-      n = PushResult<R>(L, std::invoke(f_, Param<A>::Pass(std::get<I>(args))...));
-    }
-    return (n + ... + Param<A>::PushOut(L, std::get<I>(args)));
+    int n = CallWith(*static_cast<const F*>(target), L, args, std::index_sequence_for<A...>{});
+    return n + Args::PushOut(L, args);
   }
 
-  F f_;
+  template <size_t... I>
+  static int CallWith(const F& f, [[maybe_unused]] lua_State* L, [[maybe_unused]] typename Args::Pack& args,
+                      std::index_sequence<I...>) {
+    if constexpr (std::is_void_v<R>) {
+      Invoke(f, Param<A>::Pass(SlotOf<I>(args))...);
+      return 0;
+    } else {
+      return PushResult<R>(L, Invoke(f, Param<A>::Pass(SlotOf<I>(args))...));
+    }
+  }
 };
+
+template <class F>
+void DropTarget(void* target) {
+  delete static_cast<F*>(target);
+}
 
 template <class F, class R, class... A>
 std::unique_ptr<Callable> MakeBound(F f, TypeList<A...>) {
-  return std::make_unique<Bound<F, R, A...>>(std::move(f));
+  return std::unique_ptr<Callable>(
+      new Callable(new F(std::move(f)), &ArgList<A...>::Matches, &Bound<F, R, A...>::Call, &DropTarget<F>));
 }
 
 }  // namespace detail

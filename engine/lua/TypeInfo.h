@@ -11,14 +11,29 @@
 
 namespace engine::lua {
 
-// One C++ signature of an exported function.
+// One C++ signature of an exported function. Plain function pointers rather
+// than virtual members: exports make thousands of these, and each virtual
+// class costs a vtable and type information in every export file.
 class Callable {
  public:
-  virtual ~Callable() = default;
+  using MatchFn = bool (*)(lua_State* L);
+  using CallFn = int (*)(const void* target, lua_State* L);
+  using DropFn = void (*)(void* target);
+  Callable(void* target, MatchFn matches, CallFn call, DropFn drop)
+      : target_(target), matches_(matches), call_(call), drop_(drop) {}
+  Callable(const Callable&) = delete;
+  Callable& operator=(const Callable&) = delete;
+  ~Callable() { drop_(target_); }
   // Whether the arguments on the stack fit this signature (count and kinds).
-  virtual bool Matches(lua_State* L) const = 0;
+  bool Matches(lua_State* L) const { return matches_(L); }
   // Reads the arguments, calls, pushes the results and returns their count.
-  virtual int Call(lua_State* L) const = 0;
+  int Call(lua_State* L) const { return call_(target_, L); }
+
+ private:
+  void* target_;
+  MatchFn matches_;
+  CallFn call_;
+  DropFn drop_;
 };
 
 // The signatures of one exported name; the first that matches is called.

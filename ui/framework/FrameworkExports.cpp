@@ -24,6 +24,7 @@
 #include "ui/framework/ScrollRectFilter.h"
 #include "ui/framework/UIMgr.h"
 #include "ui/widgets/UISkewImage.h"
+#include "ui/widgets/carousel/EnchanceScollView.h"
 
 namespace KXW {
 namespace {

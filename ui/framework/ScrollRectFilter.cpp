@@ -4,8 +4,14 @@
 
 #include "engine/runtime/Time.h"
 #include "ui/framework/EventTriggerListener.h"
+#include "ui/widgets/carousel/EnchanceScollView.h"
 
 namespace KXW {
+
+void ScrollRectFilter::RemapReferences(const engine::CloneMap& map) {
+  m_kScrollRect = map.Map(m_kScrollRect);
+  m_kScrollView = map.Map(m_kScrollView);
+}
 
 void ScrollRectFilter::FilterEvent(UIEventKind kind, EventTriggerListener& listener, engine::PointerEventData& data) {
   engine::ScrollRect* rect = m_kScrollRect.Get();

@@ -9,7 +9,8 @@
 #include "engine/scene/Ref.h"
 #include "engine/ui/ScrollRect.h"
 #include "ui/framework/EventRouter.h"
-#include "ui/widgets/carousel/EnchanceScollView.h"
+
+class EnchanceScollView;
 
 namespace KXW {
 
@@ -30,10 +31,7 @@ class ScrollRectFilter : public engine::Behaviour {
   void FilterEvent(UIEventKind kind, EventTriggerListener& listener, engine::PointerEventData& data);
 
   std::shared_ptr<engine::Component> Clone() const override { return CloneAs<ScrollRectFilter>(); }
-  void RemapReferences(const engine::CloneMap& map) override {
-    m_kScrollRect = map.Map(m_kScrollRect);
-    m_kScrollView = map.Map(m_kScrollView);
-  }
+  void RemapReferences(const engine::CloneMap& map) override;
 };
 
 }  // namespace KXW
