@@ -13,11 +13,12 @@ build/debug/build.ninja: CMakeLists.txt CMakePresets.json | setup
 build/release/build.ninja: CMakeLists.txt CMakePresets.json | setup
 	@cmake --preset release >/dev/null
 
-# The sample boots against its loopback backend (BACKEND_ARGS="--hotfix 4" and the like go to the backend).
+# The sample boots against its loopback backend (BACKEND_ARGS="--hotfix 4" and the like go to the backend;
+# DATA_FROM=sample/devtools starts the data folder with that folder's files).
 run: setup build/release/build.ninja
 	@cmake --preset release >/dev/null
 	@cmake --build build/release -j$(JOBS) --target kxw_app kxw-sample-backend sample_server
-	BACKEND_ARGS="$(BACKEND_ARGS)" ./scripts/run-sample.sh $(RUN_ARGS)
+	BACKEND_ARGS="$(BACKEND_ARGS)" DATA_FROM="$(DATA_FROM)" ./scripts/run-sample.sh $(RUN_ARGS)
 
 # A loopback chat server and the sample logged in to it.
 chat-demo: setup build/release/build.ninja

@@ -27,6 +27,7 @@
 #include "engine/video/VideoPlayer.h"
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/FrameTimes.h"
+#include "engine/runtime/HostLine.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/Player.h"
 #include "engine/runtime/Routine.h"
@@ -41,10 +42,14 @@ namespace {
 // The longest a stepped frame waits for network activity while requests are in flight.
 constexpr int kSteppedNetworkWaitMs = 20;
 
+// The runner's own lines reach the terminal whatever the game sets the engine log's filter to.
+void Say(std::string_view text) { engine::HostLine(engine::LogType::Log, text); }
+void SayError(std::string_view text) { engine::HostLine(engine::LogType::Error, text); }
+
 // One line per control of the frame's GUI event.
 void LogGui(int64_t frame) {
   const auto& drawn = engine::GUI::Drawn();
-  engine::Log::Info("gui: frame " + std::to_string(frame) + ", " + std::to_string(drawn.size()) + " controls");
+  Say("gui: frame " + std::to_string(frame) + ", " + std::to_string(drawn.size()) + " controls");
   for (const engine::GUIRecord& r : drawn) {
     char place[96];
     std::snprintf(place, sizeof place, " at %.0f,%.0f %.0fx%.0f", static_cast<double>(r.rect.x),
@@ -53,7 +58,7 @@ void LogGui(int64_t frame) {
     line += r.text;
     line += "\"";
     line += place;
-    engine::Log::Info(line);
+    Say(line);
   }
 }
 
@@ -114,7 +119,7 @@ constexpr const char* kCatalogueScene = "kxw:catalogue";
 engine::Routine OpenSceneAfterCatalogue(std::string scene) {
   AB::Assets::AssetPath = "/";
   co_await AB::Assets::Initialize(false, false);
-  engine::Log::Info("kxw: starting the scene " + scene);
+  Say("kxw: starting the scene " + scene);
   engine::Engine::LoadScene(scene, false);
 }
 
@@ -128,13 +133,13 @@ int Run(const RunnerOptions& options) {
   std::error_code ec;
   std::filesystem::create_directories(options.dataDir, ec);
   if (ec) {
-    engine::Log::Error("kxw: cannot create the data folder " + options.dataDir + ": " + ec.message());
+    SayError("kxw: cannot create the data folder " + options.dataDir + ": " + ec.message());
     return 1;
   }
   std::string error;
   auto package = ReadPackageInfo(options.packageDir, error);
   if (!package) {
-    engine::Log::Error("kxw: " + error);
+    SayError("kxw: " + error);
     return 1;
   }
   if (!options.inputScript.empty()) {
@@ -142,7 +147,7 @@ int Run(const RunnerOptions& options) {
       engine::Input::SetSource(
           std::make_shared<engine::ScriptedInput>(engine::ScriptedInput::LoadFile(options.inputScript)));
     } catch (const engine::InputScriptError& e) {
-      engine::Log::Error(std::string("kxw: ") + e.what());
+      SayError(std::string("kxw: ") + e.what());
       return 1;
     }
   }
@@ -150,7 +155,7 @@ int Run(const RunnerOptions& options) {
     try {
       engine::Device::SetFacts(engine::Device::Load(options.deviceFile));
     } catch (const engine::DeviceFactsError& e) {
-      engine::Log::Error(std::string("kxw: ") + e.what());
+      SayError(std::string("kxw: ") + e.what());
       return 1;
     }
   }
@@ -170,7 +175,7 @@ int Run(const RunnerOptions& options) {
       std::string text = "kxw: the package has no scene \"";
       text += options.scene;
       text += "\"";
-      engine::Log::Error(text);
+      SayError(text);
       return 1;
     }
   }
@@ -213,7 +218,7 @@ int Run(const RunnerOptions& options) {
     pictures->folder = options.mapPngDir;
   }
   const std::string start = std::filesystem::current_path(ec).string();
-  engine::Log::Info("kxw: package " + ShownPath(engineOptions.packageDir, start) + ", data " +
+  Say("kxw: package " + ShownPath(engineOptions.packageDir, start) + ", data " +
                     ShownPath(engineOptions.dataDir, start) + ", first scene " +
                     (namedScene ? options.scene : package->firstScene));
   // The loading screen draws nothing here: its label and the boxes it opens go to the log instead.
@@ -221,7 +226,7 @@ int Run(const RunnerOptions& options) {
   const int labelHook = engine::Player::AddHook(engine::Player::Hook::Input, [&shownLabel, &shownBox] {
     if (const engine::Text* label = LogoLoading::Label.Get(); label && label->GetText() != shownLabel) {
       shownLabel = label->GetText();
-      if (!shownLabel.empty()) engine::Log::Info("kxw: loading " + shownLabel);
+      if (!shownLabel.empty()) Say("kxw: loading " + shownLabel);
     }
     const LogoLoading* screen = LogoLoading::ins.Get();
     std::string box;
@@ -234,15 +239,17 @@ int Run(const RunnerOptions& options) {
     }
     if (box == shownBox) return;
     shownBox = box;
-    if (!box.empty()) engine::Log::Info("kxw: the loading screen asks: " + box);
+    if (!box.empty()) Say("kxw: the loading screen asks: " + box);
   });
   // The facade's map as seen at the end of each frame: a frame's start closes the one before.
   KXW::Map::MapTrace mapTrace;
   if (options.mapTrace) KXW::Map::MapLayerTerritory::TracePasses();
   int64_t mapFrame = 0;
-  auto traceMap = [&options, &mapTrace](int64_t frame, bool last) {
+  int mapPictures = 0;
+  auto traceMap = [&options, &mapTrace, &mapPictures](int64_t frame, bool last) {
     if (options.mapTrace) mapTrace.Trace(frame);
-    if (!options.mapPngDir.empty() && (last || frame % 30 == 0)) KXW::Map::MapTrace::WritePng(options.mapPngDir, frame);
+    if (!options.mapPngDir.empty() && (last || frame % 30 == 0))
+      mapPictures += KXW::Map::MapTrace::WritePng(options.mapPngDir, frame);
   };
   const int mapHook = engine::Player::AddHook(engine::Player::Hook::Input, [&mapFrame, &traceMap] {
     if (mapFrame > 0) traceMap(mapFrame, false);
@@ -250,8 +257,11 @@ int Run(const RunnerOptions& options) {
   });
   // The debug GUI's controls of a frame, read at the start of the next one.
   int64_t guiFrame = 0;
-  const int guiHook = engine::Player::AddHook(engine::Player::Hook::Input, [&options, &guiFrame] {
+  auto logGui = [&options, &guiFrame] {
     if (options.guiLogEvery > 0 && guiFrame > 0 && guiFrame % options.guiLogEvery == 0) LogGui(guiFrame);
+  };
+  const int guiHook = engine::Player::AddHook(engine::Player::Hook::Input, [&logGui, &guiFrame] {
+    logGui();
     ++guiFrame;
   });
   // What the act run time did in a frame, logged when the next one starts (and after the last).
@@ -263,7 +273,7 @@ int Run(const RunnerOptions& options) {
       text += std::to_string(frame);
       text += ": ";
       text += line;
-      engine::Log::Info(text);
+      Say(text);
     }
   };
   const int actHook = engine::Player::AddHook(engine::Player::Hook::Input, [&actFrame, &traceActs] {
@@ -279,19 +289,20 @@ int Run(const RunnerOptions& options) {
   engine::Player::RemoveHook(mapHook);
   engine::Player::RemoveHook(guiHook);
   engine::Player::RemoveHook(actHook);
+  logGui();
   if (actFrame > 0) traceActs(actFrame);
   KXW::Act::ActTrace::Enabled = false;
   if (mapFrame > 0) traceMap(mapFrame, true);
-  engine::Log::Info("kxw: " + std::to_string(frames) + " frames");
+  Say("kxw: " + std::to_string(frames) + " frames");
   if (options.slowFrames > 0)
-    engine::Log::Info("kxw: slowest frames: " +
-                      engine::FrameTimes::Describe(frameTimes.Slowest(static_cast<size_t>(options.slowFrames))));
+    Say("kxw: slowest frames: " + engine::FrameTimes::Describe(frameTimes.Slowest(static_cast<size_t>(options.slowFrames))));
   mapViewer->Close();
   // The scripts' registrations with engine and map objects end before static destruction frees those.
   LuaHost::Close();
   if (pictures) {
     pictures->Write();
-    engine::Log::Info("kxw: " + std::to_string(pictures->Written()) + " map pictures in " + options.mapPngDir);
+    Say("kxw: " + std::to_string(mapPictures) + " map pictures and " + std::to_string(pictures->Written()) +
+        " overlay pictures in " + options.mapPngDir);
   }
   engine::Preferences::Save();
   engine::ThreadPool::Shared().WaitIdle();

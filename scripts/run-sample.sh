@@ -8,19 +8,24 @@
 # The backend is stopped by its process id on every way out (it also stops by
 # itself after its limit).
 #   scripts/run-sample.sh [runner options...]     BACKEND_ARGS="--hotfix 4" for the backend,
-#   RUNNER="<command>" for another command than the runner on the sample
+#   RUNNER="<command>" for another command than the runner on the sample,
+#   BUILD=<build folder> (build/release), RUN_DIR=<folder of this run's files> (the build folder),
+#   DATA_FROM=<folder> whose files the data folder starts with
 set -eu
 
 BUILD=${BUILD:-build/release}
-DATA=$BUILD/run-data
-PORT_FILE=$BUILD/sample-backend.port
-CA_FILE=$BUILD/sample-backend-ca.pem
-HOSTS_FILE=$BUILD/sample-backend.hosts
+RUN_DIR=${RUN_DIR:-$BUILD}
+DATA=$RUN_DIR/run-data
+PORT_FILE=$RUN_DIR/sample-backend.port
+CA_FILE=$RUN_DIR/sample-backend-ca.pem
+HOSTS_FILE=$RUN_DIR/sample-backend.hosts
 
 rm -rf "$DATA"
 mkdir -p "$DATA"
 # The build channel "master" lets only errors through the engine log without this switch.
 : > "$DATA/force_open_log.txt"
+# DATA_FROM seeds the fresh data folder (sample/devtools: the live replacement's patch and switch).
+if [ -n "${DATA_FROM:-}" ]; then cp -R "$DATA_FROM"/. "$DATA"/; fi
 rm -f "$PORT_FILE" "$CA_FILE" "$HOSTS_FILE"
 
 # shellcheck disable=SC2086 # BACKEND_ARGS is a list of options

@@ -1,4 +1,5 @@
 #include "engine/runtime/Log.h"
+#include "engine/runtime/HostLine.h"
 
 #include <execinfo.h>
 
@@ -46,6 +47,15 @@ int Add(bool mainOnly, Log::Handler handler) {
   return id;
 }
 
+bool Passes(LogType type) {
+  return type == LogType::Exception || static_cast<int>(type) <= S().level.load(std::memory_order_relaxed);
+}
+
+void Echo(LogType type, std::string_view message) {
+  if (S().echo.load(std::memory_order_relaxed))
+    std::fprintf(stderr, "[%s] %.*s\n", LogTypeName(type), static_cast<int>(message.size()), message.data());
+}
+
 }  // namespace
 
 const char* LogTypeName(LogType type) {
@@ -66,13 +76,11 @@ void Log::Assert(std::string_view m) { Message(LogType::Assert, m); }
 void Log::Exception(std::string_view m, std::string_view st) { Message(LogType::Exception, m, st); }
 
 void Log::Message(LogType type, std::string_view message, std::string_view stackTrace) {
+  if (!Passes(type)) return;
   auto& s = S();
-  if (type != LogType::Exception && static_cast<int>(type) > s.level.load(std::memory_order_relaxed)) return;
   std::string msg(message);
   std::string trace(stackTrace);
-  if (s.echo.load(std::memory_order_relaxed)) {
-    std::fprintf(stderr, "[%s] %s\n", LogTypeName(type), msg.c_str());
-  }
+  Echo(type, msg);
   std::shared_ptr<const std::vector<Entry>> snapshot;
   {
     std::lock_guard lock(s.mutex);
@@ -90,6 +98,13 @@ void Log::Message(LogType type, std::string_view message, std::string_view stack
       std::fprintf(stderr, "[Exception] log handler failed\n");
     }
   }
+}
+
+void HostLine(LogType type, std::string_view message) {
+  if (Passes(type))
+    Log::Message(type, message);
+  else
+    Echo(type, message);
 }
 
 void Log::SetLevel(int level) { S().level.store(level); }

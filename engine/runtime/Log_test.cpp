@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 #include <vector>
+
+#include "engine/runtime/HostLine.h"
 
 namespace engine {
 namespace {
@@ -28,6 +31,29 @@ TEST_F(LogTest, FilterPassesAtOrBelowLevelAndAlwaysExceptions) {
   Log::Warning("e");
   Log::Info("f");
   EXPECT_EQ(seen, (std::vector<LogType>{LogType::Error, LogType::Exception, LogType::Warning}));
+}
+
+// The host's own lines reach the console at every level, and the events only where the filter lets them.
+TEST_F(LogTest, HostLinesAreAlwaysPrintedAndRaisedOnlyThroughTheFilter) {
+  std::vector<std::string> seen;
+  Log::AddAnyThreadHandler([&](const std::string& m, const std::string&, LogType) { seen.push_back(m); });
+  Log::SetConsoleEcho(true);
+  Log::SetLevel(0);
+  ::testing::internal::CaptureStderr();
+  HostLine(LogType::Log, "kxw: 3 frames");
+  HostLine(LogType::Error, "kxw: bad");
+  Log::Info("game line");
+  Log::SetLevel(3);
+  HostLine(LogType::Log, "kxw: 4 frames");
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(printed, "[Log] kxw: 3 frames\n[Error] kxw: bad\n[Log] kxw: 4 frames\n");
+  EXPECT_EQ(seen, (std::vector<std::string>{"kxw: bad", "kxw: 4 frames"}));
+
+  Log::SetConsoleEcho(false);
+  Log::SetLevel(0);
+  ::testing::internal::CaptureStderr();
+  HostLine(LogType::Log, "quiet");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(LogTest, MainThreadEventOnlyOnMainThreadAnyThreadEventEverywhere) {

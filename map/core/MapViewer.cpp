@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/runtime/Log.h"
+#include "engine/runtime/HostLine.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
@@ -48,7 +48,7 @@ bool MapViewer::Open(const std::string& assetPath) {
   if (data->map.width <= 0 || data->map.height <= 0) {
     std::string msg = "map viewer: no map in ";
     msg += assetPath;
-    engine::Log::Error(msg);
+    engine::HostLine(engine::LogType::Error, msg);
     return false;
   }
   // The map's own root and camera outlive scene changes, as the facade's do.
@@ -93,7 +93,7 @@ bool MapViewer::Open(const std::string& assetPath) {
   msg += Number(zoom);
   msg += " at camera height ";
   msg += Number(height);
-  engine::Log::Info(msg);
+  engine::HostLine(engine::LogType::Log, msg);
   return true;
 }
 
@@ -106,7 +106,7 @@ void MapViewer::LateUpdate() {
     msg += std::to_string(mFrames);
     msg += ", viewport ";
     msg += RectText(mMap->viewport());
-    engine::Log::Info(msg);
+    engine::HostLine(engine::LogType::Log, msg);
   }
 }
 
@@ -120,5 +120,5 @@ void MapViewer::Close() {
   std::string msg = "map viewer: unloaded, ";
   msg += std::to_string(mObjectsLeft);
   msg += " objects left registered";
-  engine::Log::Info(msg);
+  engine::HostLine(engine::LogType::Log, msg);
 }

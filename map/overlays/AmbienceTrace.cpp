@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/render/Renderer.h"
-#include "engine/runtime/Log.h"
+#include "engine/runtime/HostLine.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
 #include "map/camera/facade/MapMgr.h"
@@ -58,7 +58,7 @@ void AmbienceTrace::Trace(int64_t frame, MapLayer* layer) {
   char zoom[32];
   std::snprintf(zoom, sizeof zoom, ", zoom %.2f", static_cast<double>(MapMgr::GetZoom()));
   line += zoom;
-  engine::Log::Info(line);
+  engine::HostLine(engine::LogType::Log, line);
   mClouds = std::move(c);
   mShadows = std::move(s);
 }

@@ -2,7 +2,7 @@
 // manager. Ownership takes one alliance per frame, tracing one alliance and
 // line type per frame, drawing one line per frame.
 #include "core/routine/CoroutineMgr.h"
-#include "engine/runtime/Log.h"
+#include "engine/runtime/HostLine.h"
 #include "engine/runtime/Time.h"
 #include "engine/scene/SceneObject.h"
 #include "map/overlays/LodTerritoryLine.h"
@@ -168,7 +168,7 @@ void MapLayerTerritory::TracePasses() {
     line += " lines, ";
     line += std::to_string(r.frames);
     line += " frames";
-    engine::Log::Info(line);
+    engine::HostLine(engine::LogType::Log, line);
     for (engine::SceneObject* o : TerritoryLineMgr::GetInstance().StrategicLines()) {
       const LodTerritoryLine* l = o->GetComponent<LodTerritoryLine>();
       std::string entry = "territory   AllLine/";
@@ -176,7 +176,7 @@ void MapLayerTerritory::TracePasses() {
       entry += ": ";
       entry += std::to_string(l ? l->PosArray().size() : 0);
       entry += " points";
-      engine::Log::Info(entry);
+      engine::HostLine(engine::LogType::Log, entry);
     }
   };
 }

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "engine/runtime/Log.h"
+#include "engine/runtime/HostLine.h"
 #include "map/camera/facade/MapMgr.h"
 #include "map/core/IMapObjectData.h"
 #include "map/core/Map.h"
@@ -133,7 +133,7 @@ void MapTrace::Trace(int64_t frame) {
       line += Num(v.height);
       line += "), zoom ";
       line += Num(MapMgr::GetZoom());
-      engine::Log::Info(line);
+      engine::HostLine(engine::LogType::Log, line);
     }
     before = std::move(now);
     TraceCovered(frame, layer.get());
@@ -149,7 +149,7 @@ void MapTrace::Trace(int64_t frame) {
       line += std::to_string(it->second);
       line += " -> ";
       line += std::to_string(lod);
-      engine::Log::Info(line);
+      engine::HostLine(engine::LogType::Log, line);
       it->second = lod;
     }
   }
@@ -174,7 +174,7 @@ void MapTrace::TraceCovered(int64_t frame, MapLayer* layer) {
   line += " decoration ids, ";
   line += std::to_string(existing);
   line += " of them made (hidden)";
-  engine::Log::Info(line);
+  engine::HostLine(engine::LogType::Log, line);
 }
 
 bool MapTrace::WritePng(const std::string& dir, int64_t frame) {
@@ -289,7 +289,7 @@ bool MapTrace::WritePng(const std::string& dir, int64_t frame) {
   if (!stbi_write_png(path.c_str(), w, h, 3, px.data(), w * 3)) {
     std::string msg = "map trace: cannot write ";
     msg += path;
-    engine::Log::Error(msg);
+    engine::HostLine(engine::LogType::Error, msg);
     return false;
   }
   return true;
