@@ -69,14 +69,14 @@ void VehicleInterface(engine::lua::Class<C>& c) {
       .Method("GetMainSpline", &C::GetMainSpline)
       .Method("GetCurPathPoint", &C::GetCurPathPoint)
       .Method("GetPathPointAlphaOffset", &C::GetPathPointAlphaOffset)
-      .Method("GetPathPosition", [](C& v, Out<float> x, Out<float> y) { v.GetPathPosition(*x, *y); })
+      .Method("GetPathPosition", [](C& v, Out<float>& x, Out<float>& y) { v.GetPathPosition(*x, *y); })
       .Method("GetPathLength", &C::GetPathLength)
       .Method("GetSize",
-              [](C& v, Out<float> w, Out<float> l, Out<float> h) { v.GetSize(*w, *l, *h); })
+              [](C& v, Out<float>& w, Out<float>& l, Out<float>& h) { v.GetSize(*w, *l, *h); })
       .Method("GetBackCenterPosition",
-              [](C& v, Out<float> x, Out<float> y) { return v.GetBackCenterPosition(*x, *y); })
+              [](C& v, Out<float>& x, Out<float>& y) { return v.GetBackCenterPosition(*x, *y); })
       .Method("GetFrontCenterPosition",
-              [](C& v, Out<float> x, Out<float> y) { return v.GetFrontCenterPosition(*x, *y); })
+              [](C& v, Out<float>& x, Out<float>& y) { return v.GetFrontCenterPosition(*x, *y); })
       .Method("DirectionIsRealRight", &C::DirectionIsRealRight)
       .Method("CheckAlphaIsBig", &C::CheckAlphaIsBig)
       .Method("ShakeCamera", &C::ShakeCamera)
@@ -248,7 +248,7 @@ void ExportVehicleTypes() {
         .Method("GetEndCameraPathParentPoint", &C::GetEndCameraPathParentPoint)
         .Method("SetPathPositionByLen", &C::SetPathPositionByLen)
         .Static("ConservationOfMomentum",
-                [](float mass1, float vel1, float mass2, float vel2, Out<float> vel1Out, Out<float> vel2Out) {
+                [](float mass1, float vel1, float mass2, float vel2, Out<float>& vel1Out, Out<float>& vel2Out) {
                   C::ConservationOfMomentum(mass1, vel1, mass2, vel2, *vel1Out, *vel2Out);
                 })
         .Method("SetAfterCrashSpeed", &C::SetAfterCrashSpeed)
