@@ -1,5 +1,6 @@
 #include "chat/ChatImplement.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +70,7 @@ struct State {
     StanzaCallback callback;
     int64_t registeredNs;
     std::string queryID;  // of a history query: what it collected goes with it
+    std::string archive;  // the address the history query went to; empty: the user's own archive
   };
   std::map<std::string, Pending> stanzaCallbacks;
   std::map<std::string, std::vector<ChatMessage>> allHistoryMessage;
@@ -115,6 +117,13 @@ void ResetClient(std::shared_ptr<XmppClient> client) {
     old->SetObserver(nullptr);
     old->Disconnect(2000);
   }
+}
+
+// Bare addresses as servers compare them: the ASCII letters' case does not count.
+bool SameAddress(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+           return std::tolower(x) == std::tolower(y);
+         });
 }
 
 std::string ErrorText(const gloox::Tag& stanza) {
@@ -260,7 +269,7 @@ void ChatImplement::CheckIfNeedResendPresence(const gloox::Tag& presence) {
 }
 
 void ChatImplement::RegisterStanzaCallback(const std::string& id, CallbackName name, StanzaCallback callback) {
-  S().stanzaCallbacks[id] = {name, std::move(callback), engine::Clock::MonotonicNs(), {}};
+  S().stanzaCallbacks[id] = {name, std::move(callback), engine::Clock::MonotonicNs(), {}, {}};
 }
 
 namespace {
@@ -503,7 +512,11 @@ ChatMessage ChatImplement::OnReceiveNewMessage(const gloox::Tag& message, bool& 
   const Text from = Attribute(message, "from");
   const Text to = Attribute(message, "to");
   m.from = from ? Text(GetBareID(*from)) : std::nullopt;
-  m.to = to ? Text(GetBareID(*to)) : std::nullopt;
+  if (to) {
+    m.to = GetBareID(*to);
+  } else if (auto client = Client()) {
+    m.to = client->Config().bareJid;  // a stanza without a receiver is addressed to the account itself
+  }
   m.id = Attribute(message, "id");
   valid = false;
   const std::string type = message.findAttribute("type");
@@ -515,7 +528,9 @@ ChatMessage ChatImplement::OnReceiveNewMessage(const gloox::Tag& message, bool& 
     } else if (type != "error") {
       throw std::runtime_error("no body");
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    Logger::LogWarning(engine::text::Format("message from {0} (id {1}) dropped: {2}",
+                                            {from.value_or(""), m.id.value_or(""), e.what()}));
     m.payload = nullptr;
     m.messageType = MsgType::Invalid;
     m.timeStamp = -1;
@@ -655,23 +670,17 @@ void ChatImplement::ChangeRoleOfMucRoomMember(const std::string& roomID, const s
 
 std::string ChatImplement::NextQueryID() { return "queryID" + std::to_string(++S().queryIDCounter); }
 
-namespace {
-
-// Registers the completion of a history query under a fresh stanza id, which it answers.
-std::string RegisterHistoryQuery(const std::string& queryID, const std::string& with) {
-  const std::string id = ChatImplement::NewStanzaID();
-  ChatImplement::RegisterStanzaCallback(id, CallbackName::OnGetHistoryMessage,
-                                        [queryID, with](const std::vector<StanzaValue>& v) {
-                                          const gloox::Tag* answer = std::holds_alternative<const gloox::Tag*>(v[0])
-                                                                         ? std::get<const gloox::Tag*>(v[0])
-                                                                         : nullptr;
-                                          ChatImplement::OnGetHistoryMessageOver(answer, queryID, with);
-                                        });
+std::string ChatImplement::RegisterHistoryQuery(const std::string& queryID, const std::string& with) {
+  const std::string id = NewStanzaID();
+  RegisterStanzaCallback(id, CallbackName::OnGetHistoryMessage, [queryID, with](const std::vector<StanzaValue>& v) {
+    const gloox::Tag* answer =
+        std::holds_alternative<const gloox::Tag*>(v[0]) ? std::get<const gloox::Tag*>(v[0]) : nullptr;
+    OnGetHistoryMessageOver(answer, queryID, with);
+  });
   S().stanzaCallbacks[id].queryID = queryID;
+  S().stanzaCallbacks[id].archive = MamExtensions::ArchiveOf(with);
   return id;
 }
-
-}  // namespace
 
 void ChatImplement::GetHistoryMessage(const std::string& with, int64_t timeStamp, bool afterTimeStamp, int32_t count) {
   auto client = Client();
@@ -691,6 +700,31 @@ void ChatImplement::GetHistoryMessage(const std::string& with, const std::string
 }
 
 namespace {
+
+// Whether an archive result may join its query: the query is one of ours and
+// still open, and the result comes from the archive it went to (the user's own,
+// which sends without a sender or from the bare account, or the room queried).
+bool FromArchiveQueried(const gloox::Tag& message, const std::string& queryID) {
+  const std::string from = message.findAttribute("from");
+  const State::Pending* query = nullptr;
+  for (const auto& [id, pending] : S().stanzaCallbacks)
+    if (pending.name == CallbackName::OnGetHistoryMessage && pending.queryID == queryID) query = &pending;
+  auto client = ChatImplement::Client();
+  if (!query || !client) {
+    Logger::LogWarning(
+        engine::text::Format("history result dropped: queryid {0} is no open query of ours (from {1})", {queryID, from}));
+    return false;
+  }
+  const bool own = from.empty() || SameAddress(from, client->Config().bareJid);
+  const bool room = !query->archive.empty() && SameAddress(ChatImplement::GetBareID(from),
+                                                           ChatImplement::GetBareID(query->archive));
+  if (!own && !room) {
+    Logger::LogWarning(
+        engine::text::Format("history result dropped: {0} is not the archive queried (queryid {1})", {from, queryID}));
+    return false;
+  }
+  return true;
+}
 
 // XEP-0082 date-time ("2019-03-04T05:06:07.089Z", "...+08:00") as UTC ticks.
 std::optional<int64_t> ParseStamp(const std::string& s) {
@@ -729,6 +763,7 @@ void ChatImplement::OnReceiveHistoryMessage(const gloox::Tag& message) {
     if (child->name() == "result" && child->xmlns() == kMamNs) result = child;
   if (!result) return;
   const Result marker(result);
+  if (!FromArchiveQueried(message, marker.queryid)) return;
   const gloox::Tag* forwarded = result->findChild("forwarded");
   const gloox::Tag* inner = forwarded ? forwarded->findChild("message") : nullptr;
   const gloox::Tag* delay = forwarded ? forwarded->findChild("delay") : nullptr;

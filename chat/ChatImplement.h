@@ -104,6 +104,9 @@ class ChatImplement {
   static void GetHistoryMessage(const std::string& with, const std::string& messageID, bool afterThisMessage,
                                 int32_t count);
   static std::string NextQueryID();
+  // Registers the completion of history query queryID about `with` under a fresh
+  // stanza id, which it answers; results are taken only while it is open.
+  static std::string RegisterHistoryQuery(const std::string& queryID, const std::string& with);
   static void OnReceiveHistoryMessage(const gloox::Tag& message);
   static void OnGetHistoryMessageOver(const gloox::Tag* answer, const std::string& queryID, const std::string& with);
   static std::string GetSelfNickNameInMucRoom();

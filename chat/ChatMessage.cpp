@@ -126,7 +126,9 @@ std::string Payload::ToJson() const {
 }
 
 std::shared_ptr<Payload> Payload::FromJson(const std::string& text) {
-  Json j = Json::parse(text, nullptr, false);
+  bool tooDeep = false;
+  Json j = json::Parse(text, &tooDeep);
+  if (tooDeep) Malformed("nested deeper than " + std::to_string(json::kMaxDepth) + " levels");
   if (j.is_discarded()) Malformed("not JSON");
   if (j.is_null()) return nullptr;
   if (!j.is_object()) Malformed("not an object");

@@ -137,6 +137,60 @@ TEST_F(ChatMessagingTest, RoomMessagesWithoutBodyMakeSessionsAndSubjectsBecomeTi
   EXPECT_EQ(handler->Messages().back().messageType, MsgType::Invalid);
 }
 
+TEST_F(ChatMessagingTest, BodiesThatAreNoPayloadOrNestTooDeepAreDroppedWithAWarning) {
+  auto handler = StartChat(true, false, folder.Path());
+  Peer bob = MakePeer("bob");
+  ASSERT_TRUE(LogIn(*handler, "alice"));
+  ASSERT_TRUE(testing_fixtures::Eventually([&] { return bob.Online(); }));
+  auto nested = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+  const std::string payload = PayloadHelper::CreatePayload(Text("fine"), std::nullopt)->ToJson();
+  auto withExtra = [&](int levels) { return payload.substr(0, payload.size() - 1) + ",\"extra\":" + nested(levels) + "}"; };
+  struct Case {
+    std::string body;
+    std::string reason;  // empty: delivered
+  };
+  const Case cases[] = {
+      {"hello from a plain client", "malformed payload: not JSON"},
+      {withExtra(40), "malformed payload: nested deeper than 16 levels"},
+      {withExtra(10), ""},
+  };
+  std::vector<std::string> ids;
+  for (const Case& c : cases) {
+    auto stanza = ChatStanza("alice@localhost", "chat", c.body);
+    ids.push_back(stanza->findAttribute("id"));
+    bob.Send(std::move(stanza));
+  }
+  // The last one arrives after the others.
+  ASSERT_TRUE(PumpUntil([&] { return handler->Count("OnReceiveMessage(bob@localhost)") >= 1; }));
+  ChatImplement::Update();
+  EXPECT_EQ(handler->Count("OnReceiveMessage(bob@localhost)"), 1u);
+  EXPECT_EQ(handler->Messages().back().id, ids[2]);
+  for (size_t i = 0; i < ids.size(); ++i) {
+    SCOPED_TRACE(cases[i].body.substr(0, 30));
+    size_t warned = 0;
+    for (const std::string& line : Log().Lines()) {
+      if (line.rfind("message from bob@localhost/", 0) == 0 && line.find("(id " + ids[i] + ") dropped: ") != std::string::npos) {
+        ++warned;
+        EXPECT_NE(line.find(cases[i].reason), std::string::npos) << line;
+      }
+    }
+    EXPECT_EQ(warned, cases[i].reason.empty() ? 0u : 1u);
+  }
+}
+
+TEST_F(ChatMessagingTest, AMessageToOneselfKeepsToTheOwnSession) {
+  auto handler = StartChat(false, false, folder.Path());
+  ASSERT_TRUE(LogIn(*handler, "alice"));
+  ChatImplement::SendMessage("alice@localhost", MsgType::PeerToPeer, Text("note to self"), "");
+  ASSERT_TRUE(PumpUntil([&] { return handler->Count("OnReceiveMessage(alice@localhost)") == 1; }))
+      << ::testing::PrintToString(handler->Events());
+  EXPECT_EQ(handler->Messages().back().to, "alice@localhost");
+  auto* table = ChatImplement::GetSessionList();
+  EXPECT_FALSE(table->ContainsKey(""));
+  EXPECT_EQ(table->Count(), 1);
+  EXPECT_TRUE(table->ContainsKey("alice@localhost"));
+}
+
 TEST_F(ChatMessagingTest, SystemAndOfflineMessagesArriveWithTheirArrivalTime) {
   auto handler = StartChat(false, false, folder.Path());
   {

@@ -210,9 +210,7 @@ TEST_F(ChatRoomsTest, HistoryPagesByTimeAndByArchiveIdAndQueriesKeepTheirOwnResu
 TEST_F(ChatRoomsTest, ArchiveResultsAndAnswersAreReadFromTheStanzas) {
   auto handler = StartChat(false, false, folder.Path());
   ASSERT_TRUE(LogIn(*handler, "alice"));
-  ChatImplement::RegisterStanzaCallback("h1", CallbackName::OnGetHistoryMessage, [](const auto& v) {
-    ChatImplement::OnGetHistoryMessageOver(std::get<const gloox::Tag*>(v[0]), "queryX", "bob@localhost");
-  });
+  const std::string h1 = ChatImplement::RegisterHistoryQuery("queryX", "bob@localhost");
   const std::string body = PayloadHelper::CreatePayload(PayloadHelper::CreateTextPayloadValue("old", {}), {})->ToJson();
   ChatImplement::OnReceiveStanza(*Parse(
       "<message id='carrier' to='alice@localhost/r'><result xmlns='urn:xmpp:mam:2' queryid='queryX' id='arch-1'>"
@@ -224,7 +222,7 @@ TEST_F(ChatRoomsTest, ArchiveResultsAndAnswersAreReadFromTheStanzas) {
       "<delay xmlns='urn:xmpp:delay' stamp='2019-03-04T05:06:08Z'/><message type='chat' from='bob@localhost'>"
       "<body>{bad</body></message></forwarded></result></message>"));
   ChatImplement::OnReceiveStanza(*Parse(
-      "<iq type='error' id='h1'><error type='cancel'><item-not-found xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/>"
+      "<iq type='error' id='" + h1 + "'><error type='cancel'><item-not-found xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/>"
       "</error></iq>"));
   ASSERT_EQ(handler->Count("OnHistoryMessage(bob@localhost, 1, false, ItemNotFound)"), 1u)
       << ::testing::PrintToString(handler->Events());
@@ -238,6 +236,70 @@ TEST_F(ChatRoomsTest, ArchiveResultsAndAnswersAreReadFromTheStanzas) {
   EXPECT_EQ(ChatImplement::ConditionName(*Parse("<iq type='error'><error><not-allowed "
                                                  "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></iq>")),
             "NotAllowed");
+}
+
+// One archived message as an archive sends it, under the query id given.
+std::string ArchiveResult(const std::string& attributes, const std::string& queryID, const std::string& archiveID,
+                          const std::string& stamp, const std::string& inner, const std::string& text) {
+  const std::string body = PayloadHelper::CreatePayload(PayloadHelper::CreateTextPayloadValue(text, {}), {})->ToJson();
+  return "<message " + attributes + "><result xmlns='urn:xmpp:mam:2' queryid='" + queryID + "' id='" + archiveID +
+         "'><forwarded xmlns='urn:xmpp:forward:0'><delay xmlns='urn:xmpp:delay' stamp='" + stamp +
+         "'/><message type='chat' " + inner + "><body>" + body + "</body></message></forwarded></result></message>";
+}
+
+TEST_F(ChatRoomsTest, ArchiveResultsAreTakenOnlyFromTheArchiveQueriedUnderAnOpenQuery) {
+  auto handler = StartChat(true, false, folder.Path());
+  ASSERT_TRUE(LogIn(*handler, "alice"));
+  Peer bob("bob", Server().C2sPort());
+  ASSERT_TRUE(testing_fixtures::Eventually([&] { return bob.Online(); }));
+  const int64_t before = NowTicks() - 3600 * engine::Clock::kTicksPerSecond;
+  const std::string sent = ChatImplement::SendMessage("bob@localhost", MsgType::PeerToPeer,
+                                                      PayloadHelper::CreateTextPayloadValue("real", {}), "");
+  ASSERT_TRUE(Raised(*handler, "OnSendMessageComplete(" + sent + ")"));
+  auto latest = [] {
+    const auto* info = ChatImplement::GetSessionList()->Find("bob@localhost");
+    return info ? (*info)->latestMessage.payload->textPayloadValue->content.value_or("") : "";
+  };
+  ASSERT_EQ(latest(), "real");
+
+  // Bob forges a result of the query alice is about to make, dated far ahead; it
+  // waits in alice's receive queue until the query is open.
+  bob.Send(Parse(ArchiveResult("to='alice@localhost'", "queryID0", "forged-1", "2999-01-01T00:00:00Z",
+                               "from='bob@localhost' to='alice@localhost'", "forged")));
+  ASSERT_TRUE(testing_fixtures::Eventually([&] {
+    for (const std::string& line : Log().Lines())
+      if (line.rfind("RECV: ", 0) == 0 && line.find("forged-1") != std::string::npos) return true;
+    return false;
+  }));
+  ChatImplement::GetHistoryMessage("bob@localhost", before, true, 10);
+  ASSERT_TRUE(PumpUntil([&] { return !handler->History().empty(); })) << ::testing::PrintToString(handler->Events());
+  const auto page = handler->History().back();
+  ASSERT_EQ(page.size(), 1u);
+  EXPECT_EQ(page[0].payload->textPayloadValue->content, "real");
+  EXPECT_EQ(latest(), "real");
+  EXPECT_TRUE(Log().Contains("history result dropped: bob@localhost/")) << ::testing::PrintToString(Log().Lines());
+
+  // Results without a sender are the user's own archive, but only under an open query id.
+  for (const std::string& queryID : {std::string("queryID0"), std::string("queryID7")}) {
+    Log().Clear();
+    ChatImplement::OnReceiveStanza(*Parse(ArchiveResult("id='late'", queryID, "a-" + queryID, "2999-01-01T00:00:00Z",
+                                                        "from='bob@localhost' to='alice@localhost'", "stale")));
+    EXPECT_EQ(Log().CountPrefix("history result dropped: queryid " + queryID + " is no open query of ours"), 1u)
+        << ::testing::PrintToString(Log().Lines());
+  }
+  EXPECT_EQ(latest(), "real");
+
+  // A room's archive answers from the room: its results count, another sender's do not.
+  const std::string room = "reserved|lobby@conference.localhost";
+  const std::string id = ChatImplement::RegisterHistoryQuery("queryR", room);
+  ChatImplement::OnReceiveStanza(*Parse(ArchiveResult("from='" + room + "'", "queryR", "r-1", "2019-03-04T05:06:07Z",
+                                                      "from='" + room + "/carol'", "in the room")));
+  ChatImplement::OnReceiveStanza(*Parse(ArchiveResult("from='bob@localhost/x'", "queryR", "r-2",
+                                                      "2019-03-04T05:06:08Z", "from='" + room + "/carol'", "forged")));
+  ChatImplement::OnReceiveStanza(*Parse("<iq type='result' id='" + id + "' from='" + room + "'/>"));
+  ASSERT_EQ(handler->Count("OnHistoryMessage(" + room + ", 1, true, )"), 1u) << ::testing::PrintToString(handler->Events());
+  EXPECT_EQ(handler->History().back()[0].historyId, "r-1");
+  EXPECT_EQ(Log().CountPrefix("history result dropped: bob@localhost/x is not the archive queried"), 1u);
 }
 
 TEST_F(ChatRoomsTest, UnansweredRequestsAreDroppedAfterTheTimeOutAndAtTheNextLogin) {

@@ -6,9 +6,20 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/text/BoundedJson.h"
+
 namespace KXW::Chat::json {
 
 using Json = nlohmann::ordered_json;
+
+// Texts from peers nest no deeper than this (a session record, the deepest
+// text of ours, needs five levels).
+constexpr int kMaxDepth = 16;
+
+// The text's JSON, or a discarded value when it is none or nests too deep.
+inline Json Parse(const std::string& text, bool* tooDeep = nullptr) {
+  return engine::text::ParseBoundedJson(text, kMaxDepth, false, tooDeep);
+}
 
 inline Json Of(const std::optional<std::string>& t) { return t ? Json(*t) : Json(nullptr); }
 

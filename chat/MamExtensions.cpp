@@ -37,8 +37,8 @@ Query Start(const std::string& with, const std::string& queryID, const std::stri
   q.form = new gloox::Tag(q.query, "x", "xmlns", kDataNs);
   q.form->addAttribute("type", "submit");
   Field(q.form, "FORM_TYPE", kMamNs, "hidden");
-  if (with.rfind(kReserved, 0) == 0) {
-    q.iq->addAttribute("to", with);
+  if (const std::string archive = MamExtensions::ArchiveOf(with); !archive.empty()) {
+    q.iq->addAttribute("to", archive);
   } else {
     Field(q.form, "with", with);
   }
@@ -52,6 +52,10 @@ gloox::Tag* ResultSet(gloox::Tag* query, int32_t count) {
 }
 
 }  // namespace
+
+std::string MamExtensions::ArchiveOf(const std::string& with) {
+  return with.rfind(kReserved, 0) == 0 ? with : std::string();
+}
 
 MamQuery::MamQuery(const gloox::Tag* tag) : gloox::StanzaExtension(Type) {
   if (tag) QueryID = tag->findAttribute("queryid");

@@ -76,6 +76,10 @@ class MamExtensions {
                            int32_t count, const std::string& queryID, const std::string& stanzaID);
   static void RequestSupportedQueryField(XmppClient& client);
 
+  // The address a query about `with` goes to: a "reserved|" partner itself,
+  // else none (the user's own archive).
+  static std::string ArchiveOf(const std::string& with);
+
   // "yyyy-MM-ddTHH:mm:ss.fffZ"
   static std::string FormatTime(int64_t ticks);
 };

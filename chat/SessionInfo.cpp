@@ -50,7 +50,9 @@ std::string SessionInfo::ToJson() const {
 }
 
 std::shared_ptr<SessionInfo> SessionInfo::FromJson(const std::string& text) {
-  Json j = Json::parse(text, nullptr, false);
+  bool tooDeep = false;
+  Json j = json::Parse(text, &tooDeep);
+  if (tooDeep) throw std::runtime_error("session text nests deeper than " + std::to_string(json::kMaxDepth) + " levels");
   if (j.is_discarded()) throw std::runtime_error("session text is not JSON");
   if (j.is_null()) return nullptr;
   if (!j.is_object()) throw std::runtime_error("session text is not an object");

@@ -89,7 +89,12 @@ TEST_F(SessionListTest, TheReplayKeepsTheNewestMessageAndTheLastMetaAndClear) {
 TEST_F(SessionListTest, BadLinesAreLoggedAndSkipped) {
   Log().Clear();
   auto& table = Replay({Line("ok@x", WithMessage(1)), "no tabs here", "a\tb", Line("", WithMessage(2)),
-                        SessionRecords::Escape("x@y") + "\t%7Bbad\tFalse", Line("x@y", WithMessage(3)) + "x"},
+                        SessionRecords::Escape("x@y") + "\t%7Bbad\tFalse", Line("x@y", WithMessage(3)) + "x",
+                        // Nested deeper than any record of ours.
+                        SessionRecords::Escape("deep@y") + "\t" +
+                            SessionRecords::Escape(R"({"meta":"m","x":)" + std::string(20, '[') + std::string(20, ']') +
+                                                   "}") +
+                            "\tFalse"},
                        true);
   EXPECT_EQ(table.Count(), 1);
   size_t format = 0, exceptions = 0;
@@ -98,7 +103,8 @@ TEST_F(SessionListTest, BadLinesAreLoggedAndSkipped) {
     exceptions += line.rfind("deserialize sessionInfo fail! exception:", 0) == 0;
   }
   EXPECT_EQ(format, 3u);  // two lines without three fields, and the empty piece after the last line feed
-  EXPECT_EQ(exceptions, 2u);
+  EXPECT_EQ(exceptions, 3u);
+  EXPECT_TRUE(Log().Contains("session text nests deeper than 16 levels"));
 }
 
 TEST_F(SessionListTest, GameOperationsChangeExistingSessionsAndSurviveTheNextLogin) {

@@ -127,10 +127,13 @@ pid_t TempOwner(const std::string& name) {
 
 bool ProcessAlive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
-void WriteReplacing(const std::string& path, std::span<const uint8_t> prefix, std::span<const uint8_t> bytes) {
+void WriteReplacing(const std::string& path, std::span<const uint8_t> prefix, std::span<const uint8_t> bytes,
+                    FileAccess access) {
   const TempFile tempFile(path);
   const std::string& temp = tempFile.name();
-  Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  // The mode is the new file's from its creation on: the rename keeps it.
+  const mode_t mode = access == FileAccess::OwnerOnly ? 0600 : 0644;
+  Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
   if (fd.get() < 0) Fail("cannot write", path, errno);
   int err = WriteFully(fd.get(), reinterpret_cast<const char*>(prefix.data()), prefix.size());
   if (!err) err = WriteFully(fd.get(), reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -189,7 +192,9 @@ Bytes File::ReadAllBytes(const std::string& path) {
 
 std::string File::ReadAllText(const std::string& path) { return TextDecoding::Decode(ReadAllBytes(path)); }
 
-void File::WriteAllBytes(const std::string& path, std::span<const uint8_t> bytes) { WriteReplacing(path, {}, bytes); }
+void File::WriteAllBytes(const std::string& path, std::span<const uint8_t> bytes, FileAccess access) {
+  WriteReplacing(path, {}, bytes, access);
+}
 
 size_t File::RemoveStaleTemporaries(const std::string& folder) {
   std::error_code ec;
@@ -214,10 +219,10 @@ size_t File::RemoveStaleTemporaries(const std::string& folder) {
   return removed;
 }
 
-void File::WriteAllText(const std::string& path, std::string_view text, bool withBom) {
+void File::WriteAllText(const std::string& path, std::string_view text, bool withBom, FileAccess access) {
   std::span<const uint8_t> bom;
   if (withBom) bom = TextDecoding::kUtf8Bom;
-  WriteReplacing(path, bom, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+  WriteReplacing(path, bom, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, access);
 }
 
 void File::AppendAllText(const std::string& path, std::string_view text) {

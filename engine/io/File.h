@@ -13,6 +13,10 @@ namespace engine {
 
 using Bytes = std::vector<uint8_t>;
 
+// Who may read a file that is written whole: everyone the umask lets (0644),
+// or its owner only (0600), for files that hold secrets.
+enum class FileAccess { Shared, OwnerOnly };
+
 class File {
  public:
   // Whether a regular file (or a link to one) is there.
@@ -24,8 +28,10 @@ class File {
   // Replace the file as a whole: the bytes go to a temporary file in the same
   // folder, which is flushed to disk and renamed over the target, so a reader
   // or a crash sees either the old content or the new one. The folder must exist.
-  static void WriteAllBytes(const std::string& path, std::span<const uint8_t> bytes);
-  static void WriteAllText(const std::string& path, std::string_view text, bool withBom = false);
+  static void WriteAllBytes(const std::string& path, std::span<const uint8_t> bytes,
+                            FileAccess access = FileAccess::Shared);
+  static void WriteAllText(const std::string& path, std::string_view text, bool withBom = false,
+                           FileAccess access = FileAccess::Shared);
 
   // Removes the temporary files that writers killed mid-write left in the
   // folder ("<file>.tmp-<pid>-<n>" of a process that is gone); how many. The

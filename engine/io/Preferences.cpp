@@ -260,7 +260,8 @@ bool Preferences::Save() {
     for (const auto& [key, value] : s.values) entries.push_back(Encode(key, value));
     json doc{{"entries", std::move(entries)}};
     Directory::Create(s.folder);
-    File::WriteAllText(FileIn(s.folder), doc.dump(1, '\t'));
+    // Saved logins keep their tokens here: no one but the owner reads the file.
+    File::WriteAllText(FileIn(s.folder), doc.dump(1, '\t'), false, FileAccess::OwnerOnly);
     return true;
   } catch (const std::exception& e) {
     Log::Error(std::string("preferences not saved: ") + e.what());

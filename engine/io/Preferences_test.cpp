@@ -1,6 +1,7 @@
 #include "engine/io/Preferences.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <limits>
@@ -30,6 +31,23 @@ class PreferencesTest : public ::testing::Test {
   }
   TempFolder tmp_;
 };
+
+TEST_F(PreferencesTest, TheFileIsReadableByItsOwnerOnly) {
+  const std::string path = tmp_ / Preferences::kFileName;
+  File::WriteAllText(path, R"({"entries":[]})");
+  ::chmod(path.c_str(), 0666);  // an earlier file that anyone could read
+  const mode_t umask = ::umask(0);
+  Preferences::Open(tmp_.Path());
+  Preferences::SetString("login_AM_token", "token");
+  const bool saved = Preferences::Save();
+  ::umask(umask);
+  ASSERT_TRUE(saved);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  Restart();
+  EXPECT_EQ(Preferences::GetString("login_AM_token"), "token");
+}
 
 TEST_F(PreferencesTest, ValuesSurviveARestart) {
   Preferences::Open(tmp_.Path());

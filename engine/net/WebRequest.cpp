@@ -29,6 +29,7 @@ struct WebRequest::Transfer {
   char errorBuffer[CURL_ERROR_SIZE] = {};
   bool timedOut = false;
   bool tooLarge = false;  // the body passed the size limit
+  bool redirectRefused = false;  // a credentialed request was sent to another origin
   bool shared = false;  // in the process-wide multi handle, else in SendAndWait's own
 
   ~Transfer() {
@@ -44,6 +45,7 @@ constexpr const char* kTimeoutText = "Request timeout";
 constexpr const char* kTooLargeText = "Response body exceeds the size limit";
 std::atomic<uint64_t> gMaxBodyBytes{WebRequests::kDefaultMaxBodyBytes};
 constexpr const char* kAbortText = "Request aborted";
+constexpr const char* kRedirectRefusedText = "Redirect to another host refused: the request carries credentials";
 
 // A multi handle and the requests in it.
 struct Multi {
@@ -111,6 +113,30 @@ bool ListHas(const std::string& list, const std::string& item) {
   return false;
 }
 
+// Scheme, host and port of an address, lower case; relative to `base` when it is
+// relative. Empty when it cannot be read.
+std::string OriginOf(const char* base, const std::string& url) {
+  CURLU* u = curl_url();
+  if (!u) return {};
+  std::string origin;
+  if ((!base || curl_url_set(u, CURLUPART_URL, base, 0) == CURLUE_OK) &&
+      curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    for (CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+      char* value = nullptr;
+      if (curl_url_get(u, part, &value, CURLU_DEFAULT_PORT) != CURLUE_OK) {
+        origin.clear();
+        break;
+      }
+      origin += value;
+      origin += ' ';
+      curl_free(value);
+    }
+  }
+  curl_url_cleanup(u);
+  std::transform(origin.begin(), origin.end(), origin.begin(), [](unsigned char c) { return std::tolower(c); });
+  return origin;
+}
+
 bool PastDeadline(int64_t deadlineNs) { return deadlineNs != 0 && Clock::MonotonicNs() >= deadlineNs; }
 
 int64_t DeadlineAfter(double seconds) {
@@ -163,6 +189,7 @@ class WebRequestsImpl {
       out.result = WebRequestResult::ConnectionError;
       if (t.timedOut) out.error = kTimeoutText;
       else if (t.tooLarge) out.error = kTooLargeText;
+      else if (t.redirectRefused) out.error = kRedirectRefusedText;
       else out.error = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(code);
     }
   }
@@ -219,8 +246,25 @@ class WebRequestsImpl {
       size_t v = colon + 1;
       while (v < line.size() && (line[v] == ' ' || line[v] == '\t')) ++v;
       r->responseHeaders_.emplace_back(line.substr(0, colon), line.substr(v));
+      if (r->carriesCredentials_ && RedirectsElsewhere(r, line.substr(0, colon), line.substr(v))) {
+        r->transfer_->redirectRefused = true;
+        return 0;  // curl ends the transfer before it follows
+      }
     }
     return size * count;
+  }
+
+  // Whether a header of the answer sends the request to another origin.
+  static bool RedirectsElsewhere(WebRequest* r, const std::string& name, const std::string& value) {
+    if (strcasecmp(name.c_str(), "Location") != 0) return false;
+    long status = 0;
+    curl_easy_getinfo(r->transfer_->easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 300 || status > 399) return false;
+    char* current = nullptr;
+    curl_easy_getinfo(r->transfer_->easy, CURLINFO_EFFECTIVE_URL, &current);
+    const std::string here = OriginOf(nullptr, current ? current : r->url_);
+    const std::string there = OriginOf(current ? current : r->url_.c_str(), value);
+    return here.empty() || there != here;
   }
 
   // Also the time-out on the engine clock while curl is inside a transfer.
@@ -345,6 +389,12 @@ void WebRequest::SetRequestHeader(const std::string& name, const std::string& va
 void WebRequest::SetAllowedSchemes(std::string schemes) {
   if (sent_) throw InvalidOperationError("the schemes of " + url_ + " are set after it was sent");
   allowedSchemes_ = std::move(schemes);
+}
+
+void WebRequest::SetCarriesCredentials(bool carries) {
+  if (sent_) throw InvalidOperationError("the redirect policy of " + url_.substr(0, url_.find('?')) +
+                                         " is set after it was sent");
+  carriesCredentials_ = carries;
 }
 
 bool WebRequest::SchemeRefused() {

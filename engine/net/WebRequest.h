@@ -52,6 +52,11 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   // "http,https"). Any other address, a file one included, and a redirect to
   // another scheme fail as a connection error. Unset: http, https and files.
   void SetAllowedSchemes(std::string schemes);
+  // Before Send: a request that carries credentials (a password in its body, a
+  // token in its query) follows a redirect only within its own scheme, host and
+  // port; a redirect anywhere else ends it as a connection error, before
+  // anything is sent there. Unset: every redirect is followed.
+  void SetCarriesCredentials(bool carries);
 
   // Starts the request; it then advances with WebRequests::Update. Once only.
   void Send();
@@ -105,6 +110,7 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   std::string requestBody_;
   double timeoutSeconds_ = 0;
   std::string allowedSchemes_;  // empty: http, https and files
+  bool carriesCredentials_ = false;
 
   bool sent_ = false;
   WebRequestResult result_ = WebRequestResult::InProgress;

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -492,6 +493,87 @@ TEST_F(HttpsTest, AnAllowedSchemeListRefusesEveryOtherAddress) {
   blocking->SetAllowedSchemes("https");
   EXPECT_FALSE(blocking->SendAndWait(5));
   EXPECT_THROW(blocking->SetAllowedSchemes("http"), InvalidOperationError);
+}
+
+// Two names on one HTTPS server: what each was asked is recorded by its Host header.
+class CredentialRedirectTest : public WebRequestTest {
+ protected:
+  CredentialRedirectTest() {
+    auto redirect = [](int status, std::string to) {
+      return [status, to](const httplib::Request&, httplib::Response& res) {
+        res.status = status;
+        res.set_header("Location", to);
+      };
+    };
+    tls.Server().Post("/away", redirect(307, "https://other.kxw.localhost/collect"));
+    tls.Server().Post("/away-relative", redirect(308, "//other.kxw.localhost/collect"));
+    tls.Server().Post("/other-port", redirect(307, "https://svc.kxw.localhost:8443/collect"));
+    tls.Server().Post("/here", redirect(307, "/collect"));
+    tls.Server().Get("/away", redirect(302, "https://other.kxw.localhost/collect"));
+    auto collect = [this](const httplib::Request& req, httplib::Response& res) {
+      std::string host = req.get_header_value("Host");
+      for (char& ch : host) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      std::lock_guard lock(mutex);
+      seen.push_back(host + " " + req.body);
+      res.set_content("collected", "text/plain");
+    };
+    tls.Server().Post("/collect", collect);
+    tls.Server().Get("/collect", collect);
+    tls.Start();
+    WebRequests::SetCaBundle(tls.CaFile());
+    for (const char* host : {"svc.kxw.localhost", "other.kxw.localhost"})
+      WebRequests::MapHost(host, 443, "127.0.0.1", tls.Port());
+    WebRequests::MapHost("svc.kxw.localhost", 8443, "127.0.0.1", tls.Port());
+  }
+  ~CredentialRedirectTest() override { WebRequests::ResetForTests(); }
+  std::vector<std::string> Seen() {
+    std::lock_guard lock(mutex);
+    return seen;
+  }
+
+  testing_fixtures::LoopbackHttpsServer tls{{"svc.kxw.localhost", "other.kxw.localhost"}};
+  std::mutex mutex;
+  std::vector<std::string> seen;
+};
+
+TEST_F(CredentialRedirectTest, ARequestWithCredentialsStaysOnItsHost) {
+  struct Case {
+    std::string path;
+    bool credentials;
+    std::string reached;  // the Host that got the body; empty: none
+  };
+  const Case cases[] = {
+      {"/away", true, ""},
+      {"/away-relative", true, ""},
+      {"/other-port", true, ""},
+      {"/here", true, "svc.kxw.localhost"},
+      {"/away", false, "other.kxw.localhost"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + (c.credentials ? " with credentials" : ""));
+    {
+      std::lock_guard lock(mutex);
+      seen.clear();
+    }
+    auto r = WebRequest::PostForm("https://svc.kxw.localhost" + c.path, {{"user", "u"}, {"password", "pw"}});
+    r->SetCarriesCredentials(c.credentials);
+    r->Send();
+    PumpUntilDone(*r);
+    if (c.reached.empty()) {
+      EXPECT_EQ(r->Result(), WebRequestResult::ConnectionError);
+      EXPECT_NE(r->Error().find("Redirect to another host refused"), std::string::npos) << r->Error();
+      EXPECT_TRUE(Seen().empty()) << ::testing::PrintToString(Seen());
+    } else {
+      EXPECT_EQ(r->Result(), WebRequestResult::Success) << r->Error();
+      EXPECT_EQ(Seen(), std::vector<std::string>{c.reached + " user=u&password=pw"});
+    }
+  }
+  // A GET is held back the same way, and by the blocking wait too.
+  auto get = WebRequest::Get("https://svc.kxw.localhost/away?access_token=t");
+  get->SetCarriesCredentials(true);
+  EXPECT_FALSE(get->SendAndWait(30));
+  EXPECT_TRUE(Seen().empty());
+  EXPECT_THROW(get->SetCarriesCredentials(false), InvalidOperationError);
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 #include "engine/runtime/Application.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/StartupHooks.h"
+#include "engine/text/BoundedJson.h"
 #include "platform/device/KXOpenUDID.h"
-#include "platform/host/BoundedJson.h"
 #include "platform/host/SDKMgr.h"
 #include "platform/native/KXLogManager.h"
 
@@ -254,7 +254,7 @@ void Foundation::SetDebugLogEnable(const std::string& className, bool isJsonStri
     SetDebugLogEnableWithClassName(className, true);
     return;
   }
-  const Json doc = KXW::ParseBoundedJson(className, kMaxConfigDepth, false);
+  const Json doc = engine::text::ParseBoundedJson(className, kMaxConfigDepth, false);
   if (!doc.is_object()) return;
   for (const auto& [name, value] : doc.items()) {
     if (!value.is_boolean())

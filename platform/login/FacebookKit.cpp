@@ -2,9 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/host/BoundedJson.h"
-
 #include "engine/net/WebRequest.h"
+#include "engine/text/BoundedJson.h"
 #include "platform/host/KitSlot.h"
 
 namespace KXW::FacebookKit {
@@ -29,7 +28,7 @@ std::string Joined(const std::vector<std::string>& parts) {
 GraphResult ReadGraphAnswer(const std::string& text, long status) {
   GraphResult r;
   r.RawResult = text;
-  const auto j = ParseBoundedJson(text, 64, false);
+  const auto j = engine::text::ParseBoundedJson(text, 64, false);
   if (status >= 400 || !j.is_object()) {
     r.Error = "HTTP ";
     r.Error += std::to_string(status);

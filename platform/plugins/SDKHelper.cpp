@@ -2,7 +2,7 @@
 
 #include "core/log/D.h"
 #include "engine/runtime/StartupHooks.h"
-#include "platform/host/BoundedJson.h"
+#include "engine/text/BoundedJson.h"
 #include "platform/host/SDKMgr.h"
 
 namespace KXW {
@@ -51,7 +51,7 @@ SDKHelper::ConfigMap SDKHelper::StrToDict(const std::string& text) {
   std::string error;
   try {
     bool tooDeep = false;
-    Json doc = ParseBoundedJson(text, kMaxJsonDepth, true, &tooDeep);
+    Json doc = engine::text::ParseBoundedJson(text, kMaxJsonDepth, true, &tooDeep);
     if (tooDeep) {
       error = "nesting deeper than " + std::to_string(kMaxJsonDepth);
     } else if (doc.is_object()) {

@@ -6,7 +6,7 @@
 #include "core/routine/CoroutineMgr.h"
 #include "engine/net/WebRequest.h"
 #include "engine/text/Base64.h"
-#include "platform/host/BoundedJson.h"
+#include "engine/text/BoundedJson.h"
 #include "platform/services/PlatformWeb.h"
 #include "platform/services/SDKAuth.h"
 #include "platform/services/ServiceLog.h"
@@ -31,8 +31,8 @@ bool Changed(float now, float before) { return std::fabs(now - before) > kSmalle
 
 // The request under the platform's scheme policy: the upload's query carries
 // the access token, and a download must not read local files. No time-out.
-std::shared_ptr<engine::WebRequest> Sent(std::shared_ptr<engine::WebRequest> request) {
-  KX::PlatformWeb::Guard(request, 0)->Send();
+std::shared_ptr<engine::WebRequest> Sent(std::shared_ptr<engine::WebRequest> request, bool carriesCredentials) {
+  KX::PlatformWeb::Guard(request, 0, carriesCredentials)->Send();
   return request;
 }
 
@@ -61,7 +61,8 @@ engine::Routine UploadRoutine(std::shared_ptr<DataUploadTask> task) {
   std::string shown = "data upload request: ";
   shown += url.substr(0, url.find('?'));
   DataTransferLog(shown);
-  auto request = Sent(engine::WebRequest::Post(url, task->RequestBody(), "application/x-www-form-urlencoded"));
+  auto request =
+      Sent(engine::WebRequest::Post(url, task->RequestBody(), "application/x-www-form-urlencoded"), true);
   while (!request->IsDone()) {
     if (Changed(request->UploadProgress(), task->UploadProgress)) {
       task->UploadProgress = request->UploadProgress();
@@ -92,8 +93,9 @@ engine::Routine DownloadRoutine(std::shared_ptr<DataDownloadTask> task) {
   task->DownloadedData.reset();
   task->FileName.reset();
   task->DataMIME.reset();
-  DataTransferLog("data download request: " + task->FileURL);
-  auto request = Sent(engine::WebRequest::Get(task->FileURL));
+  // A signed address keeps its signature in the query: the log shows what comes before it.
+  DataTransferLog("data download request: " + task->FileURL.substr(0, task->FileURL.find('?')));
+  auto request = Sent(engine::WebRequest::Get(task->FileURL), false);
   while (!request->IsDone()) {
     if (Changed(request->DownloadProgress(), task->DownloadProgress)) {
       task->DownloadProgress = request->DownloadProgress();
@@ -131,7 +133,7 @@ void DataTransferLog(const std::string& msg) { ServiceLog("DataTransferManager",
 
 std::optional<ResponseJson> ReadResponseJson(const std::string& text) {
   if (text.empty()) return std::nullopt;
-  const Json doc = ParseBoundedJson(text, 16, false);
+  const Json doc = engine::text::ParseBoundedJson(text, 16, false);
   if (!doc.is_object()) return std::nullopt;
   ResponseJson r;
   if (auto m = doc.find("message"); m != doc.end() && m->is_string()) r.message = m->get<std::string>();

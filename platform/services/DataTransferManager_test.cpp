@@ -131,7 +131,7 @@ TEST_F(DataTransferTest, DownloadReadsBodyAndHeaders) {
   const std::string payload(5000, 'z');
   Serve("/f/b.png", Answer{200, payload, "image/png", {{"Content-Disposition", "attachment; filename=\"b.png\""}}});
   auto task = manager->CreateDownloadTask();
-  task->FileURL = "https://files.kxw.localhost/f/b.png";
+  task->FileURL = "https://files.kxw.localhost/f/b.png?Expires=9&Signature=sig-123";
   std::vector<bool> completed;
   task->Download([&](const std::shared_ptr<DataDownloadTask>& t) { completed.push_back(t->DownloadCompleted); });
   Drive();
@@ -145,6 +145,10 @@ TEST_F(DataTransferTest, DownloadReadsBodyAndHeaders) {
   EXPECT_EQ(task->DataMIME, "image/png");
   EXPECT_TRUE(task->DownloadSucceeded());
   EXPECT_EQ(task->ContentLength(), 5000);
+  EXPECT_EQ(One("/f/b.png").query, "Expires=9&Signature=sig-123");
+  // A signed address's signature stays out of the log.
+  EXPECT_TRUE(AnyLogHolds("DataTransferManager : data download request: https://files.kxw.localhost/f/b.png"));
+  EXPECT_FALSE(AnyLogHolds("sig-123"));
   EXPECT_TRUE(AnyLogHolds("data download response code: 200"));
   EXPECT_TRUE(AnyLogHolds("data download response header: {"));
   EXPECT_TRUE(AnyLogHolds("    Content-Type: image/png"));

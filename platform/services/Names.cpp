@@ -11,9 +11,9 @@
 #include "engine/platform/DeviceFacts.h"
 #include "engine/runtime/Log.h"
 #include "engine/runtime/Routine.h"
+#include "engine/text/BoundedJson.h"
 #include "engine/threads/ThreadPool.h"
 #include "platform/device/Foundation.h"
-#include "platform/host/BoundedJson.h"
 #include "platform/services/PlatformWeb.h"
 
 namespace KX {
@@ -170,15 +170,18 @@ void SyncListToFile(const std::string& answer) {
   });
 }
 
-std::shared_ptr<engine::WebRequest> Sent(std::shared_ptr<engine::WebRequest> request) {
-  PlatformWeb::Guard(request, Names::RequestTimeout)->Send();
+// The located services' requests carry the account's credentials (the login's
+// password and client key in a form, an access token in a query); the name
+// lookup carries none.
+std::shared_ptr<engine::WebRequest> Sent(std::shared_ptr<engine::WebRequest> request, bool carriesCredentials) {
+  PlatformWeb::Guard(request, Names::RequestTimeout, carriesCredentials)->Send();
   return request;
 }
 
 engine::Routine WebRequstOnce(std::string url, int generation, int n) {
   ++n;
   FoundationLogger::Log(Shown("Get Name Compoent: send: ", url));
-  auto request = Sent(engine::WebRequest::Get(url));
+  auto request = Sent(engine::WebRequest::Get(url), false);
   co_yield request;
   if (generation != gGeneration) co_return;
   float wait = static_cast<float>(Names::refreshTime);
@@ -229,7 +232,7 @@ void Answer(const engine::WebRequest& request, const std::shared_ptr<Names::Acti
 
 engine::Routine WebRequstPF(std::string url, std::shared_ptr<Names::ActionClass> handler) {
   FoundationLogger::Log(Shown("Get Name Compoent: send: ", url));
-  auto request = Sent(engine::WebRequest::Get(url));
+  auto request = Sent(engine::WebRequest::Get(url), true);
   co_yield request;
   Answer(*request, handler, "Get Name Compoent: Error ");
 }
@@ -237,7 +240,7 @@ engine::Routine WebRequstPF(std::string url, std::shared_ptr<Names::ActionClass>
 engine::Routine WebRequstPostPF(std::string url, engine::WebRequest::Fields form,
                                 std::shared_ptr<Names::ActionClass> handler) {
   FoundationLogger::Log(Shown("WebRequstPostPF Post url: send: ", url));
-  auto request = Sent(engine::WebRequest::PostForm(url, form));
+  auto request = Sent(engine::WebRequest::PostForm(url, form), true);
   co_yield request;
   Answer(*request, handler, "WebRequstPostPF Get Name Compoent: Error ");
 }
@@ -323,7 +326,7 @@ void Names::Log(const std::string& message) {
 
 Names::JsonStructureRoot Names::ReadJsonStructure(const std::string& text, bool& ok) {
   JsonStructureRoot root;
-  const Json doc = KXW::ParseBoundedJson(text, kMaxAnswerDepth, false);
+  const Json doc = engine::text::ParseBoundedJson(text, kMaxAnswerDepth, false);
   ok = doc.is_object();
   if (!ok) return root;
   auto servers = doc.find("servers");

@@ -1,9 +1,9 @@
 #include "platform/services/SDKAuth.h"
 
 #include "engine/net/WebRequest.h"
+#include "engine/text/BoundedJson.h"
 #include "engine/text/Format.h"
 #include "platform/device/Foundation.h"
-#include "platform/host/BoundedJson.h"
 #include "platform/host/SDKEventManager.h"
 
 namespace KXW {
@@ -17,15 +17,41 @@ constexpr int kMaxAnswerDepth = 16;
 
 void Log(const std::string& line) { Login::Proxy::DebugProxy(line); }
 
-// An answer as log lines show it: the secrets it may carry are blanked.
+constexpr const char* kSecretKeys[] = {"access_token", "account_password", "refresh_token", "password"};
+
+bool IsSecretKey(const std::string& key) {
+  for (const char* secret : kSecretKeys)
+    if (key == secret) return true;
+  return false;
+}
+
+// Blanks every secret member, however deep; null and empty values stay, so a
+// missing token still shows as missing.
+void Blank(Json& value) {
+  if (value.is_object()) {
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      const bool empty = it->is_null() || (it->is_string() && it->get<std::string>().empty());
+      if (IsSecretKey(it.key()) && !empty) *it = "***";
+      else Blank(*it);
+    }
+  } else if (value.is_array()) {
+    for (Json& element : value) Blank(element);
+  }
+}
+
+// An answer as logs, events and callbacks show it: the secrets it may carry are
+// blanked. A text that is no readable JSON is shown as it is, unless it names a
+// secret: then only its length is.
 std::string Shown(const std::string& answer) {
-  const Json doc = ParseBoundedJson(answer, kMaxAnswerDepth, false);
-  if (!doc.is_object()) return answer;
-  Json shown = doc;
-  for (const char* key : {"access_token", "account_password", "refresh_token", "password"})
-    if (auto it = shown.find(key); it != shown.end() && it->is_string() && !it->get<std::string>().empty())
-      *it = "***";
-  return shown.dump();
+  Json doc = engine::text::ParseBoundedJson(answer, kMaxAnswerDepth, false);
+  if (doc.is_discarded()) {
+    for (const char* secret : kSecretKeys)
+      if (answer.find(secret) != std::string::npos)
+        return "(unreadable answer of " + std::to_string(answer.size()) + " bytes, withheld)";
+    return answer;
+  }
+  Blank(doc);
+  return doc.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 std::string Concat(const char* prefix, const std::string& text) {
@@ -61,7 +87,7 @@ bool ReadMember(const Json& obj, const char* key, T& out, std::string& error) {
 }
 
 Json ReadObject(const std::string& text, std::string& error) {
-  const Json doc = ParseBoundedJson(text, kMaxAnswerDepth, false);
+  const Json doc = engine::text::ParseBoundedJson(text, kMaxAnswerDepth, false);
   if (!doc.is_object()) error = "not a JSON object";
   return doc;
 }
@@ -141,7 +167,7 @@ std::optional<SDKAuth::AccountsItem> SDKAuth::ReadAccountsItem(const std::string
 
 std::optional<SDKAuth::AccountLinkResItem> SDKAuth::ReadAccountLinkResItem(const std::string& text, bool& isObject) {
   std::string error;
-  const Json doc = ParseBoundedJson(text, kMaxAnswerDepth, false);
+  const Json doc = engine::text::ParseBoundedJson(text, kMaxAnswerDepth, false);
   isObject = doc.is_object();
   if (doc.is_discarded()) return std::nullopt;
   AccountLinkResItem item;
@@ -160,16 +186,20 @@ void SDKAuth::ActionAuth::actionRequest(const std::optional<std::string>& answer
   }
   std::string error;
   auto read = ReadAuthResponse(*answer, mPlatform == Platform::Anonymous, error);
+  // Listeners and the caller see the answer as the log does: an anonymous
+  // account's answer carries its password even when it has no token.
+  const std::string shown = Shown(*answer);
   if (!read) {
     FireFailed(Concat("MSG Auth exception", error));
-    Call(mCB, ResultCode::Error, AuthErrorText(*answer), std::any(std::string()));
+    Call(mCB, ResultCode::Error, AuthErrorText(shown), std::any(std::string()));
     return;
   }
   mJsonAuthResponses[mPlatform] = read;
   if (read->access_token.empty()) {
-    FireFailed(Concat("HandleAuthJsonStructure: error = ", *answer));
-    Call(mCB, ResultCode::Error, AuthErrorText(*answer), std::any(std::string()));
-    Log(Concat("HandleAuthJsonStructure: error = ", Shown(*answer)));
+    const std::string failure = Concat("HandleAuthJsonStructure: error = ", shown);
+    FireFailed(failure);
+    Call(mCB, ResultCode::Error, AuthErrorText(shown), std::any(std::string()));
+    Log(failure);
     return;
   }
   mLastPlatform = mPlatform;

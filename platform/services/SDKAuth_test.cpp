@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -196,12 +197,17 @@ TEST_F(SDKAuthTest, AnswersWithoutATokenOrUnreadable) {
   struct Case {
     const char* answer;
     const char* event;  // after "failed "
+    const char* shown;  // the answer as the message gives it
   };
   const Case cases[] = {
-      {R"({"access_token":"","account_name":"n"})", "HandleAuthJsonStructure: error = "},
-      {R"({"account_name":"n"})", "HandleAuthJsonStructure: error = "},
-      {"not json", "MSG Auth exception"},
-      {R"({"access_token":5})", "MSG Auth exception"},
+      {R"({"access_token":"","account_name":"n"})", "HandleAuthJsonStructure: error = ",
+       R"({"access_token":"","account_name":"n"})"},
+      {R"({"account_name":"n"})", "HandleAuthJsonStructure: error = ", R"({"account_name":"n"})"},
+      {"not json", "MSG Auth exception", "not json"},
+      {R"({"access_token":5})", "MSG Auth exception", R"({"access_token":"***"})"},
+      {R"({"access_token":"", "refresh_token":"r1"})", "HandleAuthJsonStructure: error = ",
+       R"({"access_token":"","refresh_token":"***"})"},
+      {R"({"password":"p1")", "MSG Auth exception", "(unreadable answer of 16 bytes, withheld)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
@@ -214,7 +220,7 @@ TEST_F(SDKAuthTest, AnswersWithoutATokenOrUnreadable) {
     Drive();
     ASSERT_EQ(auth.size(), 1u);
     EXPECT_EQ(auth[0].code, ResultCode::Error);
-    EXPECT_EQ(auth[0].msg, std::string("token is empty or json Serialization error\n json = ") + c.answer);
+    EXPECT_EQ(auth[0].msg, std::string("token is empty or json Serialization error\n json = ") + c.shown);
     EXPECT_EQ(Text(auth[0].data), "");
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].rfind(std::string("failed ") + c.event, 0), 0u) << events[0];
@@ -224,6 +230,73 @@ TEST_F(SDKAuthTest, AnswersWithoutATokenOrUnreadable) {
     // A readable answer replaces the stored one, token and all.
     EXPECT_EQ(SDKAuth::AccessToken(Platform::Facebook), readable ? "" : "old");
     EXPECT_TRUE(Lines().empty());
+  }
+}
+
+TEST_F(SDKAuthTest, APasswordInAnAnswerReachesNoLogEventOrCallback) {
+  // An anonymous account's password, with no token; and secrets further down.
+  Serve("//authorize_anonymous",
+        Answer{200, R"({"access_token":"","account_password":"pw-secret-1","account_name":"guest",)"
+                    R"("data":{"access_token":"nested-tok","list":[{"password":"deep-pw"}]}})"});
+  std::vector<Result> auth;
+  SDKAuth::Initalize(Platform::Anonymous, nullptr, "udid-1", "ck-7", false);
+  SDKAuth::Authorize(Platform::Anonymous, "anonymous", "907185", "ck-7", Into(auth));
+  Drive();
+  const std::string shown =
+      R"({"access_token":"","account_password":"***","account_name":"guest","data":{"access_token":"***",)"
+      R"("list":[{"password":"***"}]}})";
+  ASSERT_EQ(auth.size(), 1u);
+  EXPECT_EQ(auth[0].code, ResultCode::Error);
+  EXPECT_EQ(auth[0].msg, "token is empty or json Serialization error\n json = " + shown);
+  EXPECT_EQ(events, std::vector<std::string>{"failed HandleAuthJsonStructure: error = " + shown});
+  const std::vector<std::string> lines = Lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "HandleAuthJsonStructure: error = " + shown), lines.end())
+      << ::testing::PrintToString(lines);
+  for (const char* secret : {"pw-secret-1", "nested-tok", "deep-pw"}) {
+    EXPECT_FALSE(AnyLogHolds(secret)) << secret;
+    for (const std::string& line : lines) EXPECT_EQ(line.find(secret), std::string::npos) << line;
+    EXPECT_EQ(auth[0].msg.find(secret), std::string::npos);
+    for (const std::string& e : events) EXPECT_EQ(e.find(secret), std::string::npos) << e;
+  }
+  // The stored answer keeps what the service sent.
+  auto stored = std::dynamic_pointer_cast<SDKAuth::JsonAuthResponseAnonymous>(
+      SDKAuth::mJsonAuthResponses.at(Platform::Anonymous));
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->account_password, "pw-secret-1");
+}
+
+TEST_F(SDKAuthTest, TheLoginFormFollowsNoRedirectToAnotherHost) {
+  TestFacebookProxy facebook;
+  struct Case {
+    const char* location;
+    bool followed;
+  };
+  const Case cases[] = {
+      {"https://files.kxw.localhost/collect", false},
+      {"//files.kxw.localhost/collect", false},
+      {"/collect", true},  // the same host
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.location);
+    ClearRequests();
+    Serve("//authorize", Answer{307, "", "text/plain", {{"Location", c.location}}});
+    Serve("/collect", Answer{200, R"({"access_token":"t2"})"});
+    std::vector<Result> auth;
+    SDKAuth::Authorize(Platform::Facebook, "facebook:fb1", "fb-token", "ck-7", Into(auth));
+    Drive();
+    ASSERT_EQ(auth.size(), 1u);
+    const auto collected = Requests("/collect");
+    if (c.followed) {
+      EXPECT_EQ(auth[0].code, ResultCode::OK);
+      ASSERT_EQ(collected.size(), 1u);
+      EXPECT_EQ(collected[0].host, "auth2.kxw.localhost");
+      EXPECT_EQ(Field(collected[0].form, "password"), "fb-token");
+    } else {
+      // Nothing reached the other host: the password and the client key stay with the service.
+      EXPECT_TRUE(collected.empty());
+      EXPECT_EQ(auth[0].code, ResultCode::Error);
+      EXPECT_EQ(auth[0].msg, "auth: error in translating ");
+    }
   }
 }
 

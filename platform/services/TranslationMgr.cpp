@@ -5,8 +5,8 @@
 #include "core/l10n/LocalizationMgr.h"
 #include "engine/net/WebRequest.h"
 #include "engine/runtime/Errors.h"
+#include "engine/text/BoundedJson.h"
 #include "engine/text/Format.h"
-#include "platform/host/BoundedJson.h"
 #include "platform/services/PlatformWeb.h"
 #include "platform/services/SDKAuth.h"
 #include "platform/services/ServiceLog.h"
@@ -27,7 +27,7 @@ std::optional<std::string> TextMember(const Json& obj, const char* key) {
 void TranslateLog(const std::string& msg) { ServiceLog("TranslationManager", msg); }
 
 std::optional<std::vector<TranslateJsonItem>> ReadTranslations(const std::string& text) {
-  const Json doc = ParseBoundedJson(text, 16, false);
+  const Json doc = engine::text::ParseBoundedJson(text, 16, false);
   if (!doc.is_object()) return std::nullopt;
   auto data = doc.find("data");
   if (data == doc.end() || !data->is_object()) return std::nullopt;

@@ -7,8 +7,8 @@
 
 #include "engine/runtime/Clock.h"
 #include "engine/text/Base64.h"
+#include "engine/text/BoundedJson.h"
 #include "engine/text/DateTime.h"
-#include "platform/host/BoundedJson.h"
 
 namespace KXW::Cloud {
 namespace {
@@ -18,7 +18,7 @@ using json = nlohmann::ordered_json;
 [[noreturn]] void Invalid(const std::string& what) { throw CloudError("InvalidResponse", what, 0); }
 
 json ParseObject(const std::string& text) {
-  json j = ParseBoundedJson(text, 64, false);
+  json j = engine::text::ParseBoundedJson(text, 64, false);
   if (j.is_discarded() || !j.is_object()) Invalid("the answer is no JSON object");
   return j;
 }
@@ -94,7 +94,7 @@ PutRecordResponse ReadPutRecordAnswer(const std::string& text) {
 }
 
 CloudError ReadErrorAnswer(const std::string& text, long status) {
-  json j = ParseBoundedJson(text, 64, false);
+  json j = engine::text::ParseBoundedJson(text, 64, false);
   std::string type = "HttpError";
   std::string message = "status ";
   message += std::to_string(status);
@@ -111,7 +111,7 @@ CloudError ReadErrorAnswer(const std::string& text, long status) {
 }
 
 std::string RedactedIdentityAnswer(const std::string& text) {
-  json j = ParseBoundedJson(text, 64, false);
+  json j = engine::text::ParseBoundedJson(text, 64, false);
   if (j.is_discarded() || !j.is_object()) return std::to_string(text.size()).insert(0, "(") + " bytes, not shown)";
   if (auto it = j.find("Credentials"); it != j.end() && it->is_object())
     for (const char* key : {"AccessKeyId", "SecretKey", "SessionToken"}) it->erase(key);

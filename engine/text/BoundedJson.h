@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace KXW {
+namespace engine::text {
 
 inline nlohmann::ordered_json ParseBoundedJson(const std::string& text, int maxDepth, bool allowExceptions,
                                                bool* tooDeep = nullptr) {
@@ -25,4 +25,4 @@ inline nlohmann::ordered_json ParseBoundedJson(const std::string& text, int maxD
   return deep ? Json(Json::value_t::discarded) : doc;
 }
 
-}  // namespace KXW
+}  // namespace engine::text
