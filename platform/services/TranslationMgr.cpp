@@ -97,7 +97,7 @@ engine::Routine TranslationManager::WebRequstOnce(std::string url, TranslationRe
                                                   std::shared_ptr<int32_t> waitingCount) {
   // Without the query: it carries the access token.
   TranslateLog("translation: send: " + url.substr(0, url.find('?')));
-  auto request = KX::PlatformWeb::Guard(engine::WebRequest::Get(url), KX::Names::RequestTimeout);
+  auto request = KX::PlatformWeb::Guard(engine::WebRequest::Get(url), KX::Names::RequestTimeout, true);
   request->Send();
   co_yield request;
   std::optional<std::string> answer;
