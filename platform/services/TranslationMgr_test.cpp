@@ -202,7 +202,9 @@ TEST_F(TranslationTest, OneDestinationAgainstACompleteUrl) {
   for (const auto& i : *got.results) {
     SCOPED_TRACE(*i->destinationLanguage);
     EXPECT_EQ(i->suceeded, i->destinationLanguage == "de");
-    if (i->suceeded) EXPECT_EQ(i->destinationText, "de:hello");
+    if (i->suceeded) {
+      EXPECT_EQ(i->destinationText, "de:hello");
+    }
   }
   EXPECT_TRUE(AnyLogHolds("translation: error in translating fr"));
   EXPECT_TRUE(AnyLogHolds("translation: receive: "));
