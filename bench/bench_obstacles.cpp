@@ -1,4 +1,4 @@
-// Obstacle queries on a map-wide mesh of 20k and 100k triangles over a
+// Obstacle queries on a map-wide mesh of 10k to 1M triangles over a
 // 1200 x 1200 map: circles, rectangles and convex polygons through the
 // triangle quad tree, against two anchors with the same exact tests: every
 // triangle (brute force), and a packed Boost.Geometry R-tree (rstar<16>) of
@@ -156,19 +156,24 @@ void BM_RTree(benchmark::State& state) {
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
-  for (int triangles : {20'000, 100'000})
+  for (int triangles : {10'000, 20'000, 100'000, 1'000'000})
+    for (int radius : {20, 50}) b->Args({triangles, radius});
+}
+// The scan of every triangle only where it finishes in reasonable time.
+void SmallSizes(benchmark::internal::Benchmark* b) {
+  for (int triangles : {10'000, 20'000, 100'000})
     for (int radius : {20, 50}) b->Args({triangles, radius});
 }
 
 BENCHMARK(BM_Tree<Shape::Circle>)->Apply(Sizes);
 BENCHMARK(BM_RTree<Shape::Circle>)->Apply(Sizes);
-BENCHMARK(BM_BruteForce<Shape::Circle>)->Apply(Sizes);
+BENCHMARK(BM_BruteForce<Shape::Circle>)->Apply(SmallSizes);
 BENCHMARK(BM_Tree<Shape::Rectangle>)->Apply(Sizes);
 BENCHMARK(BM_RTree<Shape::Rectangle>)->Apply(Sizes);
-BENCHMARK(BM_BruteForce<Shape::Rectangle>)->Apply(Sizes);
+BENCHMARK(BM_BruteForce<Shape::Rectangle>)->Apply(SmallSizes);
 BENCHMARK(BM_Tree<Shape::Polygon>)->Apply(Sizes);
 BENCHMARK(BM_RTree<Shape::Polygon>)->Apply(Sizes);
-BENCHMARK(BM_BruteForce<Shape::Polygon>)->Apply(Sizes);
+BENCHMARK(BM_BruteForce<Shape::Polygon>)->Apply(SmallSizes);
 
 // 60 x 60 regions of 20 units, each holding one of ten obstacle meshes.
 void BM_LocalManagerCircle(benchmark::State& state) {

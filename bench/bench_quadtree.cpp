@@ -1,12 +1,16 @@
-// The model layer's quad tree: one intersect query over a 12 000 x 12 000
-// layer of 20k, 100k and 200k boxes 2 to 20 wide with an 800 x 450 view, and a
-// full two-pass activation after the view slides 30 units. Anchors in the same
-// run: a brute-force scan with the same condition and a packed R-tree
-// (rstar<16>); for the pass, two R-tree queries and a sorted set difference.
+// The model layer's quad tree: one intersect query with an 800 x 450 view over
+// boxes 2 to 20 wide, in two layouts: a 12 000 x 12 000 layer of 10k to 1M
+// boxes (layout 0), and the density of 200k boxes on that layer kept, the
+// layer growing with the count (layout 1); and a full two-pass activation
+// after the view slides 30 units. Anchors in the same run: a brute-force scan
+// with the same condition and a packed R-tree (rstar<16>); for the pass, two
+// R-tree queries and a sorted set difference.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -40,10 +44,18 @@ struct Object {
 
 Box ToBox(const Rect& r) { return Box(Point(r.XMin(), r.YMin()), Point(r.XMax(), r.YMax())); }
 
+// The layer's side: fixed, or for the density of 200k boxes on the fixed layer.
+float SideOf(int n, int layout) {
+  return layout == 0 ? kLayer : kLayer * static_cast<float>(std::sqrt(n / 200000.0));
+}
+
 struct World {
-  explicit World(int n) : tree(0, 0, kLayer, kLayer, 4) {
+  World(int n, int layout)
+      : side(SideOf(n, layout)),
+        tree(0, 0, side, side, 4),
+        view(side / 2 - 400, side / 2 - 225, 800, 450) {
     std::mt19937 rng(42);
-    std::uniform_real_distribution<float> pos(0, kLayer - 20), size(2, 20);
+    std::uniform_real_distribution<float> pos(0, side - 20), size(2, 20);
     objects.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) objects.push_back({i + 1, Rect(pos(rng), pos(rng), size(rng), size(rng))});
     std::vector<std::pair<Box, int32_t>> packed;
@@ -68,22 +80,28 @@ struct World {
     if (a != b) std::abort();
   }
 
+  float side;
   std::vector<Object> objects;
   KXW::Map::QuadTree<Object> tree;
   RTree rtree;
   CheckQuadTreeObjectVisibility check{&QuadTreeIntersectionTest::IntersectCondition};
-  Rect view{5600, 5775, 800, 450};
+  Rect view;
 };
 
-World& TheWorld(int n) {
-  static World* worlds[3] = {};
-  const int i = n == 20000 ? 0 : n == 100000 ? 1 : 2;
-  if (!worlds[i]) worlds[i] = new World(n);
-  return *worlds[i];
+World& TheWorld(int n, int layout = 0) {
+  static std::map<std::pair<int, int>, World*> worlds;
+  World*& w = worlds[{n, layout}];
+  if (!w) w = new World(n, layout);
+  return *w;
+}
+
+void Layouts(benchmark::internal::Benchmark* b) {
+  for (int layout : {0, 1})
+    for (int n : {10000, 20000, 100000, 200000, 1000000}) b->Args({n, layout});
 }
 
 void BM_QuadTreeQuery(benchmark::State& state) {
-  World& w = TheWorld(static_cast<int>(state.range(0)));
+  World& w = TheWorld(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   std::vector<Object*> hits;
   hits.reserve(4096);
   for (auto _ : state) {
@@ -93,7 +111,7 @@ void BM_QuadTreeQuery(benchmark::State& state) {
     benchmark::DoNotOptimize(hits.data());
   }
 }
-BENCHMARK(BM_QuadTreeQuery)->Arg(20000)->Arg(100000)->Arg(200000);
+BENCHMARK(BM_QuadTreeQuery)->Apply(Layouts);
 
 void BM_BruteForceQuery(benchmark::State& state) {
   World& w = TheWorld(static_cast<int>(state.range(0)));
@@ -110,7 +128,7 @@ void BM_BruteForceQuery(benchmark::State& state) {
 BENCHMARK(BM_BruteForceQuery)->Arg(20000)->Arg(100000)->Arg(200000);
 
 void BM_RTreeQuery(benchmark::State& state) {
-  World& w = TheWorld(static_cast<int>(state.range(0)));
+  World& w = TheWorld(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   std::vector<std::pair<Box, int32_t>> hits;
   hits.reserve(4096);
   const Box q = ToBox(w.view);
@@ -120,7 +138,7 @@ void BM_RTreeQuery(benchmark::State& state) {
     benchmark::DoNotOptimize(hits.data());
   }
 }
-BENCHMARK(BM_RTreeQuery)->Arg(20000)->Arg(100000)->Arg(200000);
+BENCHMARK(BM_RTreeQuery)->Apply(Layouts);
 
 // The layer's pass: old and new outer rectangles into one list, crossings read from the counters.
 void BM_QuadTreeTwoPass(benchmark::State& state) {
