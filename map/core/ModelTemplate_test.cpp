@@ -125,7 +125,7 @@ TEST_F(ModelTemplateTest, TileTemplatesAndTheRegistry) {
 
 TEST_F(ModelTemplateTest, AnIdNamesATemplateOfTheCurrentMap) {
   EXPECT_EQ(ModelTemplate::Find(1), nullptr) << "no map";
-  Map map(false);
+  ::Map map(false);
   auto tree = Make("Assets/map/tree_lod0.prefab", 1);
   auto zero = Make("Assets/map/rock_lod0.prefab", 0);
   struct Other : BaseObject {
@@ -136,7 +136,7 @@ TEST_F(ModelTemplateTest, AnIdNamesATemplateOfTheCurrentMap) {
   EXPECT_EQ(ModelTemplate::Find(0), nullptr) << "id 0 names nothing, though a template is entered under it";
   EXPECT_EQ(ModelTemplate::Find(2), nullptr) << "an object of another kind";
   EXPECT_EQ(ModelTemplate::Find(3), nullptr);
-  Map::currentMap = nullptr;
+  ::Map::currentMap = nullptr;
 }
 
 TEST_F(ModelTemplateTest, BoundsOfAHierarchy) {

@@ -539,9 +539,7 @@ TEST_F(TerritoryLayerTest, ScriptsReachTheLayerThroughMapMgrWithInt64Ids) {
 
 TEST(TerritoryLayerNodeTest, TheLayerNameIsLoggedBeforeTheMissingNodeIsReported) {
   KXW::testing::DCapture dcapture;
-  MapLayerTerritory* const before = T::sColorLayer;
   { MapLayerTerritory orphan("LayerTerritory", nullptr); }
-  T::sColorLayer = before;
   const auto messages = dcapture.TakeMessages();
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0], "LayerName:LayerTerritory");
