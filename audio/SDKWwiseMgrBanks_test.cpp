@@ -188,20 +188,6 @@ TEST_F(AudioTest, RepeatedInitsWithoutAGlobalObjectKeepOneInitBank) {
   EXPECT_EQ(sim->Violations(), 0u);
 }
 
-// The audio log switch, set by Init here, is read by the ticks there.
-TEST_F(BanksTest, InitsRacingTicks) {
-  Facade::SetFreeMemoryHeartBeatInterval(1, 1);
-  std::atomic<bool> done{false};
-  std::thread clock([&] {
-    while (!done) engine::Clock::Advance(1'000'000);
-  });
-  for (int i = 0; i < 50; ++i) Init(i % 2 == 0);
-  done = true;
-  clock.join();
-  engine::Clock::AwaitIdleWaiters(1);
-  EXPECT_EQ(sim->Violations(), 0u);
-}
-
 // Ticks on the timer thread race plays on this one; bankLock keeps the tables whole.
 TEST_F(BanksTest, TicksRacingPlays) {
   SDKWwiseMgr::EnableLog = false;

@@ -228,7 +228,7 @@ TEST_F(CarTest, EngineSoundVolumesAndPitch) {
   auto* audio = car->GetSceneObject()->AddComponent<V07::CarAudio>();
   auto clip = std::make_shared<engine::AudioClip>("loop", 2.0f);
   audio->lowAccelClip = audio->lowDecelClip = audio->highAccelClip = audio->highDecelClip = clip;
-  auto* unrelated = car->GetSceneObject()->AddComponent<engine::AudioSource>();
+  const engine::Ref<engine::AudioSource> unrelated(car->GetSceneObject()->AddComponent<engine::AudioSource>());
   struct Case {
     float revs, accel;
     float lowAccel, lowDecel, highAccel, highDecel, pitch;
@@ -252,7 +252,7 @@ TEST_F(CarTest, EngineSoundVolumesAndPitch) {
   audio->StopSound();
   EXPECT_FALSE(audio->m_StartedSound);
   player.Step(0.02);
-  EXPECT_TRUE(unrelated->IsDestroyed()) << "every audio source on the object";
+  EXPECT_FALSE(unrelated) << "every audio source on the object";
   EXPECT_EQ(car->GetSceneObject()->GetComponents<engine::AudioSource>().size(), 4u) << "made again the next frame";
 }
 

@@ -569,6 +569,10 @@ TEST_F(CredentialRedirectTest, ARequestWithCredentialsStaysOnItsHost) {
     }
   }
   // A GET is held back the same way, and by the blocking wait too.
+  {
+    std::lock_guard lock(mutex);
+    seen.clear();
+  }
   auto get = WebRequest::Get("https://svc.kxw.localhost/away?access_token=t");
   get->SetCarriesCredentials(true);
   EXPECT_FALSE(get->SendAndWait(30));

@@ -152,7 +152,7 @@ TEST_F(GameFileUtilTest, AWriteWhoseRenameFailsLeavesWhatWasThere) {
   // A non-empty folder in the file's place: the new text is written aside and
   // its rename over the target fails.
   G::WriteFile("keep.txt/inner.txt", "old");
-  G::WriteFile("keep.txt", "new");
+  EXPECT_THROW(G::WriteFile("keep.txt", "new"), std::exception) << "the caller hears that the file cannot be opened";
   EXPECT_EQ(G::ReadFile("keep.txt/inner.txt"), "old\n");
   for (const auto& e : fs::directory_iterator(Data("")))
     EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();

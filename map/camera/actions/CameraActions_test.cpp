@@ -109,7 +109,7 @@ TEST_F(CameraActionTest, ATimedZoomTakesMillisecondsOfRealTime) {
   zoom->AutoZoomToDxf(target, 1e300);
   player.Step(0.25);
   EXPECT_FALSE(zoom->UpdateZooming()) << "a duration past the integer range is held at its end, not wrapped";
-  zoom->Reset();
+  zoom->mIsAutoZooming = false;  // a running zoom is never replaced
   zoom->AutoZoomToDxf(target, -1e300);
   EXPECT_TRUE(zoom->UpdateZooming());
 }
