@@ -263,9 +263,12 @@ TEST_F(TransportLimits, AToolThatDoesNotReadIsDroppedAtTheQueueBound) {
   RawPeer stalled(ARShell::ServerPort());  // never reads
   ASSERT_TRUE(Pump([] { return DataHandler::HandlerCount() == 2; }));
   const std::string line(4000, 'x');
+  // The reader keeps up line by line, so on a loaded machine only the stalled peer reaches the bound.
+  const size_t base = reader.handler->Frames().size();
   for (int i = 0; i < 64 * 1024 && DataHandler::HandlerCount() == 2; ++i) {
     ARShell::Log(line);
     ARShell::Update();
+    reader.Await(base + static_cast<size_t>(i) + 1);
   }
   ASSERT_TRUE(Pump([] { return DataHandler::HandlerCount() == 1; }));
   EXPECT_EQ(log.StartingWith("BeginSend Exception: send queue over 262144 bytes, 127.0.0.1:").size(), 1u);
