@@ -11,9 +11,10 @@ struct Registry {
   std::map<std::string, std::shared_ptr<DataHandler>> handlers;
 };
 
+// Never destroyed: a socket thread can still close its connection while the process exits.
 Registry& sHandlers() {
-  static Registry r;
-  return r;
+  static Registry* r = new Registry;
+  return *r;
 }
 
 }  // namespace
