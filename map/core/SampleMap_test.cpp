@@ -5,6 +5,7 @@
 #include "boot/bundles/Bundles.h"
 #include "boot/bundles/BundleTesting.h"
 #include "boot/resources/ResourceMgr.h"
+#include "engine/assets/AssetBundle.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
 #include "engine/runtime/Application.h"
@@ -118,8 +119,25 @@ TEST_F(SampleMapTest, LoadsStepsAndUnloadsTheSampleMap) {
   EXPECT_TRUE(WasLogged(engine::LogType::Log, "map viewer: frame 300, viewport ("));
   EXPECT_FALSE(map->viewportMoved());
 
+  // Assets of the map's bundles, watched without holding them. The pooled tree's is also held by the
+  // content cache's handle, which lives for the process.
+  auto watch = [](const char* path) {
+    std::weak_ptr<engine::Object> seen;
+    for (const auto& bundle : engine::AssetBundle::GetAllLoadedAssetBundles()) {
+      if (bundle->Contains(path)) seen = bundle->LoadAsset(path, engine::AssetType::Of<engine::SceneObject>());
+    }
+    EXPECT_FALSE(seen.expired()) << path;
+    return seen;
+  };
+  std::weak_ptr<engine::Object> tileAsset = watch("assets/map/meadow_tile.prefab");
+  std::weak_ptr<engine::Object> firstTree = watch("assets/map/tree_lod0.prefab");
+  std::weak_ptr<engine::Object> pooledTree = watch("assets/map/tree_lod1.prefab");
+
   viewer->Close();
   EXPECT_EQ(viewer->objectsLeft(), 0) << "nothing stays registered";
+  EXPECT_TRUE(tileAsset.expired()) << "what nothing references goes with the unload";
+  EXPECT_TRUE(firstTree.expired());
+  EXPECT_FALSE(pooledTree.expired()) << "the content cache still holds its handle";
   EXPECT_EQ(Map::currentMap, nullptr);
   EXPECT_EQ(viewer->map(), nullptr);
   EXPECT_EQ(viewer->camera(), nullptr);
