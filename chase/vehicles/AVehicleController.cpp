@@ -14,14 +14,6 @@ namespace V07 {
 
 using engine::Vector3;
 
-namespace {
-
-float Now() { return engine::Time::GameTime(); }
-
-Vector3 Horizontal(const Vector3& v) { return {v.x, 0.0f, v.z}; }
-
-}  // namespace
-
 AVehicleController::AVehicleController(const AVehicleController& other)
     : engine::Behaviour(other),
       caraudio(other.caraudio),
@@ -431,7 +423,7 @@ void AVehicleController::WakeAs(VehicleType type, int lanes) {
   originMinSpeed = minSpeed;
 }
 
-bool AVehicleController::InitOnPath() {
+bool AVehicleController::Init() {
   pathInitSuccess = static_cast<bool>(path);
   if (!initSuccess || !pathInitSuccess) return false;
   xOffset = laneInfo.GetLaneCenter(currentLane);
@@ -495,6 +487,31 @@ void AVehicleController::TrackAirTime() {
   else if (stuckBeginTime == 0.0f) stuckBeginTime = Now();
 }
 
+float AVehicleController::Now() { return engine::Time::GameTime(); }
+
+Vector3 AVehicleController::RoadPoint(Vector3& direction) {
+  if (usealpha) {
+    usealpha = false;
+    const Vector3 p = path->Interpolate(curSplineIndex, alpha, direction, true);
+    KeepYaw();
+    return p;
+  }
+  return path->FindNearestPointXZ(curSplineIndex, GetTransform()->Position(), alpha, direction, 5, true);
+}
+
+Vector3 AVehicleController::LanePoint(const Vector3& p, Vector3& road) {
+  engine::Transform* t = GetTransform();
+  const float length = GetPathLength();
+  int idx = curSplineIndex;
+  float ahead = alpha + (length > 0.0f ? 0.01f / length : 0.0f);
+  const Vector3 q = path->Interpolate(idx, ahead, false);
+  road = Horizontal(q - p).Normalized();
+  const Vector3 side = Vector3::Cross(t->Up(), road).Normalized();
+  Vector3 target = p + side * xOffset;
+  target.y = t->Position().y;
+  return target;
+}
+
 void AVehicleController::KeepYaw() {
   const float yaw = GetTransform()->EulerAngles().y;
   GetTransform()->SetRotation(engine::Quaternion::Euler(0, yaw, 0));
@@ -535,7 +552,8 @@ AVehicleController* AVehicleController::VehicleOf(engine::Collider* other) const
   return o->GetComponent<AVehicleController>();
 }
 
-void AVehicleController::VehicleTriggerEnter(engine::Collider* other) {
+void AVehicleController::OnTriggerEnter(engine::Collider* other) {
+  ReportVehicleContact(other);
   AVehicleController* o = VehicleOf(other);
   if (!o || o == this) return;
   ShakeCamera();
@@ -559,13 +577,14 @@ void AVehicleController::VehicleTriggerEnter(engine::Collider* other) {
   OnCrash(o);
 }
 
-void AVehicleController::VehicleTriggerStay(engine::Collider* other) {
+void AVehicleController::OnTriggerStay(engine::Collider* other) {
+  ReportVehicleContact(other);
   AVehicleController* o = VehicleOf(other);
   if (!o || o == this) return;
   if (o->GetCurSpline() != GetCurSpline() && !OnMainSpline()) crashOutTime = Now();
 }
 
-void AVehicleController::CrashWith(AVehicleController* other) {
+void AVehicleController::OnCrash(AVehicleController* other) {
   const bool ahead = CheckAlphaIsBig(other->alpha);
   const bool moving = DirectionIsRealRight();
   if (ahead) {
@@ -577,7 +596,20 @@ void AVehicleController::CrashWith(AVehicleController* other) {
   }
 }
 
-void AVehicleController::OnTriggerEnter(engine::Collider* other) { ReportVehicleContact(other); }
-void AVehicleController::OnTriggerStay(engine::Collider* other) { ReportVehicleContact(other); }
+void AVehicleController::BeginCrashReaction() {
+  beCrash = true;
+  crashTime = Now();
+}
+
+void AVehicleController::UpdateCrashReaction(bool holding) {
+  if (holding) {
+    if (isJiasu == 2) Move(0, 1);
+    else if (isJiasu == 1) Move(1, 0);
+    return;
+  }
+  Move(0, 0);
+  isJiasu = 0;
+  beCrash = false;
+}
 
 }  // namespace V07

@@ -103,6 +103,9 @@ class AVehicleController : public engine::Behaviour, public IVehicleController {
   engine::Ref<engine::Rigidbody> rb;
   float speed = 0.0f;
   float crashOutTime = 0.0f;  // the last knock-off from a spline that is not the main one; 0 = none
+  bool beCrash = false;  // a crash reaction is running
+  float crashTime = 0.0f;
+  int isJiasu = 0;  // the input the crash reaction holds: 1 throttle, 2 brake, 0 none
   // What the wheeled vehicles share: the pause flag, the recovery timers and the body's parts.
   bool isStop = false;
   float stuckBeginTime = 0.0f;  // since when a wheel has been in the air; 0 = all grounded
@@ -188,8 +191,13 @@ class AVehicleController : public engine::Behaviour, public IVehicleController {
   // Deactivates "other" and "car_model", drops the body, disables the boxes and stops.
   void Hide() override;
 
+  // When the component starts.
+  void Start() override { Init(); }
+
   // ---- for the concrete vehicle ----
-  virtual bool Init() = 0;
+  // False after a failed set-up or without a path (no step runs until a path
+  // is given), else the lane's centre and the place on the path.
+  virtual bool Init();
   virtual void UseNos();
   virtual void UseBrakeNos();
   virtual void OpenNos(bool open);
@@ -209,7 +217,8 @@ class AVehicleController : public engine::Behaviour, public IVehicleController {
   virtual void KeepVehicleBalance() {}
   virtual void ApplyTorque(float frontBrake, float rearBrake, float frontMotor, float rearMotor) = 0;
   virtual void ApplyDrive();
-  virtual void OnCrash(AVehicleController* other) { (void)other; }
+  // Speeds after a hit from ahead or behind, then the crash expression.
+  virtual void OnCrash(AVehicleController* other);
   virtual void BeCrashExpression(InputDirection direction);
   virtual void GoBackToNearestPointOfMainSpline();
   virtual void CreateTempHermite();
@@ -221,17 +230,19 @@ class AVehicleController : public engine::Behaviour, public IVehicleController {
   virtual float CurveFactor(float factor) { return 1.0f - (1.0f - factor) * (1.0f - factor); }
   virtual void GearChanging();
   virtual float ULerp(float from, float to, float value) { return (1.0f - value) * from + value * to; }
-  // The base reactions to a collider in the vehicle's trigger.
+  // A collider in the vehicle's trigger: the contact event, then the contact
+  // rules of the car and the motorbike: knock-offs between splines, turning
+  // back from or being hit by a lane change, then OnCrash.
   void OnTriggerEnter(engine::Collider* other) override;
   void OnTriggerStay(engine::Collider* other) override;
 
  protected:
   // The first wake-up steps: sound, type, lane count, the recorded speed bands.
   void WakeAs(VehicleType type, int lanes);
-  // The concrete vehicles' Init: false after a failed set-up or without a path
-  // (no step runs until a path is given), else the lane's centre and the
-  // place on the path.
-  bool InitOnPath();
+  static float Now();  // game time
+  static Vector3 Horizontal(const Vector3& v) { return {v.x, 0.0f, v.z}; }
+  // 0..360 to -180..180.
+  static float Signed(float degrees) { return degrees > 180.0f ? degrees - 360.0f : degrees; }
   // Whether the physics step has what it works with.
   bool CanStep() const { return initSuccess && pathInitSuccess && !isStop && rb && path; }
   // The box colliders and the children "other" and "car_model".
@@ -243,6 +254,13 @@ class AVehicleController : public engine::Behaviour, public IVehicleController {
   void TrackAirTime();
   // Keeps only the yaw of the body's rotation.
   void KeepYaw();
+  // The road point at the vehicle and the road's direction there: by alpha
+  // once when usealpha asks (the rotation then keeps only its yaw), else the
+  // nearest point.
+  Vector3 RoadPoint(Vector3& direction);
+  // The point of the vehicle's lane beside road point p, at the vehicle's
+  // height, and the road's horizontal direction towards a point 0.01 ahead.
+  Vector3 LanePoint(const Vector3& p, Vector3& road);
   // Back on the road 10 m ahead, lifted, at rest; updateIndex lets the road
   // query move the spline index and alpha.
   void ResetAhead(float lift, bool updateIndex);
@@ -250,12 +268,11 @@ class AVehicleController : public engine::Behaviour, public IVehicleController {
   void DriveKeys();
   // The vehicle of a collider on the "player" or "monster" layer.
   AVehicleController* VehicleOf(engine::Collider* other) const;
-  // The contact rules the car and the motorbike share: knock-offs between
-  // splines, turning back from or being hit by a lane change, then OnCrash.
-  void VehicleTriggerEnter(engine::Collider* other);
-  void VehicleTriggerStay(engine::Collider* other);
-  // Speeds after a hit from ahead or behind, then the crash expression.
-  void CrashWith(AVehicleController* other);
+  // Starts the crash reaction that isJiasu names.
+  void BeginCrashReaction();
+  // The crash reaction each step: while `holding`, the input isJiasu names;
+  // after that the input is released and the reaction ends.
+  void UpdateCrashReaction(bool holding);
   // A continuous force of p times the mass along v.
   void Push(const Vector3& v, float p);
   NewCarAudio* Audio() const { return caraudio.Get(); }

@@ -20,11 +20,6 @@ using engine::Vector3;
 
 namespace {
 
-float Now() { return engine::Time::GameTime(); }
-Vector3 Horizontal(const Vector3& v) { return {v.x, 0.0f, v.z}; }
-// 0..360 to -180..180.
-float Signed(float degrees) { return degrees > 180.0f ? degrees - 360.0f : degrees; }
-
 const char* const kWheelPaths[4] = {
     "other/wheel_collider/wheel_collider_front_left", "other/wheel_collider/wheel_collider_front_right",
     "other/wheel_collider/wheel_collider_rear_left", "other/wheel_collider/wheel_collider_rear_right"};
@@ -179,10 +174,6 @@ void CarController::Awake() {
   for (const auto& b : boxCollider)
     if (b) b->SetEnabled(true);
 }
-
-void CarController::Start() { Init(); }
-
-bool CarController::Init() { return InitOnPath(); }
 
 void CarController::SetConfig(const CarPathInfo& info) {
   engine::Log::Info("SetConfig " + Name());
@@ -362,25 +353,11 @@ void CarController::UpdatePosition() {
     rb->SetAngularDrag(currentSpeed() / 30.0f + 2.0f);
     UpdateChangeLane();
     Vector3 direction;
-    Vector3 p;
-    if (moveType == MoveType::Transform) {
-      p = path->Interpolate(curSplineIndex, alpha, direction, true);
-    } else if (usealpha) {
-      usealpha = false;
-      p = path->Interpolate(curSplineIndex, alpha, direction, true);
-      KeepYaw();
-    } else {
-      p = path->FindNearestPointXZ(curSplineIndex, t->Position(), alpha, direction, 5, true);
-    }
+    const Vector3 p = moveType == MoveType::Transform ? path->Interpolate(curSplineIndex, alpha, direction, true)
+                                                      : RoadPoint(direction);
     UpdateTotalMoveSplineLen();
-    const float length = GetPathLength();
-    int idx = curSplineIndex;
-    float ahead = alpha + (length > 0.0f ? 0.01f / length : 0.0f);
-    const Vector3 q = path->Interpolate(idx, ahead, false);
-    const Vector3 tangent = Horizontal(q - p).Normalized();
-    const Vector3 side = Vector3::Cross(t->Up(), tangent).Normalized();
-    Vector3 target = p + side * xOffset;
-    target.y = t->Position().y;
+    Vector3 tangent;
+    const Vector3 target = LanePoint(p, tangent);
     if (usePhysic) rb->MovePosition(target);
     else t->SetPosition(target);
     CapSpeed();
@@ -502,14 +479,7 @@ void CarController::InitPosition() {
   if (!path || !rb || !connected) return;
   engine::Transform* t = GetTransform();
   Vector3 direction;
-  Vector3 p;
-  if (usealpha) {
-    usealpha = false;
-    p = path->Interpolate(curSplineIndex, alpha, direction, true);
-    KeepYaw();
-  } else {
-    p = path->FindNearestPointXZ(curSplineIndex, t->Position(), alpha, direction, 5, true);
-  }
+  const Vector3 p = RoadPoint(direction);
   Vector3 target = p + Vector3::Cross(t->Up(), Horizontal(direction)).Normalized() * xOffset;
   engine::RaycastHit hit;
   if (engine::Physics::Raycast(target, Vector3::Down(), hit, 10.0f, 1 << engine::Layers::NameToLayer("terrain")))
@@ -585,18 +555,6 @@ void CarController::ChangeCenterMass() {
 
 // ---- crashes ----
 
-void CarController::OnTriggerEnter(engine::Collider* other) {
-  AVehicleController::OnTriggerEnter(other);
-  VehicleTriggerEnter(other);
-}
-
-void CarController::OnTriggerStay(engine::Collider* other) {
-  AVehicleController::OnTriggerStay(other);
-  VehicleTriggerStay(other);
-}
-
-void CarController::OnCrash(AVehicleController* other) { CrashWith(other); }
-
 void CarController::BeCrashExpression(InputDirection direction) {
   if (beCrash || !rb) return;
   const float f = addWheelForce * rb->Mass();
@@ -616,20 +574,11 @@ void CarController::BeCrashExpression(InputDirection direction) {
       isJiasu = 1;
       break;
   }
-  beCrash = true;
-  crashTime = Now();
+  BeginCrashReaction();
 }
 
 void CarController::CrashReaction() {
-  if (!beCrash) return;
-  if (Now() - crashTime <= 0.2f) {
-    if (isJiasu == 2) Move(0, 1);
-    else if (isJiasu == 1) Move(1, 0);
-    return;
-  }
-  Move(0, 0);
-  isJiasu = 0;
-  beCrash = false;
+  if (beCrash) UpdateCrashReaction(Now() - crashTime <= 0.2f);
 }
 
 }  // namespace V07

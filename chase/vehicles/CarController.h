@@ -56,9 +56,6 @@ class CarController : public AVehicleController {
   int totalLane = 3;
   float rot_change_speed = 10.0f;
   float oldIsForward = 1.0f;
-  bool beCrash = false;
-  float crashTime = 0.0f;
-  int isJiasu = 0;
   float addWheelForce = 3.0f;
   float keepBalanceWheelForce = 0.0f;
   bool FrontLeftWheelIsAir = false, FrontRightWheelIsAir = false, RearLeftWheelIsAir = false,
@@ -76,15 +73,11 @@ class CarController : public AVehicleController {
   std::shared_ptr<engine::Component> Clone() const override { return CloneAs<CarController>(); }
 
   void Awake() override;
-  void Start() override;
   void Update() override;
   void FixedUpdate() override;
-  void OnTriggerEnter(engine::Collider* other) override;
-  void OnTriggerStay(engine::Collider* other) override;
 
   void SetConfig(const CarPathInfo& info);
   void SetAllConfig(const MulRBodyWheelCarInitInfo& configInfo);
-  bool Init() override;
   void SetBeginStart(bool value) { start = value; }
   float GetTotalMoveSplineLen() const { return totalMoveSplineLen; }
   const std::vector<engine::Ref<engine::SceneObject>>& GetSkillLookPoints() const { return skillLookPoints; }
@@ -113,7 +106,6 @@ class CarController : public AVehicleController {
   void ApplyLocalPositionToVisuals(engine::WheelCollider* collider, engine::Transform* mesh) override;
   void ChangeCenterMass() override;
   void KeepVehicleBalance() override;
-  void OnCrash(AVehicleController* other) override;
   void BeCrashExpression(InputDirection direction) override;
   void CapSpeed();
   void ApplyAntiRoll();

@@ -17,9 +17,6 @@ using engine::Quaternion;
 using engine::Vector3;
 
 namespace {
-float Now() { return engine::Time::GameTime(); }
-Vector3 Horizontal(const Vector3& v) { return {v.x, 0.0f, v.z}; }
-float Signed(float degrees) { return degrees > 180.0f ? degrees - 360.0f : degrees; }
 // Shrinks toward 0 by step, or reaches it.
 float Toward0(float v, float step) { return std::fabs(v) > step ? v - Mathf::Sign(v) * step : 0.0f; }
 }  // namespace
@@ -82,10 +79,6 @@ void motoController::Awake() {
     initSuccess = false;
   }
 }
-
-void motoController::Start() { Init(); }
-
-bool motoController::Init() { return InitOnPath(); }
 
 void motoController::SetConfig(engine::SceneObject* pathObj, int laneIndex) {
   path = pathObj ? pathObj->GetComponent<MulHermiteSpline>() : nullptr;
@@ -188,16 +181,6 @@ void motoController::FixedUpdate() {
   }
 }
 
-Vector3 motoController::RoadPoint(Vector3& direction) {
-  if (usealpha) {
-    usealpha = false;
-    const Vector3 p = path->Interpolate(curSplineIndex, alpha, direction, true);
-    KeepYaw();
-    return p;
-  }
-  return path->FindNearestPointXZ(curSplineIndex, GetTransform()->Position(), alpha, direction, 5, true);
-}
-
 void motoController::UpdatePosition() {
   engine::Transform* t = GetTransform();
   const float now = Now();
@@ -209,15 +192,8 @@ void motoController::UpdatePosition() {
     const Vector3 p = RoadPoint(direction);
     // On the main loop by identity, not "the path's last spline".
     UpdateTotalMoveSplineLen();
-    const float length = GetPathLength();
-    int idx = curSplineIndex;
-    float ahead = alpha + (length > 0.0f ? 0.01f / length : 0.0f);
-    const Vector3 q = path->Interpolate(idx, ahead, false);
-    const Vector3 road = Horizontal(q - p).Normalized();
-    const Vector3 side = Vector3::Cross(t->Up(), road).Normalized();
-    Vector3 target = p + side * xOffset;
-    target.y = t->Position().y;
-    t->SetPosition(target);
+    Vector3 road;
+    t->SetPosition(LanePoint(p, road));
     CapSpeed();
     if (align) {
       moveDirection = directionIsRight ? road : -road;
@@ -278,14 +254,7 @@ void motoController::UpdateCrash() {
   if (!beCrash) return;
   const float since = Now() - crashTime;
   if (since > 0.1f) zRotAngle = 0.0f;
-  if (since < 0.5f) {
-    if (isJiasu == 2) Move(0, 1);
-    else if (isJiasu == 1) Move(1, 0);
-    return;
-  }
-  Move(0, 0);
-  isJiasu = 0;
-  beCrash = false;
+  UpdateCrashReaction(since < 0.5f);
 }
 
 void motoController::AddDownForce() {
@@ -403,18 +372,6 @@ void motoController::ReSetPosition() { ResetAhead(1.0f, true); }
 
 // ---- crashes ----
 
-void motoController::OnTriggerEnter(engine::Collider* other) {
-  AVehicleController::OnTriggerEnter(other);
-  VehicleTriggerEnter(other);
-}
-
-void motoController::OnTriggerStay(engine::Collider* other) {
-  AVehicleController::OnTriggerStay(other);
-  VehicleTriggerStay(other);
-}
-
-void motoController::OnCrash(AVehicleController* other) { CrashWith(other); }
-
 void motoController::BeCrashExpression(InputDirection direction) {
   if (beCrash || !rb) return;
   const float f = addWheelForce * rb->Mass();
@@ -435,8 +392,7 @@ void motoController::BeCrashExpression(InputDirection direction) {
     default:
       return;  // not one of the four
   }
-  beCrash = true;
-  crashTime = Now();
+  BeginCrashReaction();
 }
 
 }  // namespace V07

@@ -31,9 +31,6 @@ class motoController : public AVehicleController {
   float turnRoundTime = 0.5f;
   bool frontWheelIsAir = false, rearWheelIsAir = false;
   float wheelXRotAngle = 0.0f;
-  bool beCrash = false;
-  float crashTime = 0.0f;
-  int isJiasu = 0;
   float addWheelForce = 2.0f;
   float keepBalanceWheelForce = 0.0f;
   engine::Ref<engine::WheelCollider> coll_frontWheel, coll_rearWheel;
@@ -56,12 +53,10 @@ class motoController : public AVehicleController {
   std::shared_ptr<engine::Component> Clone() const override { return CloneAs<motoController>(); }
 
   void Awake() override;
-  void Start() override;
   void Update() override;
   void FixedUpdate() override;
 
   void SetConfig(engine::SceneObject* pathObj, int laneIndex);
-  bool Init() override;
   void ReSetPosition() override;
   void InitPosition() override;
   void UpdatePosition() override;
@@ -73,7 +68,6 @@ class motoController : public AVehicleController {
   void ChangeCenterMass() override;
   void KeepVehicleBalance() override;
   void ApplyTorque(float frontBrake, float rearBrake, float frontMotor, float rearMotor) override;
-  void OnCrash(AVehicleController* other) override;
   void BeCrashExpression(InputDirection direction) override;
   bool FrontWheelIsGround() override { return !frontWheelIsAir; }
   bool RearWheelIsGround() override { return !rearWheelIsAir; }
@@ -81,8 +75,6 @@ class motoController : public AVehicleController {
   bool FrontWheelIsAir() override { return frontWheelIsAir; }
   bool RearWheelIsAir() override { return rearWheelIsAir; }
   bool OneWheelIsAir() override { return frontWheelIsAir || rearWheelIsAir; }
-  void OnTriggerEnter(engine::Collider* other) override;
-  void OnTriggerStay(engine::Collider* other) override;
 
   void CapSpeed();
   void UpdateCrash();
@@ -94,8 +86,6 @@ class motoController : public AVehicleController {
   void SetFrontSteer(float degrees);
   float FrontSteer() const;
   void DeveloperKeys();
-  // The road point and its tangent at the bike: by alpha once when asked, else the nearest.
-  Vector3 RoadPoint(Vector3& direction);
 };
 
 }  // namespace V07

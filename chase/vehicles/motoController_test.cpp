@@ -113,16 +113,52 @@ TEST_F(BikeTest, CrashExpressions) {
   EXPECT_TRUE(b->beCrash);
   EXPECT_EQ(b->isJiasu, 2);
   const float at = b->crashTime;
-  Steps(10);
+  b->zRotAngle = 10.0f;
+  Steps(4);
+  EXPECT_GT(b->zRotAngle, 0.0f) << "the lean eases for 0.1 s";
+  Steps(6);
+  EXPECT_EQ(b->zRotAngle, 0.0f) << "then it is zeroed";
   b->BeCrashExpression(InputDirection::Back);
   EXPECT_EQ(b->isJiasu, 2) << "a second one within 0.5 s is ignored";
   EXPECT_EQ(b->crashTime, at);
   EXPECT_EQ(b->GetAccelInput(), 0.0f) << "full brake while reacting";
+  EXPECT_EQ(b->Handbrake, 1.0f);
   Steps(16);
   EXPECT_FALSE(b->beCrash);
   EXPECT_EQ(b->isJiasu, 0);
+  EXPECT_EQ(b->Handbrake, 0.0f) << "released";
   b->BeCrashExpression(InputDirection::Back);
   EXPECT_EQ(b->isJiasu, 1);
+  Steps(1);
+  EXPECT_EQ(b->GetAccelInput(), 1.0f) << "full throttle while reacting";
+}
+
+TEST_F(BikeTest, ContactsOnItsTrigger) {
+  motoController* b = Bike({60, 1, -60});
+  b->curSplineIndex = 0;
+  V07::CarController* car = vehicles::testing::MakeCar("car", {58, 1, -60}, track->GetComponent<MulHermiteSpline>());
+  car->alpha = 0.75f;  // apart: only the contacts called below count
+  car->GetSceneObject()->SetActive(true);
+  car->Stop();
+  car->curSplineIndex = 1;
+  Steps(2);
+  std::vector<engine::Collider*> heard;
+  b->delegateOnTriggerEnter.Add([&](engine::Collider* c) { heard.push_back(c); });
+  engine::Collider* touching = car->GetComponent<engine::BoxCollider>();
+  b->OnTriggerEnter(touching);
+  EXPECT_EQ(heard, std::vector<engine::Collider*>{touching}) << "a vehicle on the player layer";
+  EXPECT_FALSE(b->connected) << "knocked off by a vehicle on another spline";
+  const float out = b->crashOutTime;
+  EXPECT_GT(out, 0.0f);
+  Steps(5);
+  b->OnTriggerStay(touching);
+  EXPECT_EQ(heard.size(), 2u);
+  EXPECT_GT(b->crashOutTime, out) << "the wait starts again while they touch";
+  // A vehicle on the same spline crashes into it.
+  car->curSplineIndex = 0;
+  car->alpha = b->alpha + 0.01f;
+  b->OnTriggerEnter(touching);
+  EXPECT_TRUE(b->beCrash);
 }
 
 TEST_F(BikeTest, SpringsAfterAKnockOff) {
