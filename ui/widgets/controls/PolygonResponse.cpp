@@ -105,47 +105,43 @@ PolygonResponseCollider* PolygonResponseMgr::GetResponseCollider(const Vector2& 
   return nullptr;
 }
 
-bool PolygonResponseMgr::PosInPolygon3(const Vector2& p, const Points* polygon) {
+namespace {
+
+// Crossing-number parity over the edges (P[i], P[i - 1]), the first one
+// closing the polygon; `crosses(cur, prev)` says whether the ray from the
+// point crosses an edge.
+template <class Crosses>
+bool Crossings(const PolygonResponseMgr::Points* polygon, Crosses crosses) {
   if (!polygon || polygon->empty()) return false;
   const auto& P = *polygon;
   const size_t n = P.size();
   bool inside = false;
-  for (size_t i = 0, j = n - 1; i < n; j = i++) {
-    const float xi = P[i].x, yi = P[i].y, xj = P[j].x, yj = P[j].y;
-    const float a = (p.y - yi) * (xj - xi), b = (p.x - xi) * (yj - yi);
-    if (p.y < yj) {
-      if (yi <= p.y && a > b) inside = !inside;
-    } else if (p.y < yi && a < b) {
-      inside = !inside;
-    }
-  }
+  for (size_t i = 0, j = n - 1; i < n; j = i++)
+    if (crosses(P[i], P[j])) inside = !inside;
   return inside;
+}
+
+}  // namespace
+
+bool PolygonResponseMgr::PosInPolygon3(const Vector2& p, const Points* polygon) {
+  return Crossings(polygon, [&p](const Vector2& pi, const Vector2& pj) {
+    const float a = (p.y - pi.y) * (pj.x - pi.x), b = (p.x - pi.x) * (pj.y - pi.y);
+    return p.y < pj.y ? pi.y <= p.y && a > b : p.y < pi.y && a < b;
+  });
 }
 
 bool PolygonResponseMgr::PosInPolygon(const Vector2& p, const Points* polygon) {
-  if (!polygon || polygon->empty()) return false;
-  const auto& P = *polygon;
-  const size_t n = P.size();
-  bool inside = false;
-  for (size_t i = 0, j = n - 1; i < n; j = i++) {
-    const float xi = P[i].x, yi = P[i].y, xj = P[j].x, yj = P[j].y;
-    if ((p.y < yi) != (p.y < yj) && p.x < (xj - xi) * (p.y - yi) / (yj - yi) + xi) inside = !inside;
-  }
-  return inside;
+  return Crossings(polygon, [&p](const Vector2& pi, const Vector2& pj) {
+    return (p.y < pi.y) != (p.y < pj.y) && p.x < (pj.x - pi.x) * (p.y - pi.y) / (pj.y - pi.y) + pi.x;
+  });
 }
 
 bool PolygonResponseMgr::PosInPolygon2(const Vector2& p, const Points* polygon) {
-  if (!polygon || polygon->empty()) return false;
-  const auto& P = *polygon;
-  const size_t n = P.size();
-  bool inside = false;
-  for (size_t k = 1; k <= n; ++k) {
-    const Vector2 a = P[k - 1], b = P[k % n];
-    if (p.y > std::min(a.y, b.y) && p.y <= std::max(a.y, b.y) && p.x <= std::max(a.x, b.x) && a.y != b.y &&
-        (std::fabs(a.x - b.x) < 0.001f || p.x <= a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y)))
-      inside = !inside;
-  }
-  return inside;
+  // Walked from the earlier point a to the later b.
+  return Crossings(polygon, [&p](const Vector2& b, const Vector2& a) {
+    return p.y > std::min(a.y, b.y) && p.y <= std::max(a.y, b.y) && p.x <= std::max(a.x, b.x) && a.y != b.y &&
+           (std::fabs(a.x - b.x) < 0.001f || p.x <= a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y));
+  });
 }
 
 }  // namespace KXW::UI

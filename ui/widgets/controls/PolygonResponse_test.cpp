@@ -54,4 +54,39 @@ TEST(PolygonResponseTest, PosInPolygon3AgreesWithBoostGeometryOffTheEdges) {
   EXPECT_GT(compared, 10000);
 }
 
+// Where the three tests part: points on the edges and at the corners of a
+// square, and an edge a hair off vertical that only PosInPolygon2 treats as vertical.
+TEST(PolygonResponseTest, TheThreeTestsOnEdgesAndCorners) {
+  const std::vector<Vector2> square = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+  const std::vector<Vector2> leaning = {{0, 0}, {10, 0}, {10.0005f, 10}, {0, 10}};
+  const std::vector<Vector2> triangle = {{0, 0}, {10, 0}, {5, 10}};
+  const std::vector<Vector2> none;
+  const struct {
+    const char* what;
+    const std::vector<Vector2>* polygon;
+    Vector2 point;
+    bool three, one, two;  // PosInPolygon3, PosInPolygon, PosInPolygon2
+  } cases[] = {
+      {"inside", &square, {5, 5}, true, true, true},
+      {"outside", &square, {15, 5}, false, false, false},
+      {"on the left edge", &square, {0, 5}, true, true, false},
+      {"on the right edge", &square, {10, 5}, false, false, true},
+      {"on the top edge", &square, {5, 10}, false, false, true},
+      {"on the bottom edge", &square, {5, 0}, true, true, false},
+      {"at a corner", &square, {0, 0}, true, true, false},
+      {"beside a leaning edge", &leaning, {10.0004f, 5}, false, false, true},
+      {"inside a triangle", &triangle, {5, 5}, true, true, true},
+      {"beside a triangle", &triangle, {8, 5}, false, false, false},
+      {"no points", &none, {0, 0}, false, false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PolygonResponseMgr::PosInPolygon3(c.point, c.polygon), c.three) << c.what;
+    EXPECT_EQ(PolygonResponseMgr::PosInPolygon(c.point, c.polygon), c.one) << c.what;
+    EXPECT_EQ(PolygonResponseMgr::PosInPolygon2(c.point, c.polygon), c.two) << c.what;
+  }
+  for (auto* test : {&PolygonResponseMgr::PosInPolygon3, &PolygonResponseMgr::PosInPolygon,
+                     &PolygonResponseMgr::PosInPolygon2})
+    EXPECT_FALSE(test({0, 0}, nullptr));
+}
+
 }  // namespace
