@@ -183,53 +183,52 @@ class Writing {
     throw MapWriteError(what + ": the map data file has no record for its kind");
   }
 
-  void WriteGrid(const GridModelLayerData& g, const std::string& what) {
-    CheckCells(g.zTileCount, g.xTileCount, g.objects.size(), what);
-    WriteHeader(MapLayerType::kGridModelLayer, g);
-    w_.WriteInt32(g.zTileCount);
-    w_.WriteInt32(g.xTileCount);
-    w_.WriteSingle(g.tileWidth);
-    w_.WriteSingle(g.tileHeight);
-    w_.WriteInt32(static_cast<int32_t>(g.gridType));
-    for (size_t i = 0; i < g.objects.size(); ++i) {
-      const GridMapObjectData* o = g.objects[i].get();
-      if (!o) {
-        w_.WriteInt32(0);
-        continue;
-      }
-      const std::string cell = what + " cell " + std::to_string(i);
-      const auto* model = dynamic_cast<const GridModelData*>(o);
-      if (!model) throw MapWriteError(cell + ": not a grid model object");
-      if (o->id() == 0) throw MapWriteError(cell + ": an object of id 0 would read back as an empty cell");
-      WriteObjectBase(*model, cell);
-      w_.WriteBoolean(model->isDefaultPosition);
-      w_.WriteInt32(model->modelTemplateID);
+  // The layout the grid and the blend layers share: the header, rows,
+  // columns and cell size, `afterSize` (the grid's type), the cells row by
+  // row with a 0 for an empty one, then the LOD steps.
+  template <class Cell, class AfterSize, class WriteCell>
+  void WriteCells(int32_t code, const MapLayerData& l, int32_t rows, int32_t cols, float cellWidth, float cellHeight,
+                  AfterSize afterSize, const std::vector<std::unique_ptr<Cell>>& cells, const std::string& what,
+                  const char* cellName, WriteCell write) {
+    CheckCells(rows, cols, cells.size(), what);
+    WriteHeader(code, l);
+    w_.WriteInt32(rows);
+    w_.WriteInt32(cols);
+    w_.WriteSingle(cellWidth);
+    w_.WriteSingle(cellHeight);
+    afterSize();
+    for (size_t i = 0; i < cells.size(); ++i) {
+      if (const Cell* c = cells[i].get()) write(*c, what + " " + cellName + " " + std::to_string(i));
+      else w_.WriteInt32(0);
     }
-    WriteLayerLOD(g.config);
+    WriteLayerLOD(l.config);
+  }
+
+  void WriteGrid(const GridModelLayerData& g, const std::string& what) {
+    WriteCells(
+        MapLayerType::kGridModelLayer, g, g.zTileCount, g.xTileCount, g.tileWidth, g.tileHeight,
+        [&] { w_.WriteInt32(static_cast<int32_t>(g.gridType)); }, g.objects, what, "cell",
+        [this](const GridMapObjectData& o, const std::string& cell) {
+          const auto* model = dynamic_cast<const GridModelData*>(&o);
+          if (!model) throw MapWriteError(cell + ": not a grid model object");
+          if (o.id() == 0) throw MapWriteError(cell + ": an object of id 0 would read back as an empty cell");
+          WriteObjectBase(*model, cell);
+          w_.WriteBoolean(model->isDefaultPosition);
+          w_.WriteInt32(model->modelTemplateID);
+        });
   }
 
   void WriteBlend(const BlendTerrainLayerData& b, const std::string& what) {
-    CheckCells(b.rows, b.cols, b.tiles.size(), what);
-    WriteHeader(MapLayerType::kBlendTerrainLayer, b);
-    w_.WriteInt32(b.rows);
-    w_.WriteInt32(b.cols);
-    w_.WriteSingle(b.tileWidth);
-    w_.WriteSingle(b.tileHeight);
-    for (size_t i = 0; i < b.tiles.size(); ++i) {
-      const BlendTerrainTileData* t = b.tiles[i].get();
-      if (!t) {
-        w_.WriteInt32(0);
-        continue;
-      }
-      const std::string tile = what + " tile " + std::to_string(i);
-      if (t->id() < 1) throw MapWriteError(tile + ": an id below 1 would read back as an empty tile");
-      if (t->layerID != b.id()) throw MapWriteError(tile + ": its layer id is not the layer's");
-      w_.WriteInt32(t->id());
-      w_.WriteInt32(t->templateID);
-      w_.WriteInt32(t->type);
-      w_.WriteInt32(t->index);
-    }
-    WriteLayerLOD(b.config);
+    WriteCells(
+        MapLayerType::kBlendTerrainLayer, b, b.rows, b.cols, b.tileWidth, b.tileHeight, [] {}, b.tiles, what, "tile",
+        [this, &b](const BlendTerrainTileData& t, const std::string& tile) {
+          if (t.id() < 1) throw MapWriteError(tile + ": an id below 1 would read back as an empty tile");
+          if (t.layerID != b.id()) throw MapWriteError(tile + ": its layer id is not the layer's");
+          w_.WriteInt32(t.id());
+          w_.WriteInt32(t.templateID);
+          w_.WriteInt32(t.type);
+          w_.WriteInt32(t.index);
+        });
   }
 
   template <class T, class WriteRest>
