@@ -80,6 +80,20 @@ TEST_F(PlaybackTest, WhetherAnEventPlays) {
   EXPECT_TRUE(WasLogged(LogType::Log, "MustPlay--------------------"));
 }
 
+// Numbers in the log read as the scripts' runtime writes them, without an exponent below 10^7.
+TEST_F(PlaybackTest, TheRangeTestLogsTheDistance) {
+  const bool wasOn = SDKWwiseMgr::EnableLog;
+  SDKWwiseMgr::EnableLog = true;
+  source->GetTransform()->SetPosition({100000, 0, 0});
+  Facade::PlayEvent("Play_3d", GameObj(source), {}, 1, false);
+  EXPECT_TRUE(WasLogged(LogType::Log, "maxAttenuation->:Play_3d,maxAttenuation:50"));
+  EXPECT_TRUE(WasLogged(LogType::Log, "distance:100000,within:False"));
+  source->GetTransform()->SetPosition({2.5f, 0, 0});
+  Facade::PlayEvent("Play_3d", GameObj(source), {}, 1, false);
+  EXPECT_TRUE(WasLogged(LogType::Log, "distance:2.5,within:True"));
+  SDKWwiseMgr::EnableLog = wasOn;
+}
+
 TEST_F(PlaybackTest, CallbacksGetTheResolvedBankAndEndTheirRecord) {
   std::vector<std::string> got;
   Facade::PlayEvent("Play_hero", GameObj(source),

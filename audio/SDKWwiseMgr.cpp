@@ -1,7 +1,6 @@
 #include "audio/SDKWwiseMgr.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "audio/WwiseTestComponents.h"
@@ -12,6 +11,7 @@
 #include "engine/runtime/Player.h"
 #include "engine/runtime/StartupHooks.h"
 #include "engine/scene/Scene.h"
+#include "engine/text/Format.h"
 
 namespace KXW::Wwise {
 
@@ -22,12 +22,6 @@ std::string Bool(bool b) { return b ? "True" : "False"; }
 std::string ObjText(const GameObj& go) {
   auto o = go.Target();
   return o ? o->Name() + " (SceneObject)" : std::string();
-}
-
-std::string Num(double v) {
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, static_cast<float>(v));
-  return std::string(buf, r.ptr);
 }
 
 const engine::StartupHook gRegister(engine::StartupPhase::AfterFirstScene, "KXW.Wwise.SDKWwiseMgr.CheckInstance",
@@ -198,13 +192,13 @@ void SDKWwiseMgr::DoSetSwitch(const std::string& group, const std::string& state
 
 bool SDKWwiseMgr::WithinTheScope(float maxAttenuation, const GameObj& go) {
   if (maxAttenuation < 0) return true;
-  WWISE_LOG("maxAttenuation:" + Num(maxAttenuation));
+  WWISE_LOG(engine::text::Format("maxAttenuation:{0}", maxAttenuation));
   engine::SceneObject* o = go.Get();
   engine::SceneObject* listener = sMainListener.Get();
   if (o && listener) {
     const double d = engine::Vector3::Distance(o->GetTransform()->Position(), listener->GetTransform()->Position());
     const bool within = d < maxAttenuation;
-    WWISE_LOG("distance:" + Num(d) + ",within:" + Bool(within));
+    WWISE_LOG(engine::text::Format("distance:{0},within:{1}", static_cast<float>(d), within));
     return within;
   }
   WWISE_LOG("gameObject:" + ObjText(go) + ",MainAudioListenerObject:" + ObjText(sMainListener));
@@ -233,7 +227,7 @@ void SDKWwiseMgr::DoPlayEvent(const std::string& eventName, const GameObj& go, c
     bank = it->second.bankName;
     attenuation = it->second.maxAttenuation;
   }
-  WWISE_LOG("maxAttenuation->:" + eventName + ",maxAttenuation:" + Num(attenuation));
+  WWISE_LOG(engine::text::Format("maxAttenuation->:{0},maxAttenuation:{1}", eventName, attenuation));
   if (!WithinTheScope(attenuation, go)) return;
   const bool is3D = std::fabs(attenuation - NormalDurationValue) > 0.001f;
   if (is3D && !go) return;

@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstdio>
-
 #include "act/actor/ActorMgr.h"
 #include "boot/identity/KXWBuildChannel.h"
 #include "boot/logo/Logo.h"
@@ -17,6 +15,7 @@
 #include "engine/runtime/LaunchIntent.h"
 #include "engine/runtime/StartupHooks.h"
 #include "engine/runtime/Time.h"
+#include "engine/text/Format.h"
 #include "net/transport/NetHelper.h"
 #include "scene/rendering/GameQuality.h"
 
@@ -47,12 +46,6 @@ const char* TierName(int tier) {
   static const char* const kNames[GameQuality::kTierCount] = {"LowestQuality", "LowQuality",   "MediumLowQuality",
                                                               "MediumQuality", "HighQuality", "VeryHighQuality"};
   return tier >= 0 && tier < GameQuality::kTierCount ? kNames[tier] : "";
-}
-
-std::string Fixed1(float v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f", static_cast<double>(v));
-  return buf;
 }
 
 }  // namespace
@@ -129,10 +122,10 @@ void DevelopTools::OnGUI() {
   }
   const char* tier = TierName(GameQuality::Quality());
   if (!mShowDetails) {
-    if (GUILayout::Button("FPS:" + Fixed1(mFps) + ", QLY:" + tier, m_guiStyle)) mShowDetails = true;
+    if (GUILayout::Button(engine::text::Format("FPS:{0:F1}, QLY:{1}", mFps, tier), m_guiStyle)) mShowDetails = true;
     return;
   }
-  if (GUILayout::Button("FPS:" + Fixed1(mFps), m_guiStyle)) {
+  if (GUILayout::Button(engine::text::Format("FPS:{0:F1}", mFps), m_guiStyle)) {
     mShowDetails = false;
     return;
   }

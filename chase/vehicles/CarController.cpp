@@ -11,6 +11,7 @@
 #include "engine/runtime/Log.h"
 #include "engine/runtime/Time.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/text/Format.h"
 
 namespace V07 {
 
@@ -24,16 +25,7 @@ const char* const kWheelPaths[4] = {
     "other/wheel_collider/wheel_collider_front_left", "other/wheel_collider/wheel_collider_front_right",
     "other/wheel_collider/wheel_collider_rear_left", "other/wheel_collider/wheel_collider_rear_right"};
 
-// Appended: GCC 12 warns falsely on "literal" + std::string&& (-Wrestrict).
-std::string VectorText(const Vector3& v) {
-  std::string text = "(";
-  text += std::to_string(v.x);
-  text += ", ";
-  text += std::to_string(v.y);
-  text += ", ";
-  text += std::to_string(v.z);
-  return text += ")";
-}
+std::string VectorText(const Vector3& v) { return engine::text::Format("({0:F6}, {1:F6}, {2:F6})", v.x, v.y, v.z); }
 
 constexpr CarController::Wheel kWheels[4] = {CarController::FrontLeft, CarController::FrontRight,
                                              CarController::RearLeft, CarController::RearRight};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "chase/camera/MulCameraPathFollow.h"
 #include "chase/track/TrackTesting.h"
@@ -569,6 +570,22 @@ TEST_F(CarTest, AHitFromBehindPushesTheFrontCarOnAndBrakesTheRammer) {
     EXPECT_EQ(c->AccelInput, 0.0f);
     EXPECT_EQ(c->Handbrake, 0.0f);
   }
+}
+
+TEST_F(CarTest, AMassCentreMarkerMovesTheCentreOfMassAndLogsTheTensors) {
+  CarController* car = MakeCar("car", {60, 1, -70}, true);
+  engine::SceneObject* marker = engine::SceneObject::Create("massCenter");
+  marker->GetTransform()->SetParent(car->GetTransform()->Find("other"), false);
+  marker->GetTransform()->SetLocalPosition({0, -0.25f, 0.5f});
+  car->GetSceneObject()->SetActive(true);
+  EXPECT_EQ(car->massCenter.Get(), marker->GetTransform());
+  EXPECT_EQ(car->centerOfMassPos, Vector3(0, -0.25f, 0.5f));
+  const Vector3 t = car->oldTensor;
+  char old[120];
+  std::snprintf(old, sizeof old, "         oldTensor==(%f, %f, %f)", static_cast<double>(t.x), static_cast<double>(t.y),
+                static_cast<double>(t.z));
+  EXPECT_TRUE(WasLogged(engine::LogType::Log, "newTensor===(")) << old;
+  EXPECT_TRUE(WasLogged(engine::LogType::Log, old)) << old;
 }
 
 // ---- sound hooks ----

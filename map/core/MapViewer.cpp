@@ -1,36 +1,19 @@
 #include "map/core/MapViewer.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "engine/runtime/HostLine.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
+#include "engine/text/Format.h"
 #include "map/camera/camera/MapCamera.h"
 #include "map/core/Map.h"
 #include "map/core/MapBinaryImporter.h"
 
 namespace {
 
-std::string Number(float v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
-  return buf;
-}
-
-std::string RectText(const engine::Rect& r) {
-  std::string s = "(";
-  s += Number(r.x);
-  s += ", ";
-  s += Number(r.y);
-  s += ", ";
-  s += Number(r.width);
-  s += " x ";
-  s += Number(r.height);
-  s += ")";
-  return s;
-}
+using engine::text::Format;
 
 }  // namespace
 
@@ -76,24 +59,13 @@ bool MapViewer::Open(const std::string& assetPath) {
   mMap->SetZoom(zoom);
   mMap->UpdateViewport();
 
-  std::string msg = "map viewer: ";
-  msg += assetPath;
-  msg += ": size ";
-  msg += Number(mMap->mapWidth());
-  msg += " x ";
-  msg += Number(mMap->mapHeight());
-  msg += ", ";
-  msg += std::to_string(mMap->data()->modelTemplates().size());
-  msg += " templates, LOD heights";
-  for (const auto& lod : mMap->data()->lodManager().lods()) {
-    msg += " ";
-    msg += Number(lod.cameraHeight);
-  }
-  msg += ", zoom ";
-  msg += Number(zoom);
-  msg += " at camera height ";
-  msg += Number(height);
-  engine::HostLine(engine::LogType::Log, msg);
+  std::string heights;
+  for (const auto& lod : mMap->data()->lodManager().lods()) heights += Format(" {0:g6}", lod.cameraHeight);
+  engine::HostLine(engine::LogType::Log,
+                   Format("map viewer: {0}: size {1:g6} x {2:g6}, {3} templates, LOD heights{4}, zoom {5:g6} at camera "
+                          "height {6:g6}",
+                          assetPath, mMap->mapWidth(), mMap->mapHeight(), mMap->data()->modelTemplates().size(),
+                          heights, zoom, height));
   return true;
 }
 
@@ -102,11 +74,9 @@ void MapViewer::LateUpdate() {
   mMap->Update();
   mMap->LateUpdate();
   if (++mFrames % 100 == 0) {
-    std::string msg = "map viewer: frame ";
-    msg += std::to_string(mFrames);
-    msg += ", viewport ";
-    msg += RectText(mMap->viewport());
-    engine::HostLine(engine::LogType::Log, msg);
+    const engine::Rect v = mMap->viewport();
+    engine::HostLine(engine::LogType::Log, Format("map viewer: frame {0}, viewport ({1:g6}, {2:g6}, {3:g6} x {4:g6})",
+                                                  mFrames, v.x, v.y, v.width, v.height));
   }
 }
 

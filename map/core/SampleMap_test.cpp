@@ -2,6 +2,8 @@
 // real map camera, frames, models from its pools and the unload.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "boot/bundles/Bundles.h"
 #include "boot/bundles/BundleTesting.h"
 #include "boot/resources/ResourceMgr.h"
@@ -48,7 +50,10 @@ TEST_F(SampleMapTest, LoadsStepsAndUnloadsTheSampleMap) {
   EXPECT_EQ(map->mapWidth(), 1200);
   EXPECT_EQ(map->mapHeight(), 1200);
   EXPECT_EQ(map->dataFolder(), "Assets/Res/Map/MapData");
-  EXPECT_TRUE(WasLogged(engine::LogType::Log, "size 1200 x 1200, 7 templates, LOD heights 0 60 200 500, zoom "));
+  char line[160];
+  std::snprintf(line, sizeof line, "size 1200 x 1200, 7 templates, LOD heights 0 60 200 500, zoom %g at camera height 200",
+                static_cast<double>(map->GetZoom()));
+  EXPECT_TRUE(WasLogged(engine::LogType::Log, line)) << line;
   EXPECT_FLOAT_EQ(map->GetZoom(), map->CalculateCameraZoom(200));
 
   // Templates with their LOD lists, and the tile's children shared per path.
@@ -116,7 +121,11 @@ TEST_F(SampleMapTest, LoadsStepsAndUnloadsTheSampleMap) {
   EXPECT_GT(v.x + v.width, 600);
   EXPECT_LT(v.y, 600);
   EXPECT_GT(v.y + v.height, 600);
-  EXPECT_TRUE(WasLogged(engine::LogType::Log, "map viewer: frame 300, viewport ("));
+  char frameLine[160];
+  std::snprintf(frameLine, sizeof frameLine, "map viewer: frame 300, viewport (%g, %g, %g x %g)",
+                static_cast<double>(v.x), static_cast<double>(v.y), static_cast<double>(v.width),
+                static_cast<double>(v.height));
+  EXPECT_TRUE(WasLogged(engine::LogType::Log, frameLine)) << frameLine;
   EXPECT_FALSE(map->viewportMoved());
 
   // Assets of the map's bundles, watched without holding them. The pooled tree's is also held by the

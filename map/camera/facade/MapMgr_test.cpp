@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -465,6 +466,12 @@ TEST_F(MapMgrTest, TheTraceLogsVisibleChangesAndThePictureShowsEachLayersObjects
   line += std::to_string(tiles);
   line += " \u22120 = ";
   line += std::to_string(tiles);
+  const engine::Rect v = MapMgr::viewport();
+  char place[120];
+  std::snprintf(place, sizeof place, ", viewport (%.2f, %.2f, %.2f x %.2f), zoom %.2f", static_cast<double>(v.x),
+                static_cast<double>(v.y), static_cast<double>(v.width), static_cast<double>(v.height),
+                static_cast<double>(MapMgr::GetZoom()));
+  line += place;
   EXPECT_TRUE(WasLogged(engine::LogType::Log, line)) << line;
 
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kxw-map-png-" + std::to_string(::getpid()));

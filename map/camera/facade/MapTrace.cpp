@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/runtime/HostLine.h"
+#include "engine/text/Format.h"
 #include "map/camera/facade/MapMgr.h"
 #include "map/core/IMapObjectData.h"
 #include "map/core/Map.h"
@@ -23,12 +24,6 @@
 namespace KXW::Map {
 
 namespace {
-
-std::string Num(float v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(v));
-  return buf;
-}
 
 // The visible objects of a game layer that keeps a model layer, or the shown decorations of the front grid.
 template <class F>
@@ -113,27 +108,11 @@ void MapTrace::Trace(int64_t frame) {
     for (int32_t id : now) in += before.count(id) ? 0 : 1;
     for (int32_t id : before) out += now.count(id) ? 0 : 1;
     if (in || out) {
-      std::string line = "map ";
-      line += std::to_string(frame);
-      line += ' ';
-      line += name;
-      line += " +";
-      line += std::to_string(in);
-      line += " \u2212";
-      line += std::to_string(out);
-      line += " = ";
-      line += std::to_string(now.size());
-      line += ", viewport (";
-      line += Num(v.x);
-      line += ", ";
-      line += Num(v.y);
-      line += ", ";
-      line += Num(v.width);
-      line += " x ";
-      line += Num(v.height);
-      line += "), zoom ";
-      line += Num(MapMgr::GetZoom());
-      engine::HostLine(engine::LogType::Log, line);
+      engine::HostLine(engine::LogType::Log,
+                       engine::text::Format("map {0} {1} +{2} \u2212{3} = {4}, viewport ({5:F2}, {6:F2}, {7:F2} x "
+                                            "{8:F2}), zoom {9:F2}",
+                                            frame, name, in, out, now.size(), v.x, v.y, v.width, v.height,
+                                            MapMgr::GetZoom()));
     }
     before = std::move(now);
     TraceCovered(frame, layer.get());
