@@ -11,6 +11,7 @@
 #include "act/acts/ActKinds.h"
 #include "act/location/LocationMgr.h"
 #include "act/test/BattleTestManager.h"
+#include "act/track/TrackAction.h"
 #include "act/track/TrackMgr.h"
 #include "act/utils/LightningChain.h"
 #include "act/actor/Actor.h"
@@ -373,6 +374,13 @@ void ExportTracksAndTweens() {
       .Static("PlayTimeline", &BattleTestManager::PlayTimeline)
       .Static("PlayActSet", [](Str name) { BattleTestManager::PlayActSet(name, {}); })
       .Static("PlayActSet", [](Str name, std::map<std::string, std::string> args) { BattleTestManager::PlayActSet(name, std::move(args)); });
+  using KXW::TrackAction;
+  Class<TrackAction>("KXW.TrackAction")
+      .Base<KXW::UIAction>()
+      .Factory([] { return std::make_shared<TrackAction>(); })
+      .Factory([](const std::shared_ptr<KXW::UICostantAction>& ac, Str name) {
+        return std::make_shared<TrackAction>(ac, name);
+      });
   Class<TroopController>("KXW.Act.Test.TroopController")
       .Base<engine::Behaviour>()
       .Method("GenerateActor", &TroopController::GenerateActor)

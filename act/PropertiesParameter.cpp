@@ -1,10 +1,46 @@
 #include "act/PropertiesParameter.h"
 
-#include "core/log/D.h"
+#include <mutex>
 
-namespace KXW::Act {
+#include "act/ActTypes.h"
+#include "core/common/Common.h"
+#include "core/log/D.h"
+#include "engine/text/StringUtil.h"
+
+namespace KXW {
+
+MixedValuePtr MixedValue::MVParser_track_direction_type(const std::string& value) {
+  // Any ASCII case; the first enumerator otherwise.
+  for (const auto& [name, type] : EnumNames(TrackDirectionType{})) {
+    if (engine::text::EqualsIgnoreCaseAscii(name, value)) return New(type);
+  }
+  D::Assert(false, "");
+  return New(TrackDirectionType{});
+}
+
+MixedValuePtr MixedValue::MVParser_rotation_type(const std::string& value) {
+  Act::RotationType type;
+  D::Assert(Common::EnumTryParse(value, type), "");
+  return New(type);
+}
+
+namespace Act {
+
+void AddMixedValueTypes() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    MixedValue::AddParser("track_dir", &MixedValue::MVParser_track_direction_type, typeid(TrackDirectionType),
+                          "TrackDirectionType");
+    MixedValue::AddParser("track_direction_type", &MixedValue::MVParser_track_direction_type,
+                          typeid(TrackDirectionType), "TrackDirectionType");
+    MixedValue::AddParser("RotationType", &MixedValue::MVParser_rotation_type, typeid(RotationType), "RotationType");
+  });
+}
 
 namespace {
+// Beside the act system's property reading, which every act configuration goes through.
+[[maybe_unused]] const bool gMixedValueTypes = (AddMixedValueTypes(), true);
+
 std::set<std::string>& Warned() {
   static std::set<std::string> warned;
   return warned;
@@ -47,4 +83,5 @@ std::set<std::string> PropertiesParameter::GetKeys() const {
   return out;
 }
 
-}  // namespace KXW::Act
+}  // namespace Act
+}  // namespace KXW

@@ -16,6 +16,11 @@ namespace KXW::Act {
 
 class ActSet;
 
+// Adds the act system's enumerations to the variant's type words; done at
+// start-up, and by programs that parse act texts without linking the act
+// system whole.
+void AddMixedValueTypes();
+
 namespace detail {
 // The held value as T; enumerations are held as int.
 template <class T>

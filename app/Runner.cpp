@@ -9,7 +9,7 @@
 #include "app/BuiltInResources.h"
 #include "boot/bundles/Assets.h"
 #include "boot/identity/AppInfos.h"
-#include "boot/logo/LogoLoading.h"
+#include "startup/logo/LogoLoading.h"
 #include "engine/net/Reachability.h"
 #include "engine/net/WebRequest.h"
 #include "core/dispatch/ThreadMgr.h"

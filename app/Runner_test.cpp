@@ -9,7 +9,7 @@
 
 #include "boot/bundles/Assets.h"
 #include "boot/bundles/Bundles.h"
-#include "boot/logo/LogoLoading.h"
+#include "startup/logo/LogoLoading.h"
 #include "core/l10n/LocalizationMgr.h"
 #include "scene/helpers/GameFileUtil.h"
 #include "core/script/LuaHost.h"

@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include "act/actor/ActorMgr.h"
+#include "boot/identity/AppInfos.h"
 #include "boot/identity/KXWBuildChannel.h"
-#include "boot/logo/Logo.h"
-#include "core/console/KDBEditorShellRemote.h"
+#include "devtools/console/KDBEditorShellRemote.h"
 #include "core/log/D.h"
 #include "devtools/DevtoolsExports.h"
 #include "engine/lua/Class.h"
@@ -22,6 +22,14 @@
 namespace KXW {
 namespace {
 
+// The entrance follows the launch's environment.
+[[maybe_unused]] const bool gEntranceType = (AppInfos::EnvironmentEntrance = [] {
+  switch (DevelopTools::E()) {
+    case DevelopTools::Env::Dev: return AppInfos::EntranceType::Dev;
+    case DevelopTools::Env::Beta: return AppInfos::EntranceType::Beta;
+    default: return AppInfos::EntranceType::Gold;
+  }
+}, true);
 // Scripts reach the switches in every environment the host builds.
 [[maybe_unused]] const bool gExported = (engine::lua::AddExports(&ExportDevtools), true);
 // Scene data places the overlay; only it sets the blank-button start.
@@ -75,7 +83,7 @@ void DevelopTools::SetDataFromIOSURL(const std::string& s) {
   if (s.empty()) return;
   mIOSURL = s;
   ProcessStartupParms();
-  if (Logo* logo = GetComponentInParent<Logo>(true)) logo->ReInit();
+  if (RestartBootFrom) RestartBootFrom(*this);
 }
 
 std::string DevelopTools::GetIpAddress() {

@@ -45,6 +45,8 @@ class DevelopTools : public engine::Behaviour {
   // boot on the nearest Logo of this object or its parents. An empty URL
   // changes nothing.
   void SetDataFromIOSURL(const std::string& s);
+  // The restart, which the start-up sequence above this area installs.
+  static inline void (*RestartBootFrom)(DevelopTools& tools) = nullptr;
 
   // The overlay.
   static constexpr const char* kTypeName = "KXW.DevelopTools";

@@ -5,11 +5,13 @@
 #include "devtools/DevelopTools.h"
 #include "devtools/assets_replace/ARShell.h"
 #include "devtools/assets_replace/AssetsReplace.h"
+#include "devtools/console/ConsoleExports.h"
 #include "engine/lua/Class.h"
 
 namespace KXW {
 
 void ExportDevtools() {
+  Debugger::ExportConsole();
   static std::once_flag once;
   std::call_once(once, [] {
     using engine::lua::Class;

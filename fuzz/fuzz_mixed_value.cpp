@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "act/PropertiesParameter.h"
 #include "core/common/Common.h"
 #include "core/mixed/MixedValue.h"
 #include "engine/collections/CollectionErrors.h"
@@ -17,6 +18,7 @@ using KXW::MixedValue;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
   static const std::vector<std::string> words = [] {
+    KXW::Act::AddMixedValueTypes();
     auto w = MixedValue::GetRegisteredTypes();
     w.push_back("unknown");
     return w;

@@ -25,6 +25,7 @@
 #include "engine/text/Format.h"
 #include "engine/text/NumberFormat.h"
 #include "engine/text/Parse.h"
+#include "net/connector/NetConnector.h"
 
 namespace KXW {
 namespace {
@@ -39,6 +40,9 @@ const engine::StartupHook gCreateEntrance(engine::StartupPhase::AfterFirstScene,
                                           &Entrance::CheckInstance);
 const engine::StartupHook gEntranceReader(engine::StartupPhase::BeforeFirstScene, "Entrance values for DebugFlag",
                                           [] { DebugFlag::SetEntranceReader(&Entrance::GetEntranceInfo); });
+// The connector's server key is the entrance answer's.
+[[maybe_unused]] const bool gConnectorKey =
+    (NetConnector::KeySource = [] { return Entrance::GetEntranceInfo(Keys::rsaPK); }, true);
 // Scripts see the client in every environment the host builds.
 [[maybe_unused]] const bool gExported = (engine::lua::AddExports(&ExportEntrance), true);
 

@@ -4,7 +4,6 @@
 #include <mutex>
 
 #include "boot/identity/KXWBuildChannel.h"
-#include "devtools/DevelopTools.h"
 #include "engine/runtime/Application.h"
 #include "engine/runtime/Log.h"
 #include "engine/text/Format.h"
@@ -61,11 +60,7 @@ std::string AppInfos::entranceUrl() const {
 }
 
 AppInfos::EntranceType AppInfos::CurrentEntranceType() {
-  switch (KXW::DevelopTools::E()) {
-    case KXW::DevelopTools::Env::Dev: return EntranceType::Dev;
-    case KXW::DevelopTools::Env::Beta: return EntranceType::Beta;
-    default: return EntranceType::Gold;
-  }
+  return EnvironmentEntrance ? EnvironmentEntrance() : EntranceType::Gold;
 }
 
 const char* AppInfos::EntranceTypeName(EntranceType type) {

@@ -26,7 +26,9 @@ class AppInfos : public AppInfo {
   std::string clientKey() const override;
 
   // The environment's entrance type: Dev, Beta, else Gold.
+  // The developer tools' environment (installed by them at start-up); Gold without them.
   static EntranceType CurrentEntranceType();
+  static inline EntranceType (*EnvironmentEntrance)() = nullptr;
   static const char* EntranceTypeName(EntranceType type);
 
   // Start-up hook, before the first scene loads: registers an AppInfos unless

@@ -19,13 +19,16 @@
 #include "engine/runtime/StartupHooks.h"
 #include "engine/text/Format.h"
 #include "engine/text/StringUtil.h"
+#include "net/proto/ProtoParser.h"
 
 namespace {
 
-// The areas that read texts and scripts by asset path, and the entrance
-// client's switch, are served from here once the engine starts.
+// The areas that read texts and scripts by asset path (protocol texts
+// included), and the entrance client's switch, are served from here once the
+// engine starts.
 const engine::StartupHook gServe(engine::StartupPhase::BeforeFirstScene, "ResourceMgr", [] {
   KXW::TextSource::Set([](const std::string& path) { return ResourceMgr::LoadText(path); });
+  Google::Protobuf::ProtoParser::SetTextLoader([](const std::string& path) { return ResourceMgr::LoadText(path); });
   LuaHost::SetScriptSource([](const std::string& path) -> std::optional<std::string> {
     auto bytes = ResourceMgr::LoadLuaOnly(path);
     if (!bytes) return std::nullopt;

@@ -4,7 +4,6 @@
 #include <typeindex>
 #include <unordered_map>
 
-#include "act/ActTypes.h"
 #include "core/common/Common.h"
 #include "engine/runtime/TypeName.h"
 #include "core/log/D.h"
@@ -15,8 +14,8 @@
 namespace KXW {
 namespace detail {
 
-std::string KindName(const std::type_info& type) {
-  static const std::unordered_map<std::type_index, const char*> kNames = {
+std::unordered_map<std::type_index, const char*>& KindNames() {
+  static std::unordered_map<std::type_index, const char*> names = {
       {typeid(bool), "bool"},
       {typeid(int32_t), "int"},
       {typeid(float), "float"},
@@ -29,10 +28,13 @@ std::string KindName(const std::type_info& type) {
       {typeid(MixedValue::FloatArray), "float[]"},
       {typeid(MixedValue::StringArray), "string[]"},
       {typeid(MixedValue::Vector3Array), "Vector3[]"},
-      {typeid(TrackDirectionType), "TrackDirectionType"},
-      {typeid(Act::RotationType), "RotationType"},
   };
-  if (auto it = kNames.find(type); it != kNames.end()) return it->second;
+  return names;
+}
+
+std::string KindName(const std::type_info& type) {
+  const auto& names = KindNames();
+  if (auto it = names.find(type); it != names.end()) return it->second;
   return engine::ReadableTypeName(type);
 }
 
@@ -65,16 +67,6 @@ engine::Vector3 LenientVector3(const std::string& item) {
   return v;
 }
 
-// Enumerator names in any ASCII case; the first enumerator otherwise.
-template <NamedEnum E>
-E LookUpIgnoringCase(std::string_view text) {
-  for (const auto& [name, value] : EnumNames(E{})) {
-    if (engine::text::EqualsIgnoreCaseAscii(name, text)) return value;
-  }
-  D::Assert(false, "");
-  return E{};
-}
-
 engine::Dictionary<std::string, MixedValue::Parser> BuildRegistry() {
   engine::Dictionary<std::string, MixedValue::Parser> map;
   const std::pair<const char*, MixedValue::Parser> table[] = {
@@ -96,19 +88,23 @@ engine::Dictionary<std::string, MixedValue::Parser> BuildRegistry() {
       {"float[]", &MixedValue::MVParser_float_array},
       {"vector3_array", &MixedValue::MVParser_vector3_array},
       {"vector3[]", &MixedValue::MVParser_vector3_array},
-      {"track_dir", &MixedValue::MVParser_track_direction_type},
-      {"track_direction_type", &MixedValue::MVParser_track_direction_type},
-      {"RotationType", &MixedValue::MVParser_rotation_type},
   };
   for (const auto& [word, parser] : table) map.Add(word, parser);
   return map;
 }
 
+engine::Dictionary<std::string, MixedValue::Parser>& Registry() {
+  static engine::Dictionary<std::string, MixedValue::Parser> registry = BuildRegistry();
+  return registry;
+}
+
 }  // namespace
 
-const engine::Dictionary<std::string, MixedValue::Parser>& MixedValue::StringParserMap() {
-  static const engine::Dictionary<std::string, Parser> registry = BuildRegistry();
-  return registry;
+const engine::Dictionary<std::string, MixedValue::Parser>& MixedValue::StringParserMap() { return Registry(); }
+
+void MixedValue::AddParser(const std::string& word, Parser parser, const std::type_info& kind, const char* kindName) {
+  Registry().TryAdd(word, std::move(parser));
+  detail::KindNames().emplace(std::type_index(kind), kindName);
 }
 
 MixedValuePtr MixedValue::FromString(const std::string& value, const std::string& type) {
@@ -192,16 +188,6 @@ MixedValuePtr MixedValue::MVParser_vector3_array(const std::string& value) {
   Vector3Array out;
   for (const auto& item : Parts(value, ';')) out.push_back(LenientVector3(item));
   return New(std::move(out));
-}
-
-MixedValuePtr MixedValue::MVParser_track_direction_type(const std::string& value) {
-  return New(LookUpIgnoringCase<TrackDirectionType>(value));
-}
-
-MixedValuePtr MixedValue::MVParser_rotation_type(const std::string& value) {
-  Act::RotationType type;
-  D::Assert(Common::EnumTryParse(value, type), "");
-  return New(type);
 }
 
 }  // namespace KXW

@@ -101,6 +101,10 @@ class MixedValue {
   // The registered type words, in registration order.
   static std::vector<std::string> GetRegisteredTypes();
   static const engine::Dictionary<std::string, Parser>& StringParserMap();
+  // A type word of an area above the framework (the act system adds its
+  // enumerations at start-up), with the name of its kind in messages. A word
+  // already registered keeps its parser.
+  static void AddParser(const std::string& word, Parser parser, const std::type_info& kind, const char* kindName);
 
   // "x,y,z", the inverse of "vector3".
   static std::string ToString(const engine::Vector3& v);
@@ -121,6 +125,7 @@ class MixedValue {
   static MixedValuePtr MVParser_string_array(const std::string& value);
   static MixedValuePtr MVParser_float_array(const std::string& value);
   static MixedValuePtr MVParser_vector3_array(const std::string& value);
+  // Defined and registered by the act system, which owns the enumerations.
   static MixedValuePtr MVParser_track_direction_type(const std::string& value);
   static MixedValuePtr MVParser_rotation_type(const std::string& value);
 

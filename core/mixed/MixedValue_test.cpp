@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "act/ActTypes.h"
+#include "act/PropertiesParameter.h"
 #include "core/common/DCapture.h"
 #include "core/mixed/MixedValueMap.h"
 #include "engine/collections/CollectionErrors.h"
@@ -28,6 +29,7 @@ Assert None() {
 }
 
 struct MixedValueTest : ::testing::Test {
+  MixedValueTest() { Act::AddMixedValueTypes(); }
   testing::DCapture log;
 };
 

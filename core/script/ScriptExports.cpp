@@ -3,7 +3,6 @@
 #include <mutex>
 
 #include "core/audio/AudioExports.h"
-#include "core/console/ConsoleExports.h"
 #include "core/dispatch/DispatchExports.h"
 #include "core/l10n/LocalizationExports.h"
 #include "core/log/LogExports.h"
@@ -15,7 +14,6 @@ namespace KXW {
 
 void ExportCoreScriptTypes() {
   KXW::Debugger::ExportLog();
-  KXW::Debugger::ExportConsole();
   ExportDispatch();
   ExportAudio();
   Localization::ExportLocalization();

@@ -7,9 +7,9 @@
 #include "engine/math/Mathf.h"
 #include "engine/runtime/Time.h"
 #include "engine/scene/Transform.h"
+#include "engine/ui/RectTransform.h"
 #include "map/camera/camera/MapCameraMgr.h"
 #include "map/camera/facade/MapMgr.h"
-#include "scene/helpers/SceneObjectUtil.h"
 #include "ui/framework/UIMgr.h"
 
 namespace {
@@ -129,7 +129,8 @@ void MiniMap::OnPointerClick(engine::PointerEventData& eventData) { MoveCamera(e
 void MiniMap::MoveCamera(const engine::PointerEventData& eventData) {
   const engine::RectTransform* rect = mRectTrans.Get();
   if (!rect) return;
-  const engine::Vector2 local = KXW::SceneObjectUtil::ScreenPointToLocalPoint(rect, eventData.position, mUiCamera.Get());
+  engine::Vector2 local;
+  engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(*rect, eventData.position, mUiCamera.Get(), local);
   const engine::Vector2 map = ConvertUiToMapPosition(local);
   // A picture without height or width maps to no point.
   if (!std::isfinite(map.x) || !std::isfinite(map.y)) return;

@@ -4,7 +4,6 @@
 #include <optional>
 #include <utility>
 
-#include "boot/entrance/Entrance.h"
 #include "core/dispatch/ThreadMgr.h"
 #include "core/log/D.h"
 #include "net/connector/KXWPack.h"
@@ -116,7 +115,7 @@ std::shared_ptr<Net::Common::IConnection> NetConnector::Connection() const {
 }
 
 bool NetConnector::ConnectToServer(const std::string& address, int port) {
-  const std::string key = Entrance::GetEntranceInfo(Entrance::EntranceInfoKeys::rsaPK);
+  const std::string key = KeySource ? KeySource() : std::string();
   {
     // Set before the connect starts: its outcome may come before Connect returns.
     std::lock_guard lock(m_Lock);

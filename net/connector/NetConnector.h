@@ -29,6 +29,9 @@ class NetConnector : public Net::Common::IHandlerMessage, public std::enable_sha
   using DisconnectedListener = std::function<void(int)>;
 
   static std::shared_ptr<NetConnector> Create(const std::string& name);
+  // Where ConnectToServer takes the server's public key: boot installs the
+  // entrance answer's key at start-up; with none, the key is empty.
+  static inline std::string (*KeySource)() = nullptr;
   ~NetConnector() override;
 
   const std::string Name;

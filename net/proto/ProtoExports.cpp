@@ -6,7 +6,6 @@
 #include "engine/runtime/StartupHooks.h"
 #include "net/proto/IProtoMgr.h"
 #include "net/proto/ProtoParser.h"
-#include "boot/resources/ResourceMgr.h"
 
 namespace KXW {
 
@@ -46,11 +45,8 @@ void ExportProto() {
 }
 
 namespace {
-// Every environment sees the facade, and protocol texts come from the resource manager.
+// Every environment sees the facade (boot installs the protocol-text loader).
 [[maybe_unused]] const bool gExported = (engine::lua::AddExports(&ExportProto), true);
-engine::StartupHook gTexts(engine::StartupPhase::BeforeFirstScene, "KXW.ProtoMgr texts", [] {
-  Google::Protobuf::ProtoParser::SetTextLoader([](const std::string& path) { return ResourceMgr::LoadText(path); });
-});
 }  // namespace
 
 }  // namespace KXW

@@ -17,10 +17,18 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "map/camera/camera/MapCamera.h"
+#include "ui/widgets/game/WorldFollow.h"
 
 namespace KXW {
 
 namespace {
+
+// The UI's world-follow labels convert their points here.
+[[maybe_unused]] const bool gWorldFollowPoint =
+    (UpdateUIPosByObject::WorldToUIPoint = [](const engine::Canvas* canvas, const engine::Vector3& world,
+                                              const engine::Camera* camera) {
+      return SceneObjectUtil::WorldToUIPoint2(canvas, world, camera);
+    }, true);
 
 template <class T>
 T& Need(T* p, const char* what) {

@@ -6,12 +6,24 @@
 #include <string>
 
 #include "engine/io/Preferences.h"
+#include "map/camera/facade/AutoHideOutline.h"
+#include "map/camera/facade/CameraRender.h"
+#include "scene/rendering/GamePassControl.h"
 #include "engine/platform/DeviceFacts.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/render/Shader.h"
 #include "engine/runtime/Log.h"
 
 namespace KXW {
+
+namespace {
+// The map reads the camera height and the resolution that this area keeps.
+[[maybe_unused]] const bool gMapReadings = (AutoHideOutlineBase::CameraHeight = [] { return GamePassControl::s_CameraHeight; },
+                                            CameraRender::Resolution = [] {
+                                              return std::pair<int, int>(GameQuality::ScreenWidth, GameQuality::ScreenHeight);
+                                            },
+                                            true);
+}  // namespace
 
 int GameQuality::RawScreenW = engine::Screen::Width();
 int GameQuality::RawScreenH = engine::Screen::Height();

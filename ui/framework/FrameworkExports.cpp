@@ -176,10 +176,6 @@ void ExportActions() {
       .Factory([](Vector3 s, Vector3 e, Vector3 c, Vector3 c2, float t, bool w) {
         return std::make_shared<BezirAction>(s, e, c, c2, t, w);
       });
-  Class<TrackAction>("KXW.TrackAction")
-      .Base<UIAction>()
-      .Factory([] { return std::make_shared<TrackAction>(); })
-      .Factory([](const std::shared_ptr<UICostantAction>& ac, Str name) { return std::make_shared<TrackAction>(ac, name); });
   Class<FollowAction>("KXW.FollowAction").Base<UIAction>().Factory([](Go t, float speed) {
     return std::make_shared<FollowAction>(t, speed);
   });

@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 
-#include "act/track/TrackMgr.h"
 #include "engine/math/Color.h"
 #include "engine/math/Vector2.h"
 #include "engine/math/Vector3.h"
@@ -226,25 +225,6 @@ class BezirAction : public UICostantAction {
   engine::Vector3 mStartPos, mTargetPos, mControlPos_1, mControlPos_2;
   int32_t mControlCount = 0;
   bool mIsWorldPos = false;
-};
-
-// Without an inner action or a known track it ends in its first step.
-class TrackAction : public UIAction {
- public:
-  TrackAction() = default;
-  TrackAction(std::shared_ptr<UICostantAction> ac, const std::string& trackName);
-  // The base start; the next step starts the inner action on this target.
-  void StartWithTarget(const ActionTarget& target) override;
-  bool Update(float dt) override;
-  std::shared_ptr<UIAction> Clone() const override;
-
- private:
-  float mTime = 0, mCurTime = 0, mFactTime = 0;
-  // The inner action may be shared with clones or was run before: whether it
-  // is started says nothing about this run.
-  bool innerPending_ = true;
-  std::shared_ptr<UICostantAction> mAction;
-  std::shared_ptr<TrackInfo> mTrackInfo;
 };
 
 class FollowAction : public UIAction {

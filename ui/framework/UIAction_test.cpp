@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "act/track/TrackAction.h"
 #include "engine/lua/LuaEnv.h"
 #include "engine/runtime/Time.h"
 #include "ui/framework/CompositeActions.h"

@@ -1,7 +1,6 @@
 #include "map/camera/facade/AutoHideOutline.h"
 
 #include "engine/scene/SceneObject.h"
-#include "scene/rendering/GamePassControl.h"
 
 void AutoHideOutlineBase::Start() {
   m_Renderer = engine::Ref<engine::Renderer>(GetComponent<engine::Renderer>());
@@ -9,8 +8,8 @@ void AutoHideOutlineBase::Start() {
 }
 
 void AutoHideOutlineBase::Update() {
-  if (!m_Renderer) return;
-  const float h = KXW::GamePassControl::s_CameraHeight;
+  if (!m_Renderer || !CameraHeight) return;
+  const float h = CameraHeight();
   if (m_Enabled && h > hideAbove_) {
     m_Renderer->SetEnabled(false);
     m_Enabled = false;

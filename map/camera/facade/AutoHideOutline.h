@@ -7,6 +7,10 @@
 
 class AutoHideOutlineBase : public engine::Behaviour {
  public:
+  // The map camera's last height, kept by the scene's pass control, which
+  // installs this at start-up; without it nothing changes.
+  static inline float (*CameraHeight)() = nullptr;
+
   void Start() override;
   void Update() override;
 

@@ -32,6 +32,8 @@ class CameraHelpersTest : public engine::testing::EngineTest {
  protected:
   CameraHelpersTest() {
     engine::Screen::SetResolution(800, 400);
+    // The scene's quality manager, which hands the map its readings.
+    KXW::GameQuality::ResetForTests();
     engine::SceneManager::FinishLoading(engine::SceneManager::BeginLoading("Main", {}, false), true);
   }
   ~CameraHelpersTest() override {

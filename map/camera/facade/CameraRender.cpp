@@ -4,11 +4,10 @@
 #include "engine/render/Shader.h"
 #include "engine/scene/SceneObject.h"
 #include "map/camera/facade/CameraAutoHide.h"
-#include "scene/rendering/GameQuality.h"
 
 void CameraRender::Start() {
   m_MainCamera = engine::Ref<engine::Camera>(GetComponent<engine::Camera>());
-  const int w = KXW::GameQuality::ScreenWidth, h = KXW::GameQuality::ScreenHeight;
+  const auto [w, h] = Resolution ? Resolution() : std::pair<int, int>(0, 0);
   if (!m_Camera || !m_MainCamera) {
     D::Error("CameraRender on {0}: no {1} camera", Name(), std::string(m_Camera ? "main" : "background"));
     return;

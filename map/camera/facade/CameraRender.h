@@ -3,6 +3,7 @@
 // renders into a screen-sized temporary texture that a command buffer blits
 // onto the main camera's target before its opaque geometry.
 #include <memory>
+#include <utility>
 
 #include "engine/render/Camera.h"
 #include "engine/render/CommandBuffer.h"
@@ -16,6 +17,10 @@ class CameraRender : public engine::Behaviour {
   static constexpr const char* kBufferName = "Background";
   static constexpr const char* kShadowKeyword = "MAP_ENABLE_SHADOW";
   static constexpr engine::CameraEvent kStage = engine::CameraEvent::BeforeForwardOpaque;
+
+  // The rendering resolution (width, height), set by the scene's quality
+  // manager, which installs this at start-up; without it there is no background.
+  static inline std::pair<int, int> (*Resolution)() = nullptr;
 
   // The background camera, set in the editor.
   engine::Ref<engine::Camera> m_Camera;

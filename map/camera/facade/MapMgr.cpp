@@ -29,10 +29,17 @@
 #include "map/core/VarnholtData.h"
 #include "map/overlays/MapLayerCloud.h"
 #include "ui/framework/EventTriggerListener.h"
+#include "ui/widgets/game/WorldFollow.h"
 
 namespace KXW::Map {
 
 namespace {
+
+// The UI's world-follow labels project through the map's render camera.
+[[maybe_unused]] const bool gWorldFollowCamera = (UpdateUIPosByObject::WorldCamera = []() -> engine::Camera* {
+  ::MapCamera* camera = MapMgr::MapCamera();
+  return camera ? camera->MainCamera() : nullptr;
+}, true);
 
 template <class T>
 MapMgr::LayerEntry Row() {

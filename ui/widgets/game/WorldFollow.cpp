@@ -5,9 +5,6 @@
 #include "engine/patch/PatchRegistry.h"
 #include "engine/runtime/Log.h"
 #include "engine/text/NumberFormat.h"
-#include "map/camera/camera/MapCamera.h"
-#include "map/camera/facade/MapMgr.h"
-#include "scene/helpers/SceneObjectUtil.h"
 
 using engine::RectTransform;
 
@@ -22,12 +19,11 @@ void UpdateUIPosByObject::Start() {
 }
 
 void UpdateUIPosByObject::LateUpdate() {
-  ::MapCamera* mapCamera = KXW::Map::MapMgr::MapCamera();
-  engine::Camera* camera = mapCamera ? mapCamera->MainCamera() : nullptr;
+  engine::Camera* camera = WorldCamera ? WorldCamera() : nullptr;
   engine::SceneObject* follow = followObj.Get();
   RectTransform* rect = rectTrans.Get();
   engine::Canvas* c = canvas.Get();
-  if (!camera || !follow || !rect || !c) return;
+  if (!camera || !follow || !rect || !c || !WorldToUIPoint) return;
   bool shown = false;
   for (const auto& child : childs) {
     if (engine::Transform* t = child.Get(); t && t->GetSceneObject()->ActiveInHierarchy()) {
@@ -37,7 +33,7 @@ void UpdateUIPosByObject::LateUpdate() {
   }
   if (!shown) return;
   const engine::Vector3 point = follow->GetTransform()->Position() + engine::Vector3(0, mYOffset, 0);
-  rect->anchoredPosition = KXW::SceneObjectUtil::WorldToUIPoint2(c, point, camera);
+  rect->anchoredPosition = WorldToUIPoint(c, point, camera);
 }
 
 // ---- LifebarFollow ----

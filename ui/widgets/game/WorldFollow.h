@@ -7,7 +7,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/math/Vector2.h"
 #include "engine/math/Vector3.h"
+#include "engine/render/Camera.h"
 #include "engine/scene/Behaviour.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/SceneObject.h"
@@ -18,6 +20,13 @@
 class UpdateUIPosByObject : public engine::Behaviour {
  public:
   static constexpr const char* kTypeName = "UpdateUIPosByObject";
+
+  // The map's render camera and the scene helpers' world-to-UI conversion:
+  // those areas sit above the UI and install them at start-up; while either
+  // is missing the element stays where it is.
+  static inline engine::Camera* (*WorldCamera)() = nullptr;
+  static inline engine::Vector2 (*WorldToUIPoint)(const engine::Canvas*, const engine::Vector3&,
+                                                  const engine::Camera*) = nullptr;
 
   engine::Ref<engine::SceneObject> followObj;
   float mYOffset = 0;
