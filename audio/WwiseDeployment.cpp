@@ -25,7 +25,7 @@ engine::Component* Find(engine::SceneObject* o, const std::string& type) {
   return nullptr;
 }
 
-std::string ObjText(const GameObj& go) {
+std::string TargetText(const GameObj& go) {
   auto o = go.Target();
   return o ? o->Name() + " (SceneObject)" : "null";
 }
@@ -37,7 +37,7 @@ engine::Ref<engine::Component> WwiseDeployment::AddComponent(const GameObj& go, 
   const std::string type = ResolveType(typeName);
   if (debugMode)
     engine::Log::Info("=========================Wwise-AddComponent=======type:" + type + ",typeName:" + typeName +
-                      ",gameObject:" + ObjText(go) + ":");
+                      ",gameObject:" + TargetText(go) + ":");
   if (type.empty()) return {};
   engine::SceneObject* o = go.Get();
   if (engine::Component* have = Find(o, type)) {
@@ -52,7 +52,7 @@ bool WwiseDeployment::RemoveComponent(const GameObj& go, const std::string& type
   const std::string type = ResolveType(typeName);
   if (debugMode)
     engine::Log::Info("=========================Wwise-RemoveComponent=======type:" + type + ",typeName:" + typeName +
-                      ",gameObject:" + ObjText(go) + ":");
+                      ",gameObject:" + TargetText(go) + ":");
   if (type.empty()) return false;
   engine::Component* have = Find(go.Get(), type);
   if (!have) {

@@ -147,6 +147,6 @@ void ExportChat() {
   });
 }
 
-[[maybe_unused]] const bool gExported = (engine::lua::AddExports(&ExportChat), true);
+[[maybe_unused]] const bool gChatExportsExported = (engine::lua::AddExports(&ExportChat), true);
 
 }  // namespace KXW::Chat

@@ -62,7 +62,7 @@ struct Replay {
   std::vector<std::pair<std::string, std::shared_ptr<SessionInfo>>> sessions;
 };
 
-struct State {
+struct ChatImplementState {
   std::mutex clientLock;  // the client is read by timer and network threads
   std::shared_ptr<XmppClient> xmppClient;
   struct Pending {
@@ -89,8 +89,8 @@ struct State {
   std::optional<Replay> replayed;  // under replayLock
 };
 
-State& S() {
-  static auto* s = new State();  // timer threads may reach it while the process exits
+ChatImplementState& TheChatImplement() {
+  static auto* s = new ChatImplementState();  // timer threads may reach it while the process exits
   return *s;
 }
 
@@ -108,9 +108,9 @@ std::vector<std::string> SplitAll(const std::string& text, char separator) {
 void ResetClient(std::shared_ptr<XmppClient> client) {
   std::shared_ptr<XmppClient> old;
   {
-    std::lock_guard lock(S().clientLock);
-    old = std::move(S().xmppClient);
-    S().xmppClient = std::move(client);
+    std::lock_guard lock(TheChatImplement().clientLock);
+    old = std::move(TheChatImplement().xmppClient);
+    TheChatImplement().xmppClient = std::move(client);
   }
   if (old) {
     // The earlier client's elements stop here; it closes its stream on its own thread.
@@ -147,17 +147,17 @@ void ChatImplement::SetChatClientHandler(std::shared_ptr<IChatClientHandler> han
 void ChatImplement::Init(std::shared_ptr<IChatClientHandler> handler, const std::string& savePath,
                          bool enableChatInternalLog, bool autoReconnect) {
   SetChatClientHandler(std::move(handler), enableChatInternalLog);
-  S().stanzaCallbacks.clear();
+  TheChatImplement().stanzaCallbacks.clear();
   ConnectionMgr::Instance().Init(autoReconnect);
-  S().savePath = savePath;
-  if (!S().exitHookAdded) {
-    S().exitHookAdded = true;
+  TheChatImplement().savePath = savePath;
+  if (!TheChatImplement().exitHookAdded) {
+    TheChatImplement().exitHookAdded = true;
     std::atexit([] { Disconnect(); });
   }
   Utils::ThreadMgr::Init();
 }
 
-const std::string& ChatImplement::SavePath() { return S().savePath; }
+const std::string& ChatImplement::SavePath() { return TheChatImplement().savePath; }
 
 void ChatImplement::Login(const Text& userID, const Text& password, const Text& serverUrl, int32_t serverPort) {
   if (!userID) {
@@ -180,8 +180,8 @@ void ChatImplement::Login(const Text& userID, const Text& password, const Text& 
   XmppConfig config{*userID, parts[0], parts[1], *password, *serverUrl, serverPort};
   auto client = std::make_shared<XmppClient>(std::move(config));
   // Answers to the earlier login's requests can no longer come.
-  S().stanzaCallbacks.clear();
-  S().allHistoryMessage.clear();
+  TheChatImplement().stanzaCallbacks.clear();
+  TheChatImplement().allHistoryMessage.clear();
   InitSessionList(parts[0]);
   client->SetObserver([](const gloox::Tag& element) {
     ChatMsgMgr::AddMsg(std::shared_ptr<const gloox::Tag>(element.clone()));
@@ -246,7 +246,7 @@ void ChatImplement::OnReceiveStanza(const gloox::Tag& element) {
 
 void ChatImplement::CheckIfNeedResendPresence(const gloox::Tag& presence) {
   const std::string id = presence.findAttribute("id");
-  if (!id.empty() && S().stanzaCallbacks.count(id)) return;
+  if (!id.empty() && TheChatImplement().stanzaCallbacks.count(id)) return;
   if (presence.findAttribute("type") != "unavailable") return;
   const std::string from = presence.findAttribute("from");
   if (from.empty()) return;
@@ -261,15 +261,15 @@ void ChatImplement::CheckIfNeedResendPresence(const gloox::Tag& presence) {
   // password is the one the manual enter stored under the room's bare address.
   const size_t slash = from.find('/');
   const bool ownOccupant = slash != std::string::npos && from.substr(slash + 1) == client->Config().username;
-  if (ownOccupant && S().sessionList && S().sessionList->ContainsKey(bare)) {
-    auto stored = S().roomPasswords.find(bare);
-    const Text password = stored != S().roomPasswords.end() && stored->second ? stored->second : Text(std::string());
+  if (ownOccupant && TheChatImplement().sessionList && TheChatImplement().sessionList->ContainsKey(bare)) {
+    auto stored = TheChatImplement().roomPasswords.find(bare);
+    const Text password = stored != TheChatImplement().roomPasswords.end() && stored->second ? stored->second : Text(std::string());
     EnterMucRoom(from, password, true);
   }
 }
 
 void ChatImplement::RegisterStanzaCallback(const std::string& id, CallbackName name, StanzaCallback callback) {
-  S().stanzaCallbacks[id] = {name, std::move(callback), engine::Clock::MonotonicNs(), {}, {}};
+  TheChatImplement().stanzaCallbacks[id] = {name, std::move(callback), engine::Clock::MonotonicNs(), {}, {}};
 }
 
 namespace {
@@ -278,10 +278,10 @@ namespace {
 void DropExpiredCallbacks() {
   const int64_t limit = ChatImplement::StanzaCallbackTimeoutMs.load() * 1'000'000;
   const int64_t now = engine::Clock::MonotonicNs();
-  for (auto it = S().stanzaCallbacks.begin(); it != S().stanzaCallbacks.end();) {
+  for (auto it = TheChatImplement().stanzaCallbacks.begin(); it != TheChatImplement().stanzaCallbacks.end();) {
     if (now - it->second.registeredNs > limit) {
-      if (!it->second.queryID.empty()) S().allHistoryMessage.erase(it->second.queryID);
-      it = S().stanzaCallbacks.erase(it);
+      if (!it->second.queryID.empty()) TheChatImplement().allHistoryMessage.erase(it->second.queryID);
+      it = TheChatImplement().stanzaCallbacks.erase(it);
     } else {
       ++it;
     }
@@ -290,18 +290,18 @@ void DropExpiredCallbacks() {
 
 }  // namespace
 
-size_t ChatImplement::PendingCallbackCount() { return S().stanzaCallbacks.size(); }
+size_t ChatImplement::PendingCallbackCount() { return TheChatImplement().stanzaCallbacks.size(); }
 
 void ChatImplement::InvokeStanzaCallbacks(const gloox::Tag& element) {
   const std::string& kind = element.name();
   if (kind != "presence" && kind != "message" && kind != "iq") return;
   const std::string id = element.findAttribute("id");
   if (id.empty()) return;
-  auto it = S().stanzaCallbacks.find(id);
-  if (it == S().stanzaCallbacks.end()) return;
+  auto it = TheChatImplement().stanzaCallbacks.find(id);
+  if (it == TheChatImplement().stanzaCallbacks.end()) return;
   const CallbackName name = it->second.name;
   StanzaCallback callback = std::move(it->second.callback);
-  S().stanzaCallbacks.erase(it);
+  TheChatImplement().stanzaCallbacks.erase(it);
   std::vector<StanzaValue> values;
   bool run = true;
   switch (name) {
@@ -389,23 +389,23 @@ std::string ChatImplement::GetBareID(const std::string& jid) {
 }
 
 std::shared_ptr<XmppClient> ChatImplement::Client() {
-  std::lock_guard lock(S().clientLock);
-  return S().xmppClient;
+  std::lock_guard lock(TheChatImplement().clientLock);
+  return TheChatImplement().xmppClient;
 }
 
 void ChatImplement::ResetForTests() {
   ResetClient(nullptr);
   FlushSessionFileForTests();
-  S().stanzaCallbacks.clear();
-  S().sessionList.reset();
-  S().allHistoryMessage.clear();
-  S().queryIDCounter = -1;
-  S().sessionFilePath.clear();
-  S().roomTitles.clear();
-  S().roomPasswords.clear();
+  TheChatImplement().stanzaCallbacks.clear();
+  TheChatImplement().sessionList.reset();
+  TheChatImplement().allHistoryMessage.clear();
+  TheChatImplement().queryIDCounter = -1;
+  TheChatImplement().sessionFilePath.clear();
+  TheChatImplement().roomTitles.clear();
+  TheChatImplement().roomPasswords.clear();
   {
-    std::lock_guard guard(S().replayLock);
-    S().replayed.reset();
+    std::lock_guard guard(TheChatImplement().replayLock);
+    TheChatImplement().replayed.reset();
   }
   GlobalValues::chatClientHandler.store(nullptr);
   ChatMsgMgr::ClearForTests();
@@ -447,7 +447,7 @@ std::string ChatImplement::SendMessage(const Text& to, MsgType messageType,
                                        const std::shared_ptr<PayloadValueBase>& payloadValue, const Text& meta) {
   const std::string id = XmppClient::NewId();
   auto client = Client();
-  if (!client || !S().sessionList) return id;  // before a login: nothing to send with
+  if (!client || !TheChatImplement().sessionList) return id;  // before a login: nothing to send with
   if (!payloadValue) return id;
   auto payload = PayloadHelper::CreatePayload(payloadValue, meta);
   auto stanza = std::make_unique<gloox::Tag>("message");
@@ -490,10 +490,10 @@ bool ChatImplement::IsHistoryMessage(const gloox::Tag& message) {
 }
 
 void ChatImplement::OnUpdateRoomTitle(const std::string& roomID, const std::string& title) {
-  S().roomTitles[roomID] = title;
+  TheChatImplement().roomTitles[roomID] = title;
 }
 
-const std::map<std::string, std::string>& ChatImplement::RoomTitles() { return S().roomTitles; }
+const std::map<std::string, std::string>& ChatImplement::RoomTitles() { return TheChatImplement().roomTitles; }
 
 bool ChatImplement::CheckAndHandleCommandMessage(const gloox::Tag& message) {
   const bool hasBody = message.findChild("body") != nullptr;
@@ -560,7 +560,7 @@ void ChatImplement::OnReceiveMessage(const gloox::Tag& message) {
 
 // --- rooms and history -----------------------------------------------------
 
-const std::map<std::string, Text>& ChatImplement::RoomPasswords() { return S().roomPasswords; }
+const std::map<std::string, Text>& ChatImplement::RoomPasswords() { return TheChatImplement().roomPasswords; }
 
 std::string ChatImplement::GetSelfNickNameInMucRoom() {
   auto client = Client();
@@ -589,7 +589,7 @@ std::string ChatImplement::ConditionName(const gloox::Tag& stanza) {
 
 void ChatImplement::EnterMucRoom(const std::string& roomID, const Text& password, bool autoReEnter) {
   auto client = Client();
-  if (!client || !S().sessionList) return;
+  if (!client || !TheChatImplement().sessionList) return;
   const std::string id = NewStanzaID();
   RegisterStanzaCallback(id, CallbackName::OnEnterMucRoom, [autoReEnter](const std::vector<StanzaValue>& v) {
     const std::string room = std::get<std::string>(v[0]);
@@ -603,13 +603,13 @@ void ChatImplement::EnterMucRoom(const std::string& roomID, const Text& password
       }
     });
   });
-  if (!autoReEnter && !S().roomPasswords.count(roomID)) S().roomPasswords[roomID] = password;
+  if (!autoReEnter && !TheChatImplement().roomPasswords.count(roomID)) TheChatImplement().roomPasswords[roomID] = password;
   MucExtensions::EnterMucRoom(*client, id, roomID, client->Config().username, password, true);
 }
 
 void ChatImplement::LeaveMucRoom(const std::string& roomID) {
   auto client = Client();
-  if (!client || !S().sessionList) return;
+  if (!client || !TheChatImplement().sessionList) return;
   const std::string id = NewStanzaID();
   RegisterStanzaCallback(id, CallbackName::OnLeaveMucRoom, [](const std::vector<StanzaValue>& v) {
     const std::string room = std::get<std::string>(v[0]);
@@ -620,7 +620,7 @@ void ChatImplement::LeaveMucRoom(const std::string& roomID) {
 
 void ChatImplement::GetMucRoomMember(const std::string& roomID) {
   auto client = Client();
-  if (!client || !S().sessionList) return;
+  if (!client || !TheChatImplement().sessionList) return;
   const std::string id = NewStanzaID();
   RegisterStanzaCallback(id, CallbackName::OnGetMucRoomMember, [](const std::vector<StanzaValue>& v) {
     if (std::holds_alternative<const gloox::Tag*>(v[0])) OnGetMucRoomMember(*std::get<const gloox::Tag*>(v[0]));
@@ -655,7 +655,7 @@ void ChatImplement::OnGetMucRoomMember(const gloox::Tag& iq) {
 
 void ChatImplement::ChangeMucRoomTitle(const std::string& roomID, const std::string& title) {
   auto client = Client();
-  if (!client || !S().sessionList) return;
+  if (!client || !TheChatImplement().sessionList) return;
   const std::string id = NewStanzaID();
   RegisterStanzaCallback(id, CallbackName::OnChangeMucRoomTitle, [](const std::vector<StanzaValue>&) {});
   MucExtensions::ChangeMucRoomTitle(*client, roomID, id, title);
@@ -664,11 +664,11 @@ void ChatImplement::ChangeMucRoomTitle(const std::string& roomID, const std::str
 void ChatImplement::ChangeRoleOfMucRoomMember(const std::string& roomID, const std::string& memberNickName,
                                               MucRole role) {
   auto client = Client();
-  if (!client || !S().sessionList) return;
+  if (!client || !TheChatImplement().sessionList) return;
   MucExtensions::ChangeRoleOfMucRoomMember(*client, roomID, memberNickName, role);
 }
 
-std::string ChatImplement::NextQueryID() { return "queryID" + std::to_string(++S().queryIDCounter); }
+std::string ChatImplement::NextQueryID() { return "queryID" + std::to_string(++TheChatImplement().queryIDCounter); }
 
 std::string ChatImplement::RegisterHistoryQuery(const std::string& queryID, const std::string& with) {
   const std::string id = NewStanzaID();
@@ -677,14 +677,14 @@ std::string ChatImplement::RegisterHistoryQuery(const std::string& queryID, cons
         std::holds_alternative<const gloox::Tag*>(v[0]) ? std::get<const gloox::Tag*>(v[0]) : nullptr;
     OnGetHistoryMessageOver(answer, queryID, with);
   });
-  S().stanzaCallbacks[id].queryID = queryID;
-  S().stanzaCallbacks[id].archive = MamExtensions::ArchiveOf(with);
+  TheChatImplement().stanzaCallbacks[id].queryID = queryID;
+  TheChatImplement().stanzaCallbacks[id].archive = MamExtensions::ArchiveOf(with);
   return id;
 }
 
 void ChatImplement::GetHistoryMessage(const std::string& with, int64_t timeStamp, bool afterTimeStamp, int32_t count) {
   auto client = Client();
-  if (!client || !S().sessionList) return;
+  if (!client || !TheChatImplement().sessionList) return;
   const std::string queryID = NextQueryID();
   const std::string id = RegisterHistoryQuery(queryID, with);
   MamExtensions::QueryArchive(*client, with, timeStamp, afterTimeStamp, count, queryID, id);
@@ -693,7 +693,7 @@ void ChatImplement::GetHistoryMessage(const std::string& with, int64_t timeStamp
 void ChatImplement::GetHistoryMessage(const std::string& with, const std::string& messageID, bool afterThisMessage,
                                       int32_t count) {
   auto client = Client();
-  if (!client || !S().sessionList) return;
+  if (!client || !TheChatImplement().sessionList) return;
   const std::string queryID = NextQueryID();
   const std::string id = RegisterHistoryQuery(queryID, with);
   MamExtensions::QueryArchive(*client, with, messageID, afterThisMessage, count, queryID, id);
@@ -706,8 +706,8 @@ namespace {
 // which sends without a sender or from the bare account, or the room queried).
 bool FromArchiveQueried(const gloox::Tag& message, const std::string& queryID) {
   const std::string from = message.findAttribute("from");
-  const State::Pending* query = nullptr;
-  for (const auto& [id, pending] : S().stanzaCallbacks)
+  const ChatImplementState::Pending* query = nullptr;
+  for (const auto& [id, pending] : TheChatImplement().stanzaCallbacks)
     if (pending.name == CallbackName::OnGetHistoryMessage && pending.queryID == queryID) query = &pending;
   auto client = ChatImplement::Client();
   if (!query || !client) {
@@ -786,16 +786,16 @@ void ChatImplement::OnReceiveHistoryMessage(const gloox::Tag& message) {
   m.messageType = ConvertMessageType(inner->findAttribute("type"));
   m.timeStamp = *stamp;
   m.historyId = marker.ID;
-  S().allHistoryMessage[marker.queryid].push_back(m);
+  TheChatImplement().allHistoryMessage[marker.queryid].push_back(m);
   UpdateSessionList(m);
 }
 
 void ChatImplement::OnGetHistoryMessageOver(const gloox::Tag* answer, const std::string& queryID,
                                             const std::string& with) {
   std::vector<ChatMessage> messages;
-  if (auto it = S().allHistoryMessage.find(queryID); it != S().allHistoryMessage.end()) {
+  if (auto it = TheChatImplement().allHistoryMessage.find(queryID); it != TheChatImplement().allHistoryMessage.end()) {
     messages = std::move(it->second);
-    S().allHistoryMessage.erase(it);
+    TheChatImplement().allHistoryMessage.erase(it);
   }
   // An error answer reports failure, with what was collected before it.
   const bool failed = answer && answer->findAttribute("type") == "error";
@@ -808,10 +808,10 @@ void ChatImplement::OnGetHistoryMessageOver(const gloox::Tag* answer, const std:
 namespace {
 
 void AppendRecord(const std::string& sessionID, const SessionInfo* info, bool deleted) {
-  const std::string& path = S().sessionFilePath;
+  const std::string& path = TheChatImplement().sessionFilePath;
   if (path.empty()) return;
   std::string line = SessionRecords::SerializeSessionInfo(sessionID, info, deleted);
-  S().writer.Post([path, line = std::move(line)] {
+  TheChatImplement().writer.Post([path, line = std::move(line)] {
     try {
       const std::filesystem::path folder = std::filesystem::path(path).parent_path();
       if (!folder.empty()) std::filesystem::create_directories(folder);
@@ -877,8 +877,8 @@ std::vector<std::pair<std::string, std::shared_ptr<SessionInfo>>> ReplayFile(con
 }
 
 void RewriteFile(const std::vector<std::string>& lines) {
-  const std::string path = S().sessionFilePath;
-  S().writer.Post([path, lines] {
+  const std::string path = TheChatImplement().sessionFilePath;
+  TheChatImplement().writer.Post([path, lines] {
     try {
       std::ofstream out(path, std::ios::binary | std::ios::trunc);
       if (!out) throw std::runtime_error("cannot open " + path);
@@ -895,11 +895,11 @@ void RewriteFile(const std::vector<std::string>& lines) {
 void MergeReplay() {
   std::optional<Replay> replay;
   {
-    std::lock_guard guard(S().replayLock);
-    replay.swap(S().replayed);
+    std::lock_guard guard(TheChatImplement().replayLock);
+    replay.swap(TheChatImplement().replayed);
   }
-  if (!replay || replay->login != S().login || !S().sessionList) return;
-  ChatImplement::SessionTable& table = *S().sessionList;
+  if (!replay || replay->login != TheChatImplement().login || !TheChatImplement().sessionList) return;
+  ChatImplement::SessionTable& table = *TheChatImplement().sessionList;
   for (auto& [id, info] : replay->sessions) {
     auto* existing = table.Find(id);
     if (!existing) {
@@ -921,15 +921,15 @@ void MergeReplay() {
 
 }  // namespace
 
-ChatImplement::SessionTable* ChatImplement::GetSessionList() { return S().sessionList.get(); }
+ChatImplement::SessionTable* ChatImplement::GetSessionList() { return TheChatImplement().sessionList.get(); }
 
-const std::string& ChatImplement::SessionFilePath() { return S().sessionFilePath; }
+const std::string& ChatImplement::SessionFilePath() { return TheChatImplement().sessionFilePath; }
 
 void ChatImplement::InitSessionList(const std::string& userName) {
-  S().sessionFilePath = SessionRecords::SessionFilePath(S().savePath, userName);
-  S().sessionList = std::make_unique<SessionTable>();
-  const uint64_t login = ++S().login;
-  const std::string path = S().sessionFilePath;
+  TheChatImplement().sessionFilePath = SessionRecords::SessionFilePath(TheChatImplement().savePath, userName);
+  TheChatImplement().sessionList = std::make_unique<SessionTable>();
+  const uint64_t login = ++TheChatImplement().login;
+  const std::string path = TheChatImplement().sessionFilePath;
   std::error_code ec;
   if (path.empty() || !std::filesystem::exists(path, ec)) return;
   engine::ThreadPool::Shared().QueueUserWorkItem([path, login] {
@@ -941,17 +941,17 @@ void ChatImplement::InitSessionList(const std::string& userName) {
       Logger::LogError(std::string("write back session list fail! exception:") + e.what());
       return;
     }
-    std::lock_guard guard(S().replayLock);
-    S().replayed = std::move(replay);
+    std::lock_guard guard(TheChatImplement().replayLock);
+    TheChatImplement().replayed = std::move(replay);
   });
 }
 
 void ChatImplement::UpdateSessionList(const ChatMessage& message) {
   auto client = Client();
-  if (!S().sessionList || !client) return;
+  if (!TheChatImplement().sessionList || !client) return;
   const bool own = BareOf(message.from) == client->Config().bareJid;
   const std::string id = own ? BareOf(message.to) : BareOf(message.from);
-  SessionTable& table = *S().sessionList;
+  SessionTable& table = *TheChatImplement().sessionList;
   auto* existing = table.Find(id);
   if (!existing) {
     auto info = SessionInfo::CreateSessionInfo(message, std::nullopt);
@@ -973,9 +973,9 @@ void ChatImplement::UpdateSessionList(const Text& roomID) {
     Logger::Assert(false, "roomID is empty");
     return;
   }
-  if (!S().sessionList || S().sessionList->ContainsKey(*roomID)) return;
+  if (!TheChatImplement().sessionList || TheChatImplement().sessionList->ContainsKey(*roomID)) return;
   auto info = SessionInfo::CreateSessionInfo(std::nullopt);
-  S().sessionList->Add(*roomID, info);
+  TheChatImplement().sessionList->Add(*roomID, info);
   AppendRecord(*roomID, info.get(), false);
   RaiseSessionListUpdate();
 }
@@ -985,10 +985,10 @@ void ChatImplement::UpdateMetaInSessionInfo(const MetaMap& sessionsToUpdate) {
     Logger::Assert(false, "invalid arguments");
     return;
   }
-  if (!S().sessionList) return;
+  if (!TheChatImplement().sessionList) return;
   std::vector<std::string> changed;
   for (const auto& [id, meta] : *sessionsToUpdate) {
-    auto* info = S().sessionList->Find(id);
+    auto* info = TheChatImplement().sessionList->Find(id);
     if (!info) {
       Logger::Assert(false, "does not contain this sessionID");
     } else if (!*info) {
@@ -1007,10 +1007,10 @@ void ChatImplement::ClearLatestMessageInSession(const IdList& sessionIDs) {
     Logger::Assert(false, "invalid arguments");
     return;
   }
-  if (!S().sessionList) return;
+  if (!TheChatImplement().sessionList) return;
   std::vector<std::string> changed;
   for (const auto& id : *sessionIDs) {
-    auto* info = S().sessionList->Find(id);
+    auto* info = TheChatImplement().sessionList->Find(id);
     if (!info || !*info) {
       Logger::Assert(false, "does not contain this sessionID");
       continue;
@@ -1027,10 +1027,10 @@ void ChatImplement::DeleteSession(const IdList& sessionIDs) {
     Logger::Assert(false, "invalid arguments");
     return;
   }
-  if (sessionIDs->empty() || !S().sessionList) return;
+  if (sessionIDs->empty() || !TheChatImplement().sessionList) return;
   bool removed = false;
   for (const auto& id : *sessionIDs) {
-    if (id.empty() || !S().sessionList->Remove(id)) {
+    if (id.empty() || !TheChatImplement().sessionList->Remove(id)) {
       Logger::Assert(false, "does not contain this sessionID");
       continue;
     }

@@ -21,7 +21,7 @@ struct Worker {
   std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
 };
 
-struct State {
+struct ChatThreadsState {
   std::atomic<int32_t> mainThreadId{0};
   std::mutex lock;
   std::deque<ThreadMgr::Action> mainFunList;
@@ -31,13 +31,13 @@ struct State {
   std::map<int32_t, Worker> threadMap;  // main thread only
 };
 
-State& S() {
-  static State* s = new State();  // timer threads may post while the process exits
+ChatThreadsState& TheChatThreads() {
+  static ChatThreadsState* s = new ChatThreadsState();  // timer threads may post while the process exits
   return *s;
 }
 
-State& Touch() {
-  State& s = S();
+ChatThreadsState& TouchChatThreads() {
+  ChatThreadsState& s = TheChatThreads();
   int32_t none = 0;
   s.mainThreadId.compare_exchange_strong(none, engine::CurrentThreadId());
   return s;
@@ -45,12 +45,12 @@ State& Touch() {
 
 }  // namespace
 
-void ThreadMgr::Init() { Touch(); }
+void ThreadMgr::Init() { TouchChatThreads(); }
 
-bool ThreadMgr::IsMainThread() { return Touch().mainThreadId.load() == engine::CurrentThreadId(); }
+bool ThreadMgr::IsMainThread() { return TouchChatThreads().mainThreadId.load() == engine::CurrentThreadId(); }
 
 void ThreadMgr::RunInMainThread(Action action) {
-  State& s = Touch();
+  ChatThreadsState& s = TouchChatThreads();
   if (IsMainThread() && s.pumping) {
     s.running.push_back(std::move(action));
     return;
@@ -60,7 +60,7 @@ void ThreadMgr::RunInMainThread(Action action) {
 }
 
 void ThreadMgr::FixedUpdate() {
-  State& s = Touch();
+  ChatThreadsState& s = TouchChatThreads();
   std::erase_if(s.threadMap, [](const auto& entry) { return !entry.second.alive->load(); });
   if (s.pumping) return;  // an action pumping again: the outer pass runs what is queued
   {
@@ -88,7 +88,7 @@ void ThreadMgr::FixedUpdate() {
 }
 
 int32_t ThreadMgr::OpenThread(ThreadFun threadFun, bool /*isBackground*/) {
-  State& s = Touch();
+  ChatThreadsState& s = TouchChatThreads();
   try {
     if (!threadFun) throw std::invalid_argument("no thread function");
     Worker worker;
@@ -118,7 +118,7 @@ int32_t ThreadMgr::OpenThread(ThreadFun threadFun, bool /*isBackground*/) {
 }
 
 void ThreadMgr::CloseThread(int32_t threadId) {
-  State& s = Touch();
+  ChatThreadsState& s = TouchChatThreads();
   auto it = s.threadMap.find(threadId);
   if (it == s.threadMap.end()) return;
   it->second.stop.request_stop();
@@ -126,15 +126,15 @@ void ThreadMgr::CloseThread(int32_t threadId) {
 }
 
 void ThreadMgr::CloseThreadAll() {
-  State& s = Touch();
+  ChatThreadsState& s = TouchChatThreads();
   for (auto& [id, worker] : s.threadMap) worker.stop.request_stop();
   s.threadMap.clear();
 }
 
-size_t ThreadMgr::ThreadCount() { return Touch().threadMap.size(); }
+size_t ThreadMgr::ThreadCount() { return TouchChatThreads().threadMap.size(); }
 
 size_t ThreadMgr::QueuedCount() {
-  State& s = Touch();
+  ChatThreadsState& s = TouchChatThreads();
   std::lock_guard guard(s.lock);
   return s.mainFunList.size() + s.running.size();
 }

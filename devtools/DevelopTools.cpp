@@ -31,9 +31,9 @@ namespace {
   }
 }, true);
 // Scripts reach the switches in every environment the host builds.
-[[maybe_unused]] const bool gExported = (engine::lua::AddExports(&ExportDevtools), true);
+[[maybe_unused]] const bool gDevelopToolsExported = (engine::lua::AddExports(&ExportDevtools), true);
 // Scene data places the overlay; only it sets the blank-button start.
-const engine::StartupHook kTypesHook(engine::StartupPhase::BeforeFirstScene, "developer overlay type", [] {
+const engine::StartupHook kDevelopToolsTypesHook(engine::StartupPhase::BeforeFirstScene, "developer overlay type", [] {
   engine::prefab::ComponentType<DevelopTools>{DevelopTools::kTypeName}.Field("mHideAtStartUP",
                                                                             &DevelopTools::mHideAtStartUP);
 });

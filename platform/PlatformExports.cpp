@@ -408,6 +408,6 @@ void ExportPlatform() {
   });
 }
 
-[[maybe_unused]] const bool gExported = (engine::lua::AddExports(&ExportPlatform), true);
+[[maybe_unused]] const bool gPlatformExportsExported = (engine::lua::AddExports(&ExportPlatform), true);
 
 }  // namespace KXW

@@ -237,7 +237,7 @@ void ExportTroops() {
 }
 
 namespace {
-[[maybe_unused]] const bool gExported = (engine::lua::AddExports(&ExportTroops), true);
+[[maybe_unused]] const bool gTroopsExportsExported = (engine::lua::AddExports(&ExportTroops), true);
 // Templates and assets may load before the first script environment exists.
 const engine::StartupHook kTroopsTypes(engine::StartupPhase::BeforeFirstScene, "Troops types", [] {
   RegisterTroopsTypes();

@@ -44,7 +44,7 @@ const engine::StartupHook gEntranceReader(engine::StartupPhase::BeforeFirstScene
 [[maybe_unused]] const bool gConnectorKey =
     (NetConnector::KeySource = [] { return Entrance::GetEntranceInfo(Keys::rsaPK); }, true);
 // Scripts see the client in every environment the host builds.
-[[maybe_unused]] const bool gExported = (engine::lua::AddExports(&ExportEntrance), true);
+[[maybe_unused]] const bool gEntranceExported = (engine::lua::AddExports(&ExportEntrance), true);
 
 std::mutex gCdnMutex;
 std::function<bool()> gUseLocalCDN;

@@ -6,12 +6,12 @@
 namespace {
 
 // Placeholders of the right form until a build sets its own.
-struct Settings {
+struct AnalyticsSettingsValues {
   std::mutex mutex;
   std::string appToken;
   std::vector<std::string> appSecret;
   std::vector<std::string> eventTokens;
-  Settings() { Reset(); }
+  AnalyticsSettingsValues() { Reset(); }
   void Reset() {
     appToken = "placeholder1";
     appSecret = {"1", "1000000001", "1000000002", "1000000003", "1000000004"};
@@ -24,36 +24,36 @@ struct Settings {
   }
 };
 
-Settings& S() {
-  static Settings s;
+AnalyticsSettingsValues& TheAnalyticsSettings() {
+  static AnalyticsSettingsValues s;
   return s;
 }
 
 template <class T>
-T Read(T Settings::*field) {
-  std::lock_guard lock(S().mutex);
-  return S().*field;
+T Read(T AnalyticsSettingsValues::*field) {
+  std::lock_guard lock(TheAnalyticsSettings().mutex);
+  return TheAnalyticsSettings().*field;
 }
 
 template <class T>
-void Write(T Settings::*field, T value) {
-  std::lock_guard lock(S().mutex);
-  S().*field = std::move(value);
+void Write(T AnalyticsSettingsValues::*field, T value) {
+  std::lock_guard lock(TheAnalyticsSettings().mutex);
+  TheAnalyticsSettings().*field = std::move(value);
 }
 
 }  // namespace
 
-std::string AnalyticsSettings::AdjustAppToken() { return Read(&Settings::appToken); }
-void AnalyticsSettings::SetAdjustAppToken(std::string token) { Write(&Settings::appToken, std::move(token)); }
-std::vector<std::string> AnalyticsSettings::AdjustAppSecret() { return Read(&Settings::appSecret); }
+std::string AnalyticsSettings::AdjustAppToken() { return Read(&AnalyticsSettingsValues::appToken); }
+void AnalyticsSettings::SetAdjustAppToken(std::string token) { Write(&AnalyticsSettingsValues::appToken, std::move(token)); }
+std::vector<std::string> AnalyticsSettings::AdjustAppSecret() { return Read(&AnalyticsSettingsValues::appSecret); }
 void AnalyticsSettings::SetAdjustAppSecret(std::vector<std::string> secret) {
-  Write(&Settings::appSecret, std::move(secret));
+  Write(&AnalyticsSettingsValues::appSecret, std::move(secret));
 }
-std::vector<std::string> AnalyticsSettings::BootEventTokens() { return Read(&Settings::eventTokens); }
+std::vector<std::string> AnalyticsSettings::BootEventTokens() { return Read(&AnalyticsSettingsValues::eventTokens); }
 void AnalyticsSettings::SetBootEventTokens(std::vector<std::string> tokens) {
-  Write(&Settings::eventTokens, std::move(tokens));
+  Write(&AnalyticsSettingsValues::eventTokens, std::move(tokens));
 }
 void AnalyticsSettings::ResetForTests() {
-  std::lock_guard lock(S().mutex);
-  S().Reset();
+  std::lock_guard lock(TheAnalyticsSettings().mutex);
+  TheAnalyticsSettings().Reset();
 }

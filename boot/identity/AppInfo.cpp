@@ -11,7 +11,7 @@ namespace {
 const engine::StartupHook gRegisterAppInfos(engine::StartupPhase::BeforeFirstScene, "AppInfos.CheckInstance",
                                             &AppInfos::CheckInstance);
 // Scripts read the identity in every environment the host builds.
-[[maybe_unused]] const bool gExported = (engine::lua::AddExports(&ExportIdentity), true);
+[[maybe_unused]] const bool gAppInfoExported = (engine::lua::AddExports(&ExportIdentity), true);
 
 template <class Getter>
 std::string Read(Getter getter) {

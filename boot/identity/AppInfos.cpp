@@ -20,12 +20,12 @@ constexpr std::array<const char*, 3> kDefaultEntranceUrls = {
 constexpr const char* kDefaultAzoUrl = "https://config.rustconvoys.localhost:10443/config";
 constexpr std::array<const char*, 3> kDefaultClientKeys = {"GoldKeyAbc", "BetaKeyAbc", "DevKeyAbcd"};
 
-struct Settings {
+struct AppInfosState {
   std::mutex mutex;
   std::array<std::string, 3> entranceUrls;
   std::string azoUrl;
   std::array<std::string, 3> clientKeys;
-  Settings() { Reset(); }
+  AppInfosState() { Reset(); }
   void Reset() {
     for (size_t i = 0; i < 3; ++i) {
       entranceUrls[i] = kDefaultEntranceUrls[i];
@@ -35,8 +35,8 @@ struct Settings {
   }
 };
 
-Settings& S() {
-  static Settings s;
+AppInfosState& TheAppInfos() {
+  static AppInfosState s;
   return s;
 }
 
@@ -76,30 +76,30 @@ void AppInfos::CheckInstance() {
 }
 
 std::string AppInfosSettings::EntranceUrl(AppInfos::EntranceType type) {
-  std::lock_guard lock(S().mutex);
-  return S().entranceUrls[Index(type)];
+  std::lock_guard lock(TheAppInfos().mutex);
+  return TheAppInfos().entranceUrls[Index(type)];
 }
 void AppInfosSettings::SetEntranceUrl(AppInfos::EntranceType type, std::string url) {
-  std::lock_guard lock(S().mutex);
-  S().entranceUrls[Index(type)] = std::move(url);
+  std::lock_guard lock(TheAppInfos().mutex);
+  TheAppInfos().entranceUrls[Index(type)] = std::move(url);
 }
 std::string AppInfosSettings::AzoUrl() {
-  std::lock_guard lock(S().mutex);
-  return S().azoUrl;
+  std::lock_guard lock(TheAppInfos().mutex);
+  return TheAppInfos().azoUrl;
 }
 void AppInfosSettings::SetAzoUrl(std::string url) {
-  std::lock_guard lock(S().mutex);
-  S().azoUrl = std::move(url);
+  std::lock_guard lock(TheAppInfos().mutex);
+  TheAppInfos().azoUrl = std::move(url);
 }
 std::string AppInfosSettings::ClientKey(AppInfos::EntranceType type) {
-  std::lock_guard lock(S().mutex);
-  return S().clientKeys[Index(type)];
+  std::lock_guard lock(TheAppInfos().mutex);
+  return TheAppInfos().clientKeys[Index(type)];
 }
 void AppInfosSettings::SetClientKey(AppInfos::EntranceType type, std::string key) {
-  std::lock_guard lock(S().mutex);
-  S().clientKeys[Index(type)] = std::move(key);
+  std::lock_guard lock(TheAppInfos().mutex);
+  TheAppInfos().clientKeys[Index(type)] = std::move(key);
 }
 void AppInfosSettings::ResetForTests() {
-  std::lock_guard lock(S().mutex);
-  S().Reset();
+  std::lock_guard lock(TheAppInfos().mutex);
+  TheAppInfos().Reset();
 }

@@ -37,7 +37,7 @@ const engine::StartupHook gServe(engine::StartupPhase::BeforeFirstScene, "Resour
   KXW::Entrance::SetUseLocalCDNReader([] { return ResourceMgr::UseLocalCDN; });
 });
 
-[[maybe_unused]] const bool gExported = (engine::lua::AddExports(&ExportResources), true);
+[[maybe_unused]] const bool gResourceMgrExported = (engine::lua::AddExports(&ExportResources), true);
 
 std::shared_ptr<engine::Sprite> gDefaultSprite;
 

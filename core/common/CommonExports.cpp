@@ -193,7 +193,7 @@ void ExportCommon() {
 
 namespace {
 // Queued for every environment built after the first scene starts loading.
-const engine::StartupHook kExportHook(engine::StartupPhase::BeforeFirstScene, "KXW.Common exports",
+const engine::StartupHook kCommonExportsExportHook(engine::StartupPhase::BeforeFirstScene, "KXW.Common exports",
                                       [] { engine::lua::AddExports(&ExportCommon); });
 }  // namespace
 

@@ -102,7 +102,7 @@ void ExportComponents() {
 }
 
 namespace {
-const engine::StartupHook kExportHook(engine::StartupPhase::BeforeFirstScene, "Framework component exports",
+const engine::StartupHook kComponentsExportsExportHook(engine::StartupPhase::BeforeFirstScene, "Framework component exports",
                                       [] { engine::lua::AddExports(&ExportComponents); });
 }  // namespace
 

@@ -22,7 +22,7 @@ struct Worker {
   std::atomic<bool> alive{true};
 };
 
-struct State {
+struct DispatchThreadsState {
   std::atomic<int32_t> mainThreadId{0};
   std::mutex queueLock;
   std::deque<ThreadMgr::Action> mainFunList;
@@ -34,14 +34,14 @@ struct State {
   std::map<int32_t, std::shared_ptr<Worker>> threadMap;  // main thread only
 };
 
-State& S() {
-  static State* s = new State();  // lives for the process; workers may post during exit
+DispatchThreadsState& TheDispatchThreads() {
+  static DispatchThreadsState* s = new DispatchThreadsState();  // lives for the process; workers may post during exit
   return *s;
 }
 
 // The first thread that touches the dispatcher is the main thread.
-State& Touch() {
-  State& s = S();
+DispatchThreadsState& TouchDispatchThreads() {
+  DispatchThreadsState& s = TheDispatchThreads();
   int32_t expected = 0;
   s.mainThreadId.compare_exchange_strong(expected, engine::CurrentThreadId());
   return s;
@@ -49,14 +49,14 @@ State& Touch() {
 
 }  // namespace
 
-void ThreadMgr::Init() { Touch(); }
+void ThreadMgr::Init() { TouchDispatchThreads(); }
 
-bool ThreadMgr::IsMainThread() { return Touch().mainThreadId.load() == engine::CurrentThreadId(); }
+bool ThreadMgr::IsMainThread() { return TouchDispatchThreads().mainThreadId.load() == engine::CurrentThreadId(); }
 
-int32_t ThreadMgr::MainThreadId() { return Touch().mainThreadId.load(); }
+int32_t ThreadMgr::MainThreadId() { return TouchDispatchThreads().mainThreadId.load(); }
 
 void ThreadMgr::RunInMainThread(Action fun) {
-  State& s = Touch();
+  DispatchThreadsState& s = TouchDispatchThreads();
   if (s.drainingThread.load() == engine::CurrentThreadId()) {
     s.draining.push_back(std::move(fun));
     return;
@@ -66,7 +66,7 @@ void ThreadMgr::RunInMainThread(Action fun) {
 }
 
 void ThreadMgr::FixedUpdate() {
-  State& s = Touch();
+  DispatchThreadsState& s = TouchDispatchThreads();
   for (auto it = s.threadMap.begin(); it != s.threadMap.end();) {
     if (!it->second->alive.load()) {
       it->second->stop.request_stop();
@@ -120,7 +120,7 @@ std::string FunText(const F& fun) {
 
 // Every worker is a background one: the process never waits for it at exit.
 int32_t StartWorker(ThreadMgr::WorkerFun threadFun, const std::string& funName) {
-  State& s = Touch();
+  DispatchThreadsState& s = TouchDispatchThreads();
   try {
     if (!threadFun) throw std::invalid_argument("no thread function");
     auto worker = std::make_shared<Worker>();
@@ -171,7 +171,7 @@ int32_t ThreadMgr::OpenThread(std::function<void()> threadFun, bool /*isBackgrou
 }
 
 void ThreadMgr::CloseThread(int32_t threadId) {
-  State& s = Touch();
+  DispatchThreadsState& s = TouchDispatchThreads();
   auto it = s.threadMap.find(threadId);
   if (it == s.threadMap.end()) return;
   it->second->stop.request_stop();
@@ -179,21 +179,21 @@ void ThreadMgr::CloseThread(int32_t threadId) {
 }
 
 void ThreadMgr::CloseThreadAll() {
-  State& s = Touch();
+  DispatchThreadsState& s = TouchDispatchThreads();
   for (auto& [id, worker] : s.threadMap) worker->stop.request_stop();
   s.threadMap.clear();
 }
 
-size_t ThreadMgr::WorkerCount() { return Touch().threadMap.size(); }
+size_t ThreadMgr::WorkerCount() { return TouchDispatchThreads().threadMap.size(); }
 
 size_t ThreadMgr::QueuedCount() {
-  State& s = Touch();
+  DispatchThreadsState& s = TouchDispatchThreads();
   std::lock_guard lock(s.queueLock);
   return s.mainFunList.size() + (s.drainingThread.load() == engine::CurrentThreadId() ? s.draining.size() : 0);
 }
 
 void ThreadMgr::ResetForTests() {
-  State& s = S();
+  DispatchThreadsState& s = TheDispatchThreads();
   CloseThreadAll();
   std::lock_guard lock(s.queueLock);
   s.mainFunList.clear();

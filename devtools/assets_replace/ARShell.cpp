@@ -20,7 +20,7 @@ bool IsBlank(const std::string& s) {
   return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c) != 0; });
 }
 
-std::string Cat(std::initializer_list<std::string> parts) {
+std::string Joined(std::initializer_list<std::string> parts) {
   std::string s;
   for (const auto& p : parts) s += p;
   return s;
@@ -61,7 +61,7 @@ void ARShell::DoCommand(std::span<const uint8_t> b) {
         AssetsLoader::ClearCache();
         AssetsReplace::ClearCache();
       } catch (const std::exception& e) {
-        Error(Cat({"Command ClearCache Exception: ", e.what()}));
+        Error(Joined({"Command ClearCache Exception: ", e.what()}));
       }
       return;
     case 'W':
@@ -79,13 +79,13 @@ void ARShell::StoreFile(std::span<const uint8_t> b) {
     size_t p = 3;
     while (p < len && p < 1024 && b[p] != ' ') ++p;
     const std::string name = p > 3 ? Utf8(b.subspan(3, p - 3)) : std::string();
-    CommandOut(Cat({"DoCommand Send File: ", name, " i: ", std::to_string(p), " Length: ", std::to_string(len)}));
+    CommandOut(Joined({"DoCommand Send File: ", name, " i: ", std::to_string(p), " Length: ", std::to_string(len)}));
     const std::string fileName = AssetsLoader::FileNamePart(name);
     const bool valid = !IsBlank(name) && p + 3 < len && (b[p + 1] == 'W' || b[p + 1] == 'S') && b[p + 2] == ' ' &&
                        AssetsLoader::IsPlainFileName(fileName);
     if (!valid) return CommandOut("File Command invalid!");
     const auto content = b.subspan(p + 3);
-    CommandOut(Cat({"DoCommand Send File: ", fileName, " size: ", std::to_string(content.size()), " mode: ",
+    CommandOut(Joined({"DoCommand Send File: ", fileName, " size: ", std::to_string(content.size()), " mode: ",
                     std::string(1, static_cast<char>(b[p + 1]))}));
     std::string path = AssetsLoader::CacheDir();
     path += "/";
@@ -94,7 +94,7 @@ void ARShell::StoreFile(std::span<const uint8_t> b) {
     std::filesystem::remove(path, ec);
     if (AssetsLoader::WriteData(path, content, 0, content.size())) CommandOut("File Send Success!");
   } catch (const std::exception& e) {
-    Error(Cat({"File Command invalid! Exception: ", e.what()}));
+    Error(Joined({"File Command invalid! Exception: ", e.what()}));
   }
 }
 
@@ -104,7 +104,7 @@ void ARShell::SetMatchList(std::span<const uint8_t> b) {
     auto add = [&](size_t from, size_t to) {
       std::string name = Utf8(b.subspan(from, to - from));
       if (std::find(names.begin(), names.end(), name) != names.end()) return;
-      Log(Cat({"Recv FileName: ", name}));
+      Log(Joined({"Recv FileName: ", name}));
       names.push_back(std::move(name));
     };
     size_t start = 3;
@@ -116,7 +116,7 @@ void ARShell::SetMatchList(std::span<const uint8_t> b) {
     if (start < b.size()) add(start, b.size());
     AssetsReplace::OnChangeMatchList(names);
   } catch (const std::exception& e) {
-    Error(Cat({"File Command invalid! Exception: ", e.what()}));
+    Error(Joined({"File Command invalid! Exception: ", e.what()}));
   }
 }
 
@@ -125,18 +125,18 @@ void ARShell::SendBack(std::span<const uint8_t> b) {
   try {
     std::string name = b.size() > 2 ? AssetsLoader::FileNamePart(Utf8(b.subspan(2))) : std::string();
     if (b.size() <= 2 || !AssetsLoader::IsPlainFileName(name)) {
-      CommandOut(Cat({"File Command [", text, "] invalid!"}));
+      CommandOut(Joined({"File Command [", text, "] invalid!"}));
       return;
     }
-    Error(Cat({"DoCommand Load File: ", name}));
+    Error(Joined({"DoCommand Load File: ", name}));
     if (auto content = AssetsLoader::LoadDataFromFile(name)) {
       SendCommand(MakeFileSendCommand(name, *content));
-      CommandOut(Cat({"File [", name, "] Load Success!"}));
+      CommandOut(Joined({"File [", name, "] Load Success!"}));
     } else {
-      CommandOut(Cat({"File [", name, "] Load Faild!"}));
+      CommandOut(Joined({"File [", name, "] Load Faild!"}));
     }
   } catch (const std::exception& e) {
-    CommandOut(Cat({"File Command [", text, "] invalid! Exception: ", e.what()}));
+    CommandOut(Joined({"File Command [", text, "] invalid! Exception: ", e.what()}));
   }
 }
 

@@ -10,7 +10,7 @@
 namespace KXW {
 namespace {
 
-const engine::StartupHook kTypesHook(engine::StartupPhase::BeforeFirstScene, "developer test component type",
+const engine::StartupHook kTestComponent2TypesHook(engine::StartupPhase::BeforeFirstScene, "developer test component type",
                                      [] { engine::prefab::ComponentType<TestComponent2>{TestComponent2::kTypeName}; });
 
 }  // namespace

@@ -192,7 +192,7 @@ void ExportAnimationTypes() {
 }
 
 namespace {
-const StartupHook kExportHook(StartupPhase::BeforeFirstScene, "Animation exports",
+const StartupHook kAnimExportsExportHook(StartupPhase::BeforeFirstScene, "Animation exports",
                               [] { lua::AddExports(&ExportAnimationTypes); });
 }  // namespace
 

@@ -87,7 +87,7 @@ void ExportBehaviorTreeTypes() {
 }
 
 namespace {
-const StartupHook kExportHook(StartupPhase::BeforeFirstScene, "Behaviour tree exports",
+const StartupHook kBehaviorTreeExportsExportHook(StartupPhase::BeforeFirstScene, "Behaviour tree exports",
                               [] { lua::AddExports(&ExportBehaviorTreeTypes); });
 }  // namespace
 

@@ -33,7 +33,7 @@ struct ButtonState {
   bool wentUp = false;
 };
 
-struct State {
+struct InputState {
   // Feed side.
   std::vector<Finger> fingers;  // in the order they went down
   Vector2 mouse;
@@ -54,14 +54,14 @@ struct State {
   std::map<int, ButtonState> shownKeys;
 };
 
-State& S() {
-  static State s;
+InputState& TheInput() {
+  static InputState s;
   return s;
 }
 
 // The finger's touch that has not ended.
 Finger* FindFinger(int id) {
-  for (auto& f : S().fingers)
+  for (auto& f : TheInput().fingers)
     if (f.id == id && !f.pendingEnd) return &f;
   return nullptr;
 }
@@ -75,8 +75,8 @@ void Press(ButtonState& b, bool down) {
 }
 
 const ButtonState* ShownKey(int code) {
-  auto it = S().shownKeys.find(code);
-  return it == S().shownKeys.end() ? nullptr : &it->second;
+  auto it = TheInput().shownKeys.find(code);
+  return it == TheInput().shownKeys.end() ? nullptr : &it->second;
 }
 
 }  // namespace
@@ -95,25 +95,25 @@ int KeyCode::FromName(std::string_view name) {
   return it == names.end() ? -1 : it->second;
 }
 
-int Input::TouchCount() { return static_cast<int>(S().touches.size()); }
+int Input::TouchCount() { return static_cast<int>(TheInput().touches.size()); }
 
 Touch Input::GetTouch(int index) {
   if (index < 0 || index >= TouchCount()) throw ArgumentError("touch index " + std::to_string(index) + " out of range");
-  return S().touches[static_cast<size_t>(index)];
+  return TheInput().touches[static_cast<size_t>(index)];
 }
 
-const std::vector<Touch>& Input::Touches() { return S().touches; }
+const std::vector<Touch>& Input::Touches() { return TheInput().touches; }
 
-Vector3 Input::MousePosition() { return {S().shownMouse.x, S().shownMouse.y, 0}; }
-bool Input::GetMouseButton(int b) { return ValidButton(b) && S().shownButtons[static_cast<size_t>(b)].held; }
-bool Input::GetMouseButtonDown(int b) { return ValidButton(b) && S().shownButtons[static_cast<size_t>(b)].wentDown; }
-bool Input::GetMouseButtonUp(int b) { return ValidButton(b) && S().shownButtons[static_cast<size_t>(b)].wentUp; }
-Vector2 Input::MouseScrollDelta() { return S().shownScroll; }
+Vector3 Input::MousePosition() { return {TheInput().shownMouse.x, TheInput().shownMouse.y, 0}; }
+bool Input::GetMouseButton(int b) { return ValidButton(b) && TheInput().shownButtons[static_cast<size_t>(b)].held; }
+bool Input::GetMouseButtonDown(int b) { return ValidButton(b) && TheInput().shownButtons[static_cast<size_t>(b)].wentDown; }
+bool Input::GetMouseButtonUp(int b) { return ValidButton(b) && TheInput().shownButtons[static_cast<size_t>(b)].wentUp; }
+Vector2 Input::MouseScrollDelta() { return TheInput().shownScroll; }
 
 float Input::GetAxis(std::string_view name) {
-  if (name == "Mouse X") return S().mouseDelta.x * kMouseAxisSensitivity;
-  if (name == "Mouse Y") return S().mouseDelta.y * kMouseAxisSensitivity;
-  if (name == "Mouse ScrollWheel") return S().shownScroll.y * kMouseAxisSensitivity;
+  if (name == "Mouse X") return TheInput().mouseDelta.x * kMouseAxisSensitivity;
+  if (name == "Mouse Y") return TheInput().mouseDelta.y * kMouseAxisSensitivity;
+  if (name == "Mouse ScrollWheel") return TheInput().shownScroll.y * kMouseAxisSensitivity;
   return 0;
 }
 
@@ -130,15 +130,15 @@ bool Input::GetKeyUp(int code) {
   return k && k->wentUp;
 }
 bool Input::AnyKey() {
-  for (const auto& [code, k] : S().shownKeys)
+  for (const auto& [code, k] : TheInput().shownKeys)
     if (k.held || k.wentDown) return true;
-  for (const auto& b : S().shownButtons)
+  for (const auto& b : TheInput().shownButtons)
     if (b.held || b.wentDown) return true;
   return false;
 }
 
 void Input::BeginTouch(int fingerId, Vector2 position) {
-  auto& s = S();
+  auto& s = TheInput();
   if (Finger* f = FindFinger(fingerId)) {
     f->position = position;
     return;
@@ -169,21 +169,21 @@ void Input::CancelTouch(int fingerId) {
   f->cancelled = true;
 }
 
-void Input::SetMousePosition(Vector2 position) { S().mouse = position; }
+void Input::SetMousePosition(Vector2 position) { TheInput().mouse = position; }
 
 void Input::SetMouseButton(int button, bool down) {
-  if (ValidButton(button)) Press(S().buttons[static_cast<size_t>(button)], down);
+  if (ValidButton(button)) Press(TheInput().buttons[static_cast<size_t>(button)], down);
 }
 
-void Input::AddMouseScroll(Vector2 delta) { S().scroll += delta; }
+void Input::AddMouseScroll(Vector2 delta) { TheInput().scroll += delta; }
 
-void Input::SetKey(int code, bool down) { Press(S().keys[code], down); }
+void Input::SetKey(int code, bool down) { Press(TheInput().keys[code], down); }
 
-void Input::SetSource(std::shared_ptr<InputSource> source) { S().source = std::move(source); }
-const std::shared_ptr<InputSource>& Input::Source() { return S().source; }
+void Input::SetSource(std::shared_ptr<InputSource> source) { TheInput().source = std::move(source); }
+const std::shared_ptr<InputSource>& Input::Source() { return TheInput().source; }
 
 void Input::BeginFrame() {
-  auto& s = S();
+  auto& s = TheInput();
   if (auto source = s.source) source->Feed(Time::FrameCount());
   const float now = Time::UnscaledTime();
 
@@ -232,6 +232,6 @@ void Input::BeginFrame() {
   }
 }
 
-void Input::ResetForTests() { S() = State(); }
+void Input::ResetForTests() { TheInput() = InputState(); }
 
 }  // namespace engine

@@ -42,7 +42,7 @@ void ExportInputTypes() {
 }
 
 namespace {
-const StartupHook kExportHook(StartupPhase::BeforeFirstScene, "Input exports", [] { lua::AddExports(&ExportInputTypes); });
+const StartupHook kInputExportsExportHook(StartupPhase::BeforeFirstScene, "Input exports", [] { lua::AddExports(&ExportInputTypes); });
 
 }  // namespace
 }  // namespace engine

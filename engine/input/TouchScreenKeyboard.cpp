@@ -9,19 +9,19 @@ namespace engine {
 using text::Utf16Length;
 
 namespace {
-struct State {
+struct TouchScreenKeyboardState {
   std::weak_ptr<TouchScreenKeyboard> shown;
   float areaHeight = 0;
 };
-State& S() {
-  static State s;
+TouchScreenKeyboardState& TheTouchScreenKeyboard() {
+  static TouchScreenKeyboardState s;
   return s;
 }
 }  // namespace
 
 std::shared_ptr<TouchScreenKeyboard> TouchScreenKeyboard::Open(std::string text, TouchScreenKeyboardType type,
                                                                bool multiline) {
-  if (auto old = S().shown.lock()) old->active_ = false;
+  if (auto old = TheTouchScreenKeyboard().shown.lock()) old->active_ = false;
   auto k = std::make_shared<TouchScreenKeyboard>();
   k->text = std::move(text);
   k->type = type;
@@ -29,23 +29,23 @@ std::shared_ptr<TouchScreenKeyboard> TouchScreenKeyboard::Open(std::string text,
   k->active_ = true;
   const int end = static_cast<int>(Utf16Length(k->text));
   k->selection_ = {end, 0};
-  S().shown = k;
+  TheTouchScreenKeyboard().shown = k;
   return k;
 }
 
 bool TouchScreenKeyboard::Visible() {
-  auto k = S().shown.lock();
+  auto k = TheTouchScreenKeyboard().shown.lock();
   return k && k->active_;
 }
 
-float TouchScreenKeyboard::AreaHeight() { return Visible() ? S().areaHeight : 0.0f; }
-void TouchScreenKeyboard::SetAreaHeightForTests(float pixels) { S().areaHeight = std::max(pixels, 0.0f); }
-void TouchScreenKeyboard::ResetForTests() { S() = State(); }
+float TouchScreenKeyboard::AreaHeight() { return Visible() ? TheTouchScreenKeyboard().areaHeight : 0.0f; }
+void TouchScreenKeyboard::SetAreaHeightForTests(float pixels) { TheTouchScreenKeyboard().areaHeight = std::max(pixels, 0.0f); }
+void TouchScreenKeyboard::ResetForTests() { TheTouchScreenKeyboard() = TouchScreenKeyboardState(); }
 
 void TouchScreenKeyboard::SetActive(bool active) {
   if (active && !active_) {
-    if (auto old = S().shown.lock(); old && old.get() != this) old->active_ = false;
-    S().shown = weak_from_this();
+    if (auto old = TheTouchScreenKeyboard().shown.lock(); old && old.get() != this) old->active_ = false;
+    TheTouchScreenKeyboard().shown = weak_from_this();
   }
   active_ = active;
 }

@@ -18,15 +18,15 @@ namespace {
 using Value = std::variant<std::string, int32_t, float>;
 using json = nlohmann::json;
 
-struct State {
+struct PreferencesState {
   std::mutex mutex;
   std::map<std::string, Value> values;
   std::string folder;     // empty until bound
   bool explicitly = false;  // bound by Open, not following Application
 };
 
-State& S() {
-  static State* s = new State();  // never destroyed: a save may come late in exit
+PreferencesState& ThePreferences() {
+  static PreferencesState* s = new PreferencesState();  // never destroyed: a save may come late in exit
   return *s;
 }
 
@@ -163,7 +163,7 @@ void LoadLocked(const std::string& path, std::map<std::string, Value>& out) {
   }
 }
 
-void BindLocked(State& s, const std::string& dataDir) {
+void BindLocked(PreferencesState& s, const std::string& dataDir) {
   std::map<std::string, Value> loaded;
   LoadLocked(FileIn(dataDir), loaded);
   if (s.folder.empty()) {
@@ -175,7 +175,7 @@ void BindLocked(State& s, const std::string& dataDir) {
 
 // Takes the lock, binding to Application's data directory first when it changed.
 std::unique_lock<std::mutex> Lock() {
-  auto& s = S();
+  auto& s = ThePreferences();
   std::unique_lock lock(s.mutex);
   if (!s.explicitly) {
     const std::string& dataDir = Application::PersistentDataPath();
@@ -186,7 +186,7 @@ std::unique_lock<std::mutex> Lock() {
 
 template <typename T>
 T Get(const std::string& key, T defaultValue) {
-  auto& s = S();
+  auto& s = ThePreferences();
   auto lock = Lock();
   auto it = s.values.find(key);
   if (it == s.values.end()) return defaultValue;
@@ -195,7 +195,7 @@ T Get(const std::string& key, T defaultValue) {
 }
 
 void Set(const std::string& key, Value v) {
-  auto& s = S();
+  auto& s = ThePreferences();
   auto lock = Lock();
   s.values[key] = std::move(v);
 }
@@ -203,20 +203,20 @@ void Set(const std::string& key, Value v) {
 }  // namespace
 
 void Preferences::Open(const std::string& dataDir) {
-  auto& s = S();
+  auto& s = ThePreferences();
   std::lock_guard lock(s.mutex);
   BindLocked(s, dataDir);
   s.explicitly = true;
 }
 
 bool Preferences::IsOpen() {
-  auto& s = S();
+  auto& s = ThePreferences();
   auto lock = Lock();
   return !s.folder.empty();
 }
 
 std::string Preferences::FilePath() {
-  auto& s = S();
+  auto& s = ThePreferences();
   auto lock = Lock();
   return s.folder.empty() ? std::string() : FileIn(s.folder);
 }
@@ -231,25 +231,25 @@ void Preferences::SetInt(const std::string& key, int32_t value) { Set(key, value
 void Preferences::SetFloat(const std::string& key, float value) { Set(key, value); }
 
 bool Preferences::HasKey(const std::string& key) {
-  auto& s = S();
+  auto& s = ThePreferences();
   auto lock = Lock();
   return s.values.count(key) != 0;
 }
 
 void Preferences::DeleteKey(const std::string& key) {
-  auto& s = S();
+  auto& s = ThePreferences();
   auto lock = Lock();
   s.values.erase(key);
 }
 
 void Preferences::DeleteAll() {
-  auto& s = S();
+  auto& s = ThePreferences();
   auto lock = Lock();
   s.values.clear();
 }
 
 bool Preferences::Save() {
-  auto& s = S();
+  auto& s = ThePreferences();
   auto lock = Lock();
   if (s.folder.empty()) {
     Log::Error("preferences not saved: no data folder is known");
@@ -270,7 +270,7 @@ bool Preferences::Save() {
 }
 
 void Preferences::ResetForTests() {
-  auto& s = S();
+  auto& s = ThePreferences();
   std::lock_guard lock(s.mutex);
   s.values.clear();
   s.folder.clear();

@@ -76,7 +76,7 @@ void GlobalInit() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-SharedState& S() {
+SharedState& TheWebRequest() {
   static SharedState* s = [] {
     GlobalInit();
     auto* state = new SharedState();  // never destroyed: requests may end during exit
@@ -328,7 +328,7 @@ WebRequest::WebRequest(std::string url, std::string method) : url_(std::move(url
 
 WebRequest::~WebRequest() {
   if (transfer_ && transfer_->shared) {
-    auto& s = S();
+    auto& s = TheWebRequest();
     std::lock_guard lock(s.mutex);
     if (s.multi.active.count(transfer_->easy)) WebRequestsImpl::Detach(s.multi, this);
   }
@@ -420,7 +420,7 @@ void WebRequest::Send() {
   if (!IsHttp(url_)) return Finish(WebRequestResult::ConnectionError, "unsupported address: " + url_);
   WebRequestsImpl::Prepare(this);
   transfer_->shared = true;
-  auto& s = S();
+  auto& s = TheWebRequest();
   std::lock_guard lock(s.mutex);
   WebRequestsImpl::Attach(s.multi, this);
 }
@@ -473,7 +473,7 @@ bool WebRequest::SendAndWait(double timeoutSeconds) {
     WebRequests::Update(PollSliceMs(waitDeadline));
     if (!IsDone() && PastDeadline(waitDeadline)) {
       {
-        auto& s = S();
+        auto& s = TheWebRequest();
         std::lock_guard lock(s.mutex);
         if (transfer_ && s.multi.active.count(transfer_->easy)) WebRequestsImpl::Detach(s.multi, this);
       }
@@ -486,7 +486,7 @@ bool WebRequest::SendAndWait(double timeoutSeconds) {
 void WebRequest::Abort() {
   if (IsDone()) return;
   if (transfer_ && transfer_->shared) {
-    auto& s = S();
+    auto& s = TheWebRequest();
     std::lock_guard lock(s.mutex);
     if (s.multi.active.count(transfer_->easy)) WebRequestsImpl::Detach(s.multi, this);
   }
@@ -528,7 +528,7 @@ void WebRequest::Finish(WebRequestResult result, std::string error) {
 }
 
 void WebRequests::Update(int waitMs) {
-  auto& s = S();
+  auto& s = TheWebRequest();
   std::vector<Outcome> done;
   {
     std::lock_guard lock(s.mutex);
@@ -540,16 +540,16 @@ void WebRequests::Update(int waitMs) {
 }
 
 size_t WebRequests::ActiveCount() {
-  auto& s = S();
+  auto& s = TheWebRequest();
   std::lock_guard lock(s.mutex);
   return s.multi.active.size();
 }
 
 void WebRequests::InstallFrameHook() {
-  Player::AddHook(Player::Hook::Input, [] { Update(S().frameWaitMs.load(std::memory_order_relaxed)); });
+  Player::AddHook(Player::Hook::Input, [] { Update(TheWebRequest().frameWaitMs.load(std::memory_order_relaxed)); });
 }
 
-void WebRequests::SetFrameWait(int waitMs) { S().frameWaitMs = std::max(0, waitMs); }
+void WebRequests::SetFrameWait(int waitMs) { TheWebRequest().frameWaitMs = std::max(0, waitMs); }
 
 void WebRequests::SetMaxBodyBytes(uint64_t bytes) { gMaxBodyBytes = bytes; }
 uint64_t WebRequests::MaxBodyBytes() { return gMaxBodyBytes; }
@@ -584,7 +584,7 @@ void WebRequests::ResetForTests() {
   SetCaBundle({});
   SetMaxBodyBytes(kDefaultMaxBodyBytes);
   ClearHostMappings();
-  auto& s = S();
+  auto& s = TheWebRequest();
   s.frameWaitMs = 0;
   std::vector<std::shared_ptr<WebRequest>> aborted;
   {

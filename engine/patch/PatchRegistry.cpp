@@ -20,15 +20,15 @@ struct Held {
   std::string code;
 };
 
-struct State {
+struct PatchRegistryState {
   std::vector<Held> held;
   std::map<std::string, lua::LuaFunction, std::less<>> replacements;
   lua::LuaEnv* env = nullptr;  // the environment the replacements live in
   std::set<std::string, std::less<>> startHooksRun;
 };
 
-State& S() {
-  static State s;
+PatchRegistryState& ThePatchRegistry() {
+  static PatchRegistryState s;
   return s;
 }
 
@@ -54,7 +54,7 @@ void PatchRegistry::Load(std::istream& in, const std::string& name) {
 
 void PatchRegistry::Load(std::string_view bytes, const std::string& name) {
   Check(bytes, name);
-  auto& held = S().held;
+  auto& held = ThePatchRegistry().held;
   Held patch{name, std::string(bytes)};
   bool replaced = false;
   for (auto& h : held) {
@@ -65,14 +65,14 @@ void PatchRegistry::Load(std::string_view bytes, const std::string& name) {
     }
   }
   if (!replaced) held.push_back(patch);
-  if (S().env) RunHeld(*S().env, patch.name, patch.code);
+  if (ThePatchRegistry().env) RunHeld(*ThePatchRegistry().env, patch.name, patch.code);
 }
 
-size_t PatchRegistry::HeldCount() { return S().held.size(); }
+size_t PatchRegistry::HeldCount() { return ThePatchRegistry().held.size(); }
 
 void PatchRegistry::ApplyTo(lua::LuaEnv& env) {
   DropReplacements();
-  S().env = &env;
+  ThePatchRegistry().env = &env;
   lua_State* L = env.State();
   lua::PushFunction(
       L,
@@ -84,7 +84,7 @@ void PatchRegistry::ApplyTo(lua::LuaEnv& env) {
   lua_pop(L, 1);
   env.SetPath(std::string(kLuaTable) + ".Register", reg);
   // Copy: a patch may load another while running.
-  std::vector<Held> held = S().held;
+  std::vector<Held> held = ThePatchRegistry().held;
   for (const auto& h : held) RunHeld(env, h.name, h.code);
 }
 
@@ -97,18 +97,18 @@ void PatchRegistry::RunHeld(lua::LuaEnv& env, const std::string& name, const std
 }
 
 void PatchRegistry::DropReplacements(const lua::LuaEnv* env) {
-  if (env && env != S().env) return;
-  S().replacements.clear();
-  S().env = nullptr;
+  if (env && env != ThePatchRegistry().env) return;
+  ThePatchRegistry().replacements.clear();
+  ThePatchRegistry().env = nullptr;
 }
 
 void PatchRegistry::Register(const std::string& id, lua::LuaFunction fn) {
   if (!fn) {
-    S().replacements.erase(id);
+    ThePatchRegistry().replacements.erase(id);
     return;
   }
-  S().replacements[id] = fn;
-  if (S().startHooksRun.count(id)) {
+  ThePatchRegistry().replacements[id] = fn;
+  if (ThePatchRegistry().startHooksRun.count(id)) {
     try {
       fn.Call<void>();
     } catch (const Error& e) {
@@ -118,15 +118,15 @@ void PatchRegistry::Register(const std::string& id, lua::LuaFunction fn) {
 }
 
 bool PatchRegistry::RunStartHook(const std::string& id) {
-  S().startHooksRun.insert(id);
+  ThePatchRegistry().startHooksRun.insert(id);
   return Run(id);
 }
 
-bool PatchRegistry::Has(std::string_view id) { return S().replacements.find(id) != S().replacements.end(); }
+bool PatchRegistry::Has(std::string_view id) { return ThePatchRegistry().replacements.find(id) != ThePatchRegistry().replacements.end(); }
 
 lua::LuaFunction PatchRegistry::Find(std::string_view id) {
-  auto it = S().replacements.find(id);
-  return it == S().replacements.end() ? lua::LuaFunction() : it->second;
+  auto it = ThePatchRegistry().replacements.find(id);
+  return it == ThePatchRegistry().replacements.end() ? lua::LuaFunction() : it->second;
 }
 
 void PatchRegistry::ReportFailure(std::string_view id, const Error& e) {
@@ -134,8 +134,8 @@ void PatchRegistry::ReportFailure(std::string_view id, const Error& e) {
 }
 
 void PatchRegistry::ResetForTests() {
-  S().held.clear();
-  S().startHooksRun.clear();
+  ThePatchRegistry().held.clear();
+  ThePatchRegistry().startHooksRun.clear();
   DropReplacements();
 }
 

@@ -13,20 +13,20 @@ struct Waiting {
   AdvertisingId::Completion completion;
 };
 
-struct State {
+struct AdvertisingIdState {
   AdvertisingId::Answer answer;
   std::vector<Waiting> waiting;
   int hook = 0;
 };
 
-State& S() {
-  static State s;
+AdvertisingIdState& TheAdvertisingId() {
+  static AdvertisingIdState s;
   return s;
 }
 
 void Deliver() {
   std::vector<Waiting> due;
-  auto& w = S().waiting;
+  auto& w = TheAdvertisingId().waiting;
   for (auto it = w.begin(); it != w.end();) {
     if (it->frame < Time::FrameCount()) {
       due.push_back(std::move(*it));
@@ -35,26 +35,26 @@ void Deliver() {
       ++it;
     }
   }
-  const AdvertisingId::Answer a = S().answer;
+  const AdvertisingId::Answer a = TheAdvertisingId().answer;
   for (auto& d : due) d.completion(a.advertisingId, a.trackingEnabled, a.errorMsg);
 }
 
 }  // namespace
 
 bool AdvertisingId::RequestAsync(Completion completion) {
-  if (!S().answer.canStart || !completion) return false;
-  if (!S().hook) S().hook = Player::AddHook(Player::Hook::Input, &Deliver);
-  S().waiting.push_back({Time::FrameCount(), std::move(completion)});
+  if (!TheAdvertisingId().answer.canStart || !completion) return false;
+  if (!TheAdvertisingId().hook) TheAdvertisingId().hook = Player::AddHook(Player::Hook::Input, &Deliver);
+  TheAdvertisingId().waiting.push_back({Time::FrameCount(), std::move(completion)});
   return true;
 }
 
-const AdvertisingId::Answer& AdvertisingId::Current() { return S().answer; }
-void AdvertisingId::SetAnswer(Answer answer) { S().answer = std::move(answer); }
-size_t AdvertisingId::Pending() { return S().waiting.size(); }
+const AdvertisingId::Answer& AdvertisingId::Current() { return TheAdvertisingId().answer; }
+void AdvertisingId::SetAnswer(Answer answer) { TheAdvertisingId().answer = std::move(answer); }
+size_t AdvertisingId::Pending() { return TheAdvertisingId().waiting.size(); }
 
 void AdvertisingId::ResetForTests() {
-  if (S().hook) Player::RemoveHook(S().hook);
-  S() = State();
+  if (TheAdvertisingId().hook) Player::RemoveHook(TheAdvertisingId().hook);
+  TheAdvertisingId() = AdvertisingIdState();
 }
 
 }  // namespace engine

@@ -24,7 +24,7 @@ void ExportPlatformTypes() {
 }
 
 namespace {
-const StartupHook kExportHook(StartupPhase::BeforeFirstScene, "Platform exports",
+const StartupHook kPlatformExportsExportHook(StartupPhase::BeforeFirstScene, "Platform exports",
                               [] { lua::AddExports(&ExportPlatformTypes); });
 }  // namespace
 

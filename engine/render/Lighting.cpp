@@ -15,30 +15,30 @@ struct SceneLight {
   LightmapsMode mode = LightmapsMode::NonDirectional;
 };
 
-SceneLight& S() {
+SceneLight& TheLighting() {
   static SceneLight s;
   return s;
 }
 
 }  // namespace
 
-Color RenderSettings::AmbientLight() { return S().ambient; }
-void RenderSettings::SetAmbientLight(const Color& c) { S().ambient = c; }
-Color RenderSettings::AmbientSkyColor() { return S().sky; }
-void RenderSettings::SetAmbientSkyColor(const Color& c) { S().sky = c; }
-Color RenderSettings::AmbientEquatorColor() { return S().equator; }
-void RenderSettings::SetAmbientEquatorColor(const Color& c) { S().equator = c; }
-Color RenderSettings::AmbientGroundColor() { return S().ground; }
-void RenderSettings::SetAmbientGroundColor(const Color& c) { S().ground = c; }
-void RenderSettings::ResetForTests() { S() = SceneLight(); }
+Color RenderSettings::AmbientLight() { return TheLighting().ambient; }
+void RenderSettings::SetAmbientLight(const Color& c) { TheLighting().ambient = c; }
+Color RenderSettings::AmbientSkyColor() { return TheLighting().sky; }
+void RenderSettings::SetAmbientSkyColor(const Color& c) { TheLighting().sky = c; }
+Color RenderSettings::AmbientEquatorColor() { return TheLighting().equator; }
+void RenderSettings::SetAmbientEquatorColor(const Color& c) { TheLighting().equator = c; }
+Color RenderSettings::AmbientGroundColor() { return TheLighting().ground; }
+void RenderSettings::SetAmbientGroundColor(const Color& c) { TheLighting().ground = c; }
+void RenderSettings::ResetForTests() { TheLighting() = SceneLight(); }
 
-const std::vector<LightmapData>& LightmapSettings::Lightmaps() { return S().lightmaps; }
-void LightmapSettings::SetLightmaps(std::vector<LightmapData> lightmaps) { S().lightmaps = std::move(lightmaps); }
-LightmapsMode LightmapSettings::Mode() { return S().mode; }
-void LightmapSettings::SetMode(LightmapsMode mode) { S().mode = mode; }
+const std::vector<LightmapData>& LightmapSettings::Lightmaps() { return TheLighting().lightmaps; }
+void LightmapSettings::SetLightmaps(std::vector<LightmapData> lightmaps) { TheLighting().lightmaps = std::move(lightmaps); }
+LightmapsMode LightmapSettings::Mode() { return TheLighting().mode; }
+void LightmapSettings::SetMode(LightmapsMode mode) { TheLighting().mode = mode; }
 void LightmapSettings::ResetForTests() {
-  S().lightmaps.clear();
-  S().mode = LightmapsMode::NonDirectional;
+  TheLighting().lightmaps.clear();
+  TheLighting().mode = LightmapsMode::NonDirectional;
 }
 
 void RegisterLightingTypes() {

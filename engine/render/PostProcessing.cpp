@@ -13,18 +13,18 @@ namespace engine {
 
 namespace {
 
-struct State {
+struct PostProcessingState {
   std::vector<PostProcessing::Effect> effects;
   bool builtinsAdded = false;
 };
-State& S() {
-  static State s;
+PostProcessingState& ThePostProcessing() {
+  static PostProcessingState s;
   return s;
 }
 void AddBuiltins() {
-  if (S().builtinsAdded) return;
-  S().builtinsAdded = true;
-  S().effects.insert(S().effects.begin(), PostProcessing::Effect{typeid(DepthOfField), DepthOfField::kTypeName,
+  if (ThePostProcessing().builtinsAdded) return;
+  ThePostProcessing().builtinsAdded = true;
+  ThePostProcessing().effects.insert(ThePostProcessing().effects.begin(), PostProcessing::Effect{typeid(DepthOfField), DepthOfField::kTypeName,
                                                                  [] { return std::make_shared<DepthOfField>(); }, nullptr});
 }
 
@@ -37,17 +37,17 @@ anim::ActiveList<PostProcessVolume>& VolumeList() {
 
 void PostProcessing::Register(std::type_index type, std::string name, MakeSettings settings, MakeRenderer renderer) {
   AddBuiltins();
-  for (Effect& e : S().effects)
+  for (Effect& e : ThePostProcessing().effects)
     if (e.type == type || e.name == name) {
       e = {type, std::move(name), std::move(settings), std::move(renderer)};
       return;
     }
-  S().effects.push_back({type, std::move(name), std::move(settings), std::move(renderer)});
+  ThePostProcessing().effects.push_back({type, std::move(name), std::move(settings), std::move(renderer)});
 }
 
 const std::vector<PostProcessing::Effect>& PostProcessing::Effects() {
   AddBuiltins();
-  return S().effects;
+  return ThePostProcessing().effects;
 }
 
 const PostProcessing::Effect* PostProcessing::FindEffect(std::string_view name) {
@@ -69,7 +69,7 @@ std::vector<PostProcessVolume*> PostProcessing::Volumes() {
 }
 
 void PostProcessing::ResetForTests() {
-  S() = State();
+  ThePostProcessing() = PostProcessingState();
   VolumeList().Clear();
 }
 

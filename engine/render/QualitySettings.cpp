@@ -8,44 +8,44 @@
 namespace engine {
 namespace {
 
-struct State {
+struct QualitySettingsValues {
   std::vector<std::string> names{"Lowest", "Low", "Medium Low", "Medium", "High", "Very High"};
   int level = 5;
   std::vector<QualitySettings::LevelChange> changes;
   int textureLimit = 0;
 };
 
-State& S() {
-  static State s;
+QualitySettingsValues& TheQualitySettings() {
+  static QualitySettingsValues s;
   return s;
 }
 
 }  // namespace
 
-const std::vector<std::string>& QualitySettings::Names() { return S().names; }
+const std::vector<std::string>& QualitySettings::Names() { return TheQualitySettings().names; }
 
 void QualitySettings::SetNames(std::vector<std::string> names) {
   if (names.empty()) {
     Log::Error("QualitySettings: a project needs at least one quality level");
     return;
   }
-  S().names = std::move(names);
-  S().level = std::min(S().level, static_cast<int>(S().names.size()) - 1);
+  TheQualitySettings().names = std::move(names);
+  TheQualitySettings().level = std::min(TheQualitySettings().level, static_cast<int>(TheQualitySettings().names.size()) - 1);
 }
 
-int QualitySettings::GetQualityLevel() { return S().level; }
+int QualitySettings::GetQualityLevel() { return TheQualitySettings().level; }
 
 void QualitySettings::SetQualityLevel(int level, bool applyExpensiveChanges) {
-  auto& s = S();
+  auto& s = TheQualitySettings();
   s.level = std::clamp(level, 0, static_cast<int>(s.names.size()) - 1);
   anim::RecordCall(s.changes, LevelChange{s.level, applyExpensiveChanges});
 }
 
-const std::vector<QualitySettings::LevelChange>& QualitySettings::Changes() { return S().changes; }
+const std::vector<QualitySettings::LevelChange>& QualitySettings::Changes() { return TheQualitySettings().changes; }
 
-int QualitySettings::MasterTextureLimit() { return S().textureLimit; }
-void QualitySettings::SetMasterTextureLimit(int limit) { S().textureLimit = std::max(limit, 0); }
+int QualitySettings::MasterTextureLimit() { return TheQualitySettings().textureLimit; }
+void QualitySettings::SetMasterTextureLimit(int limit) { TheQualitySettings().textureLimit = std::max(limit, 0); }
 
-void QualitySettings::ResetForTests() { S() = State(); }
+void QualitySettings::ResetForTests() { TheQualitySettings() = QualitySettingsValues(); }
 
 }  // namespace engine

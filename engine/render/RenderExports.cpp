@@ -437,7 +437,7 @@ void ExportRenderTypes() {
 }
 
 namespace {
-const StartupHook kExportHook(StartupPhase::BeforeFirstScene, "Render exports",
+const StartupHook kRenderExportsExportHook(StartupPhase::BeforeFirstScene, "Render exports",
                               [] { lua::AddExports(&ExportRenderTypes); });
 }  // namespace
 

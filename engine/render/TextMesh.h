@@ -6,11 +6,11 @@
 #include <string>
 
 #include "engine/assets/Material.h"
+#include "engine/render/TextAnchor.h"
 #include "engine/scene/Component.h"
 
 namespace engine {
 
-enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
 
 class TextMesh : public Component {
  public:

@@ -19,41 +19,41 @@ struct AppState {
   std::vector<std::string> openedUrls;
 };
 
-AppState& S() {
+AppState& TheApplication() {
   static AppState s;
   return s;
 }
 
 }  // namespace
 
-const std::string& Application::PersistentDataPath() { return S().persistentDataPath; }
-void Application::SetPersistentDataPath(std::string path) { S().persistentDataPath = std::move(path); }
-const std::string& Application::PackagePath() { return S().packagePath; }
-void Application::SetPackagePath(std::string path) { S().packagePath = std::move(path); }
-const std::string& Application::DataPath() { return S().dataPath; }
-void Application::SetDataPath(std::string path) { S().dataPath = std::move(path); }
-RuntimePlatform Application::Platform() { return S().platform; }
-void Application::SetPlatform(RuntimePlatform platform) { S().platform = platform; }
-bool Application::IsEditor() { return S().editor; }
-void Application::SetIsEditor(bool editor) { S().editor = editor; }
-const std::string& Application::Identifier() { return S().identifier; }
-void Application::SetIdentifier(std::string identifier) { S().identifier = std::move(identifier); }
-const std::string& Application::ProductName() { return S().productName; }
-void Application::SetProductName(std::string name) { S().productName = std::move(name); }
-const std::string& Application::Version() { return S().version; }
-void Application::SetVersion(std::string version) { S().version = std::move(version); }
-int Application::TargetFrameRate() { return S().targetFrameRate; }
-void Application::SetTargetFrameRate(int fps) { S().targetFrameRate = fps; }
-bool Application::RunInBackground() { return S().runInBackground; }
-void Application::SetRunInBackground(bool on) { S().runInBackground = on; }
-int Application::SleepTimeout() { return S().sleepTimeout; }
-void Application::SetSleepTimeout(int timeout) { S().sleepTimeout = timeout; }
-void Application::Quit() { S().quitRequested = true; }
-bool Application::IsQuitRequested() { return S().quitRequested; }
-void Application::OpenURL(std::string url) { S().openedUrls.push_back(std::move(url)); }
-const std::vector<std::string>& Application::OpenedURLs() { return S().openedUrls; }
+const std::string& Application::PersistentDataPath() { return TheApplication().persistentDataPath; }
+void Application::SetPersistentDataPath(std::string path) { TheApplication().persistentDataPath = std::move(path); }
+const std::string& Application::PackagePath() { return TheApplication().packagePath; }
+void Application::SetPackagePath(std::string path) { TheApplication().packagePath = std::move(path); }
+const std::string& Application::DataPath() { return TheApplication().dataPath; }
+void Application::SetDataPath(std::string path) { TheApplication().dataPath = std::move(path); }
+RuntimePlatform Application::Platform() { return TheApplication().platform; }
+void Application::SetPlatform(RuntimePlatform platform) { TheApplication().platform = platform; }
+bool Application::IsEditor() { return TheApplication().editor; }
+void Application::SetIsEditor(bool editor) { TheApplication().editor = editor; }
+const std::string& Application::Identifier() { return TheApplication().identifier; }
+void Application::SetIdentifier(std::string identifier) { TheApplication().identifier = std::move(identifier); }
+const std::string& Application::ProductName() { return TheApplication().productName; }
+void Application::SetProductName(std::string name) { TheApplication().productName = std::move(name); }
+const std::string& Application::Version() { return TheApplication().version; }
+void Application::SetVersion(std::string version) { TheApplication().version = std::move(version); }
+int Application::TargetFrameRate() { return TheApplication().targetFrameRate; }
+void Application::SetTargetFrameRate(int fps) { TheApplication().targetFrameRate = fps; }
+bool Application::RunInBackground() { return TheApplication().runInBackground; }
+void Application::SetRunInBackground(bool on) { TheApplication().runInBackground = on; }
+int Application::SleepTimeout() { return TheApplication().sleepTimeout; }
+void Application::SetSleepTimeout(int timeout) { TheApplication().sleepTimeout = timeout; }
+void Application::Quit() { TheApplication().quitRequested = true; }
+bool Application::IsQuitRequested() { return TheApplication().quitRequested; }
+void Application::OpenURL(std::string url) { TheApplication().openedUrls.push_back(std::move(url)); }
+const std::vector<std::string>& Application::OpenedURLs() { return TheApplication().openedUrls; }
 void Application::ResetForTests() {
-  S() = AppState();
+  TheApplication() = AppState();
   playing_ = true;
 }
 

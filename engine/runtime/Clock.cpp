@@ -26,7 +26,7 @@ struct ClockState {
   std::condition_variable idleCv;
 };
 
-ClockState& S() {
+ClockState& TheClock() {
   static ClockState* s = new ClockState();
   return *s;
 }
@@ -43,7 +43,7 @@ int32_t SystemOffsetMinutes(int64_t utcTicks) {
 }  // namespace
 
 int64_t Clock::MonotonicNs() {
-  auto& s = S();
+  auto& s = TheClock();
   {
     std::lock_guard lock(s.mutex);
     if (s.manual) return s.manualMonoNs;
@@ -54,7 +54,7 @@ int64_t Clock::MonotonicNs() {
 }
 
 int64_t Clock::UtcTicks() {
-  auto& s = S();
+  auto& s = TheClock();
   {
     std::lock_guard lock(s.mutex);
     if (s.manual) return s.manualUtcTicks;
@@ -68,7 +68,7 @@ int64_t Clock::UtcTicks() {
 int32_t Clock::LocalOffsetMinutes() { return LocalOffsetMinutesAt(UtcTicks()); }
 
 int32_t Clock::LocalOffsetMinutesAt(int64_t utcTicks) {
-  auto& s = S();
+  auto& s = TheClock();
   {
     std::lock_guard lock(s.mutex);
     if (s.offsetOverridden) return s.offsetMinutes;
@@ -83,7 +83,7 @@ int64_t Clock::LocalTicks() {
 int64_t Clock::UtcEpochMs() { return (UtcTicks() - kUnixEpochTicks) / 10'000; }
 
 void Clock::SetManual(bool manual) {
-  auto& s = S();
+  auto& s = TheClock();
   {
     std::lock_guard lock(s.mutex);
     if (manual && !s.manual) {
@@ -96,13 +96,13 @@ void Clock::SetManual(bool manual) {
 }
 
 bool Clock::IsManual() {
-  auto& s = S();
+  auto& s = TheClock();
   std::lock_guard lock(s.mutex);
   return s.manual;
 }
 
 void Clock::Advance(int64_t nanoseconds) {
-  auto& s = S();
+  auto& s = TheClock();
   {
     std::lock_guard lock(s.mutex);
     s.manualMonoNs += nanoseconds;
@@ -116,23 +116,23 @@ void Clock::Advance(int64_t nanoseconds) {
 void Clock::AdvanceSeconds(double seconds) { Advance(std::llround(seconds * 1e9)); }
 
 void Clock::SetUtcTicks(int64_t ticks) {
-  auto& s = S();
+  auto& s = TheClock();
   std::lock_guard lock(s.mutex);
   s.manualUtcTicks = ticks;
   s.generation.fetch_add(1);
 }
 
 void Clock::SetLocalOffsetMinutes(int32_t minutes) {
-  auto& s = S();
+  auto& s = TheClock();
   std::lock_guard lock(s.mutex);
   s.offsetOverridden = true;
   s.offsetMinutes = minutes;
 }
 
-uint64_t Clock::Generation() { return S().generation.load(); }
+uint64_t Clock::Generation() { return TheClock().generation.load(); }
 
 void Clock::ResetForTests() {
-  auto& s = S();
+  auto& s = TheClock();
   {
     std::lock_guard lock(s.mutex);
     s.manual = false;
@@ -146,7 +146,7 @@ void Clock::ResetForTests() {
 }
 
 bool Clock::WaitUntil(int64_t deadlineNs, const std::function<bool()>& wake) {
-  auto& s = S();
+  auto& s = TheClock();
   std::unique_lock lock(s.waitMutex);
   for (;;) {
     if (wake && wake()) return false;
@@ -166,13 +166,13 @@ bool Clock::WaitUntil(int64_t deadlineNs, const std::function<bool()>& wake) {
 }
 
 void Clock::AwaitIdleWaiters(size_t count) {
-  auto& s = S();
+  auto& s = TheClock();
   std::unique_lock lock(s.waitMutex);
   s.idleCv.wait(lock, [&] { return s.idleWaiters >= count; });
 }
 
 void Clock::NotifyWaiters() {
-  auto& s = S();
+  auto& s = TheClock();
   // Taking the lock orders the notice after any waiter's predicate check.
   { std::lock_guard lock(s.waitMutex); }
   s.waitCv.notify_all();

@@ -14,7 +14,7 @@ struct DebugState {
   bool recording = true;
 };
 
-DebugState& S() {
+DebugState& TheDebug() {
   static DebugState s;
   return s;
 }
@@ -22,36 +22,36 @@ DebugState& S() {
 }  // namespace
 
 void Debug::DrawLine(const Vector3& from, const Vector3& to, const Color& color, float duration, bool depthTest) {
-  if (!S().recording) return;
-  S().lines.push_back({from, to, color, duration, Time::GameTimeAsDouble(), Time::FrameCount(), depthTest});
+  if (!TheDebug().recording) return;
+  TheDebug().lines.push_back({from, to, color, duration, Time::GameTimeAsDouble(), Time::FrameCount(), depthTest});
 }
 
 void Debug::DrawWireCube(const Vector3& center, const Vector3& size) {
-  if (S().recording) S().shapes.push_back({DebugShape::Kind::WireCube, center, size, S().drawColor, Time::FrameCount()});
+  if (TheDebug().recording) TheDebug().shapes.push_back({DebugShape::Kind::WireCube, center, size, TheDebug().drawColor, Time::FrameCount()});
 }
 
 void Debug::DrawWireSphere(const Vector3& center, float radius) {
-  if (S().recording)
-    S().shapes.push_back({DebugShape::Kind::WireSphere, center, {radius, radius, radius}, S().drawColor, Time::FrameCount()});
+  if (TheDebug().recording)
+    TheDebug().shapes.push_back({DebugShape::Kind::WireSphere, center, {radius, radius, radius}, TheDebug().drawColor, Time::FrameCount()});
 }
 
-const std::vector<DebugShape>& Debug::Shapes() { return S().shapes; }
-Color Debug::DrawColor() { return S().drawColor; }
-void Debug::SetDrawColor(const Color& color) { S().drawColor = color; }
+const std::vector<DebugShape>& Debug::Shapes() { return TheDebug().shapes; }
+Color Debug::DrawColor() { return TheDebug().drawColor; }
+void Debug::SetDrawColor(const Color& color) { TheDebug().drawColor = color; }
 
-const std::vector<DebugLine>& Debug::Lines() { return S().lines; }
-void Debug::SetRecording(bool on) { S().recording = on; }
-bool Debug::IsRecording() { return S().recording; }
+const std::vector<DebugLine>& Debug::Lines() { return TheDebug().lines; }
+void Debug::SetRecording(bool on) { TheDebug().recording = on; }
+bool Debug::IsRecording() { return TheDebug().recording; }
 
 void Debug::BeginFrame() {
   const int frame = Time::FrameCount();
-  std::erase_if(S().shapes, [&](const DebugShape& d) { return d.frame < frame; });
+  std::erase_if(TheDebug().shapes, [&](const DebugShape& d) { return d.frame < frame; });
   const double now = Time::GameTimeAsDouble();
-  std::erase_if(S().lines, [&](const DebugLine& l) {
+  std::erase_if(TheDebug().lines, [&](const DebugLine& l) {
     return l.frame < frame && (l.duration <= 0.0f || now >= l.drawnAt + l.duration);
   });
 }
 
-void Debug::ResetForTests() { S() = DebugState(); }
+void Debug::ResetForTests() { TheDebug() = DebugState(); }
 
 }  // namespace engine

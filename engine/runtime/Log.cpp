@@ -21,7 +21,7 @@ struct Entry {
   Log::Handler handler;
 };
 
-struct State {
+struct LogState {
   std::mutex mutex;
   // Copy-on-write list: a message takes a snapshot and calls without the lock,
   // so a handler may log again or add handlers.
@@ -32,13 +32,13 @@ struct State {
   std::atomic<std::thread::id> mainThread{std::this_thread::get_id()};
 };
 
-State& S() {
-  static State* s = new State();  // never destroyed: logging may run during exit
+LogState& TheLog() {
+  static LogState* s = new LogState();  // never destroyed: logging may run during exit
   return *s;
 }
 
 int Add(bool mainOnly, Log::Handler handler) {
-  auto& s = S();
+  auto& s = TheLog();
   std::lock_guard lock(s.mutex);
   auto next = std::make_shared<std::vector<Entry>>(*s.handlers);
   int id = s.nextId++;
@@ -48,11 +48,11 @@ int Add(bool mainOnly, Log::Handler handler) {
 }
 
 bool Passes(LogType type) {
-  return type == LogType::Exception || static_cast<int>(type) <= S().level.load(std::memory_order_relaxed);
+  return type == LogType::Exception || static_cast<int>(type) <= TheLog().level.load(std::memory_order_relaxed);
 }
 
 void Echo(LogType type, std::string_view message) {
-  if (S().echo.load(std::memory_order_relaxed))
+  if (TheLog().echo.load(std::memory_order_relaxed))
     std::fprintf(stderr, "[%s] %.*s\n", LogTypeName(type), static_cast<int>(message.size()), message.data());
 }
 
@@ -77,7 +77,7 @@ void Log::Exception(std::string_view m, std::string_view st) { Message(LogType::
 
 void Log::Message(LogType type, std::string_view message, std::string_view stackTrace) {
   if (!Passes(type)) return;
-  auto& s = S();
+  auto& s = TheLog();
   std::string msg(message);
   std::string trace(stackTrace);
   Echo(type, msg);
@@ -107,13 +107,13 @@ void HostLine(LogType type, std::string_view message) {
     Echo(type, message);
 }
 
-void Log::SetLevel(int level) { S().level.store(level); }
-int Log::Level() { return S().level.load(); }
+void Log::SetLevel(int level) { TheLog().level.store(level); }
+int Log::Level() { return TheLog().level.load(); }
 int Log::AddMainThreadHandler(Handler h) { return Add(true, std::move(h)); }
 int Log::AddAnyThreadHandler(Handler h) { return Add(false, std::move(h)); }
 
 void Log::RemoveHandler(int id) {
-  auto& s = S();
+  auto& s = TheLog();
   std::lock_guard lock(s.mutex);
   auto next = std::make_shared<std::vector<Entry>>();
   for (const auto& e : *s.handlers)
@@ -121,9 +121,9 @@ void Log::RemoveHandler(int id) {
   s.handlers = std::move(next);
 }
 
-void Log::SetMainThread(std::thread::id id) { S().mainThread.store(id); }
-bool Log::IsMainThread() { return S().mainThread.load() == std::this_thread::get_id(); }
-void Log::SetConsoleEcho(bool on) { S().echo.store(on); }
+void Log::SetMainThread(std::thread::id id) { TheLog().mainThread.store(id); }
+bool Log::IsMainThread() { return TheLog().mainThread.load() == std::this_thread::get_id(); }
+void Log::SetConsoleEcho(bool on) { TheLog().echo.store(on); }
 
 std::string Log::CurrentStackTrace(int skipFrames) {
   void* frames[64];
@@ -148,7 +148,7 @@ std::string Log::CurrentStackTrace(int skipFrames) {
 }
 
 void Log::ResetForTests() {
-  auto& s = S();
+  auto& s = TheLog();
   std::lock_guard lock(s.mutex);
   s.handlers = std::make_shared<std::vector<Entry>>();
   s.level.store(static_cast<int>(LogType::Exception));

@@ -38,7 +38,7 @@ struct PlayerState {
 
 // Never destroyed: engine singletons made before the first hook was added
 // (the physics world's holder) remove their hooks during static destruction.
-PlayerState& S() {
+PlayerState& ThePlayer() {
   static auto* s = new PlayerState();
   return *s;
 }
@@ -53,7 +53,7 @@ const char* HookName(Player::Hook h) {
 }
 
 void RunHooks(Player::Hook phase) {
-  auto hooks = S().hooks;  // hooks may add or remove hooks
+  auto hooks = ThePlayer().hooks;  // hooks may add or remove hooks
   for (auto& h : hooks) {
     if (h.phase != phase) continue;
     try {
@@ -69,13 +69,13 @@ void RunHooks(Player::Hook phase) {
 }  // namespace
 
 int Player::AddHook(Hook phase, std::function<void()> hook) {
-  auto& s = S();
+  auto& s = ThePlayer();
   s.hooks.push_back({s.nextId, phase, std::move(hook)});
   return s.nextId++;
 }
 
 void Player::RemoveHook(int id) {
-  std::erase_if(S().hooks, [id](const HookEntry& h) { return h.id == id; });
+  std::erase_if(ThePlayer().hooks, [id](const HookEntry& h) { return h.id == id; });
 }
 
 Player::Player() { Time::Start(Clock::MonotonicNs()); }
@@ -150,11 +150,11 @@ void Player::SetPaused(bool paused) { Behaviour::BroadcastApplicationPause(pause
 void Player::SetFocused(bool focused) { Behaviour::BroadcastApplicationFocus(focused); }
 
 void Player::SendQuit() {
-  if (S().quitSent) return;
-  S().quitSent = true;
+  if (ThePlayer().quitSent) return;
+  ThePlayer().quitSent = true;
   Behaviour::BroadcastApplicationQuit();
 }
 
-void Player::ResetForTests() { S() = PlayerState(); }
+void Player::ResetForTests() { ThePlayer() = PlayerState(); }
 
 }  // namespace engine

@@ -35,7 +35,7 @@ struct RunnerState {
   bool inEndOfFrame = false;
 };
 
-RunnerState& S() {
+RunnerState& TheRoutineRunner() {
   // Never destroyed: behaviours of scenes torn down at exit still tell it they are gone.
   static RunnerState* s = new RunnerState();
   return *s;
@@ -134,7 +134,7 @@ std::shared_ptr<RoutineHandle> RoutineRunner::Start(Behaviour* owner, std::share
     Log::Error("StartCoroutine: a routine cannot start on the inactive object " + owner->Name());
     return nullptr;
   }
-  auto& s = S();
+  auto& s = TheRoutineRunner();
   auto h = std::allocate_shared<RoutineHandle>(HandleAllocator<RoutineHandle>());
   h->owner_ = owner;
   h->routine_ = std::move(routine);
@@ -155,7 +155,7 @@ void RoutineRunner::Stop(Behaviour* owner, const std::shared_ptr<RoutineHandle>&
 
 void RoutineRunner::StopAll(Behaviour* owner) {
   if (!owner || owner->routines_.empty()) return;
-  auto& s = S();
+  auto& s = TheRoutineRunner();
   // A snapshot: ending one may run destructors that start or stop others. The
   // runner's list keeps each alive meanwhile, as no sweep runs until the end.
   ++s.walking;
@@ -174,7 +174,7 @@ void RoutineRunner::StopAll(Behaviour* owner) {
 }
 
 void RoutineRunner::OwnerGone(Behaviour* owner) {
-  auto& s = S();
+  auto& s = TheRoutineRunner();
   for (RoutineHandle* h : owner->routines_) {
     h->owner_ = nullptr;
     Slot& slot = s.slots[h->slot_];
@@ -188,7 +188,7 @@ void RoutineRunner::OwnerGone(Behaviour* owner) {
 void RoutineRunner::Finish(RoutineHandle& h) {
   if (h.done_) return;
   h.done_ = true;
-  auto& s = S();
+  auto& s = TheRoutineRunner();
   s.slots[h.slot_].wait = Wait::Done;
   --s.live;
   ++s.finished;
@@ -215,12 +215,12 @@ void RoutineRunner::Finish(RoutineHandle& h) {
 
 // Outside the frame phases, starts and stops without frames between them still free their slots.
 void RoutineRunner::MaybeSweep() {
-  auto& s = S();
+  auto& s = TheRoutineRunner();
   if (s.walking == 0 && s.finished > 64 && s.finished > s.live) Sweep();
 }
 
 void RoutineRunner::Sweep() {
-  auto& s = S();
+  auto& s = TheRoutineRunner();
   if (s.walking != 0 || s.finished == 0) return;
   size_t out = 0;
   for (size_t i = 0; i < s.slots.size(); ++i) {
@@ -237,7 +237,7 @@ void RoutineRunner::Sweep() {
 
 void RoutineRunner::Step(const std::shared_ptr<RoutineHandle>& h) {
   if (h->done_ || h->stepping_) return;
-  auto& s = S();
+  auto& s = TheRoutineRunner();
   h->stepping_ = true;
   s.slots[h->slot_].wait = Wait::Stepping;
   h->awaited_.reset();
@@ -317,7 +317,7 @@ void RoutineRunner::Step(const std::shared_ptr<RoutineHandle>& h) {
 }
 
 void RoutineRunner::DrainWoken() {
-  auto& s = S();
+  auto& s = TheRoutineRunner();
   for (size_t i = 0; i < s.woken.size(); ++i) {
     auto h = s.woken[i];
     if (!h->done_ && s.slots[h->slot_].wait == Wait::Routine && h->awaited_ && h->awaited_->done_) Step(h);
@@ -326,7 +326,7 @@ void RoutineRunner::DrainWoken() {
 }
 
 void RoutineRunner::RunFramePhase() {
-  auto& s = S();
+  auto& s = TheRoutineRunner();
   const int frame = Time::FrameCount();
   const double now = Time::GameTimeAsDouble();
   ++s.walking;
@@ -373,7 +373,7 @@ void RoutineRunner::RunFramePhase() {
 }
 
 void RoutineRunner::RunEndOfFramePhase() {
-  auto& s = S();
+  auto& s = TheRoutineRunner();
   s.inEndOfFrame = true;
   ++s.walking;
   const int frame = Time::FrameCount();
@@ -389,12 +389,12 @@ void RoutineRunner::RunEndOfFramePhase() {
   Sweep();
 }
 
-size_t RoutineRunner::RunningCount() { return S().live; }
+size_t RoutineRunner::RunningCount() { return TheRoutineRunner().live; }
 
 size_t RoutineRunner::RunningCount(const Behaviour* owner) { return owner ? owner->routines_.size() : 0; }
 
 void RoutineRunner::ResetForTests() {
-  auto& s = S();
+  auto& s = TheRoutineRunner();
   for (auto& slot : s.slots) {
     RoutineHandle& h = *slot.handle;
     if (h.done_ || !h.owner_) continue;

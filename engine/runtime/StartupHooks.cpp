@@ -22,7 +22,7 @@ struct HookState {
 };
 
 // Built on first use: registrations run during static initialisation.
-HookState& S() {
+HookState& TheStartupHooks() {
   static HookState s;
   return s;
 }
@@ -30,18 +30,18 @@ HookState& S() {
 }  // namespace
 
 int StartupHooks::Register(StartupPhase phase, std::string name, std::function<void()> hook) {
-  auto& s = S();
+  auto& s = TheStartupHooks();
   int id = s.nextId++;
   s.hooks.push_back({id, phase, std::move(name), std::move(hook), false});
   return id;
 }
 
 void StartupHooks::Unregister(int id) {
-  std::erase_if(S().hooks, [id](const Hook& h) { return h.id == id; });
+  std::erase_if(TheStartupHooks().hooks, [id](const Hook& h) { return h.id == id; });
 }
 
 void StartupHooks::Run(StartupPhase phase) {
-  auto& s = S();
+  auto& s = TheStartupHooks();
   // Hooks may register others; those of this phase run in the same pass.
   for (size_t i = 0; i < s.hooks.size(); ++i) {
     if (s.hooks[i].phase != phase || s.hooks[i].done) continue;
@@ -59,13 +59,13 @@ void StartupHooks::Run(StartupPhase phase) {
 }
 
 bool StartupHooks::HasRun(int id) {
-  for (const auto& h : S().hooks)
+  for (const auto& h : TheStartupHooks().hooks)
     if (h.id == id) return h.done;
   return false;
 }
 
 void StartupHooks::ResetForTests() {
-  for (auto& h : S().hooks) h.done = false;
+  for (auto& h : TheStartupHooks().hooks) h.done = false;
 }
 
 }  // namespace engine

@@ -27,7 +27,7 @@ struct TimeState {
   bool inFixed = false;
 };
 
-TimeState& S() {
+TimeState& TheTime() {
   static TimeState s;
   return s;
 }
@@ -47,56 +47,56 @@ constexpr double kFixedStepTolerance = 1e-9;
 
 }  // namespace
 
-float Time::DeltaTime() { return S().inFixed ? S().fixedDelta : S().delta; }
-float Time::UnscaledDeltaTime() { return S().unscaledDelta; }
-float Time::FixedDeltaTime() { return S().fixedDelta; }
+float Time::DeltaTime() { return TheTime().inFixed ? TheTime().fixedDelta : TheTime().delta; }
+float Time::UnscaledDeltaTime() { return TheTime().unscaledDelta; }
+float Time::FixedDeltaTime() { return TheTime().fixedDelta; }
 
 void Time::SetFixedDeltaTime(float seconds) {
   if (!(seconds > 0.0f)) {
     Log::Error("the fixed time step must be above 0, not " + std::to_string(seconds));
     return;
   }
-  S().fixedDelta = seconds;
-  S().fixedDeltaExact = DecimalValue(seconds);
+  TheTime().fixedDelta = seconds;
+  TheTime().fixedDeltaExact = DecimalValue(seconds);
 }
 
 float Time::GameTime() { return static_cast<float>(GameTimeAsDouble()); }
-double Time::GameTimeAsDouble() { return S().inFixed ? S().fixedTime : S().time; }
-float Time::UnscaledTime() { return static_cast<float>(S().unscaledTime); }
-float Time::FixedTime() { return static_cast<float>(S().fixedTime); }
+double Time::GameTimeAsDouble() { return TheTime().inFixed ? TheTime().fixedTime : TheTime().time; }
+float Time::UnscaledTime() { return static_cast<float>(TheTime().unscaledTime); }
+float Time::FixedTime() { return static_cast<float>(TheTime().fixedTime); }
 
 float Time::RealtimeSinceStartup() { return static_cast<float>(RealtimeSinceStartupAsDouble()); }
 
 double Time::RealtimeSinceStartupAsDouble() {
-  auto& s = S();
+  auto& s = TheTime();
   if (!s.started) return 0.0;
   return static_cast<double>(Clock::MonotonicNs() - s.startNs) / 1e9;
 }
 
-int Time::FrameCount() { return S().frameCount; }
-float Time::TimeScale() { return S().scale; }
+int Time::FrameCount() { return TheTime().frameCount; }
+float Time::TimeScale() { return TheTime().scale; }
 
 void Time::SetTimeScale(float scale) {
   if (!(scale >= 0.0f)) {
     Log::Error("the time scale cannot be negative: " + std::to_string(scale));
     return;
   }
-  S().scale = scale;
+  TheTime().scale = scale;
 }
 
-float Time::TimeSinceLevelLoad() { return static_cast<float>(GameTimeAsDouble() - S().levelLoadTime); }
-void Time::MarkLevelLoaded() { S().levelLoadTime = S().time; }
-bool Time::InFixedStep() { return S().inFixed; }
+float Time::TimeSinceLevelLoad() { return static_cast<float>(GameTimeAsDouble() - TheTime().levelLoadTime); }
+void Time::MarkLevelLoaded() { TheTime().levelLoadTime = TheTime().time; }
+bool Time::InFixedStep() { return TheTime().inFixed; }
 
 void Time::Start(int64_t nowNs) {
-  auto& s = S();
+  auto& s = TheTime();
   s.startNs = nowNs;
   s.lastFrameNs = nowNs;
   s.started = true;
 }
 
 void Time::BeginFrame(int64_t nowNs) {
-  auto& s = S();
+  auto& s = TheTime();
   if (!s.started) Start(nowNs);
   int64_t elapsed = nowNs - s.lastFrameNs;
   if (elapsed < 0) elapsed = 0;
@@ -111,18 +111,18 @@ void Time::BeginFrame(int64_t nowNs) {
 }
 
 bool Time::FixedStepDue() {
-  auto& s = S();
+  auto& s = TheTime();
   return s.fixedTime + s.fixedDeltaExact <= s.time + kFixedStepTolerance;
 }
 
 void Time::BeginFixedStep() {
-  auto& s = S();
+  auto& s = TheTime();
   s.fixedTime += s.fixedDeltaExact;
   s.inFixed = true;
 }
 
-void Time::EndFixedStep() { S().inFixed = false; }
+void Time::EndFixedStep() { TheTime().inFixed = false; }
 
-void Time::ResetForTests() { S() = TimeState(); }
+void Time::ResetForTests() { TheTime() = TimeState(); }
 
 }  // namespace engine

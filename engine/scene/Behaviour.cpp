@@ -31,7 +31,7 @@ struct BehaviourState {
   uint64_t nextTimedId = 1;
 };
 
-BehaviourState& S() {
+BehaviourState& TheBehaviour() {
   // Never destroyed: components kept alive until exit unregister during static destruction.
   static BehaviourState* s = new BehaviourState();
   return *s;
@@ -41,7 +41,7 @@ BehaviourState& S() {
 
 struct BehaviourList {
   static void Compact() {
-    auto& s = S();
+    auto& s = TheBehaviour();
     if (s.iterating > 0 || s.removed == 0) return;
     size_t out = 0;
     for (Behaviour* b : s.active) {
@@ -56,7 +56,7 @@ struct BehaviourList {
   // Calls f on every behaviour that was active and started when the pass began.
   template <class F>
   static void ForEachActive(const char* what, F f) {
-    auto& s = S();
+    auto& s = TheBehaviour();
     ++s.iterating;
     size_t n = s.active.size();
     for (size_t i = 0; i < n; ++i) {
@@ -92,7 +92,7 @@ void Behaviour::SetEnabled(bool enabled) {
 bool Behaviour::IsActiveAndEnabled() const { return enabled_ && enableCalled_; }
 
 void Behaviour::Register() {
-  auto& s = S();
+  auto& s = TheBehaviour();
   if (slot_ >= 0) return;
   slot_ = static_cast<int>(s.active.size());
   s.active.push_back(this);
@@ -103,7 +103,7 @@ void Behaviour::Register() {
 }
 
 void Behaviour::Unregister() {
-  auto& s = S();
+  auto& s = TheBehaviour();
   if (slot_ < 0) return;
   s.active[static_cast<size_t>(slot_)] = nullptr;
   slot_ = -1;
@@ -130,7 +130,7 @@ void Behaviour::StopCoroutine(const std::shared_ptr<RoutineHandle>& handle) { Ro
 void Behaviour::StopAllCoroutines() { RoutineRunner::StopAll(this); }
 
 void Behaviour::Invoke(std::string name, std::function<void()> call, float delaySeconds) {
-  auto& s = S();
+  auto& s = TheBehaviour();
   s.timed.push_back({this, weak_from_this(), std::move(name), std::move(call),
                      Time::GameTimeAsDouble() + std::max(0.0f, delaySeconds), 0.0f, s.nextTimedId++});
 }
@@ -141,33 +141,33 @@ void Behaviour::InvokeRepeating(std::string name, std::function<void()> call, fl
     Log::Error("InvokeRepeating of " + name + " needs a period above 0");
     return;
   }
-  auto& s = S();
+  auto& s = TheBehaviour();
   s.timed.push_back({this, weak_from_this(), std::move(name), std::move(call),
                      Time::GameTimeAsDouble() + std::max(0.0f, delaySeconds), periodSeconds, s.nextTimedId++});
 }
 
 void Behaviour::CancelInvoke() {
-  auto& t = S().timed;
+  auto& t = TheBehaviour().timed;
   std::erase_if(t, [this](const TimedCall& c) { return c.owner == this; });
 }
 
 void Behaviour::CancelInvoke(const std::string& name) {
-  auto& t = S().timed;
+  auto& t = TheBehaviour().timed;
   std::erase_if(t, [&](const TimedCall& c) { return c.owner == this && c.name == name; });
 }
 
 bool Behaviour::IsInvoking() const {
-  auto& t = S().timed;
+  auto& t = TheBehaviour().timed;
   return std::any_of(t.begin(), t.end(), [this](const TimedCall& c) { return c.owner == this; });
 }
 
 bool Behaviour::IsInvoking(const std::string& name) const {
-  auto& t = S().timed;
+  auto& t = TheBehaviour().timed;
   return std::any_of(t.begin(), t.end(), [&](const TimedCall& c) { return c.owner == this && c.name == name; });
 }
 
 void Behaviour::RunPendingStarts() {
-  auto& s = S();
+  auto& s = TheBehaviour();
   // Starts may enable more behaviours; they start in the same pass.
   for (size_t i = 0; i < s.pendingStart.size(); ++i) {
     auto o = s.pendingStart[i].lock();
@@ -199,7 +199,7 @@ void Behaviour::CallOnGUI() {
 }
 
 void Behaviour::RunTimedCalls(double gameTime) {
-  auto& s = S();
+  auto& s = TheBehaviour();
   // Calls scheduled during this pass wait for the next one.
   std::vector<uint64_t> due;
   for (const auto& c : s.timed)
@@ -233,10 +233,10 @@ void Behaviour::BroadcastApplicationQuit() {
   ForEachActive("OnApplicationQuit", [](Behaviour* b) { b->OnApplicationQuit(); });
 }
 
-size_t Behaviour::ActiveCount() { return S().active.size() - S().removed; }
+size_t Behaviour::ActiveCount() { return TheBehaviour().active.size() - TheBehaviour().removed; }
 
 void Behaviour::ResetForTests() {
-  auto& s = S();
+  auto& s = TheBehaviour();
   for (Behaviour* b : s.active)
     if (b) b->slot_ = -1;
   for (const auto& w : s.pendingStart)

@@ -17,7 +17,7 @@ struct SceneState {
   int nextHandle = 1;
 };
 
-SceneState& S() {
+SceneState& TheScene() {
   static SceneState s;
   return s;
 }
@@ -32,7 +32,7 @@ std::vector<SceneObject*> Scene::RootObjects() const {
 }
 
 Scene* SceneManager::ActiveScene() {
-  auto& s = S();
+  auto& s = TheScene();
   if (s.active) return s.active;
   for (auto& scene : s.scenes)
     if (scene->loaded_) return s.active = scene.get();
@@ -42,7 +42,7 @@ Scene* SceneManager::ActiveScene() {
 }
 
 bool SceneManager::SetActiveScene(Scene* scene) {
-  auto& s = S();
+  auto& s = TheScene();
   if (!scene || !scene->loaded_ || !scene->valid_ || scene == s.keepAlive.get()) {
     Log::Error("SetActiveScene: the scene is not loaded");
     return false;
@@ -52,7 +52,7 @@ bool SceneManager::SetActiveScene(Scene* scene) {
 }
 
 Scene* SceneManager::CreateScene(std::string name, std::string path) {
-  auto& s = S();
+  auto& s = TheScene();
   if (GetSceneByName(name)) {
     Log::Error("CreateScene: a scene named " + name + " is already loaded");
     return nullptr;
@@ -65,7 +65,7 @@ Scene* SceneManager::CreateScene(std::string name, std::string path) {
 }
 
 Scene* SceneManager::BeginLoading(std::string name, std::string path, bool additive) {
-  auto& s = S();
+  auto& s = TheScene();
   if (!additive) {
     std::vector<Scene*> old;
     for (auto& scene : s.scenes) old.push_back(scene.get());
@@ -76,7 +76,7 @@ Scene* SceneManager::BeginLoading(std::string name, std::string path, bool addit
 }
 
 void SceneManager::FinishLoading(Scene* scene, bool makeActive) {
-  auto& s = S();
+  auto& s = TheScene();
   if (!scene || !scene->valid_ || scene->loaded_) return;
   scene->loaded_ = true;
   Object::NoteWakeChange();
@@ -90,7 +90,7 @@ void SceneManager::FinishLoading(Scene* scene, bool makeActive) {
 }
 
 bool SceneManager::UnloadScene(Scene* scene) {
-  auto& s = S();
+  auto& s = TheScene();
   auto it = std::find_if(s.scenes.begin(), s.scenes.end(), [scene](const auto& p) { return p.get() == scene; });
   if (it == s.scenes.end()) return false;
   auto roots = scene->roots_;
@@ -116,7 +116,7 @@ bool SceneManager::UnloadScene(Scene* scene) {
 
 std::vector<Scene*> SceneManager::LoadedScenes() {
   std::vector<Scene*> out;
-  for (auto& scene : S().scenes)
+  for (auto& scene : TheScene().scenes)
     if (scene->loaded_) out.push_back(scene.get());
   return out;
 }
@@ -124,19 +124,19 @@ std::vector<Scene*> SceneManager::LoadedScenes() {
 size_t SceneManager::SceneCount() { return LoadedScenes().size(); }
 
 Scene* SceneManager::GetSceneByName(std::string_view name) {
-  for (auto& scene : S().scenes)
+  for (auto& scene : TheScene().scenes)
     if (scene->name_ == name) return scene.get();
   return nullptr;
 }
 
 Scene* SceneManager::GetSceneByPath(std::string_view path) {
-  for (auto& scene : S().scenes)
+  for (auto& scene : TheScene().scenes)
     if (scene->path_ == path) return scene.get();
   return nullptr;
 }
 
 Scene* SceneManager::KeepAliveScene() {
-  auto& s = S();
+  auto& s = TheScene();
   if (!s.keepAlive) {
     s.keepAlive.reset(new Scene(kKeepAliveSceneName, {}, s.nextHandle++));
     s.keepAlive->loaded_ = true;
@@ -200,6 +200,6 @@ void SceneManager::VisitObjects(bool includeInactive, const std::function<bool(S
       if (!Walk(root, includeInactive, visit)) return;
 }
 
-void SceneManager::ResetForTests() { S() = SceneState(); }
+void SceneManager::ResetForTests() { TheScene() = SceneState(); }
 
 }  // namespace engine

@@ -33,7 +33,7 @@ struct Entry {
 // Game time never runs below 0, so truncation is the floor.
 int64_t BucketOf(double due) { return static_cast<int64_t>(due * kBucketsPerSecond); }
 
-struct State {
+struct TimerSchedulerState {
   std::map<int64_t, std::vector<Entry>> buckets;
   std::vector<Entry>* recent = nullptr;  // the bucket of the last schedule
   int64_t recentKey = 0;
@@ -42,15 +42,15 @@ struct State {
   size_t pending = 0;
 };
 
-State& S() {
-  static State s;
+TimerSchedulerState& TheTimerScheduler() {
+  static TimerSchedulerState s;
   return s;
 }
 
 }  // namespace
 
 void TimerScheduler::Disarm(TimerHandle& h) {
-  if (h.pending_) --S().pending;
+  if (h.pending_) --TheTimerScheduler().pending;
   h.pending_ = false;
   h.call_ = nullptr;
 }
@@ -82,7 +82,7 @@ void TimerScheduler::Schedule(const std::shared_ptr<TimerHandle>& handle, float 
   }
   TimerHandle& h = *handle;
   Disarm(h);
-  auto& s = S();
+  auto& s = TheTimerScheduler();
   const double delay = delaySeconds > 0.0f ? static_cast<double>(delaySeconds) : 0.0;
   h.pending_ = true;
   h.call_ = std::move(call);
@@ -124,7 +124,7 @@ bool TimerScheduler::IsPending(const std::shared_ptr<TimerHandle>& handle) {
 }
 
 void TimerScheduler::Step(double gameTime) {
-  auto& s = S();
+  auto& s = TheTimerScheduler();
   // The due events are taken out first: events scheduled from here on,
   // even with no delay, wait for the next step.
   const double now = gameTime + kSlack;
@@ -166,12 +166,12 @@ void TimerScheduler::Step(double gameTime) {
   }
 }
 
-size_t TimerScheduler::PendingCount() { return S().pending; }
+size_t TimerScheduler::PendingCount() { return TheTimerScheduler().pending; }
 
 void TimerScheduler::ResetForTests() {
-  auto& s = S();
+  auto& s = TheTimerScheduler();
   auto buckets = std::move(s.buckets);
-  s = State();
+  s = TimerSchedulerState();
   for (auto& [key, bucket] : buckets)
     for (const Entry& e : bucket) {
       e.handle->pending_ = false;

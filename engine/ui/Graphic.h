@@ -11,6 +11,7 @@
 #include "engine/math/Color.h"
 #include "engine/math/Rect.h"
 #include "engine/math/Vector4.h"
+#include "engine/render/TextAnchor.h"
 #include "engine/scene/Behaviour.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/RectTransform.h"
@@ -144,9 +145,6 @@ class RawImage : public MaskableGraphic {
   void OnPopulateMesh(VertexHelper& vh) override;
 };
 
-enum class TextAnchor : int32_t {
-  UpperLeft = 0, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight
-};
 enum class HorizontalWrapMode : int32_t { Wrap = 0, Overflow = 1 };
 enum class VerticalWrapMode : int32_t { Truncate = 0, Overflow = 1 };
 

@@ -315,7 +315,7 @@ void ExportUiTypes() {
 }
 
 namespace {
-const StartupHook kExportHook(StartupPhase::BeforeFirstScene, "UI exports", [] { lua::AddExports(&ExportUiTypes); });
+const StartupHook kUiExportsExportHook(StartupPhase::BeforeFirstScene, "UI exports", [] { lua::AddExports(&ExportUiTypes); });
 }  // namespace
 
 }  // namespace engine

@@ -19,13 +19,13 @@ struct Clip {
   float frameRate;
 };
 
-struct State {
+struct VideoPlayerState {
   std::map<std::string, Clip> clips;
   std::set<std::string> warned;
 };
 
-State& S() {
-  static State s;
+VideoPlayerState& TheVideoPlayer() {
+  static VideoPlayerState s;
   return s;
 }
 
@@ -42,11 +42,11 @@ void VideoPlayer::RegisterClip(const std::string& url, double lengthSeconds, flo
     Log::Error("VideoPlayer: a clip needs a finite length of 0 or more and a frame rate above 0: " + url);
     return;
   }
-  S().clips[url] = {lengthSeconds, frameRate};
+  TheVideoPlayer().clips[url] = {lengthSeconds, frameRate};
 }
 
 void VideoPlayer::ResetForTests() {
-  S() = State();
+  TheVideoPlayer() = VideoPlayerState();
   Players().Clear();
 }
 
@@ -78,9 +78,9 @@ AudioSource* VideoPlayer::GetTargetAudioSource(uint16_t track) const { return tr
 
 void VideoPlayer::Prepare() {
   if (prepared_ || preparing_) return;
-  auto it = S().clips.find(url);
-  if (it == S().clips.end()) {
-    if (S().warned.insert(url).second) Log::Warning("VideoPlayer: cannot open " + url);
+  auto it = TheVideoPlayer().clips.find(url);
+  if (it == TheVideoPlayer().clips.end()) {
+    if (TheVideoPlayer().warned.insert(url).second) Log::Warning("VideoPlayer: cannot open " + url);
     return;
   }
   length_ = it->second.length;

@@ -18,15 +18,9 @@ namespace {
 constexpr int kPoolCapacity = 1000;
 constexpr const char* kDummyPath = "_Dummy";
 
-SceneObjectPool* ReusablePool() {
-  Map* map = Map::currentMap;
-  MapView* view = map ? map->view() : nullptr;
-  return view ? view->reusableSceneObjectPool() : nullptr;
-}
-
 engine::SceneObject* Take(const std::string& path, const engine::Vector3& position, const engine::Vector3& scale,
                           const engine::Quaternion& rotation) {
-  SceneObjectPool* pool = ReusablePool();
+  SceneObjectPool* pool = MapView::CurrentReusablePool();
   return pool ? pool->Require(path, position, scale, rotation) : nullptr;
 }
 
@@ -36,7 +30,7 @@ engine::SceneObject* TakeAtOrigin(const std::string& path) {
 
 void GiveBack(const std::string& path, engine::Ref<engine::SceneObject>& obj) {
   if (engine::SceneObject* o = obj.Get()) {
-    if (SceneObjectPool* pool = ReusablePool()) {
+    if (SceneObjectPool* pool = MapView::CurrentReusablePool()) {
       pool->Release(path, o);
     } else {
       KXW::Map::Utils::DestroySceneObject(o);

@@ -30,7 +30,7 @@ class GameMessageTemplate : public GameMessage {
  public:
   GameMessageTemplate() : mType(staticType()) {}
   const std::string& type() const override { return mType; }
-  static std::string staticType() { return detail::SimpleTypeName(engine::ReadableTypeName(typeid(T))); }
+  static std::string staticType() { return ::detail::SimpleTypeName(engine::ReadableTypeName(typeid(T))); }
 
  protected:
   std::string mType;

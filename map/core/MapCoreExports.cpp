@@ -202,5 +202,5 @@ void ExportMapCore() {
 }
 
 namespace {
-[[maybe_unused]] const bool gExported = (engine::lua::AddExports(&ExportMapCore), true);
+[[maybe_unused]] const bool gMapCoreExportsExported = (engine::lua::AddExports(&ExportMapCore), true);
 }  // namespace

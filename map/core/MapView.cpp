@@ -46,6 +46,12 @@ MapView::MapView(const engine::Vector3& viewCenter, MapCamera* camera)
   if (Map* map = Map::currentMap) map->SetView(this);
 }
 
+SceneObjectPool* MapView::CurrentReusablePool() {
+  Map* map = Map::currentMap;
+  MapView* view = map ? map->view() : nullptr;
+  return view ? view->reusableSceneObjectPool() : nullptr;
+}
+
 SceneObject* MapView::LoadSceneObject(const std::string& path) {
   SceneObject* obj = nullptr;
   if (path == "_Dummy") {

@@ -59,6 +59,8 @@ class MapView {
   MapCamera* camera() const { return mCamera.Get(); }
   engine::SceneObject* cameraProxy() const { return mCameraProxy.Get(); }
   SceneObjectPool* reusableSceneObjectPool() const { return mReusablePool.get(); }
+  // The current map's pool; null without a current map or view.
+  static SceneObjectPool* CurrentReusablePool();
   engine::SceneObject* poolObjectRoot() const { return mPoolObjectRoot.Get(); }
   bool isEditorMode() const { return mEditorMode; }
   ModelTemplateRenderToTextureSceneObjectManager* modelTemplateRenderToTextureSceneObjectManager() const {

@@ -81,14 +81,6 @@ KXW::Map::ObjectPool<ReusableModel>& ReusableModel::Pool() {
   return *pool;
 }
 
-namespace {
-SceneObjectPool* ReusablePool() {
-  Map* map = Map::currentMap;
-  MapView* view = map ? map->view() : nullptr;
-  return view ? view->reusableSceneObjectPool() : nullptr;
-}
-}  // namespace
-
 std::shared_ptr<ReusableModel> ReusableModel::Require(int32_t modelTemplateID, int32_t lod,
                                                       const engine::Vector3& position, const engine::Vector3& scale,
                                                       const engine::Quaternion& rotation) {
@@ -109,7 +101,7 @@ void ReusableModel::Init(const std::string& assetPath, int32_t lod, const engine
                          const engine::Vector3& scale, const engine::Quaternion& rotation) {
   (void)lod;
   mAssetPath = assetPath;
-  SceneObjectPool* pool = ReusablePool();
+  SceneObjectPool* pool = MapView::CurrentReusablePool();
   mSceneObject = pool ? pool->Require(assetPath, position, scale, rotation) : nullptr;
   KXW::Map::Utils::HideSceneObject(mSceneObject.Get());
 }
@@ -117,7 +109,7 @@ void ReusableModel::Init(const std::string& assetPath, int32_t lod, const engine
 void ReusableModel::OnDestroy() {
   // Back to the current map's reusable pool, not destroyed.
   engine::SceneObject* o = mSceneObject.Get();
-  SceneObjectPool* pool = ReusablePool();
+  SceneObjectPool* pool = MapView::CurrentReusablePool();
   if (o && pool) {
     pool->Release(mAssetPath, o);
   } else if (o) {

@@ -41,12 +41,6 @@ engine::SceneObject* Child(const char* name, engine::Transform* parent) {
   return o;
 }
 
-SceneObjectPool* ReusablePool() {
-  Map* map = Map::currentMap;
-  MapView* view = map ? map->view() : nullptr;
-  return view ? view->reusableSceneObjectPool() : nullptr;
-}
-
 bool InEditor() { return Map::currentMap && Map::currentMap->isEditorMode(); }
 
 void DestroyNowOrLater(engine::Object* o) {
@@ -260,7 +254,7 @@ engine::SceneObject* ModelTemplateRenderToTextureSceneObjectManager::Require(int
 engine::SceneObject* ModelTemplateRenderToTextureSceneObjectManager::TakeInstance(int32_t modelTemplateID,
                                                                                   std::string& path) const {
   auto* temp = KXW::Map::ModelTemplate::Find(modelTemplateID);
-  SceneObjectPool* pool = ReusablePool();
+  SceneObjectPool* pool = MapView::CurrentReusablePool();
   if (!temp || !pool) return nullptr;
   path = temp->GetLODAssetPath(0);
   return pool->Require(path, engine::Vector3(0, 0, 0), engine::Vector3(1, 1, 1), engine::Quaternion::Identity());
@@ -281,7 +275,7 @@ engine::SceneObject* ModelTemplateRenderToTextureSceneObjectManager::CreateRende
   }
   const engine::Bounds bounds = SceneObjectBoundsCalculator::CalculateBounds(instance, false);
   engine::SceneObject* quad = CreateSceneObject(texture, bounds.Min(), bounds.Max());
-  ReusablePool()->Release(path, instance);
+  MapView::CurrentReusablePool()->Release(path, instance);
   return quad;
 }
 
@@ -324,7 +318,7 @@ void ModelTemplateRenderToTextureSceneObjectManager::Update(float cameraHeight) 
     if (!instance) continue;
     Renderer().Render(instance, false, std::max(cameraHeight, kMinUpdateDistance), texture, true, false,
                       engine::Bounds());
-    ReusablePool()->Release(path, instance);
+    MapView::CurrentReusablePool()->Release(path, instance);
   }
 }
 

@@ -13,5 +13,5 @@ void ExportMapLayers() {
 }
 
 namespace {
-[[maybe_unused]] const bool gExported = (engine::lua::AddExports(&ExportMapLayers), true);
+[[maybe_unused]] const bool gMapLayersExportsExported = (engine::lua::AddExports(&ExportMapLayers), true);
 }  // namespace

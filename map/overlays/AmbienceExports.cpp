@@ -254,5 +254,5 @@ void ExportMapAmbience() {
 namespace {
 const engine::StartupHook kAmbienceComponentsHook(engine::StartupPhase::BeforeFirstScene, "MapAmbienceComponents",
                                                   [] { RegisterMapAmbienceComponents(); });
-[[maybe_unused]] const bool gExported = (engine::lua::AddExports(&ExportMapAmbience), true);
+[[maybe_unused]] const bool gAmbienceExportsExported = (engine::lua::AddExports(&ExportMapAmbience), true);
 }  // namespace

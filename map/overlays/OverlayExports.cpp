@@ -134,5 +134,5 @@ void ExportMapOverlays() {
 }
 
 namespace {
-[[maybe_unused]] const bool gExported = (engine::lua::AddExports(&ExportMapOverlays), true);
+[[maybe_unused]] const bool gOverlayExportsExported = (engine::lua::AddExports(&ExportMapOverlays), true);
 }  // namespace

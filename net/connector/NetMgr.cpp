@@ -48,7 +48,7 @@ void NetMgr::ResetForTests() { mConnectorMap.clear(); }
 
 namespace {
 // Every environment the script host builds sees the game link's types.
-[[maybe_unused]] const bool gExported = (engine::lua::AddExports(&ExportNetConnector), true);
+[[maybe_unused]] const bool gNetMgrExported = (engine::lua::AddExports(&ExportNetConnector), true);
 }  // namespace
 
 }  // namespace KXW

@@ -46,7 +46,7 @@ void ExportProto() {
 
 namespace {
 // Every environment sees the facade (boot installs the protocol-text loader).
-[[maybe_unused]] const bool gExported = (engine::lua::AddExports(&ExportProto), true);
+[[maybe_unused]] const bool gProtoExportsExported = (engine::lua::AddExports(&ExportProto), true);
 }  // namespace
 
 }  // namespace KXW

@@ -6,20 +6,20 @@
 namespace Net::Common {
 namespace {
 
-struct Pool {
+struct BufferManagerState {
   std::mutex lock;
   std::vector<Bytes> buffers;
 };
 
-Pool& S() {
-  static Pool* pool = new Pool();  // never destroyed: receive loops may end during exit
+BufferManagerState& TheBufferManager() {
+  static BufferManagerState* pool = new BufferManagerState();  // never destroyed: receive loops may end during exit
   return *pool;
 }
 
 }  // namespace
 
 Bytes BufferManager::Pop() {
-  auto& s = S();
+  auto& s = TheBufferManager();
   {
     std::lock_guard lock(s.lock);
     if (!s.buffers.empty()) {
@@ -33,7 +33,7 @@ Bytes BufferManager::Pop() {
 
 void BufferManager::Push(Bytes&& buffer) {
   if (buffer.size() != kBufferSize) return;
-  auto& s = S();
+  auto& s = TheBufferManager();
   std::lock_guard lock(s.lock);
   s.buffers.push_back(std::move(buffer));
 }
@@ -49,7 +49,7 @@ void BufferManager::Free(RecvContext& e) {
 }
 
 size_t BufferManager::Count() {
-  auto& s = S();
+  auto& s = TheBufferManager();
   std::lock_guard lock(s.lock);
   return s.buffers.size();
 }

@@ -24,7 +24,7 @@ const char* const kBuiltInRsaKey =
     "x4Y1JnvgGYQTutn5u27ycmJbS/+muqHUHbM3DN1dw98X5iFTXpXJtcceS/OWBvf1rRhaOMm01qE5kbnircMW5OSR1qsFiCSE=</D"
     "></RSAKeyValue>";
 
-struct Settings {
+struct TransportSettingsValues {
   std::atomic<int32_t> maxFrameLength{TransportSettings::kDefaultMaxFrameLength};
   std::atomic<int64_t> connectTimeoutMs{TransportSettings::kDefaultConnectTimeoutMs};
   std::atomic<int64_t> exchangeTimeoutMs{TransportSettings::kDefaultExchangeTimeoutMs};
@@ -34,43 +34,43 @@ struct Settings {
   std::string rsaKey = kBuiltInRsaKey;
 };
 
-Settings& S() {
-  static Settings* s = new Settings();  // never destroyed: socket threads may read it during exit
+TransportSettingsValues& TheTransportSettings() {
+  static TransportSettingsValues* s = new TransportSettingsValues();  // never destroyed: socket threads may read it during exit
   return *s;
 }
 
 }  // namespace
 
-int32_t TransportSettings::MaxFrameLength() { return S().maxFrameLength.load(std::memory_order_relaxed); }
-void TransportSettings::SetMaxFrameLength(int32_t length) { S().maxFrameLength.store(length); }
+int32_t TransportSettings::MaxFrameLength() { return TheTransportSettings().maxFrameLength.load(std::memory_order_relaxed); }
+void TransportSettings::SetMaxFrameLength(int32_t length) { TheTransportSettings().maxFrameLength.store(length); }
 
-int64_t TransportSettings::ConnectTimeoutMs() { return S().connectTimeoutMs.load(std::memory_order_relaxed); }
-void TransportSettings::SetConnectTimeoutMs(int64_t ms) { S().connectTimeoutMs.store(ms); }
+int64_t TransportSettings::ConnectTimeoutMs() { return TheTransportSettings().connectTimeoutMs.load(std::memory_order_relaxed); }
+void TransportSettings::SetConnectTimeoutMs(int64_t ms) { TheTransportSettings().connectTimeoutMs.store(ms); }
 
-int64_t TransportSettings::ExchangeTimeoutMs() { return S().exchangeTimeoutMs.load(std::memory_order_relaxed); }
-void TransportSettings::SetExchangeTimeoutMs(int64_t ms) { S().exchangeTimeoutMs.store(ms); }
+int64_t TransportSettings::ExchangeTimeoutMs() { return TheTransportSettings().exchangeTimeoutMs.load(std::memory_order_relaxed); }
+void TransportSettings::SetExchangeTimeoutMs(int64_t ms) { TheTransportSettings().exchangeTimeoutMs.store(ms); }
 
-int64_t TransportSettings::MaxQueuedSendBytes() { return S().maxQueuedSendBytes.load(std::memory_order_relaxed); }
-void TransportSettings::SetMaxQueuedSendBytes(int64_t bytes) { S().maxQueuedSendBytes.store(bytes); }
+int64_t TransportSettings::MaxQueuedSendBytes() { return TheTransportSettings().maxQueuedSendBytes.load(std::memory_order_relaxed); }
+void TransportSettings::SetMaxQueuedSendBytes(int64_t bytes) { TheTransportSettings().maxQueuedSendBytes.store(bytes); }
 
 std::string TransportSettings::DefaultRsaPub() {
-  std::lock_guard lock(S().keyLock);
-  return S().rsaPub;
+  std::lock_guard lock(TheTransportSettings().keyLock);
+  return TheTransportSettings().rsaPub;
 }
 
 std::string TransportSettings::DefaultRsaKey() {
-  std::lock_guard lock(S().keyLock);
-  return S().rsaKey;
+  std::lock_guard lock(TheTransportSettings().keyLock);
+  return TheTransportSettings().rsaKey;
 }
 
 void TransportSettings::SetDefaultRsaKeyPair(const std::string& pub, const std::string& key) {
-  std::lock_guard lock(S().keyLock);
-  S().rsaPub = pub;
-  S().rsaKey = key;
+  std::lock_guard lock(TheTransportSettings().keyLock);
+  TheTransportSettings().rsaPub = pub;
+  TheTransportSettings().rsaKey = key;
 }
 
 void TransportSettings::ResetForTests() {
-  auto& s = S();
+  auto& s = TheTransportSettings();
   s.maxFrameLength.store(kDefaultMaxFrameLength);
   s.connectTimeoutMs.store(kDefaultConnectTimeoutMs);
   s.exchangeTimeoutMs.store(kDefaultExchangeTimeoutMs);

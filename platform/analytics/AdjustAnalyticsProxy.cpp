@@ -18,7 +18,7 @@ namespace {
 using AdjustKit::AdjustAttribution;
 using Analytics::ValueText;
 
-const engine::StartupHook kBootstrap(engine::StartupPhase::BeforeFirstScene, "AdjustAnalyticsProxy",
+const engine::StartupHook kAdjustAnalyticsProxyBootstrap(engine::StartupPhase::BeforeFirstScene, "AdjustAnalyticsProxy",
                                      &AdjustAnalyticsProxy::BootstrapInit);
 
 // The record's fields beside the kit's, in the file's order.

@@ -8,15 +8,15 @@
 namespace KXW {
 namespace {
 
-using Proxy = Analytics::Proxy;
+using AnalyticsProxy = Analytics::Proxy;
 using Mode = SDKAnalytics::Mode;
 
 template <class F>
 void Forward(Mode mode, F f) {
-  Proxy::With(SDKAnalytics::CheckInst() && (!SDKInEditor() || SDKAnalytics::ModeSupportEditor(mode)), mode, f);
+  AnalyticsProxy::With(SDKAnalytics::CheckInst() && (!SDKInEditor() || SDKAnalytics::ModeSupportEditor(mode)), mode, f);
 }
 
-const engine::StartupHook kBootstrap(engine::StartupPhase::BeforeFirstScene, "SDKAnalytics", &SDKAnalytics::Bootstrap);
+const engine::StartupHook kSDKAnalyticsBootstrap(engine::StartupPhase::BeforeFirstScene, "SDKAnalytics", &SDKAnalytics::Bootstrap);
 
 }  // namespace
 
@@ -48,78 +48,78 @@ void SDKAnalytics::Init(Mode mode, const InitCallBack& cb, const std::string& ar
     if (cb) cb(ResultCode::OK, "", std::any());
     return;
   }
-  if (Proxy* p = Proxy::P(mode)) p->Init(cb, arg1, arg2, arg3, debugMode, extraInitArgs);
+  if (AnalyticsProxy* p = AnalyticsProxy::P(mode)) p->Init(cb, arg1, arg2, arg3, debugMode, extraInitArgs);
 }
 
 void SDKAnalytics::TraceEvent(Mode mode, const std::string& name) {
-  Forward(mode, [&](Proxy& p) { p.TraceEvent(name); });
+  Forward(mode, [&](AnalyticsProxy& p) { p.TraceEvent(name); });
 }
 void SDKAnalytics::TraceEventI(Mode mode, const std::string& name, const std::string& parameterName, int32_t value) {
-  Forward(mode, [&](Proxy& p) { p.TraceEvent(name, parameterName, value); });
+  Forward(mode, [&](AnalyticsProxy& p) { p.TraceEvent(name, parameterName, value); });
 }
 void SDKAnalytics::TraceEventL(Mode mode, const std::string& name, const std::string& parameterName, int64_t value) {
-  Forward(mode, [&](Proxy& p) { p.TraceEvent(name, parameterName, value); });
+  Forward(mode, [&](AnalyticsProxy& p) { p.TraceEvent(name, parameterName, value); });
 }
 void SDKAnalytics::TraceEventD(Mode mode, const std::string& name, const std::string& parameterName, double value) {
-  Forward(mode, [&](Proxy& p) { p.TraceEvent(name, parameterName, value); });
+  Forward(mode, [&](AnalyticsProxy& p) { p.TraceEvent(name, parameterName, value); });
 }
 void SDKAnalytics::TraceEventS(Mode mode, const std::string& name, const std::string& parameterName,
                                const std::string& value) {
-  Forward(mode, [&](Proxy& p) { p.TraceEvent(name, parameterName, value); });
+  Forward(mode, [&](AnalyticsProxy& p) { p.TraceEvent(name, parameterName, value); });
 }
 void SDKAnalytics::TraceEventList(Mode mode, const std::string& name, const std::vector<SDKAnalyticsParameter>& value) {
-  Forward(mode, [&](Proxy& p) { p.TraceEvent(name, value); });
+  Forward(mode, [&](AnalyticsProxy& p) { p.TraceEvent(name, value); });
 }
 void SDKAnalytics::AddSessionPartnerParameter(Mode mode, const std::string& key, const std::string& value) {
-  Forward(mode, [&](Proxy& p) { p.AddSessionPartnerParameter(key, value); });
+  Forward(mode, [&](AnalyticsProxy& p) { p.AddSessionPartnerParameter(key, value); });
 }
 void SDKAnalytics::AddSessionCallbackParameter(Mode mode, const std::string& key, const std::string& value) {
-  Forward(mode, [&](Proxy& p) { p.AddSessionCallbackParameter(key, value); });
+  Forward(mode, [&](AnalyticsProxy& p) { p.AddSessionCallbackParameter(key, value); });
 }
 void SDKAnalytics::RemoveSessionPartnerParameter(Mode mode, const std::string& key) {
-  Forward(mode, [&](Proxy& p) { p.RemoveSessionPartnerParameter(key); });
+  Forward(mode, [&](AnalyticsProxy& p) { p.RemoveSessionPartnerParameter(key); });
 }
 void SDKAnalytics::RemoveSessionCallbackParameter(Mode mode, const std::string& key) {
-  Forward(mode, [&](Proxy& p) { p.RemoveSessionCallbackParameter(key); });
+  Forward(mode, [&](AnalyticsProxy& p) { p.RemoveSessionCallbackParameter(key); });
 }
 void SDKAnalytics::ResetSessionPartnerParameters(Mode mode) {
-  Forward(mode, [](Proxy& p) { p.ResetSessionPartnerParameters(); });
+  Forward(mode, [](AnalyticsProxy& p) { p.ResetSessionPartnerParameters(); });
 }
 void SDKAnalytics::ResetSessionCallbackParameters(Mode mode) {
-  Forward(mode, [](Proxy& p) { p.ResetSessionCallbackParameters(); });
+  Forward(mode, [](AnalyticsProxy& p) { p.ResetSessionCallbackParameters(); });
 }
 void SDKAnalytics::ResetAnalyticsData(Mode mode) {
-  Forward(mode, [](Proxy& p) { p.ResetAnalyticsData(); });
+  Forward(mode, [](AnalyticsProxy& p) { p.ResetAnalyticsData(); });
 }
 void SDKAnalytics::SetAnalyticsCollectionEnabled(Mode mode, bool enabled) {
-  Forward(mode, [&](Proxy& p) { p.SetAnalyticsCollectionEnabled(enabled); });
+  Forward(mode, [&](AnalyticsProxy& p) { p.SetAnalyticsCollectionEnabled(enabled); });
 }
 void SDKAnalytics::SetMinimumSessionDuration(Mode mode, TimeSpan duration) {
-  Forward(mode, [&](Proxy& p) { p.SetMinimumSessionDuration(duration); });
+  Forward(mode, [&](AnalyticsProxy& p) { p.SetMinimumSessionDuration(duration); });
 }
 void SDKAnalytics::SetSessionTimeoutDuration(Mode mode, TimeSpan duration) {
-  Forward(mode, [&](Proxy& p) { p.SetSessionTimeoutDuration(duration); });
+  Forward(mode, [&](AnalyticsProxy& p) { p.SetSessionTimeoutDuration(duration); });
 }
 void SDKAnalytics::SetUserId(Mode mode, const std::string& userId) {
-  Forward(mode, [&](Proxy& p) { p.SetUserId(userId); });
+  Forward(mode, [&](AnalyticsProxy& p) { p.SetUserId(userId); });
 }
 void SDKAnalytics::SetUserProperty(Mode mode, const std::string& name, const std::string& property) {
-  Forward(mode, [&](Proxy& p) { p.SetUserProperty(name, property); });
+  Forward(mode, [&](AnalyticsProxy& p) { p.SetUserProperty(name, property); });
 }
 
 std::optional<std::string> SDKAnalytics::GetADID(Mode mode) {
   if (!CheckInst()) return std::string();
   if (SDKInEditor() && !ModeSupportEditor(mode)) return std::string();
-  if (Proxy* p = Proxy::P(mode)) return p->GetADID();
+  if (AnalyticsProxy* p = AnalyticsProxy::P(mode)) return p->GetADID();
   return std::nullopt;
 }
 
 void SDKAnalytics::SDKUpdate() {
-  if (CheckInst() && !SDKInEditor()) Proxy::SDKUpdate();
+  if (CheckInst() && !SDKInEditor()) AnalyticsProxy::SDKUpdate();
 }
 
 void SDKAnalytics::SDKAppPauseChange(bool isPause) {
-  if (CheckInst() && !SDKInEditor()) Proxy::SDKAppPauseChange(isPause);
+  if (CheckInst() && !SDKInEditor()) AnalyticsProxy::SDKAppPauseChange(isPause);
 }
 
 }  // namespace KXW

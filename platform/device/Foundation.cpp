@@ -29,7 +29,7 @@ using Json = nlohmann::ordered_json;
 constexpr int64_t kMaxConfigBytes = 64 * 1024;
 constexpr int kMaxConfigDepth = 64;
 
-engine::NativeLibrary& Library() {
+engine::NativeLibrary& FoundationLibrary() {
   // Never closed: the library's own threads may still answer at exit.
   static auto* lib = new engine::NativeLibrary(Foundation::DllName);
   return *lib;
@@ -37,7 +37,7 @@ engine::NativeLibrary& Library() {
 
 std::string CallText(const char* entry) {
   using Fn = const char*();
-  return Foundation::StringFromCString(Library().Entry<Fn>(entry)());
+  return Foundation::StringFromCString(FoundationLibrary().Entry<Fn>(entry)());
 }
 
 AndroidJavaObject CurrentActivity() {
@@ -197,7 +197,7 @@ std::vector<std::string> Foundation::OpenUUIDs() { return SplitUUIDs(CallText("C
 bool Foundation::RequestOpenUUIDs(OpenUUIDsResponse response) {
   if (!response || sWaitingOpenUUIDsResponse) return false;
   using Fn = int32_t(OpenUUIDsIntPtrResponse);
-  auto* request = Library().Entry<Fn>("CS_KX_Foundation_RequestOpenUUIDs");
+  auto* request = FoundationLibrary().Entry<Fn>("CS_KX_Foundation_RequestOpenUUIDs");
   sWaitingOpenUUIDsResponse = std::move(response);
   request(&Foundation::OnOpenUUIDsResponse);
   return true;

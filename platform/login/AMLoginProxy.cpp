@@ -7,10 +7,10 @@
 namespace KXW {
 namespace {
 
-const engine::StartupHook kBootstrap(engine::StartupPhase::BeforeFirstScene, "AMLoginProxy",
+const engine::StartupHook kAMLoginProxyBootstrap(engine::StartupPhase::BeforeFirstScene, "AMLoginProxy",
                                      &AMLoginProxy::BootstrapInit);
 
-const Login::Proxy::SavedField kSaved[] = {
+const Login::Proxy::SavedField kAMSaved[] = {
     {"login_AM_token", &Login::Proxy::mToken},     {"login_AM_rtoken", &Login::Proxy::mRefreshToken},
     {"login_AM_expires", &Login::Proxy::mExpiresTime}, {"login_AM_uid", &Login::Proxy::mUserId},
     {"login_AM_uname", &Login::Proxy::mUserName},  {"login_AM_usex", &Login::Proxy::mUserSex},
@@ -43,11 +43,11 @@ void AMLoginProxy::Logout(const LoginCallBack& cb) {
 
 void AMLoginProxy::RefreshAccessToken(const LoginCallBack& cb, bool) { SDKLogin::Ok(cb, ""); }
 
-void AMLoginProxy::ClearLoginDataAM() { ClearFields(kSaved); }
+void AMLoginProxy::ClearLoginDataAM() { ClearFields(kAMSaved); }
 
-void AMLoginProxy::SaveLoginDataAM() { SaveFields(kSaved); }
+void AMLoginProxy::SaveLoginDataAM() { SaveFields(kAMSaved); }
 
-void AMLoginProxy::LoadLoginDataAM() { LoadFields(kSaved); }
+void AMLoginProxy::LoadLoginDataAM() { LoadFields(kAMSaved); }
 
 void AMLoginProxy::ResetForTests() {
   delete _inst;

@@ -14,10 +14,10 @@ namespace {
 
 using Login::Proxy;
 
-const engine::StartupHook kBootstrap(engine::StartupPhase::BeforeFirstScene, "FBLoginProxy",
+const engine::StartupHook kFBLoginProxyBootstrap(engine::StartupPhase::BeforeFirstScene, "FBLoginProxy",
                                      &FBLoginProxy::BootstrapInit);
 
-const Login::Proxy::SavedField kSaved[] = {
+const Login::Proxy::SavedField kFBSaved[] = {
     {"login_FB_token", &Proxy::mToken},       {"login_FB_rtoken", &Proxy::mRefreshToken},
     {"login_FB_expires", &Proxy::mExpiresTime}, {"login_FB_uid", &Proxy::mUserId},
     {"login_FB_uname", &Proxy::mUserName},    {"login_FB_usex", &Proxy::mUserSex},
@@ -192,11 +192,11 @@ void FBLoginProxy::FBGetAPPLinkUrl() {
   });
 }
 
-void FBLoginProxy::SaveLoginDataFB() { SaveFields(kSaved); }
+void FBLoginProxy::SaveLoginDataFB() { SaveFields(kFBSaved); }
 
-void FBLoginProxy::LoadLoginDataFB() { LoadFields(kSaved); }
+void FBLoginProxy::LoadLoginDataFB() { LoadFields(kFBSaved); }
 
-void FBLoginProxy::ClearLoginDataFB() { ClearFields(kSaved); }
+void FBLoginProxy::ClearLoginDataFB() { ClearFields(kFBSaved); }
 
 void FBLoginProxy::ResetForTests() {
   delete _inst;

@@ -14,7 +14,7 @@ namespace {
 using Login::Platform;
 using Login::Proxy;
 
-const engine::StartupHook kBootstrap(engine::StartupPhase::BeforeFirstScene, "SDKLogin", &SDKLogin::Bootstrap);
+const engine::StartupHook kSDKLoginBootstrap(engine::StartupPhase::BeforeFirstScene, "SDKLogin", &SDKLogin::Bootstrap);
 
 // The dispatch of the four requests: the log line, the instance and editor
 // answers, then the platform's proxy; without one the request ends unanswered.

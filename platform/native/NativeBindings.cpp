@@ -5,7 +5,7 @@
 namespace KX {
 namespace {
 
-engine::NativeLibrary& Library() {
+engine::NativeLibrary& ServicesLibrary() {
   // Never closed: the library's threads may still answer at exit.
   static auto* lib = new engine::NativeLibrary(Services::DllName);
   return *lib;
@@ -18,7 +18,7 @@ NativeResultHandler Native(NativeResultHandler h) { return h; }
 // The entry's answer to the arguments; texts as NUL-terminated copies alive for the call.
 template <class R, class... A>
 R Call(const char* entry, const A&... args) {
-  auto* fn = Library().Entry<R(decltype(Native(args))...)>(entry);
+  auto* fn = ServicesLibrary().Entry<R(decltype(Native(args))...)>(entry);
   return fn(Native(args)...);
 }
 

@@ -40,7 +40,7 @@ void Pending(SDKPlatformServices::ResultHandler handler, F request) {
   request();
 }
 
-const engine::StartupHook kBootstrap(engine::StartupPhase::BeforeFirstScene, "SDKPlatformServices",
+const engine::StartupHook kSDKPlatformServicesBootstrap(engine::StartupPhase::BeforeFirstScene, "SDKPlatformServices",
                                      &SDKPlatformServices::Bootstrap);
 
 }  // namespace

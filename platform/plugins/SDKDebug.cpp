@@ -7,14 +7,14 @@
 namespace KXW {
 namespace {
 
-using Proxy = SDebug::Proxy;
+using SDebugProxy = SDebug::Proxy;
 
 template <class F>
 void Forward(SDKDebug::Mode mode, F f) {
-  Proxy::With(SDKDebug::CheckInst() && !SDKInEditor(), mode, f);
+  SDebugProxy::With(SDKDebug::CheckInst() && !SDKInEditor(), mode, f);
 }
 
-const engine::StartupHook kBootstrap(engine::StartupPhase::BeforeFirstScene, "SDKDebug", &SDKDebug::Bootstrap);
+const engine::StartupHook kSDKDebugBootstrap(engine::StartupPhase::BeforeFirstScene, "SDKDebug", &SDKDebug::Bootstrap);
 
 }  // namespace
 
@@ -37,16 +37,16 @@ bool SDKDebug::CheckInst() {
 
 void SDKDebug::Init(Mode mode, const std::string& appid, bool debugMode) {
   engine::Log::Info("SDKDebug Init with mode: " + ModeName(mode) + " debugMode: " + (debugMode ? "True" : "False"));
-  Forward(mode, [&](Proxy& p) { p.Init(appid, debugMode); });
+  Forward(mode, [&](SDebugProxy& p) { p.Init(appid, debugMode); });
 }
 
 void SDKDebug::ReportException(Mode mode, const std::string& errName, const std::string& errMsg,
                                const std::string& errStack) {
-  Forward(mode, [&](Proxy& p) { p.ReportException(errName, errMsg, errStack); });
+  Forward(mode, [&](SDebugProxy& p) { p.ReportException(errName, errMsg, errStack); });
 }
 
 void SDKDebug::ReportSystemException(Mode mode, const std::exception_ptr& e, const std::string& extraMsg) {
-  Forward(mode, [&](Proxy& p) { p.ReportSystemException(e, extraMsg); });
+  Forward(mode, [&](SDebugProxy& p) { p.ReportSystemException(e, extraMsg); });
 }
 
 }  // namespace KXW

@@ -8,7 +8,7 @@
 namespace KXW {
 namespace {
 
-using Proxy = Helper::Proxy;
+using HelperProxy = Helper::Proxy;
 using Json = nlohmann::ordered_json;
 
 // Configuration texts nested deeper (in containers) count as no JSON object,
@@ -18,7 +18,7 @@ constexpr int kMaxJsonDepth = 64;
 template <class F>
 void Forward(SDKHelper::Mode mode, F f) {
   const bool may = SDKHelper::CheckInst() && !SDKInEditor() && mode == SDKHelper::Mode::Helpshift;
-  Proxy::With(may, SDKHelper::Mode::Helpshift, f);
+  HelperProxy::With(may, SDKHelper::Mode::Helpshift, f);
 }
 
 SDKHelper::ConfigMap ToMap(const std::string& configData) {
@@ -26,7 +26,7 @@ SDKHelper::ConfigMap ToMap(const std::string& configData) {
   return SDKHelper::StrToDict(configData);
 }
 
-const engine::StartupHook kBootstrap(engine::StartupPhase::BeforeFirstScene, "SDKHelper", &SDKHelper::Bootstrap);
+const engine::StartupHook kSDKHelperBootstrap(engine::StartupPhase::BeforeFirstScene, "SDKHelper", &SDKHelper::Bootstrap);
 
 }  // namespace
 
@@ -73,29 +73,29 @@ SDKHelper::ConfigMap SDKHelper::StrToDict(const std::string& text) {
 void SDKHelper::Init(Mode mode, const std::string& appkey, const std::string& domainName, const std::string& appid,
                      const std::string& configData, bool debugMode) {
   D::Log("SDKHelper Init with mode: " + ModeName(mode) + " debugMode: " + (debugMode ? "True" : "False"));
-  Forward(mode, [&](Proxy& p) { p.Init(appkey, domainName, appid, ToMap(configData), debugMode); });
+  Forward(mode, [&](HelperProxy& p) { p.Init(appkey, domainName, appid, ToMap(configData), debugMode); });
 }
 
 void SDKHelper::Login(Mode mode, const std::string& userID, const std::string& userName,
                       const std::string& userEmail) {
   D::Log("SDKHelper Login with mode: " + ModeName(mode) + " userID: " + userID + " userName: " + userName +
          " userEmail: " + userEmail);
-  Forward(mode, [&](Proxy& p) { p.Login(userID, userName, userEmail); });
+  Forward(mode, [&](HelperProxy& p) { p.Login(userID, userName, userEmail); });
 }
 
 void SDKHelper::Logout(Mode mode) {
   D::Log("SDKHelper Logout with mode: " + ModeName(mode));
-  Forward(mode, [](Proxy& p) { p.Logout(); });
+  Forward(mode, [](HelperProxy& p) { p.Logout(); });
 }
 
 void SDKHelper::ShowFAQSection(Mode mode, const std::string& sectionPublishId, const std::string& configData) {
   D::Log("ShowFAQSection mode: " + ModeName(mode));
-  Forward(mode, [&](Proxy& p) { p.ShowFAQSection(sectionPublishId, ToMap(configData)); });
+  Forward(mode, [&](HelperProxy& p) { p.ShowFAQSection(sectionPublishId, ToMap(configData)); });
 }
 
 void SDKHelper::ShowSingleFAQ(Mode mode, const std::string& questionPublishId, const std::string& configData) {
   D::Log("ShowSingleFAQ mode: " + ModeName(mode));
-  Forward(mode, [&](Proxy& p) { p.ShowSingleFAQ(questionPublishId, ToMap(configData)); });
+  Forward(mode, [&](HelperProxy& p) { p.ShowSingleFAQ(questionPublishId, ToMap(configData)); });
 }
 
 void SDKHelper::ShowFAQs(Mode mode, const std::string& configData) {
@@ -104,17 +104,17 @@ void SDKHelper::ShowFAQs(Mode mode, const std::string& configData) {
   const ConfigMap map = ToMap(configData);
   D::Log("data: " + (map ? map->dump() : std::string("null")));
   D::Log("ShowFAQs mode: " + ModeName(mode));
-  Forward(mode, [&](Proxy& p) { p.ShowFAQs(map); });
+  Forward(mode, [&](HelperProxy& p) { p.ShowFAQs(map); });
 }
 
 void SDKHelper::ShowConversation(Mode mode, const std::string& configData) {
   D::Log("ShowConversation mode: " + ModeName(mode));
-  Forward(mode, [&](Proxy& p) { p.ShowConversation(ToMap(configData)); });
+  Forward(mode, [&](HelperProxy& p) { p.ShowConversation(ToMap(configData)); });
 }
 
 void SDKHelper::SetSDKLanguage(Mode mode, const std::string& locale) {
   D::Log("SetSDKLanguage mode: " + ModeName(mode) + " locale: " + locale);
-  Forward(mode, [&](Proxy& p) { p.SetSDKLanguage(locale); });
+  Forward(mode, [&](HelperProxy& p) { p.SetSDKLanguage(locale); });
 }
 
 }  // namespace KXW

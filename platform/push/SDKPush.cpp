@@ -7,14 +7,14 @@
 namespace KXW {
 namespace {
 
-using Proxy = Push::Proxy;
+using PushProxy = Push::Proxy;
 
 template <class F>
 void Forward(SDKPush::Mode mode, F f) {
-  Proxy::With(SDKPush::CheckInst() && !SDKInEditor(), mode, f);
+  PushProxy::With(SDKPush::CheckInst() && !SDKInEditor(), mode, f);
 }
 
-const engine::StartupHook kBootstrap(engine::StartupPhase::BeforeFirstScene, "SDKPush", &SDKPush::Bootstrap);
+const engine::StartupHook kSDKPushBootstrap(engine::StartupPhase::BeforeFirstScene, "SDKPush", &SDKPush::Bootstrap);
 
 }  // namespace
 
@@ -43,27 +43,27 @@ void SDKPush::Init(Mode mode, const InitCallBack& cb, const std::string& arg0, c
     if (cb) cb(ResultCode::OK, "", std::any());
     return;
   }
-  if (Proxy* p = Proxy::P(mode)) p->Init(cb, arg0, arg1, debugMode);
+  if (PushProxy* p = PushProxy::P(mode)) p->Init(cb, arg0, arg1, debugMode);
 }
 
 void SDKPush::AddTokenReceived(Mode mode, const OnTokenReceived& handler) {
   D::Log("SDKPush AddTokenReceived with mode: " + ModeName(mode));
-  Forward(mode, [&](Proxy& p) { p.AddTokenReceived(handler); });
+  Forward(mode, [&](PushProxy& p) { p.AddTokenReceived(handler); });
 }
 
 void SDKPush::RemoveTokenReceived(Mode mode, const OnTokenReceived& handler) {
   D::Log("SDKPush RemoveTokenReceived with mode: " + ModeName(mode));
-  Forward(mode, [&](Proxy& p) { p.RemoveTokenReceived(handler); });
+  Forward(mode, [&](PushProxy& p) { p.RemoveTokenReceived(handler); });
 }
 
 void SDKPush::AddMessageReceived(Mode mode, const OnMessageReceived& handler) {
   D::Log("SDKPush AddMessageReceived with mode: " + ModeName(mode));
-  Forward(mode, [&](Proxy& p) { p.AddMessageReceived(handler); });
+  Forward(mode, [&](PushProxy& p) { p.AddMessageReceived(handler); });
 }
 
 void SDKPush::RemoveMessageReceived(Mode mode, const OnMessageReceived& handler) {
   D::Log("SDKPush RemoveMessageReceived with mode: " + ModeName(mode));
-  Forward(mode, [&](Proxy& p) { p.RemoveMessageReceived(handler); });
+  Forward(mode, [&](PushProxy& p) { p.RemoveMessageReceived(handler); });
 }
 
 }  // namespace KXW

@@ -241,9 +241,9 @@ void ExportSceneHelpers() {
 }
 
 namespace {
-const engine::StartupHook kTypesHook(engine::StartupPhase::BeforeFirstScene, "Scene helper types",
+const engine::StartupHook kSceneHelperExportsTypesHook(engine::StartupPhase::BeforeFirstScene, "Scene helper types",
                                      [] { RegisterSceneHelperTypes(); });
-const engine::StartupHook kExportHook(engine::StartupPhase::BeforeFirstScene, "Scene helper exports",
+const engine::StartupHook kSceneHelperExportsExportHook(engine::StartupPhase::BeforeFirstScene, "Scene helper exports",
                                       [] { ExportSceneHelpers(); });
 
 }  // namespace

@@ -30,13 +30,13 @@ int GameQuality::RawScreenH = engine::Screen::Height();
 
 namespace {
 
-struct State {
+struct GameQualityState {
   int quality = -1;
   bool screenRead = false;
 };
 
-State& S() {
-  static State s;
+GameQualityState& TheGameQuality() {
+  static GameQualityState s;
   return s;
 }
 
@@ -46,8 +46,8 @@ bool ValidTier(int tier) { return tier >= 0 && tier < GameQuality::kTierCount; }
 
 // The device's resolution, once: later changes are the manager's own.
 void ReadScreen() {
-  if (S().screenRead) return;
-  S().screenRead = true;
+  if (TheGameQuality().screenRead) return;
+  TheGameQuality().screenRead = true;
   GameQuality::RawScreenW = GameQuality::ScreenWidth = engine::Screen::Width();
   GameQuality::RawScreenH = GameQuality::ScreenHeight = engine::Screen::Height();
 }
@@ -66,13 +66,13 @@ int TierByFrequency(int mhz, std::initializer_list<int> steps) {
 int GameQuality::MaxScreenHeight(int tier) { return kMaxHeights[static_cast<size_t>(std::clamp(tier, 0, kTierCount - 1))]; }
 
 int GameQuality::Quality() {
-  if (S().quality >= 0) return S().quality;
+  if (TheGameQuality().quality >= 0) return TheGameQuality().quality;
   ReadScreen();
   const int stored = engine::Preferences::GetInt(kPreferenceKey, -1);
   // A stored value no tier has counts as none.
-  S().quality = ValidTier(stored) ? stored : GetDefaultQuality();
+  TheGameQuality().quality = ValidTier(stored) ? stored : GetDefaultQuality();
   ChangeQuality();
-  return S().quality;
+  return TheGameQuality().quality;
 }
 
 void GameQuality::SetQuality(int quality) {
@@ -80,9 +80,9 @@ void GameQuality::SetQuality(int quality) {
     engine::Log::Warning("GameQuality.SetQuality: " + std::to_string(quality) + " is no tier (0-5); nothing changes");
     return;
   }
-  if (quality == S().quality) return;
+  if (quality == TheGameQuality().quality) return;
   ReadScreen();
-  S().quality = quality;
+  TheGameQuality().quality = quality;
   ChangeQuality();
 }
 
@@ -120,7 +120,7 @@ bool GameQuality::IsLowGPU() {
 
 void GameQuality::ChangeQuality() {
   ReadScreen();
-  const int tier = S().quality;
+  const int tier = TheGameQuality().quality;
   if (!ValidTier(tier)) return;
   engine::Log::Info("SetQuality:" + std::to_string(tier));
   ChangeQualityShader();
@@ -133,14 +133,14 @@ void GameQuality::ChangeQuality() {
 }
 
 void GameQuality::ChangeQualityShader() {
-  const int tier = std::max(S().quality, 0);
+  const int tier = std::max(TheGameQuality().quality, 0);
   engine::Shader::SetGlobalMaximumLOD(tier * 50 + 300);
   engine::Shader::SetGlobalFloat("_Quality", static_cast<float>(tier));
 }
 
 void GameQuality::ChangeQualityScreen() {
   ReadScreen();
-  const int tier = std::max(S().quality, 0);
+  const int tier = std::max(TheGameQuality().quality, 0);
   ScreenHeight = std::min(RawScreenH, MaxScreenHeight(tier));
   // A screen no taller than the lowest tier's still renders two thirds of it.
   if (tier == 0 && ScreenHeight == RawScreenH)
@@ -153,7 +153,7 @@ void GameQuality::ChangeQualityScreen() {
 void GameQuality::SetReplacementShaderLOD(int lod) { engine::Shader::SetGlobalMaximumLOD(lod); }
 
 // The stored tier as it stands: this must not choose one (-1 gives 250).
-void GameQuality::ResetReplacementShaderLOD() { engine::Shader::SetGlobalMaximumLOD(S().quality * 50 + 300); }
+void GameQuality::ResetReplacementShaderLOD() { engine::Shader::SetGlobalMaximumLOD(TheGameQuality().quality * 50 + 300); }
 
 engine::Event<>& GameQuality::QualityChanged() {
   static auto* event = new engine::Event<>();
@@ -161,7 +161,7 @@ engine::Event<>& GameQuality::QualityChanged() {
 }
 
 void GameQuality::ResetForTests() {
-  S() = State();
+  TheGameQuality() = GameQualityState();
   QualityChanged().RemoveAll();
   RawScreenW = ScreenWidth = engine::Screen::Width();
   RawScreenH = ScreenHeight = engine::Screen::Height();

@@ -106,9 +106,9 @@ void ExportRendering() {
 }
 
 namespace {
-const engine::StartupHook kTypesHook(engine::StartupPhase::BeforeFirstScene, "Rendering types",
+const engine::StartupHook kRenderingExportsTypesHook(engine::StartupPhase::BeforeFirstScene, "Rendering types",
                                      [] { RegisterRenderingTypes(); });
-const engine::StartupHook kExportHook(engine::StartupPhase::BeforeFirstScene, "Rendering exports",
+const engine::StartupHook kRenderingExportsExportHook(engine::StartupPhase::BeforeFirstScene, "Rendering exports",
                                       [] { ExportRendering(); });
 }  // namespace
 

@@ -72,9 +72,9 @@ void ExportBoot() {
       .Property("skipDownload", [](const Logo& l) { return l.skipDownload; }, [](Logo& l, bool v) { l.skipDownload = v; });
 }
 
-const engine::StartupHook kTypesHook(engine::StartupPhase::BeforeFirstScene, "boot object types",
+const engine::StartupHook kLogoExportsTypesHook(engine::StartupPhase::BeforeFirstScene, "boot object types",
                                      [] { RegisterLogoTypes(); });
-[[maybe_unused]] const bool gExported = (engine::lua::AddExports(&ExportLogo), true);
+[[maybe_unused]] const bool gLogoExportsExported = (engine::lua::AddExports(&ExportLogo), true);
 
 }  // namespace
 

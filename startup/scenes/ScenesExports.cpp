@@ -52,7 +52,7 @@ void ExportScenes() {
 
 namespace {
 // Every environment sees the scene manager.
-[[maybe_unused]] const bool gExported = (engine::lua::AddExports(&ExportScenes), true);
+[[maybe_unused]] const bool gScenesExportsExported = (engine::lua::AddExports(&ExportScenes), true);
 }  // namespace
 
 }  // namespace KXW

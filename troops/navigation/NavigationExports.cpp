@@ -16,7 +16,7 @@ using engine::lua::Class;
 namespace nav = KXW::Navigation;
 
 // A route as a sequence of {x, y, z} tables.
-std::vector<std::vector<float>> Points(const std::vector<engine::Vector3>& path) {
+std::vector<std::vector<float>> PathPoints(const std::vector<engine::Vector3>& path) {
   std::vector<std::vector<float>> out;
   out.reserve(path.size());
   for (const auto& p : path) out.push_back({p.x, p.y, p.z});
@@ -111,7 +111,7 @@ void ExportNavigation() {
                   if (left) *left = l;
                   if (right) *right = r;
                 })
-        .Method("FindPath", [](PathMgr& pm, engine::Vector3 s, engine::Vector3 e) { return Points(pm.FindPath(s, e)); })
+        .Method("FindPath", [](PathMgr& pm, engine::Vector3 s, engine::Vector3 e) { return PathPoints(pm.FindPath(s, e)); })
         .Property("vertices", [](const PathMgr& pm) { return pm.vertices; },
                   [](PathMgr& pm, std::vector<nav::Vector3> v) { pm.SetVertices(std::move(v)); })
         .Property("triangles", [](const PathMgr& pm) { return pm.triangles; },
@@ -142,7 +142,7 @@ void ExportNavigation() {
 
 namespace {
 
-[[maybe_unused]] const bool gExported = (engine::lua::AddExports(&ExportNavigation), true);
+[[maybe_unused]] const bool gNavigationExportsExported = (engine::lua::AddExports(&ExportNavigation), true);
 // Assets may load before the first script environment exists.
 const engine::StartupHook kNavMeshKind(engine::StartupPhase::BeforeFirstScene, "Navigation mesh assets",
                                        [] { PathMgr::RegisterAssetKind(); });

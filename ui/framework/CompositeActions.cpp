@@ -20,7 +20,7 @@ List CloneAll(const List& list) {
   return out;
 }
 
-engine::RectTransform* RectOf(const ActionTarget& t) {
+engine::RectTransform* TargetRect(const ActionTarget& t) {
   return t ? dynamic_cast<engine::RectTransform*>(t->GetTransform()) : nullptr;
 }
 
@@ -172,7 +172,7 @@ std::shared_ptr<UIAction> TimeScaleTo::Clone() const {
 
 void PositionSet::StartWithTarget(const ActionTarget& target) {
   if (!StartBase(target)) return;
-  if (auto* rt = RectOf(target)) rt->anchoredPosition = {mCurPos.x, mCurPos.y};
+  if (auto* rt = TargetRect(target)) rt->anchoredPosition = {mCurPos.x, mCurPos.y};
   else engine::Log::Warning("MoveTo Action Need RectTransform component.");
   Stop();
 }
@@ -181,7 +181,7 @@ std::shared_ptr<UIAction> PositionSet::Clone() const { return CloneBase(std::mak
 
 void RotateSet::StartWithTarget(const ActionTarget& target) {
   if (!StartBase(target)) return;
-  if (auto* rt = RectOf(target)) rt->SetLocalEulerAngles(mCurRotate);
+  if (auto* rt = TargetRect(target)) rt->SetLocalEulerAngles(mCurRotate);
   else engine::Log::Warning("MoveTo Action Need RectTransform component.");
   Stop();
 }

@@ -290,9 +290,9 @@ void ExportTypes() {
       .Method("SetHollowedRadius", &MaskEventPost::SetHollowedRadius);
 }
 
-const engine::StartupHook kTypesHook(engine::StartupPhase::BeforeFirstScene, "UI framework types",
+const engine::StartupHook kFrameworkExportsTypesHook(engine::StartupPhase::BeforeFirstScene, "UI framework types",
                                      [] { RegisterUiFrameworkTypes(); });
-const engine::StartupHook kExportHook(engine::StartupPhase::BeforeFirstScene, "UI framework exports",
+const engine::StartupHook kFrameworkExportsExportHook(engine::StartupPhase::BeforeFirstScene, "UI framework exports",
                                       [] { engine::lua::AddExports(&ExportUiFramework); });
 
 }  // namespace

@@ -17,7 +17,7 @@ void MapAll(std::vector<Ref<T>>& list, const engine::CloneMap& map) {
   for (auto& r : list) r = map.Map(r);
 }
 
-SceneObject* At(const std::vector<Ref<SceneObject>>& list, int32_t index) {
+SceneObject* TabAt(const std::vector<Ref<SceneObject>>& list, int32_t index) {
   return index >= 0 && static_cast<size_t>(index) < list.size() ? list[static_cast<size_t>(index)].Get() : nullptr;
 }
 
@@ -81,7 +81,7 @@ void TabView::SwitchView(int32_t index) {
 }
 
 void TabView::HighlightTab(int32_t index) {
-  SceneObject* tab = At(tabs, index);
+  SceneObject* tab = TabAt(tabs, index);
   if (!isHighLighted || !tab || !tab->GetComponent<engine::Button>()) return;
   if (auto* system = engine::EventSystem::current()) system->SetSelectedGameObject(tab);
 }
@@ -94,15 +94,15 @@ void TabView::ZoomTab(int32_t index) {
     rt->sizeDelta.x *= factor;
     rt->SetSiblingIndex(sibling);
   };
-  if (m_CurrentViewIndex != -1) widen(At(tabs, m_CurrentViewIndex), 1.0f / m_ZoomFactor, m_MinTabSiblingIndex);
-  widen(At(tabs, index), m_ZoomFactor, m_MinTabSiblingIndex + 2);
+  if (m_CurrentViewIndex != -1) widen(TabAt(tabs, m_CurrentViewIndex), 1.0f / m_ZoomFactor, m_MinTabSiblingIndex);
+  widen(TabAt(tabs, index), m_ZoomFactor, m_MinTabSiblingIndex + 2);
   m_CurrentViewIndex = index;
 }
 
 void TabView::ShowView(int32_t index) {
   for (const auto& v : views)
     if (v) v->SetActive(false);
-  if (SceneObject* v = At(views, index)) v->SetActive(true);
+  if (SceneObject* v = TabAt(views, index)) v->SetActive(true);
   if (!changeTextColor) return;
   for (const auto& t : m_Texts)
     if (t) t->color = deSelectColor;
@@ -118,7 +118,7 @@ SceneObject* TabView::GetTab(int32_t index) const {
     D::Error("Invalid index");
     return nullptr;
   }
-  return At(tabs, index);
+  return TabAt(tabs, index);
 }
 
 SceneObject* TabView::GetView(int32_t index) const {
@@ -126,5 +126,5 @@ SceneObject* TabView::GetView(int32_t index) const {
     D::Error("Invalid index");
     return nullptr;
   }
-  return At(views, index);
+  return TabAt(views, index);
 }

@@ -140,9 +140,9 @@ void ExportTextAndLayout() {
       .Static("SetMsgItemLayout", [](const Ref<engine::Text>& t) { UIChatHelper::SetMsgItemLayout(t.Get()); });
 }
 
-const engine::StartupHook kTypesHook(engine::StartupPhase::BeforeFirstScene, "UI chat widget types",
+const engine::StartupHook kChatWidgetExportsTypesHook(engine::StartupPhase::BeforeFirstScene, "UI chat widget types",
                                      [] { RegisterChatWidgetTypes(); });
-const engine::StartupHook kExportHook(engine::StartupPhase::BeforeFirstScene, "UI chat widget exports",
+const engine::StartupHook kChatWidgetExportsExportHook(engine::StartupPhase::BeforeFirstScene, "UI chat widget exports",
                                       [] { engine::lua::AddExports(&ExportChatWidgets); });
 
 }  // namespace

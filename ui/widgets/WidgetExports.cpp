@@ -131,9 +131,9 @@ void ExportWidgetTypes() {
       });
 }
 
-const engine::StartupHook kTypesHook(engine::StartupPhase::BeforeFirstScene, "UI widget types",
+const engine::StartupHook kWidgetExportsTypesHook(engine::StartupPhase::BeforeFirstScene, "UI widget types",
                                      [] { RegisterWidgetTypes(); });
-const engine::StartupHook kExportHook(engine::StartupPhase::BeforeFirstScene, "UI widget exports",
+const engine::StartupHook kWidgetExportsExportHook(engine::StartupPhase::BeforeFirstScene, "UI widget exports",
                                       [] { engine::lua::AddExports(&ExportUiWidgets); });
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "engine/runtime/Time.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
+#include "map/camera/actions/ActionSupport.h"
 #include "map/camera/camera/MapCamera.h"
 #include "map/camera/facade/MapMgr.h"
 #include "map/camera/input/TouchManager.h"
@@ -13,16 +14,8 @@
 
 namespace {
 
-engine::Vector3 GroundPoint(const engine::Vector2& screen) {
-  MapCamera* camera = KXW::Map::MapMgr::MapCamera();
-  if (!camera) return engine::Vector3(0, 0, 0);
-  return KXW::Map::Utils::FromScreenToWorldPosition(engine::Vector3(screen.x, screen.y, 0), *camera, 0);
-}
-
-engine::Vector3 CameraObPosition() {
-  engine::SceneObject* ob = KXW::Map::MapMgr::MapCameraOb();
-  return ob ? ob->GetTransform()->Position() : engine::Vector3(0, 0, 0);
-}
+using KXW::Map::CameraActions::CameraObPosition;
+using KXW::Map::CameraActions::GroundPoint;
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "engine/runtime/Time.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
+#include "map/camera/actions/ActionSupport.h"
 #include "map/camera/camera/MapCamera.h"
 #include "map/camera/camera/MapCameraMgr.h"
 #include "map/camera/facade/MapMgr.h"
@@ -16,15 +17,12 @@
 
 namespace {
 
+using KXW::Map::CameraActions::CameraObPosition;
 using KXW::Map::MapMgr;
 
 engine::Transform* CameraOb() {
   engine::SceneObject* ob = MapMgr::MapCameraOb();
   return ob ? ob->GetTransform() : nullptr;
-}
-engine::Vector3 CameraObPosition() {
-  engine::Transform* t = CameraOb();
-  return t ? t->Position() : engine::Vector3(0, 0, 0);
 }
 engine::Vector3 CameraObForward() {
   engine::Transform* t = CameraOb();

@@ -1,5 +1,6 @@
 #include "map/camera/actions/CameraZoomAndPan.h"
 
+#include "map/camera/actions/ActionSupport.h"
 #include <cmath>
 
 #include "engine/input/Input.h"
@@ -20,13 +21,9 @@
 
 namespace {
 
-MapCamera* TheMapCamera() { return Map::currentMap ? Map::currentMap->camera() : nullptr; }
+using KXW::Map::CameraActions::GroundPoint;
 
-engine::Vector3 GroundPoint(const engine::Vector2& screen) {
-  MapCamera* camera = KXW::Map::MapMgr::MapCamera();
-  if (!camera) return engine::Vector3(0, 0, 0);
-  return KXW::Map::Utils::FromScreenToWorldPosition(engine::Vector3(screen.x, screen.y, 0), *camera, 0);
-}
+MapCamera* TheMapCamera() { return Map::currentMap ? Map::currentMap->camera() : nullptr; }
 
 const KXW::Map::MapData* Data() { return Map::currentMap ? Map::currentMap->data() : nullptr; }
 

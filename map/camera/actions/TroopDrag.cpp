@@ -3,6 +3,7 @@
 #include "engine/render/Screen.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
+#include "map/camera/actions/ActionSupport.h"
 #include "map/camera/camera/MapCamera.h"
 #include "map/camera/facade/MapMgr.h"
 #include "map/camera/input/TouchManager.h"
@@ -12,13 +13,9 @@
 
 namespace {
 
-constexpr float kEdgeBand = 100.0f;
+using KXW::Map::CameraActions::GroundPoint;
 
-engine::Vector3 GroundPoint(const engine::Vector2& screen) {
-  MapCamera* camera = KXW::Map::MapMgr::MapCamera();
-  if (!camera) return engine::Vector3(0, 0, 0);
-  return KXW::Map::Utils::FromScreenToWorldPosition(engine::Vector3(screen.x, screen.y, 0), *camera, 0);
-}
+constexpr float kEdgeBand = 100.0f;
 
 }  // namespace
 

@@ -195,5 +195,5 @@ void ExportMapFacade() {
 }
 
 namespace {
-[[maybe_unused]] const bool gExported = (engine::lua::AddExports(&ExportMapFacade), true);
+[[maybe_unused]] const bool gMapMgrExportsExported = (engine::lua::AddExports(&ExportMapFacade), true);
 }  // namespace

@@ -14,7 +14,7 @@
 #include "map/core/Utils.h"
 
 namespace {
-float ViewportWidth(float fov) {
+float ControlViewportWidth(float fov) {
   return KXW::Map::Utils::CalculateViewportWidth(fov, Map::currentMap ? Map::currentMap->camera() : nullptr);
 }
 }  // namespace
@@ -55,7 +55,7 @@ void BuildingLODControl::Init(BuildingLODManager* lodManager, bool isMainBuildin
   mInited = true;
   mLODManager = lodManager;
   if (mAssetInitScale == 0) mAssetInitScale = GetTransform()->LocalScale().x;
-  if (config) mInitViewportWidth = ViewportWidth(config->cameraFovWhenScaleIsOne);
+  if (config) mInitViewportWidth = ControlViewportWidth(config->cameraFovWhenScaleIsOne);
   mLastCameraHeight = 0;
   mScaledRadius = radius;
   ComputeScaleLimits();
@@ -104,7 +104,7 @@ float BuildingLODControl::GetScaleAtHeight(float h) const {
   if (h <= config->minimumCameraHeight && mMinScale != 0) return mMinScale;
   const float width = mLODManager && mLODManager->fovAtCurrentCameraHeight() != 0
                           ? mLODManager->viewportWidthAtCurrentCameraHeight()
-                          : ViewportWidth(Map::currentMap->GetCameraFOVAtHeight(h));
+                          : ControlViewportWidth(Map::currentMap->GetCameraFOVAtHeight(h));
   const float band = config->maximumCameraHeight - config->minimumCameraHeight;
   const float t = band > 0 ? std::clamp((h - config->minimumCameraHeight) / band, 0.0f, 1.0f) : 0.0f;
   const float d = mUseDeltaScale ? 1 + t * config->maxDeltaScale : 1.0f;

@@ -346,7 +346,7 @@ void RailwayLayer::RegisterLayerMaker() {
 namespace {
 [[maybe_unused]] const bool gRailwayLayerMaker = (RailwayLayer::RegisterLayerMaker(), true);
 
-bool EditorMode() { return Map::currentMap && Map::currentMap->isEditorMode(); }
+bool InEditorMode() { return Map::currentMap && Map::currentMap->isEditorMode(); }
 }  // namespace
 
 void RailwayLayer::Load(KXW::Map::config::MapLayerData* layerData) {
@@ -355,7 +355,7 @@ void RailwayLayer::Load(KXW::Map::config::MapLayerData* layerData) {
   const MapLayerDataHeader header(record->id(), record->name, 1, 1, record->width, record->height,
                                   GridType::Rectangle, record->offset);
   std::shared_ptr<KeepScaleConfig> scaleConfig;
-  if (!EditorMode()) scaleConfig = ResourceMgr::LoadResource<KeepScaleConfig>(kKeepScaleAsset);
+  if (!InEditorMode()) scaleConfig = ResourceMgr::LoadResource<KeepScaleConfig>(kKeepScaleAsset);
   RailInfo info;
   info.railWidth = record->railWidth;
   info.railwayCenter = record->center;
@@ -412,7 +412,7 @@ void RailwayLayer::Reset() {
 
 void RailwayLayer::GenerateRailColliders(float width, const engine::Vector3& center, float length, int32_t count,
                                          float assetLength) {
-  if (!EditorMode()) return;
+  if (!InEditorMode()) return;
   Reset();
   for (int32_t i = 0; i < count; ++i) {
     const float angle = 360.0f / static_cast<float>(count) * static_cast<float>(i) + 180.0f;

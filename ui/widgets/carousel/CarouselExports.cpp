@@ -124,9 +124,9 @@ void ExportCarousel() {
       .Field("esv", &EnchanceScollDragItem::esv);
 }
 
-const engine::StartupHook kTypesHook(engine::StartupPhase::BeforeFirstScene, "carousel types",
+const engine::StartupHook kCarouselExportsTypesHook(engine::StartupPhase::BeforeFirstScene, "carousel types",
                                      [] { RegisterCarouselTypes(); });
-const engine::StartupHook kExportHook(engine::StartupPhase::BeforeFirstScene, "carousel exports",
+const engine::StartupHook kCarouselExportsExportHook(engine::StartupPhase::BeforeFirstScene, "carousel exports",
                                       [] { engine::lua::AddExports(&ExportCarouselOnce); });
 
 }  // namespace

@@ -182,9 +182,9 @@ void ExportListsAndTabs() {
       .Field("BlurIterations", &UICapture::BlurIterations);
 }
 
-const engine::StartupHook kTypesHook(engine::StartupPhase::BeforeFirstScene, "UI control widget types",
+const engine::StartupHook kControlExportsTypesHook(engine::StartupPhase::BeforeFirstScene, "UI control widget types",
                                      [] { RegisterControlTypes(); });
-const engine::StartupHook kExportHook(engine::StartupPhase::BeforeFirstScene, "UI control widget exports",
+const engine::StartupHook kControlExportsExportHook(engine::StartupPhase::BeforeFirstScene, "UI control widget exports",
                                       [] { engine::lua::AddExports(&ExportControls); });
 
 }  // namespace

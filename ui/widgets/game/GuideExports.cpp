@@ -138,9 +138,9 @@ void ExportGuideTypes() {
   Class<ToggleActive>("ToggleActive").Base<engine::Behaviour>().Method("SetToggleActive", &ToggleActive::SetToggleActive);
 }
 
-const engine::StartupHook kTypesHook(engine::StartupPhase::BeforeFirstScene, "guide widget types",
+const engine::StartupHook kGuideExportsTypesHook(engine::StartupPhase::BeforeFirstScene, "guide widget types",
                                      [] { RegisterGuideTypes(); });
-const engine::StartupHook kExportHook(engine::StartupPhase::BeforeFirstScene, "guide widget exports",
+const engine::StartupHook kGuideExportsExportHook(engine::StartupPhase::BeforeFirstScene, "guide widget exports",
                                       [] { engine::lua::AddExports(&ExportGuideWidgets); });
 
 }  // namespace
