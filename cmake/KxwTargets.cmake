@@ -1,4 +1,8 @@
 set(KXW_WARNINGS -Wall -Wextra)
+# In a batch a source's own classes count as a header's, so GCC would warn of every file-local type they hold.
+if(KXW_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND KXW_WARNINGS -Wno-subobject-linkage)
+endif()
 
 # clang 14 cannot emit edge counters, nor some UBSan checks, for coroutines
 # under AddressSanitizer; sources with coroutines keep comparison tracing and
