@@ -1,7 +1,8 @@
 // Any bytes as the map file the facade loads: the map is built with the game
 // layers of the facade's table under the sample map root, 30 frames sweep the
 // look-at across it and the unload leaves nothing registered.
-// Seeds: fuzz/seeds/fuzz_map_load (the map file writer's output, cut files).
+// Seeds: fuzz/seeds/fuzz_map_load (the map file writer's output, cut files, the sample map with
+// a front cell repeating the id of the cell before it).
 #include <cmath>
 #include <cstddef>
 #include <cstdint>

@@ -93,11 +93,13 @@ TEST_F(LodLayerMgrTest, CreateKeepsOneLiveInstanceFromTheAsset) {
   EXPECT_EQ(first->lodList[0]->Name(), "SampleLodChange");
   EXPECT_EQ(LodLayerMgr::Create(kAsset), first) << "a live instance is returned as it is";
 
+  // By id: the new one may take the freed one's address.
+  const int firstId = first->GetInstanceID();
   engine::Object::Destroy(first->GetSceneObject());
   Frame();
   LodLayerMgr* second = LodLayerMgr::Create(kAsset);
   ASSERT_TRUE(second);
-  EXPECT_NE(second, first) << "a destroyed singleton counts as absent";
+  EXPECT_NE(second->GetInstanceID(), firstId) << "a destroyed singleton counts as absent";
 
   // Assets that give no manager: logged, nothing returned, the singleton kept.
   engine::Object::Destroy(second->GetSceneObject());

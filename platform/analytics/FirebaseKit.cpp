@@ -1,6 +1,7 @@
 #include "platform/analytics/FirebaseKit.h"
 
 #include "engine/text/NumberFormat.h"
+#include "engine/threads/ThreadPool.h"
 #include "platform/host/KitSlot.h"
 
 namespace KXW::Firebase {
@@ -12,6 +13,8 @@ std::string StatusName(DependencyStatus s) {
   const auto i = static_cast<int32_t>(s);
   return i >= 0 && i < 8 ? kNames[i] : std::to_string(i);
 }
+
+DesktopFirebaseKit::DesktopFirebaseKit() = default;
 
 DesktopFirebaseKit::~DesktopFirebaseKit() {
   HoldChecks(false);
@@ -33,21 +36,25 @@ int DesktopFirebaseKit::ChecksStarted() const {
   return checks_;
 }
 
+// One worker thread for the kit's life, not one per call: the kit in the slot
+// lives to the end of the process, and its threads are never joined.
 void DesktopFirebaseKit::OnThread(std::function<void()> work) {
-  std::lock_guard lock(mutex_);
-  threads_.emplace_back(std::move(work));
+  engine::ThreadPool* worker;
+  {
+    std::lock_guard lock(mutex_);
+    if (!worker_) worker_ = std::make_unique<engine::ThreadPool>(1, "firebase");
+    worker = worker_.get();
+  }
+  worker->QueueUserWorkItem(std::move(work));
 }
 
 void DesktopFirebaseKit::Join() {
-  for (;;) {
-    std::vector<std::thread> threads;
-    {
-      std::lock_guard lock(mutex_);
-      threads.swap(threads_);
-    }
-    if (threads.empty()) return;
-    for (std::thread& t : threads) t.join();
+  engine::ThreadPool* worker;
+  {
+    std::lock_guard lock(mutex_);
+    worker = worker_.get();
   }
+  if (worker) worker->WaitIdle();
 }
 
 void DesktopFirebaseKit::CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done) {

@@ -14,9 +14,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <variant>
 #include <vector>
+
+namespace engine {
+class ThreadPool;
+}
 
 namespace KXW::Firebase {
 
@@ -103,6 +106,7 @@ class Kit {
 
 class DesktopFirebaseKit : public Kit {
  public:
+  DesktopFirebaseKit();
   ~DesktopFirebaseKit() override;
 
   void CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done) override;
@@ -131,7 +135,7 @@ class DesktopFirebaseKit : public Kit {
   // Raise the messaging events from a thread of the kit.
   void DeliverToken(const std::string& token);
   void DeliverMessage(const FirebaseMessage& message);
-  // Waits for every thread of the kit to finish.
+  // Waits until the kit's thread has done every piece of work given so far.
   void Join();
 
   // One line per call ("check", "logEvent lvl level=3", "setUserId u1").
@@ -151,8 +155,9 @@ class DesktopFirebaseKit : public Kit {
   std::vector<std::string> calls_;
   std::vector<TokenHandler> tokenHandlers_;
   std::vector<MessageHandler> messageHandlers_;
-  std::vector<std::thread> threads_;
   std::shared_ptr<FirebaseApp> app_ = std::make_shared<FirebaseApp>();
+  // Last, so that it stops before the state its work reads goes.
+  std::unique_ptr<engine::ThreadPool> worker_;
 };
 
 Kit& Current();
