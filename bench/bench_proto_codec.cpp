@@ -95,6 +95,10 @@ std::unique_ptr<gp::Message> NewMessage(const Case& c) {
   return std::unique_ptr<gp::Message>(w.factory->GetPrototype(d)->New());
 }
 
+// Each row starts from a collected heap, so that no row pays for the garbage
+// of the rows before it.
+void Collect(lua_State* L) { lua_gc(L, LUA_GCCOLLECT, 0); }
+
 void Finish(benchmark::State& state, size_t bytes) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
   state.counters["body_bytes"] = static_cast<double>(bytes);
@@ -107,6 +111,7 @@ void BM_TableEncode(benchmark::State& state) {
   lua_getglobal(L, c.table);
   const int table = lua_gettop(L);
   size_t bytes = 0;
+  Collect(L);
   for (auto _ : state) {
     lua_pushcfunction(L, &ProtoMgr::EncodeFromLuaRaw);
     lua_pushinteger(L, id);
@@ -125,6 +130,7 @@ void BM_TableDecode(benchmark::State& state) {
   lua_State* L = World::Get().L;
   const std::string body = Body(c);
   const uint32_t id = ProtoMgr::BKDRHash(c.message);
+  Collect(L);
   for (auto _ : state) {
     ProtoLuaCodec::DecodeToLua(L, id, body);
     lua_pop(L, 1);
@@ -251,6 +257,7 @@ void BM_LuaTablesAlone(benchmark::State& state) {
   const TableBuild build(L);
   lua_pop(L, 1);
   const int keyBase = build.PushKeys();
+  Collect(L);
   for (auto _ : state) {
     build.Replay(keyBase);
     lua_pop(L, 1);
@@ -289,6 +296,7 @@ void BM_LuaTableRead(benchmark::State& state) {
   const size_t bytes = Body(c).size();
   lua_getglobal(L, c.table);
   const int table = lua_gettop(L);
+  Collect(L);
   for (auto _ : state) benchmark::DoNotOptimize(ReadTable(L, table));
   lua_pop(L, 1);
   state.SetLabel(c.message);

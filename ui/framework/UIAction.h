@@ -18,7 +18,7 @@ using ActionTarget = engine::Ref<engine::SceneObject>;
 // Every destruction and every free of an engine object moves this count (a
 // replaced transform is destroyed too). While it stands still, an object seen
 // alive is still alive and keeps its transform, so a step need not read it.
-inline uint64_t ObjectChanges() { return engine::Object::WakeChanges() + engine::Object::FreedCount(); }
+[[gnu::always_inline]] inline uint64_t ObjectChanges() { return engine::Object::WakeChanges() + engine::Object::FreedCount(); }
 
 // The fields a step reads begin a cache line of their own, after the ones it
 // does not (name, tag, target handle), with room for about 50 bytes of a
