@@ -4,7 +4,9 @@
 // or walks the Lua tables as well; DynamicMessage's figures are its wire work alone, into and out of a
 // message object that is reused. LuaTablesAlone builds the tables a decode
 // gives from a recorded list of Lua API calls, with no wire reading: roughly
-// the Lua share of a decode.
+// the Lua share of a decode. LuaTableRead reads every value of the table an
+// encode is given once, with lua_next, and nothing else: the Lua share of an
+// encode.
 #include <benchmark/benchmark.h>
 #include <google/protobuf/compiler/importer.h>
 #include <google/protobuf/descriptor.h>
@@ -93,6 +95,10 @@ std::unique_ptr<gp::Message> NewMessage(const Case& c) {
   return std::unique_ptr<gp::Message>(w.factory->GetPrototype(d)->New());
 }
 
+// Each row starts from a collected heap, so that no row pays for the garbage
+// of the rows before it.
+void Collect(lua_State* L) { lua_gc(L, LUA_GCCOLLECT, 0); }
+
 void Finish(benchmark::State& state, size_t bytes) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
   state.counters["body_bytes"] = static_cast<double>(bytes);
@@ -105,6 +111,7 @@ void BM_TableEncode(benchmark::State& state) {
   lua_getglobal(L, c.table);
   const int table = lua_gettop(L);
   size_t bytes = 0;
+  Collect(L);
   for (auto _ : state) {
     lua_pushcfunction(L, &ProtoMgr::EncodeFromLuaRaw);
     lua_pushinteger(L, id);
@@ -123,6 +130,7 @@ void BM_TableDecode(benchmark::State& state) {
   lua_State* L = World::Get().L;
   const std::string body = Body(c);
   const uint32_t id = ProtoMgr::BKDRHash(c.message);
+  Collect(L);
   for (auto _ : state) {
     ProtoLuaCodec::DecodeToLua(L, id, body);
     lua_pop(L, 1);
@@ -249,6 +257,7 @@ void BM_LuaTablesAlone(benchmark::State& state) {
   const TableBuild build(L);
   lua_pop(L, 1);
   const int keyBase = build.PushKeys();
+  Collect(L);
   for (auto _ : state) {
     build.Replay(keyBase);
     lua_pop(L, 1);
@@ -258,7 +267,44 @@ void BM_LuaTablesAlone(benchmark::State& state) {
   Finish(state, body.size());
 }
 
+// Every value of the table at `t`, nested tables in turn, read once.
+lua_Integer ReadTable(lua_State* L, int t) {
+  lua_Integer sum = 0;
+  for (lua_pushnil(L); lua_next(L, t); lua_pop(L, 1)) {
+    switch (lua_type(L, -1)) {
+      case LUA_TTABLE:
+        sum += ReadTable(L, lua_gettop(L));
+        break;
+      case LUA_TSTRING: {
+        size_t n = 0;
+        sum += static_cast<lua_Integer>(*lua_tolstring(L, -1, &n)) + static_cast<lua_Integer>(n);
+        break;
+      }
+      case LUA_TBOOLEAN:
+        sum += lua_toboolean(L, -1);
+        break;
+      default:
+        sum += lua_isinteger(L, -1) ? lua_tointeger(L, -1) : static_cast<lua_Integer>(lua_tonumber(L, -1));
+    }
+  }
+  return sum;
+}
+
+void BM_LuaTableRead(benchmark::State& state) {
+  const Case& c = kCases[state.range(0)];
+  lua_State* L = World::Get().L;
+  const size_t bytes = Body(c).size();
+  lua_getglobal(L, c.table);
+  const int table = lua_gettop(L);
+  Collect(L);
+  for (auto _ : state) benchmark::DoNotOptimize(ReadTable(L, table));
+  lua_pop(L, 1);
+  state.SetLabel(c.message);
+  Finish(state, bytes);
+}
+
 BENCHMARK(BM_TableEncode)->DenseRange(0, 2);
+BENCHMARK(BM_LuaTableRead)->DenseRange(0, 2);
 BENCHMARK(BM_DynamicMessageSerialize)->DenseRange(0, 2);
 BENCHMARK(BM_TableDecode)->DenseRange(0, 2);
 BENCHMARK(BM_DynamicMessageParse)->DenseRange(0, 2);

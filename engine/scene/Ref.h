@@ -33,8 +33,9 @@ class Ref {
 
   // Present: set, its memory alive, and not destroyed.
   explicit operator bool() const { return Get() != nullptr; }
-  // Null when absent or destroyed.
-  T* Get() const {
+  // Null when absent or destroyed. Forced inline: per-frame walks (UI actions,
+  // routines) call it for every item, and a call costs as much as the test.
+  [[gnu::always_inline]] T* Get() const {
     // Checked here rather than in the class body, so a Ref member may name a type still incomplete.
     static_assert(std::is_base_of_v<Object, T>, "Ref<T> needs an engine object type");
     if (!raw_ || ptr_.expired() || raw_->IsDestroyed()) return nullptr;

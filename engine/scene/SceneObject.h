@@ -141,8 +141,9 @@ class SceneObject final : public Object {
   void SetSceneRecursive(Scene* scene);
   void OnDestroying() override;
 
-  std::vector<std::shared_ptr<Component>> components_;
+  // First: a presence test and a step through the transform read it beside the object's base fields.
   Transform* transform_ = nullptr;
+  std::vector<std::shared_ptr<Component>> components_;
   Scene* scene_ = nullptr;
   std::string tag_ = kUntagged;
   int layer_ = 0;

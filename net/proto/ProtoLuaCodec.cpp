@@ -17,9 +17,12 @@ std::vector<std::unique_ptr<CodecContext>>& FreeContexts() {
   static std::vector<std::unique_ptr<CodecContext>> free;
   return free;
 }
+// The set a call that re-enters nothing takes and gives back, beside the list.
+std::unique_ptr<CodecContext> gIdle;
 }  // namespace
 
 CodecContext* CodecPool::Take() {
+  if (gIdle) return gIdle.release();
   auto& free = FreeContexts();
   if (free.empty()) return new CodecContext();
   CodecContext* c = free.back().release();
@@ -30,18 +33,65 @@ CodecContext* CodecPool::Take() {
 void CodecPool::Give(CodecContext* c) {
   c->error.clear();
   c->used = 0;
-  FreeContexts().emplace_back(c);
+  if (!gIdle) gIdle.reset(c);
+  else FreeContexts().emplace_back(c);
 }
 
+namespace {
+
+// The key table of the last main thread that asked, by its registry number:
+// a call on that thread reads the registry's array part instead of hashing a
+// pointer. The table's guard forgets it when that state closes, before the
+// thread's address can be reused.
+struct KeyTableCache {
+  lua_State* main = nullptr;
+  int ref = LUA_NOREF;
+};
+KeyTableCache gKeyTable;
+
+int ForgetKeyTable(lua_State* L) {
+  if (gKeyTable.main == L) gKeyTable = {};
+  return 0;
+}
+
+// keys[-1] (key numbers start at 0): a userdata holding the table's registry number, whose finalizer
+// runs when the state closes.
+constexpr lua_Integer kGuardSlot = -1;
+
+void AddGuard(lua_State* L, int keys) {
+  lua_pushvalue(L, keys);
+  const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  *static_cast<int*>(lua_newuserdata(L, sizeof(int))) = ref;
+  lua_createtable(L, 0, 1);
+  lua_pushcfunction(L, &ForgetKeyTable);
+  lua_setfield(L, -2, "__gc");
+  lua_setmetatable(L, -2);
+  lua_rawseti(L, keys, kGuardSlot);
+}
+
+}  // namespace
+
 int PushKeyTable(lua_State* L) {
+  if (L == gKeyTable.main) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, gKeyTable.ref);
+    return lua_gettop(L);
+  }
   static const char anchor = 0;
   if (lua_rawgetp(L, LUA_REGISTRYINDEX, &anchor) != LUA_TTABLE) {
     lua_pop(L, 1);
     lua_createtable(L, 64, 0);
     lua_pushvalue(L, -1);
     lua_rawsetp(L, LUA_REGISTRYINDEX, &anchor);
+    AddGuard(L, lua_gettop(L));
   }
-  return lua_gettop(L);
+  const int keys = lua_gettop(L);
+  if (lua_pushthread(L)) {
+    lua_rawgeti(L, keys, kGuardSlot);
+    gKeyTable = {L, *static_cast<const int*>(lua_touserdata(L, -1))};
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+  return keys;
 }
 
 }  // namespace detail

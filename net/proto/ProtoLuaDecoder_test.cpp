@@ -389,6 +389,34 @@ TEST_F(ProtoLuaDecoderTest, RecordReaderCanBeReplaced) {
 
 // Finalizers run inside the decode's allocations; they may call the codec
 // again or raise errors, and the decode must survive both.
+TEST_F(ProtoLuaDecoderTest, KeyStringsBelongToTheirStateAcrossClosesThreadsAndOtherStates) {
+  const Wire body = Wire().V(5, 3).S(9, "x").M(11, Wire().V(1, 7));
+  const std::string want = Decode("All", body);
+  auto decodeOn = [&](lua_State* s) {
+    ProtoLuaCodec::DecodeToLua(s, Id("All"), body.bytes);
+    std::string out = Dump(s, -1);
+    lua_pop(s, 1);
+    return out;
+  };
+  // A closed state's successor is often at its address, with a registry of its own.
+  for (int i = 0; i < 4; ++i) {
+    lua_State* next = luaL_newstate();
+    EXPECT_EQ(decodeOn(next), want) << i;
+    EXPECT_EQ(decodeOn(next), want) << i;
+    lua_close(next);
+  }
+  lua_State* beside = luaL_newstate();
+  lua_State* thread = lua_newthread(L);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(decodeOn(thread), want);
+    EXPECT_EQ(decodeOn(beside), want);
+    EXPECT_EQ(decodeOn(L), want);
+  }
+  lua_close(beside);
+  lua_pop(L, 1);
+  EXPECT_EQ(Decode("All", body), want);
+}
+
 TEST_F(ProtoLuaDecoderTest, FinalizersThatReenterOrRaiseDuringADecodeAreSafe) {
   Wire big;
   for (int i = 0; i < 3000; ++i) big.M(20, Wire().V(1, static_cast<uint64_t>(i)).S(2, "name" + std::to_string(i)));

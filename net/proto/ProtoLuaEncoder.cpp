@@ -84,6 +84,7 @@ class Encoder {
     c.path[0] = lua_topointer(L, 2);
     keys = PushKeyTable(L);
     if (!Message(*m, 2, 0)) return false;
+    c.used = Used();
     if (c.withHeader) Out::WriteLittleEndian32ToArray(static_cast<uint32_t>(c.used - 4), c.out.data());
     return true;
   }
@@ -95,11 +96,20 @@ class Encoder {
     return false;
   }
 
+  // The buffer is written through w up to lim; c.used is brought up to date
+  // at the end.
+  size_t Used() const { return static_cast<size_t>(w - c.out.data()); }
   uint8_t* Need(size_t n) {
-    if (c.used + n > c.out.size()) c.out.resize(std::max(c.out.size() * 2, c.used + n + 256));
-    return c.out.data() + c.used;
+    if (static_cast<size_t>(lim - w) < n) [[unlikely]] Grow(n);
+    return w;
   }
-  void Advance(uint8_t* end) { c.used = static_cast<size_t>(end - c.out.data()); }
+  void Grow(size_t n) {
+    const size_t used = Used();
+    c.out.resize(std::max(c.out.size() * 2, used + n + 256));
+    w = c.out.data() + used;
+    lim = c.out.data() + c.out.size();
+  }
+  void Advance(uint8_t* end) { w = end; }
   void Varint32(uint32_t v) { Advance(Out::WriteVarint32ToArray(v, Need(5))); }
   void Varint64(uint64_t v) { Advance(Out::WriteVarint64ToArray(v, Need(10))); }
   void Int32(int32_t v) { Advance(Out::WriteVarint32SignExtendedToArray(v, Need(10))); }
@@ -108,21 +118,22 @@ class Encoder {
   void LengthAndBytes(const char* p, size_t n) {
     Varint32(static_cast<uint32_t>(n));
     std::memcpy(Need(n), p, n);
-    c.used += n;
+    w += n;
   }
 
   size_t BeginLength() {
     Need(1);
-    return c.used++;
+    ++w;
+    return Used() - 1;
   }
   bool EndLength(size_t at) {
-    const size_t len = c.used - at - 1;
+    const size_t len = Used() - at - 1;
     if (len > static_cast<size_t>(INT32_MAX)) return Fail("the body is larger than 2 GiB");
     const size_t width = Out::VarintSize32(static_cast<uint32_t>(len));
     if (width > 1) {
       Need(width - 1);
       std::memmove(c.out.data() + at + width, c.out.data() + at + 1, len);
-      c.used += width - 1;
+      w += width - 1;
     }
     Out::WriteVarint32ToArray(static_cast<uint32_t>(len), c.out.data() + at);
     return true;
@@ -149,20 +160,24 @@ class Encoder {
 
   // The integer of a number or numeric string (0 for one with no integer
   // value); false, with the type's engine error line, for anything else.
-  bool Integer(int v, FieldType t, lua_Integer& out) {
+  [[gnu::always_inline]] bool Integer(int v, FieldType t, lua_Integer& out) {
     int isInteger = 0;
     out = lua_tointegerx(L, v, &isInteger);
-    if (isInteger || lua_isnumber(L, v)) return true;
+    if (isInteger || lua_isnumber(L, v)) [[likely]] return true;
+    NotAnInteger(t);
+    return false;
+  }
+  [[gnu::noinline, gnu::cold]] static void NotAnInteger(FieldType t) {
     if (const char* line = IntegerErrorLine(t)) {
       std::string text(ProtoLuaCodec::kEncodeTag);
       text += line;
       engine::Log::Error(text);
     }
-    return false;
   }
 
-  // Writes the value at stack index v without a tag.
-  Result Value(const ProtoField& fd, int v, int depth) {
+  // Writes the value at stack index v without a tag. Inlined into each loop
+  // that calls it: the call and its type switch are most of a scalar's cost.
+  [[gnu::always_inline]] Result Value(const ProtoField& fd, int v, int depth) {
     const FieldType t = fd.FieldType;
     switch (t) {
       case FieldType::FT_Double:
@@ -286,7 +301,7 @@ class Encoder {
     for (lua_Integer i = 1; i <= n; ++i) {
       lua_rawgeti(L, v, i);
       Varint32(fd.Tag);
-      const bool ok = Value(fd, lua_gettop(L), depth) != Result::Failed;
+      const bool ok = Value(fd, v + 1, depth) != Result::Failed;
       lua_pop(L, 1);
       if (!ok) return false;
     }
@@ -301,7 +316,7 @@ class Encoder {
       const lua_Integer n = static_cast<lua_Integer>(lua_rawlen(L, v));
       for (lua_Integer i = 1; i <= n; ++i) {
         lua_rawgeti(L, v, i);
-        const bool ok = Value(fd, lua_gettop(L), depth) != Result::Failed;  // not accepted: left out
+        const bool ok = Value(fd, v + 1, depth) != Result::Failed;  // not accepted: left out
         lua_pop(L, 1);
         if (!ok) return false;
       }
@@ -365,10 +380,10 @@ class Encoder {
 
   bool Message(const ProtoMessage& m, int t, int depth) {
     if (!lua_checkstack(L, 8)) return Fail("Lua stack overflow");
+    const int v = lua_gettop(L) + 1;  // each field's value, popped before the next
     for (const ProtoField* fd : m.FieldMap.Ordered()) {
       PushKey(L, keys, fd->KeyIndex);
       lua_gettable(L, t);
-      const int v = lua_gettop(L);
       bool ok = true;
       switch (fd->LabelType) {
         case LabelType::LT_Map:
@@ -389,6 +404,8 @@ class Encoder {
 
   lua_State* L;
   CodecContext& c;
+  uint8_t* w = c.out.data() + c.used;
+  uint8_t* lim = c.out.data() + c.out.size();
   int keys = 0;
 };
 

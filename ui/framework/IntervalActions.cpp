@@ -87,10 +87,14 @@ void MoveTo::StartWithTarget(const ActionTarget& target) {
 }
 
 bool MoveTo::Update(float dt) {
-  return TimedStep(dt, [&](float p) {
-    if (auto* rt = rect_.Of(mObj)) rt->anchoredPosition = Lerp(mOriginPos, mDestPos, p);
+  return TimedStep(dt, [&](float p, engine::SceneObject* o) {
+    if (auto* rt = rect_.Of(o)) rt->anchoredPosition = Lerp(mOriginPos, mDestPos, p);
   });
 }
+
+// A step reads the action's first line and its last, which holds the whole
+// step state (see UIAction).
+static_assert(sizeof(MoveTo) == 192);
 
 std::shared_ptr<UIAction> MoveTo::Clone() const {
   auto c = std::make_shared<MoveTo>(mDestPos, mDuration);
@@ -105,8 +109,8 @@ void MoveBy::StartWithTarget(const ActionTarget& target) {
 }
 
 bool MoveBy::Update(float dt) {
-  return TimedStep(dt, [&](float p) {
-    if (auto* rt = rect_.Of(mObj)) rt->anchoredPosition = mOriginPos + mMovePos * p;
+  return TimedStep(dt, [&](float p, engine::SceneObject* o) {
+    if (auto* rt = rect_.Of(o)) rt->anchoredPosition = mOriginPos + mMovePos * p;
   });
 }
 
@@ -118,8 +122,8 @@ void RotateTo::StartWithTarget(const ActionTarget& target) {
 }
 
 bool RotateTo::Update(float dt) {
-  return TimedStep(dt, [&](float p) {
-    if (auto* rt = rect_.Of(mObj)) rt->SetLocalEulerAngles(Lerp(mOriginRotate, mRotate, p));
+  return TimedStep(dt, [&](float p, engine::SceneObject* o) {
+    if (auto* rt = rect_.Of(o)) rt->SetLocalEulerAngles(Lerp(mOriginRotate, mRotate, p));
   });
 }
 
@@ -131,8 +135,8 @@ void RotateBy::StartWithTarget(const ActionTarget& target) {
 }
 
 bool RotateBy::Update(float dt) {
-  return TimedStep(dt, [&](float p) {
-    if (auto* rt = rect_.Of(mObj)) rt->SetLocalEulerAngles(mOriginRotate + mRotate * p);
+  return TimedStep(dt, [&](float p, engine::SceneObject* o) {
+    if (auto* rt = rect_.Of(o)) rt->SetLocalEulerAngles(mOriginRotate + mRotate * p);
   });
 }
 

@@ -25,12 +25,23 @@ class UISkewImage;
 
 namespace KXW {
 
-// The target's rect transform, kept while it still is the target's transform
-// (a transform lives as long as its object), so a step reads no handle.
+// The target's rect transform, read off the target again only once an
+// engine object has been destroyed or freed (a replaced transform is
+// destroyed), so a step reads no object but the rect it writes.
 struct RectCache {
+  static constexpr uint64_t kNever = ~uint64_t{0};
   engine::RectTransform* rect = nullptr;
+  uint64_t at = kNever;  // ObjectChanges() when rect was read
+  // Read again, off a new or unchecked target.
   engine::RectTransform* Of(const ActionTarget& target) {
-    engine::SceneObject* o = target.Get();
+    at = kNever;
+    return Of(target.Get());
+  }
+  // The target of this action's step, alive.
+  [[gnu::always_inline]] engine::RectTransform* Of(engine::SceneObject* o) {
+    const uint64_t now = ObjectChanges();
+    if (at == now) return rect;
+    at = now;
     if (!o) return rect = nullptr;
     if (o->GetTransform() != rect) rect = dynamic_cast<engine::RectTransform*>(o->GetTransform());
     return rect;

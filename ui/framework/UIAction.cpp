@@ -15,6 +15,7 @@ namespace KXW {
 bool UIAction::StartBase(const ActionTarget& target) {
   if (mPause) return false;
   mObj = target;
+  seen_ = nullptr;
   mIsEnd = false;
   mIsStart = true;
   return true;
@@ -80,6 +81,7 @@ void UIActionMgr::RunAction(const ActionTarget& target, const std::shared_ptr<UI
 
 void UIActionMgr::AddAction(const UIActionItem& item) {
   if (!item.action) return;
+  if (!item.target) targetsChecked_ = false;  // the next walk looks at every target
   if (updating_) {
     mActionReadyList.push_back(item);  // joins the table at the next update
     return;
@@ -151,6 +153,11 @@ void UIActionMgr::Update() {
   // Nothing changes the table during the walk: runs and adds wait in the
   // ready list, removals in the end list, and an Init drops it afterwards.
   const float scaled = engine::Time::DeltaTime(), unscaled = engine::Time::UnscaledDeltaTime();
+  // With no object destroyed or freed since the last walk that looked at every
+  // target (or skipped it for this reason), no target can have gone.
+  const uint64_t changes = ObjectChanges();
+  const bool allAlive = targetsChecked_ && changes == checkedAt_;
+  targetsChecked_ = false;
   for (auto& [target, list] : mActionList) {
     list.ForEach([&](const UIActionItem& item) {
       if (dropped_) return;
@@ -165,12 +172,15 @@ void UIActionMgr::Update() {
     });
     if (dropped_) break;
     // One look at the target per list: a step may have destroyed it.
-    if (target.IsDestroyed())
+    if ((!allAlive || ObjectChanges() != changes) && target.IsDestroyed())
       list.ForEach([](const UIActionItem& item) {
         if (!item.action->IsEnd()) mEndActionList.push_back(item);
       });
   }
   if (dropped_) return;  // Init emptied the end list too
+  // Nothing destroyed during the walk: every target was looked at after the last change.
+  targetsChecked_ = ObjectChanges() == changes;
+  checkedAt_ = changes;
   updating_ = false;
   auto ended = std::move(mEndActionList);
   mEndActionList.clear();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "engine/scene/Ref.h"
 #include "engine/scene/SceneObject.h"
@@ -14,12 +15,19 @@ namespace KXW {
 
 using ActionTarget = engine::Ref<engine::SceneObject>;
 
+// Every destruction and every free of an engine object moves this count (a
+// replaced transform is destroyed too). While it stands still, an object seen
+// alive is still alive and keeps its transform, so a step need not read it.
+[[gnu::always_inline]] inline uint64_t ObjectChanges() { return engine::Object::WakeChanges() + engine::Object::FreedCount(); }
+
+// The fields a step reads begin a cache line of their own, after the ones it
+// does not (name, tag, target handle), with room for about 50 bytes of a
+// subclass's step state: a timed action's step then touches two lines of it,
+// that one and the vtable pointer's. With a thousand running actions the
+// lines missed are most of a step's cost.
 class UIAction : public std::enable_shared_from_this<UIAction> {
  public:
   virtual ~UIAction() = default;
-
-  std::string mName;
-  int32_t mTag = 0;
 
   // When paused nothing happens: the action stays unstarted, and subclasses
   // skip their start work too.
@@ -42,12 +50,16 @@ class UIAction : public std::enable_shared_from_this<UIAction> {
 
  protected:
   // The base step, inline: subclasses call it on every frame of every action.
-  bool Step() {
-    if (mPause) return false;
-    if (mObj) return true;
+  // The live target, or null when paused or when the target is gone (stopped).
+  [[gnu::always_inline]] engine::SceneObject* StepTarget() {
+    if (mPause) return nullptr;
+    if (seen_ && seenAt_ == ObjectChanges()) return seen_;
+    seenAt_ = ObjectChanges();
+    if ((seen_ = mObj.Get())) return seen_;
     Stop();
-    return false;
+    return nullptr;
   }
+  bool Step() { return StepTarget() != nullptr; }
   // The base start; false when paused (the subclass then does nothing).
   bool StartBase(const ActionTarget& target);
   // Copies name, target, tag, ended and started; never paused or unscaled time.
@@ -59,10 +71,20 @@ class UIAction : public std::enable_shared_from_this<UIAction> {
   }
 
   ActionTarget mObj;
-  bool mIsEnd = false;
+
+ public:
+  std::string mName;
+  int32_t mTag = 0;
+
+ protected:
+  alignas(64) bool mIsEnd = false;
   bool mIsStart = false;
   bool mPause = false;
   bool unScaleTime = false;
+
+ private:
+  engine::SceneObject* seen_ = nullptr;  // the target as last seen alive, at seenAt_
+  uint64_t seenAt_ = 0;
 };
 
 // The base of the timed actions: a duration, elapsed time clamped to it,
@@ -88,11 +110,14 @@ class UICostantAction : public UIAction {
   void EndWhenDone() {
     if (mCurTime == mDuration) Stop();
   }
-  // One timed step: the base step, the progress written through `write`, the end.
+  // One timed step: the base step, the progress written through `write`
+  // (with the live target when it takes one), the end.
   template <class F>
   bool TimedStep(float dt, F&& write) {
-    if (!Step()) return false;
-    write(Advance(dt));
+    engine::SceneObject* o = StepTarget();
+    if (!o) return false;
+    if constexpr (std::is_invocable_v<F&, float, engine::SceneObject*>) write(Advance(dt), o);
+    else write(Advance(dt));
     EndWhenDone();
     return true;
   }

@@ -7,6 +7,7 @@
 // An ended item leaves the list of the target it was run on. A step that
 // fails is logged and that action stopped and removed; the others go on.
 // Main thread only.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -72,6 +73,10 @@ class UIActionMgr {
   static inline bool updating_ = false;
   // Init called from a step: the walk stops and the table goes after it.
   static inline bool dropped_ = false;
+  // The last walk looked at every target after the last object change, which
+  // ObjectChanges() then gave as checkedAt_.
+  static inline bool targetsChecked_ = false;
+  static inline uint64_t checkedAt_ = 0;
 };
 
 }  // namespace KXW

@@ -375,6 +375,40 @@ TEST_F(ActionTest, TheRunnersOrderPausesRemovalsAndTimeScales) {
   EXPECT_EQ(M::TargetCount(), 0);
 }
 
+TEST_F(ActionTest, StepsThatSkipLookingAtTheirTargetStillSeeItGo) {
+  // Quiet frames first, so that steps and the runner rely on nothing having been destroyed.
+  SceneObject* moved = MakeImage("Moved", canvas, 10, 10);
+  SceneObject* paused = MakeImage("Paused", canvas, 10, 10);
+  SceneObject* later = MakeImage("Later", canvas, 10, 10);
+  auto* movedRect = dynamic_cast<engine::RectTransform*>(moved->GetTransform());
+  auto move = std::make_shared<MoveTo>(Vector2(100, 0), 10.0f);
+  M::RunAction(ActionTarget(moved), move);
+  M::RunAction(ActionTarget(paused), std::make_shared<DelayAction>(5.0f));
+  M::PauseAction(ActionTarget(paused));
+  for (int i = 0; i < 3; ++i) Tick();
+  EXPECT_EQ(movedRect->anchoredPosition, Vector2(7.5f, 0));
+
+  // Destroyed between updates: the running one stops, the paused one leaves too.
+  engine::Object::DestroyImmediate(moved);
+  engine::Object::DestroyImmediate(paused);
+  Tick();
+  EXPECT_TRUE(move->IsEnd());
+  EXPECT_EQ(movedRect->anchoredPosition, Vector2(7.5f, 0));
+  EXPECT_EQ(M::ActionCount(ActionTarget(moved)), 0u);
+  EXPECT_EQ(M::ActionCount(ActionTarget(paused)), 0u);
+
+  // Destroyed by a step earlier in the same walk (a fresh table walks in run
+  // order): its paused action leaves in that walk.
+  M::Init();
+  for (int i = 0; i < 2; ++i) Tick();
+  M::RunAction(Box(), std::make_shared<CallFunc>([&] { engine::Object::DestroyImmediate(later); }));
+  M::RunAction(ActionTarget(later), std::make_shared<DelayAction>(5.0f));
+  M::PauseAction(ActionTarget(later));
+  Tick();
+  EXPECT_EQ(M::ActionCount(ActionTarget(later)), 0u);
+  EXPECT_EQ(M::TargetCount(), 0);
+}
+
 TEST_F(ActionTest, InitAndUpdateFromInsideAStepAreSafe) {
   // Init from a step (the loading screen's creation): nothing of the old
   // table steps again, and the runner works normally afterwards.
