@@ -126,18 +126,22 @@ class BoxGrid {
   // one; returns the new count. found has room for every box. The rectangle has no NaN edge.
   size_t Find(float qx0, float qy0, float qx1, float qy1, uint32_t* found, size_t count = 0) const {
     count = Scan(unorderedEdges_, 0, unordered_.size(), unordered_.data(), qx0, qy0, qx1, qy1, found, count);
-    if (index_.empty()) return count;
-    // Slack for rounding: a box whose corner lies just outside the grown rectangle is read too.
-    const float padX = widest_ + (std::fabs(qx0) + widest_) * 1e-5f + 1e-3f;
-    const float padY = tallest_ + (std::fabs(qy0) + tallest_) * 1e-5f + 1e-3f;
-    if (qx1 < originX_ || qy1 < originY_ || qx0 - padX > farX_ || qy0 - padY > farY_) return count;
-    const uint32_t cx0 = Column(qx0 - padX), cx1 = Column(qx1), cy0 = Row(qy0 - padY), cy1 = Row(qy1);
-    for (uint32_t cy = cy0; cy <= cy1; ++cy) {
-      // The cells of one row are contiguous.
-      const uint32_t from = cellStart_[cy * columns_ + cx0], to = cellStart_[cy * columns_ + cx1 + 1];
+    Rows(qx0, qy0, qx1, qy1, [&](uint32_t from, uint32_t to) {
       count = Scan(entries_, from, to, index_.data(), qx0, qy0, qx1, qy1, found, count);
-    }
+      return false;
+    });
     return count;
+  }
+  // The same boxes handed to take(found, count) a few at a time, until it returns true; returns whether it
+  // did. found has room for every box.
+  template <class Take>
+  bool FindUntil(float qx0, float qy0, float qx1, float qy1, uint32_t* found, Take take) const {
+    const size_t some = Scan(unorderedEdges_, 0, unordered_.size(), unordered_.data(), qx0, qy0, qx1, qy1, found, 0);
+    if (some && take(found, some)) return true;
+    return Rows(qx0, qy0, qx1, qy1, [&](uint32_t from, uint32_t to) {
+      const size_t count = Scan(entries_, from, to, index_.data(), qx0, qy0, qx1, qy1, found, 0);
+      return count && take(found, count);
+    });
   }
 
   // Whether Find gives its boxes in index order whatever the rectangle.
@@ -152,6 +156,20 @@ class BoxGrid {
   }
   uint32_t Column(float x) const { return Bucket(x, originX_, scaleX_, columns_); }
   uint32_t Row(float y) const { return Bucket(y, originY_, scaleY_, rows_); }
+  // Calls row(from, to) for each row's run of the cells that a box meeting the rectangle can lie in,
+  // until it returns true; returns whether it did.
+  template <class Row_>
+  bool Rows(float qx0, float qy0, float qx1, float qy1, Row_ row) const {
+    if (index_.empty()) return false;
+    // Slack for rounding: a box whose corner lies just outside the grown rectangle is read too.
+    const float padX = widest_ + (std::fabs(qx0) + widest_) * 1e-5f + 1e-3f;
+    const float padY = tallest_ + (std::fabs(qy0) + tallest_) * 1e-5f + 1e-3f;
+    if (qx1 < originX_ || qy1 < originY_ || qx0 - padX > farX_ || qy0 - padY > farY_) return false;
+    const uint32_t cx0 = Column(qx0 - padX), cx1 = Column(qx1), cy0 = Row(qy0 - padY), cy1 = Row(qy1);
+    for (uint32_t cy = cy0; cy <= cy1; ++cy)  // the cells of one row are contiguous
+      if (row(cellStart_[cy * columns_ + cx0], cellStart_[cy * columns_ + cx1 + 1])) return true;
+    return false;
+  }
 
   float originX_ = 0, originY_ = 0, farX_ = 0, farY_ = 0, scaleX_ = 0, scaleY_ = 0;
   float widest_ = 0, tallest_ = 0;
