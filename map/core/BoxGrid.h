@@ -8,6 +8,7 @@
 // size that is not finite are kept apart and always tested.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -50,12 +51,9 @@ class BoxGrid {
     const float *x0 = e.xMin.data(), *y0 = e.yMin.data(), *x1 = e.xMax.data(), *y1 = e.yMax.data();
     size_t k = from;
 #if defined(__SSE2__)
-    const __m128 ax0 = _mm_set1_ps(qx0), ay0 = _mm_set1_ps(qy0), ax1 = _mm_set1_ps(qx1), ay1 = _mm_set1_ps(qy1);
+    const Quad q(qx0, qy0, qx1, qy1);
     for (; k + 4 <= to; k += 4) {
-      const __m128 m = _mm_and_ps(
-          _mm_and_ps(_mm_cmpngt_ps(_mm_loadu_ps(x0 + k), ax1), _mm_cmpnlt_ps(_mm_loadu_ps(x1 + k), ax0)),
-          _mm_and_ps(_mm_cmpngt_ps(_mm_loadu_ps(y0 + k), ay1), _mm_cmpnlt_ps(_mm_loadu_ps(y1 + k), ay0)));
-      const auto bits = static_cast<unsigned>(_mm_movemask_ps(m));
+      const unsigned bits = q.Mask(e, k);
       if (!bits) continue;
       for (unsigned j = 0; j < 4; ++j) {
         found[count] = index ? index[k + j] : static_cast<uint32_t>(k + j);
@@ -68,6 +66,22 @@ class BoxGrid {
       count += Meets(x0[k], y0[k], x1[k], y1[k], qx0, qy0, qx1, qy1);
     }
     return count;
+  }
+
+  // Calls hit(k) for each box k from..to of e that meets the rectangle, in order.
+  template <class Hit>
+  static void ScanEach(const Edges& e, size_t from, size_t to, float qx0, float qy0, float qx1, float qy1, Hit hit) {
+    const float *x0 = e.xMin.data(), *y0 = e.yMin.data(), *x1 = e.xMax.data(), *y1 = e.yMax.data();
+    size_t k = from;
+#if defined(__SSE2__)
+    const Quad q(qx0, qy0, qx1, qy1);
+    for (; k + 4 <= to; k += 4) {
+      for (unsigned bits = q.Mask(e, k); bits; bits &= bits - 1)
+        hit(k + static_cast<size_t>(std::countr_zero(bits)));
+    }
+#endif
+    for (; k < to; ++k)
+      if (Meets(x0[k], y0[k], x1[k], y1[k], qx0, qy0, qx1, qy1)) hit(k);
   }
 
   // edges(i) gives box i as {xMin, yMin, xMax, yMax}; about `perCell` boxes a cell.
@@ -148,6 +162,20 @@ class BoxGrid {
   bool FindsInOrder() const { return index_.empty(); }
 
  private:
+#if defined(__SSE2__)
+  // The rectangle's edges four wide: Mask(e, k) has bit j set when box k + j meets it.
+  struct Quad {
+    __m128 x0, y0, x1, y1;
+    Quad(float qx0, float qy0, float qx1, float qy1)
+        : x0(_mm_set1_ps(qx0)), y0(_mm_set1_ps(qy0)), x1(_mm_set1_ps(qx1)), y1(_mm_set1_ps(qy1)) {}
+    unsigned Mask(const Edges& e, size_t k) const {
+      const __m128 m = _mm_and_ps(
+          _mm_and_ps(_mm_cmpngt_ps(_mm_loadu_ps(e.xMin.data() + k), x1), _mm_cmpnlt_ps(_mm_loadu_ps(e.xMax.data() + k), x0)),
+          _mm_and_ps(_mm_cmpngt_ps(_mm_loadu_ps(e.yMin.data() + k), y1), _mm_cmpnlt_ps(_mm_loadu_ps(e.yMax.data() + k), y0)));
+      return static_cast<unsigned>(_mm_movemask_ps(m));
+    }
+  };
+#endif
   static constexpr uint32_t kApart = UINT32_MAX;
   static uint32_t Bucket(float v, float origin, float scale, uint32_t count) {
     const float c = (v - origin) * scale;

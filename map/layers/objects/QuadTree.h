@@ -124,25 +124,40 @@ class QuadTreeNode {
   // Below this many objects a node's edges are read straight through.
   static constexpr size_t kGridFrom = 256;
 
-  // The intersect condition's query: the list indices of the objects whose bounds meet q, written from found
-  // on (room for every object); returns how many, and whether they came in list order. q has no NaN edge.
-  std::pair<size_t, bool> FindIntersecting(float qx0, float qy0, float qx1, float qy1, uint32_t* found) const {
+  // Calls hit(i) for each object whose bounds meet q as the intersect condition has it, in list order.
+  // q has no NaN edge; scratch and marks are the caller's, reused.
+  template <class Hit>
+  void ForEachMeeting(float qx0, float qy0, float qx1, float qy1, std::vector<uint32_t>& scratch,
+                      std::vector<uint64_t>& marks, Hit hit) const {
     const size_t n = objects.size();
     if (!mAnyNaN) {
-      if (!mReach.MayMeet(qx0, qy0, qx1, qy1)) return {0, true};
+      if (!mReach.MayMeet(qx0, qy0, qx1, qy1)) return;
       if (mReach.AllMeet(qx0, qy0, qx1, qy1)) {
-        for (size_t i = 0; i < n; ++i) found[i] = static_cast<uint32_t>(i);
-        return {n, true};
+        for (size_t i = 0; i < n; ++i) hit(i);
+        return;
       }
     }
-    if (n < kGridFrom) return {BoxGrid::Scan(mEdges, 0, n, nullptr, qx0, qy0, qx1, qy1, found, 0), true};
+    if (n < kGridFrom) return BoxGrid::ScanEach(mEdges, 0, n, qx0, qy0, qx1, qy1, hit);
     if (mStale) {
       mGrid.Build(n, [this](size_t i) {
         return std::array<float, 4>{mEdges.xMin[i], mEdges.yMin[i], mEdges.xMax[i], mEdges.yMax[i]};
       });
       mStale = false;
     }
-    return {mGrid.Find(qx0, qy0, qx1, qy1, found), mGrid.FindsInOrder()};
+    if (scratch.size() < n) scratch.resize(n);
+    uint32_t* found = scratch.data();
+    const size_t count = mGrid.Find(qx0, qy0, qx1, qy1, found);
+    // The grid gives its hits by cell: they are put back in list order, sorted when few, else by a bitmap.
+    const size_t words = (n + 63) / 64;
+    if (mGrid.FindsInOrder() || count * 8 < words) {
+      if (!mGrid.FindsInOrder()) std::sort(found, found + count);
+      for (size_t k = 0; k < count; ++k) hit(found[k]);
+      return;
+    }
+    marks.assign(words, 0);
+    for (size_t k = 0; k < count; ++k) marks[found[k] / 64] |= uint64_t{1} << (found[k] % 64);
+    for (size_t w = 0; w < words; ++w)
+      for (uint64_t bits = marks[w]; bits; bits &= bits - 1) hit(w * 64 + static_cast<size_t>(std::countr_zero(bits)));
   }
 
  private:
@@ -262,31 +277,14 @@ class QuadTree {
  private:
   void TestObjects(const Node& node, const engine::Rect& q, const CheckQuadTreeObjectVisibility& func,
                    std::vector<T*>& out, int32_t step) const {
-    const size_t n = node.objects.size();
-    if (n == 0) return;
+    if (node.objects.empty()) return;
     const float qx0 = q.XMin(), qx1 = q.XMax(), qy0 = q.YMin(), qy1 = q.YMax();
-    // The view's own query, over each node's index; any other condition reads the list as it stands.
+    // The view's own query goes through each node's index; any other condition reads the list as it stands.
     if (func.Function() != &QuadTreeIntersectionTest::IntersectCondition || std::isnan(qx0) || std::isnan(qx1) ||
         std::isnan(qy0) || std::isnan(qy1))
       return TestAll(node, q, func, out, step);
-    if (mFound.size() < n) mFound.resize(n);
-    const auto [count, inOrder] = node.FindIntersecting(qx0, qy0, qx1, qy1, mFound.data());
-    if (count == 0) return;
-    // Hits found out of order are given in the list's order, as the plain walk gives them.
-    uint32_t* found = mFound.data();
-    const size_t words = (n + 63) / 64;
-    if (!inOrder && count * 8 < words) std::sort(found, found + count);
-    if (!inOrder && count * 8 >= words) {
-      mMarks.assign(words, 0);
-      uint64_t* marks = mMarks.data();
-      for (size_t k = 0; k < count; ++k) marks[found[k] / 64] |= uint64_t{1} << (found[k] % 64);
-      size_t k = 0;
-      for (size_t w = 0; w < words; ++w)
-        for (uint64_t bits = marks[w]; bits; bits &= bits - 1)
-          found[k++] = static_cast<uint32_t>(w * 64 + static_cast<size_t>(std::countr_zero(bits)));
-    }
-    T* const* from = node.objects.data();
-    for (size_t k = 0; k < count; ++k) Hit(from[found[k]], out, step);
+    T* const* objects = node.objects.data();
+    node.ForEachMeeting(qx0, qy0, qx1, qy1, mFound, mMarks, [&](size_t i) { Hit(objects[i], out, step); });
   }
   static void Hit(T* o, std::vector<T*>& out, int32_t step) {
     out.push_back(o);
