@@ -113,6 +113,26 @@ void BM_QuadTreeQuery(benchmark::State& state) {
 }
 BENCHMARK(BM_QuadTreeQuery)->Apply(Layouts);
 
+// The floor under any answer: appending the same hits in the same order and
+// adding to and resetting their counters, with no search at all.
+void BM_MarkHitsAlone(benchmark::State& state) {
+  World& w = TheWorld(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  std::vector<Object*> found, hits;
+  w.tree.GetIntersection(w.view, w.check, found, 1);
+  for (Object* o : found) o->visibilityValue = 0;
+  hits.reserve(found.size());
+  for (auto _ : state) {
+    hits.clear();
+    for (Object* o : found) {
+      hits.push_back(o);
+      o->visibilityValue += 1;
+    }
+    for (Object* o : hits) o->visibilityValue = 0;
+    benchmark::DoNotOptimize(hits.data());
+  }
+}
+BENCHMARK(BM_MarkHitsAlone)->Apply(Layouts);
+
 void BM_BruteForceQuery(benchmark::State& state) {
   World& w = TheWorld(static_cast<int>(state.range(0)));
   std::vector<Object*> hits;
@@ -139,6 +159,29 @@ void BM_RTreeQuery(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RTreeQuery)->Apply(Layouts);
+
+// The R-tree's hits marked and reset as the layer marks the tree's, for a like-for-like peer.
+void BM_RTreeQueryMarked(benchmark::State& state) {
+  World& w = TheWorld(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  std::vector<std::pair<Box, int32_t>> found;
+  std::vector<Object*> hits;
+  found.reserve(4096);
+  hits.reserve(4096);
+  const Box q = ToBox(w.view);
+  for (auto _ : state) {
+    found.clear();
+    hits.clear();
+    w.rtree.query(bgi::intersects(q), std::back_inserter(found));
+    for (auto& f : found) {
+      Object* o = &w.objects[static_cast<size_t>(f.second - 1)];
+      hits.push_back(o);
+      o->visibilityValue += 1;
+    }
+    for (Object* o : hits) o->visibilityValue = 0;
+    benchmark::DoNotOptimize(hits.data());
+  }
+}
+BENCHMARK(BM_RTreeQueryMarked)->Apply(Layouts);
 
 // The layer's pass: old and new outer rectangles into one list, crossings read from the counters.
 void BM_QuadTreeTwoPass(benchmark::State& state) {

@@ -179,6 +179,7 @@ std::vector<engine::Vector3> PathMgr::FindPath(const engine::Vector3& s, const e
 
   adjacencyMatrix.InitSearch(startPos, *ts, endPos, *te);
   InitParam();
+  if (!MayConnect(*ts, *te)) return out;
   const int S = adjacencyMatrix.StartNode(), E = adjacencyMatrix.EndNode();
   auto touch = [this](int k) {
     if (!isTouched_[static_cast<size_t>(k)]) {
@@ -211,11 +212,9 @@ std::vector<engine::Vector3> PathMgr::FindPath(const engine::Vector3& s, const e
       if (m == S) {
         q0 = q1 = s2;
       } else if (m != E) {
-        const NodeList& edge = adjacencyMatrix.head[mi];
-        const Vector3& a = Vert(edge.aIndex);
-        const Vector3& b = Vert(edge.bIndex);
-        q0 = Vector2(a.x, a.z);
-        q1 = Vector2(b.x, b.z);
+        const EdgeEnds& ends = edgeEnds_[mi];
+        q0 = Vector2(ends.ax, ends.az);
+        q1 = Vector2(ends.bx, ends.bz);
       }
       Vector2 p;
       if (!MathUtils::GetCrossCoord(c2, e2, q0, q1, p)) MathUtils::GetNearstCoord(e2, q0, q1, p);
@@ -437,10 +436,50 @@ void PathMgr::SetQuadTree(QuadTree q) {
   checked_ = Checked::No;
 }
 
+void PathMgr::BuildSearchIndex() {
+  const auto& head = adjacencyMatrix.head;
+  const size_t edges = head.size() - 2;
+  edgeEnds_.resize(edges);
+  for (size_t k = 0; k < edges; ++k) {
+    const Vector3 &a = Vert(head[k].aIndex), &b = Vert(head[k].bIndex);
+    edgeEnds_[k] = {a.x, a.z, b.x, b.z};
+  }
+  // Union-find over the links between inner nodes, either way round.
+  part_.resize(edges);
+  for (size_t k = 0; k < edges; ++k) part_[k] = static_cast<int32_t>(k);
+  const auto root = [this](int32_t k) {
+    while (part_[static_cast<size_t>(k)] != k) {
+      part_[static_cast<size_t>(k)] = part_[static_cast<size_t>(part_[static_cast<size_t>(k)])];
+      k = part_[static_cast<size_t>(k)];
+    }
+    return k;
+  };
+  for (size_t k = 0; k < edges; ++k)
+    for (const KXW::Navigation::Node& link : head[k].edges) {
+      if (static_cast<size_t>(link.nodeIndex) >= edges) continue;
+      const int32_t a = root(static_cast<int32_t>(k)), b = root(link.nodeIndex);
+      if (a != b) part_[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
+    }
+  for (size_t k = 0; k < edges; ++k) part_[k] = root(static_cast<int32_t>(k));
+}
+
+bool PathMgr::MayConnect(const Triangle& s, const Triangle& e) const {
+  // The start links to the shared edges of its triangle, the end is reached from those of its own.
+  const auto& head = adjacencyMatrix.head;
+  for (int32_t a : {s.aEdgeIndex, s.bEdgeIndex, s.cEdgeIndex}) {
+    if (!head[static_cast<size_t>(a)].commonEdge) continue;
+    for (int32_t b : {e.aEdgeIndex, e.bEdgeIndex, e.cEdgeIndex})
+      if (head[static_cast<size_t>(b)].commonEdge && part_[static_cast<size_t>(a)] == part_[static_cast<size_t>(b)])
+        return true;
+  }
+  return false;
+}
+
 bool PathMgr::SearchReady() {
   if (checked_ == Checked::No) {
     const std::string fault = CheckStructure(false);
     checked_ = fault.empty() ? Checked::Good : Checked::Bad;
+    if (fault.empty()) BuildSearchIndex();
     if (!fault.empty()) {
       std::string m = "PathMgr ";
       m += Name();

@@ -99,6 +99,16 @@ class PathMgr : public engine::DataAsset {
   bool paramsClean_ = false;
   std::vector<Vector3> leftPointRecord_, rightPointRecord_, route_;
   TriangleLocator locator_;
+  // Made when the stored fields pass the check: each inner node's edge ends in (x, z), read by every
+  // step of the search, and the part of the graph each inner node lies in, so that a search between
+  // parts that no link joins ends at once, as the full search would, with no route.
+  struct EdgeEnds {
+    float ax, az, bx, bz;
+  };
+  std::vector<EdgeEnds> edgeEnds_;
+  std::vector<int32_t> part_;
+  void BuildSearchIndex();
+  bool MayConnect(const Triangle& s, const Triangle& e) const;
   // Whether the stored fields passed CheckStructure since they last changed.
   enum class Checked : uint8_t { No, Good, Bad } checked_ = Checked::No;
 };

@@ -94,6 +94,18 @@ TEST(PathMgrTest, DisconnectedPartsHaveNoRoute) {
                    {{0, 1, 2}, {1, 3, 2}, {4, 5, 6}, {5, 7, 6}});
   EXPECT_TRUE(pm->FindPath({0.1f, 0, 0.1f}, {5.9f, 0, 0.9f}).empty());
   EXPECT_EQ(pm->FindPath({5.1f, 0, 0.1f}, {5.9f, 0, 0.9f}).size(), 2u);
+  // A graph that scripts set with a link across joins the parts: the search runs over it.
+  AdjacencyMatrix joined = pm->adjacencyMatrix;
+  int shared[2] = {-1, -1};
+  for (const auto& t : pm->triangles)
+    for (int32_t e : {t.aEdgeIndex, t.bEdgeIndex, t.cEdgeIndex})
+      if (joined.head[static_cast<size_t>(e)].commonEdge) shared[t.index < 2 ? 0 : 1] = e;
+  ASSERT_GE(shared[0], 0);
+  ASSERT_GE(shared[1], 0);
+  joined.AddEdge(shared[0], shared[1], 0);
+  joined.AddEdge(shared[1], shared[0], 0);
+  pm->SetAdjacencyMatrix(joined);
+  EXPECT_FALSE(pm->FindPath({0.1f, 0, 0.1f}, {5.9f, 0, 0.9f}).empty());
 }
 
 TEST(PathMgrTest, TheLTurnsAtItsInnerCornerWithTheCornersHeight) {

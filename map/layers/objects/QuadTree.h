@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/math/Rect.h"
+#include "map/core/BoxGrid.h"
 #include "map/core/Utils.h"
 
 namespace KXW::Map {
@@ -98,60 +99,95 @@ class QuadTreeNode {
   const engine::Rect& bounds() const { return mBounds; }
 
   std::array<std::unique_ptr<QuadTreeNode>, 4> children;
-  // The edges of a box, as the view's intersect query compares them.
-  struct Extent {
-    float xMin, yMin, xMax, yMax;
-  };
   std::vector<T*> objects;
   std::vector<engine::Rect> objectBounds;  // beside objects, same order
-  std::vector<Extent> objectExtents;       // the same bounds as edges, for the view's query
-  // For the view's query: (lower edge, index into objects) by lower edge, and the tallest object
-  // ever held, so a query reads only the entries whose lower edge can reach its rectangle. Objects
-  // whose edges are not finite are kept apart and always tested.
-  std::vector<std::pair<float, uint32_t>> byLowerEdge;
-  std::vector<uint32_t> unordered;
-  float tallest = 0;
 
   void Insert(T* model, const engine::Rect& b) {
-    const auto index = static_cast<uint32_t>(objects.size());
     objects.push_back(model);
     objectBounds.push_back(b);
-    const Extent e{b.XMin(), b.YMin(), b.XMax(), b.YMax()};
-    objectExtents.push_back(e);
-    if (!std::isfinite(e.xMin) || !std::isfinite(e.yMin) || !std::isfinite(e.xMax) || !std::isfinite(e.yMax)) {
-      unordered.push_back(index);
-      return;
-    }
-    tallest = std::max(tallest, e.yMax - e.yMin);
-    const auto at = std::upper_bound(byLowerEdge.begin(), byLowerEdge.end(), e.yMin,
-                                     [](float y, const std::pair<float, uint32_t>& entry) { return y < entry.first; });
-    byLowerEdge.insert(at, {e.yMin, index});
+    const float x0 = b.XMin(), y0 = b.YMin(), x1 = b.XMax(), y1 = b.YMax();
+    mEdges.Add(x0, y0, x1, y1);
+    if (std::isnan(x0) || std::isnan(y0) || std::isnan(x1) || std::isnan(y1)) mAnyNaN = true;
+    mReach.GrowBy(x0, y0, x1, y1);
+    mStale = true;
   }
   // The last object takes the removed one's place, as in the lists.
   void EraseAt(size_t i) {
-    const auto removed = static_cast<uint32_t>(i), last = static_cast<uint32_t>(objects.size() - 1);
-    const auto forget = [&](auto& list, auto indexOf) {
-      for (size_t k = 0; k < list.size(); ++k)
-        if (indexOf(list[k]) == removed) {
-          list.erase(list.begin() + static_cast<std::ptrdiff_t>(k));
-          break;
-        }
-      for (auto& entry : list)
-        if (indexOf(entry) == last) indexOf(entry) = removed;
-    };
-    forget(byLowerEdge, [](auto& entry) -> uint32_t& { return entry.second; });
-    forget(unordered, [](auto& index) -> uint32_t& { return index; });
     objects[i] = objects.back();
     objectBounds[i] = objectBounds.back();
-    objectExtents[i] = objectExtents.back();
     objects.pop_back();
     objectBounds.pop_back();
-    objectExtents.pop_back();
+    mEdges.EraseAt(i);
+    mStale = true;
+  }
+
+  // Below this many objects a node's edges are read straight through.
+  static constexpr size_t kGridFrom = 256;
+
+  // Calls hit(i) for each object whose bounds meet q as the intersect condition has it, in list order.
+  // q has no NaN edge; scratch and marks are the caller's, reused.
+  template <class Hit>
+  void ForEachMeeting(float qx0, float qy0, float qx1, float qy1, std::vector<uint32_t>& scratch,
+                      std::vector<uint64_t>& marks, Hit hit) const {
+    const size_t n = objects.size();
+    if (!mAnyNaN) {
+      if (!mReach.MayMeet(qx0, qy0, qx1, qy1)) return;
+      if (mReach.AllMeet(qx0, qy0, qx1, qy1)) {
+        for (size_t i = 0; i < n; ++i) hit(i);
+        return;
+      }
+    }
+    if (n < kGridFrom) return BoxGrid::ScanEach(mEdges, 0, n, qx0, qy0, qx1, qy1, hit);
+    if (mStale) {
+      mGrid.Build(n, [this](size_t i) {
+        return std::array<float, 4>{mEdges.xMin[i], mEdges.yMin[i], mEdges.xMax[i], mEdges.yMax[i]};
+      });
+      mStale = false;
+    }
+    if (scratch.size() < n) scratch.resize(n);
+    uint32_t* found = scratch.data();
+    const size_t count = mGrid.Find(qx0, qy0, qx1, qy1, found);
+    // The grid gives its hits by cell: they are put back in list order, sorted when few, else by a bitmap.
+    const size_t words = (n + 63) / 64;
+    if (mGrid.FindsInOrder() || count * 8 < words) {
+      if (!mGrid.FindsInOrder()) std::sort(found, found + count);
+      for (size_t k = 0; k < count; ++k) hit(found[k]);
+      return;
+    }
+    marks.assign(words, 0);
+    for (size_t k = 0; k < count; ++k) marks[found[k] / 64] |= uint64_t{1} << (found[k] % 64);
+    for (size_t w = 0; w < words; ++w)
+      for (uint64_t bits = marks[w]; bits; bits &= bits - 1) hit(w * 64 + static_cast<size_t>(std::countr_zero(bits)));
   }
 
  private:
+  // Bounds on the edges of every object ever held (removals leave them as they were, which keeps them
+  // true): the lowest and highest of each edge.
+  struct Reach {
+    float lowXMin = INFINITY, highXMin = -INFINITY, lowXMax = INFINITY, highXMax = -INFINITY;
+    float lowYMin = INFINITY, highYMin = -INFINITY, lowYMax = INFINITY, highYMax = -INFINITY;
+    void GrowBy(float x0, float y0, float x1, float y1) {
+      lowXMin = std::min(lowXMin, x0), highXMin = std::max(highXMin, x0);
+      lowXMax = std::min(lowXMax, x1), highXMax = std::max(highXMax, x1);
+      lowYMin = std::min(lowYMin, y0), highYMin = std::max(highYMin, y0);
+      lowYMax = std::min(lowYMax, y1), highYMax = std::max(highYMax, y1);
+    }
+    bool MayMeet(float qx0, float qy0, float qx1, float qy1) const {
+      return !(lowXMin > qx1) & !(highXMax < qx0) & !(lowYMin > qy1) & !(highYMax < qy0);
+    }
+    bool AllMeet(float qx0, float qy0, float qx1, float qy1) const {
+      return (highXMin <= qx1) & (lowXMax >= qx0) & (highYMin <= qy1) & (lowYMax >= qy0);
+    }
+  };
+
   engine::Rect mBounds;
   int32_t mDepth;
+  BoxGrid::Edges mEdges;  // the objects' edges in list order
+  Reach mReach;           // meaningless once an object with a NaN edge was held
+  bool mAnyNaN = false;
+  // The grid over the edges, rebuilt by the first query after a change.
+  mutable BoxGrid mGrid;
+  mutable bool mStale = true;
 };
 
 // T has GetBounds(), GetEntityID() and an int visibilityValue.
@@ -239,51 +275,29 @@ class QuadTree {
   }
 
  private:
-  static void TestObjects(const Node& node, const engine::Rect& q, const CheckQuadTreeObjectVisibility& func,
-                          std::vector<T*>& out, int32_t step) {
-    const size_t n = node.objects.size();
-    // The view's own query: only the entries whose lower edge can reach the rectangle are tested,
-    // inline; the hits are marked and then given in the list's order, as the plain walk gives them.
-    if (func.Function() == &QuadTreeIntersectionTest::IntersectCondition && n > 0) {
-      const float qx0 = q.XMin(), qx1 = q.XMax(), qy0 = q.YMin(), qy1 = q.YMax();
-      if (!std::isfinite(qy0) || !std::isfinite(qy1)) return TestAll(node, q, func, out, step);
-      const typename Node::Extent* e = node.objectExtents.data();
-      thread_local std::vector<uint64_t> marks;
-      marks.assign((n + 63) / 64, 0);
-      const auto test = [&](uint32_t i) {
-        if (e[i].xMin > qx1 || e[i].xMax < qx0 || e[i].yMin > qy1 || e[i].yMax < qy0) return;
-        marks[i / 64] |= uint64_t{1} << (i % 64);
-      };
-      // Slack for rounding: every entry read is tested exactly.
-      const float from = qy0 - node.tallest - (std::fabs(qy0) + node.tallest) * 1e-5f - 1e-3f;
-      auto it = std::lower_bound(node.byLowerEdge.begin(), node.byLowerEdge.end(), from,
-                                 [](const std::pair<float, uint32_t>& entry, float y) { return entry.first < y; });
-      for (; it != node.byLowerEdge.end() && it->first <= qy1; ++it) test(it->second);
-      for (uint32_t i : node.unordered) test(i);
-      for (size_t w = 0; w < marks.size(); ++w) {
-        for (uint64_t bits = marks[w]; bits; bits &= bits - 1) {
-          T* o = node.objects[w * 64 + static_cast<size_t>(std::countr_zero(bits))];
-          out.push_back(o);
-          o->visibilityValue += step;
-        }
-      }
-      return;
-    }
-    TestAll(node, q, func, out, step);
+  void TestObjects(const Node& node, const engine::Rect& q, const CheckQuadTreeObjectVisibility& func,
+                   std::vector<T*>& out, int32_t step) const {
+    if (node.objects.empty()) return;
+    const float qx0 = q.XMin(), qx1 = q.XMax(), qy0 = q.YMin(), qy1 = q.YMax();
+    // The view's own query goes through each node's index; any other condition reads the list as it stands.
+    if (func.Function() != &QuadTreeIntersectionTest::IntersectCondition || std::isnan(qx0) || std::isnan(qx1) ||
+        std::isnan(qy0) || std::isnan(qy1))
+      return TestAll(node, q, func, out, step);
+    T* const* objects = node.objects.data();
+    node.ForEachMeeting(qx0, qy0, qx1, qy1, mFound, mMarks, [&](size_t i) { Hit(objects[i], out, step); });
+  }
+  static void Hit(T* o, std::vector<T*>& out, int32_t step) {
+    out.push_back(o);
+    o->visibilityValue += step;
   }
   static void TestAll(const Node& node, const engine::Rect& q, const CheckQuadTreeObjectVisibility& func,
                       std::vector<T*>& out, int32_t step) {
     const size_t n = node.objects.size();
-    for (size_t i = 0; i < n; ++i) {
-      if (func.Check(node.objectBounds[i], q)) {
-        T* o = node.objects[i];
-        out.push_back(o);
-        o->visibilityValue += step;
-      }
-    }
+    for (size_t i = 0; i < n; ++i)
+      if (func.Check(node.objectBounds[i], q)) Hit(node.objects[i], out, step);
   }
-  static void Walk(const Node& node, const engine::Rect& q, const CheckQuadTreeObjectVisibility& func,
-                   std::vector<T*>& out, int32_t step) {
+  void Walk(const Node& node, const engine::Rect& q, const CheckQuadTreeObjectVisibility& func,
+            std::vector<T*>& out, int32_t step) const {
     if (!node.IsIntersected(q)) return;
     for (const auto& child : node.children) {
       if (child) Walk(*child, q, func, out, step);
@@ -301,6 +315,9 @@ class QuadTree {
   int32_t mMaxDepth;
   std::unique_ptr<Node> mRoot;
   std::unordered_map<int32_t, Node*> mObjectIDToNode;
+  // Query scratch, kept so that queries allocate only while the lists grow.
+  mutable std::vector<uint32_t> mFound;
+  mutable std::vector<uint64_t> mMarks;
 };
 
 }  // namespace KXW::Map

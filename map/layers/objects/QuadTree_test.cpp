@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <random>
+#include <utility>
 
 namespace KXW::Map {
 namespace {
@@ -140,6 +141,44 @@ TEST(QuadTreeTest, TheViewQueryGivesThePlainWalksHitsInItsOrderThroughAddsAndRem
     tree.GetIntersection(r, plain, slow, 1);
     ASSERT_EQ(fast, slow) << q;
     for (Box& b : boxes) b.visibilityValue = 0;
+  }
+}
+
+// Nodes of many objects, their index rebuilt after changes between queries: moves, removals and the
+// odd edge that is not a number, against the plain walk, queries covering all, some or none of a node.
+TEST(QuadTreeTest, TheViewQueryFollowsChangesBetweenQueries) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> pos(-30, 1030), size(-2, 40), side(0, 700);
+  std::uniform_int_distribution<size_t> pick(0, 2499);
+  std::vector<Box> boxes;
+  for (int i = 0; i < 2500; ++i) boxes.emplace_back(i + 1, Rect(pos(rng), pos(rng), size(rng), size(rng)));
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  boxes[7].bounds = Rect(nan, 40, 3, 3);
+  boxes[8].bounds = Rect(300, 300, inf, 2);
+  QuadTree<Box> tree(0, 0, 1000, 1000, 2);
+  for (Box& b : boxes) tree.AddObject(&b);
+  const CheckQuadTreeObjectVisibility plain(&PlainIntersect);
+  for (int round = 0; round < 40; ++round) {
+    for (int q = 0; q < 6; ++q) {
+      Rect r(pos(rng), pos(rng), side(rng), side(rng) / 2);
+      if (q == 0) r = Rect(-100, -100, 1300, 1300);
+      if (q == 1) r = Rect(260, 10, 230, 230);  // within one quadrant
+      std::vector<Box*> fast, slow;
+      tree.GetIntersection(r, kIntersect, fast, 1);
+      std::vector<int32_t> values;
+      for (Box& b : boxes) values.push_back(std::exchange(b.visibilityValue, 0));
+      tree.GetIntersection(r, plain, slow, 1);
+      ASSERT_EQ(fast, slow) << round << " " << q;
+      for (size_t i = 0; i < boxes.size(); ++i) ASSERT_EQ(std::exchange(boxes[i].visibilityValue, 0), values[i]);
+    }
+    for (int k = 0; k < 60; ++k) {
+      Box& b = boxes[pick(rng)];
+      tree.RemoveObject(&b);
+      if (k % 3 == 0) continue;
+      b.bounds = Rect(pos(rng), pos(rng), size(rng), size(rng));
+      if (k == 1 && round == 3) b.bounds.y = nan;
+      tree.AddObject(&b);
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include "map/layers/obstacles/TriangleQuadTree.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "map/core/Utils.h"
@@ -15,6 +16,18 @@ std::array<Rect, 4> Quadrants(const Rect& r) {
   return {Rect(r.x, r.y, w, h), Rect(r.x + w, r.y, w, h), Rect(r.x, r.y + h, w, h), Rect(r.x + w, r.y + h, w, h)};
 }
 bool HalfOpen(const Rect& r, const Vector3& p) { return r.Contains(engine::Vector2(p.x, p.z)); }
+// From this many triangles a node keeps a grid of their boxes.
+constexpr size_t kGridFrom = 128;
+
+void BuildGrids(TriangleQuadTreeNode& node) {
+  node.gridded = node.triangles.size() >= kGridFrom;
+  if (node.gridded)
+    node.grid.Build(node.triangles.size(), [&node](size_t i) {
+      return std::array<float, 4>{node.boxMinX[i], node.boxMinZ[i], node.boxMaxX[i], node.boxMaxZ[i]};
+    });
+  for (auto& child : node.children)
+    if (child) BuildGrids(*child);
+}
 }  // namespace
 
 void TriangleQuadTree::Reset() {
@@ -33,6 +46,7 @@ void TriangleQuadTree::Create(const engine::Vector2& mapSize, std::span<const Ve
   mRootNode = std::make_unique<TriangleQuadTreeNode>(Rect(0, 0, mapSize.x, mapSize.y), 0);
   if (vertices.data() == nullptr || indices.data() == nullptr) return;
   for (size_t k = 0; k + 2 < indices.size(); k += 3) AddTriangle(*mRootNode, indices[k], indices[k + 1], indices[k + 2]);
+  BuildGrids(*mRootNode);
   if (addVertex)
     for (size_t i = 0; i < vertices.size(); ++i) AddVertex(*mRootNode, vertices[i], static_cast<int32_t>(i));
 }
@@ -90,12 +104,42 @@ void TriangleQuadTree::AddVertex(TriangleQuadTreeNode& node, const Vector3& vert
   at->vertices.push_back({vertex, index});
 }
 
-template <class Test>
+
+template <bool ordered, class Test>
 bool TriangleQuadTree::AnyTriangle(const TriangleQuadTreeNode& node, float minX, float minZ, float maxX, float maxZ,
                                    Test& test) const {
   // The root is never pruned: triangles reaching outside it are kept there and
   // must be found by queries beyond its rectangle too.
   if (node.depth > 0 && !node.IsIntersected(minX, minZ, maxX, maxZ)) return false;
+  const size_t n = node.triangles.size();
+  if (node.gridded && !std::isnan(minX) && !std::isnan(minZ) && !std::isnan(maxX) && !std::isnan(maxZ)) {
+    if (mCandidates.size() < n) mCandidates.resize(n);
+    const auto testAll = [&](const uint32_t* found, size_t count) {
+      for (size_t k = 0; k < count; ++k) {
+        const Triangle& t = node.triangles[found[k]];
+        if (test(mVertices[t[0]], mVertices[t[1]], mVertices[t[2]], t)) return true;
+      }
+      return false;
+    };
+    uint32_t* found = mCandidates.data();
+    if constexpr (ordered) {
+      const size_t count = node.grid.Find(minX, minZ, maxX, maxZ, found);
+      if (!node.grid.FindsInOrder()) std::sort(found, found + count);
+      if (testAll(found, count)) return true;
+    } else if (node.grid.FindUntil(minX, minZ, maxX, maxZ, found, testAll)) {
+      return true;
+    }
+  } else if (ScanAll(node, minX, minZ, maxX, maxZ, test)) {
+    return true;
+  }
+  for (const auto& child : node.children)
+    if (child && AnyTriangle<ordered>(*child, minX, minZ, maxX, maxZ, test)) return true;
+  return false;
+}
+
+template <class Test>
+bool TriangleQuadTree::ScanAll(const TriangleQuadTreeNode& node, float minX, float minZ, float maxX, float maxZ,
+                               Test& test) const {
   constexpr size_t kChunk = 64;
   const size_t n = node.triangles.size();
   for (size_t base = 0; base < n; base += kChunk) {
@@ -111,8 +155,6 @@ bool TriangleQuadTree::AnyTriangle(const TriangleQuadTreeNode& node, float minX,
       if (test(mVertices[t[0]], mVertices[t[1]], mVertices[t[2]], t)) return true;
     }
   }
-  for (const auto& child : node.children)
-    if (child && AnyTriangle(*child, minX, minZ, maxX, maxZ, test)) return true;
   return false;
 }
 
@@ -123,7 +165,7 @@ bool TriangleQuadTree::IsTriangleIntersectedWithCircle(float centerX, float cent
     return KXW::Map::Utils::TriangleCircleIntersection2D(
         centerX, centerZ, radius, {engine::Vector2(c.x, c.z), engine::Vector2(b.x, b.z), engine::Vector2(a.x, a.z)});
   };
-  return AnyTriangle(*mRootNode, centerX - radius, centerZ - radius, centerX + radius, centerZ + radius, test);
+  return AnyTriangle<false>(*mRootNode, centerX - radius, centerZ - radius, centerX + radius, centerZ + radius, test);
 }
 
 bool TriangleQuadTree::IsTriangleIntersectedWithConvexPolygon(const std::vector<Vector3>& convexPolygon,
@@ -135,7 +177,7 @@ bool TriangleQuadTree::IsTriangleIntersectedWithConvexPolygon(const std::vector<
     mTriangleVertices[2] = a;
     return ConvexPolygonCollisionCheck::ConvexPolygonHit2D(mTriangleVertices, convexPolygon);
   };
-  return AnyTriangle(*mRootNode, bounds.XMin(), bounds.YMin(), bounds.XMax(), bounds.YMax(), test);
+  return AnyTriangle<false>(*mRootNode, bounds.XMin(), bounds.YMin(), bounds.XMax(), bounds.YMax(), test);
 }
 
 bool TriangleQuadTree::IsTriangleIntersectedWithRectangle(float minX, float minZ, float maxX, float maxZ) const {
@@ -143,7 +185,7 @@ bool TriangleQuadTree::IsTriangleIntersectedWithRectangle(float minX, float minZ
   auto test = [&](const Vector3& a, const Vector3& b, const Vector3& c, const Triangle&) {
     return KXW::Map::Utils::TriangleRectangleIntersection2D(minX, minZ, maxX, maxZ, a.x, a.z, b.x, b.z, c.x, c.z);
   };
-  return AnyTriangle(*mRootNode, minX, minZ, maxX, maxZ, test);
+  return AnyTriangle<false>(*mRootNode, minX, minZ, maxX, maxZ, test);
 }
 
 std::vector<TriangleQuadTree::Triangle> TriangleQuadTree::GetIntersectedTriangles(float minX, float minZ, float maxX,
@@ -155,7 +197,7 @@ std::vector<TriangleQuadTree::Triangle> TriangleQuadTree::GetIntersectedTriangle
       out.push_back(t);
     return false;  // every hit, no early end
   };
-  AnyTriangle(*mRootNode, minX, minZ, maxX, maxZ, collect);
+  AnyTriangle<true>(*mRootNode, minX, minZ, maxX, maxZ, collect);
   return out;
 }
 

@@ -14,6 +14,7 @@
 #include "engine/math/Rect.h"
 #include "engine/math/Vector2.h"
 #include "engine/math/Vector3.h"
+#include "map/core/BoxGrid.h"
 
 struct VertexInfo {
   engine::Vector3 position;
@@ -38,6 +39,9 @@ class TriangleQuadTreeNode {
   // whose box misses theirs, which the exact tests would reject too, in a
   // branch-free pass over these arrays before any exact test.
   std::vector<float> boxMinX, boxMinZ, boxMaxX, boxMaxZ;
+  // The same boxes by cell, for a node of many triangles: a query reads only the boxes near it.
+  KXW::Map::BoxGrid grid;
+  bool gridded = false;
   std::vector<VertexInfo> vertices;
   engine::Rect bounds;
   int depth;
@@ -78,12 +82,18 @@ class TriangleQuadTree {
  private:
   void AddTriangle(TriangleQuadTreeNode& node, int32_t v0, int32_t v1, int32_t v2);
   void AddVertex(TriangleQuadTreeNode& node, const engine::Vector3& vertex, int32_t index);
-  template <class Test>
+  // ordered: the tests run in the node's list order (else in any order, for a yes-or-no answer).
+  template <bool ordered, class Test>
   bool AnyTriangle(const TriangleQuadTreeNode& node, float minX, float minZ, float maxX, float maxZ, Test& test) const;
+  // The node's own triangles in list order, their boxes first.
+  template <class Test>
+  bool ScanAll(const TriangleQuadTreeNode& node, float minX, float minZ, float maxX, float maxZ, Test& test) const;
 
   std::span<const engine::Vector3> mVertices;
   std::span<const int32_t> mIndices;
   std::unique_ptr<TriangleQuadTreeNode> mRootNode;
   int mMaxDepth = 0;
   std::vector<engine::Vector3> mTriangleVertices;
+  // The candidates of one node's grid: queries are not reentrant.
+  mutable std::vector<uint32_t> mCandidates;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <random>
 
 #include "map/core/Utils.h"
@@ -94,10 +95,23 @@ TEST(TriangleQuadTreeTest, EmptyTreesAnswerNothingAndVerticesAreOptional) {
   EXPECT_EQ(hit->index, 2);
 }
 
+// The triangles meeting the rectangle in the walk's order: a node's own in list order, then children 0..3.
+void PreOrderHits(const TriangleQuadTreeNode* node, const std::vector<Vector3>& v, float minX, float minZ, float maxX,
+                  float maxZ, std::vector<Triangle>& out) {
+  if (!node) return;
+  for (const Triangle& t : node->triangles) {
+    const Vector3 &a = v[t[0]], &b = v[t[1]], &c = v[t[2]];
+    if (KXW::Map::Utils::TriangleRectangleIntersection2D(minX, minZ, maxX, maxZ, a.x, a.z, b.x, b.z, c.x, c.z))
+      out.push_back(t);
+  }
+  for (const auto& child : node->children) PreOrderHits(child.get(), v, minX, minZ, maxX, maxZ, out);
+}
+
 // Every query against testing every triangle with the same exact test.
-void ExpectBruteForceAnswers(const std::vector<Vector3>& v, const std::vector<int32_t>& idx, float size, uint32_t seed) {
+void ExpectBruteForceAnswers(const std::vector<Vector3>& v, const std::vector<int32_t>& idx, float size, uint32_t seed,
+                             int maxDepth = 4) {
   TriangleQuadTree tree;
-  tree.Create({size, size}, v, idx, 4, false);
+  tree.Create({size, size}, v, idx, maxDepth, false);
   std::mt19937 rng(seed);
   std::uniform_real_distribution<float> at(-5, size + 5), r(0.2f, size / 8);
   for (int q = 0; q < 300; ++q) {
@@ -120,24 +134,32 @@ void ExpectBruteForceAnswers(const std::vector<Vector3>& v, const std::vector<in
     ASSERT_EQ(tree.IsTriangleIntersectedWithRectangle(minX, minZ, maxX, maxZ), rect) << q;
     ASSERT_EQ(tree.IsTriangleIntersectedWithConvexPolygon(polygon, bounds), poly) << q;
     auto got = tree.GetIntersectedTriangles(minX, minZ, maxX, maxZ);
+    std::vector<Triangle> walked;
+    PreOrderHits(tree.root(), v, minX, minZ, maxX, maxZ, walked);
+    ASSERT_EQ(got, walked) << q;
     std::sort(got.begin(), got.end());
     std::sort(hits.begin(), hits.end());
     ASSERT_EQ(got, hits) << q;
   }
 }
 
-TEST(TriangleQuadTreeTest, QueriesEqualBruteForceOnRandomAndGridMeshes) {
-  std::mt19937 rng(3);
-  std::uniform_real_distribution<float> u(0, 200), s(0.5f, 12);
-  std::vector<Vector3> v;
-  std::vector<int32_t> idx;
-  for (int t = 0; t < 600; ++t) {
+// count triangles over 200 x 200, each vertex up to `spread` from a random corner.
+void RandomTriangles(std::mt19937& rng, int count, float spread, std::vector<Vector3>& v, std::vector<int32_t>& idx) {
+  std::uniform_real_distribution<float> u(0, 200), s(spread / 24, spread);
+  for (int t = 0; t < count; ++t) {
     const float x = u(rng), z = u(rng);
     for (int k = 0; k < 3; ++k) {
       idx.push_back(static_cast<int32_t>(v.size()));
       v.push_back({x + s(rng), 0, z + s(rng)});
     }
   }
+}
+
+TEST(TriangleQuadTreeTest, QueriesEqualBruteForceOnRandomAndGridMeshes) {
+  std::mt19937 rng(3);
+  std::vector<Vector3> v;
+  std::vector<int32_t> idx;
+  RandomTriangles(rng, 600, 12, v, idx);
   ExpectBruteForceAnswers(v, idx, 200, 1);
 
   // A grid of upward-facing cells (clockwise from above), with shared vertices.
@@ -153,6 +175,13 @@ TEST(TriangleQuadTreeTest, QueriesEqualBruteForceOnRandomAndGridMeshes) {
       for (int i : {a, b, b + 1, a, b + 1, a + 1}) gi.push_back(i);
     }
   ExpectBruteForceAnswers(g, gi, kCells * 5.0f, 2);
+
+  // Nodes of thousands of triangles, one with a vertex that is not a number.
+  std::vector<Vector3> dense;
+  std::vector<int32_t> di;
+  RandomTriangles(rng, 4000, 4, dense, di);
+  dense[30].x = std::numeric_limits<float>::quiet_NaN();
+  ExpectBruteForceAnswers(dense, di, 200, 3, 1);
 }
 
 }  // namespace
