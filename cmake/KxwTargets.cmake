@@ -14,6 +14,18 @@ function(kxw_coroutine_sources)
   endif()
 endfunction()
 
+# kxw_area_library(<area> <library below>): the area's static library, kxw_<area>; the sources of
+# the area's folders join it with target_sources(kxw_<area> ...).
+function(kxw_area_library area below)
+  add_library(kxw_${area} STATIC)
+  target_include_directories(kxw_${area} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(kxw_${area} PRIVATE ${KXW_WARNINGS})
+  target_link_libraries(kxw_${area} PUBLIC ${below})
+  if(KXW_DEBUG_FLAG)
+    target_compile_definitions(kxw_${area} PUBLIC KXW_DEBUG_FLAG=1)
+  endif()
+endfunction()
+
 # kxw_add_test(<name> <sources...>): one GoogleTest program, registered with CTest.
 function(kxw_add_test name)
   if(NOT KXW_BUILD_TESTS)
@@ -51,4 +63,16 @@ function(kxw_link_httplib target)
   if(TARGET ${target})
     target_link_libraries(${target} PRIVATE PkgConfig::HTTPLIB OpenSSL::SSL OpenSSL::Crypto)
   endif()
+endfunction()
+
+# Tests of the bundle layer use real bundles made by the kxw-pack program and a
+# loopback content-delivery server (cpp-httplib, a shared library on Debian).
+function(kxw_use_packed_content target)
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  target_compile_definitions(${target} PRIVATE KXW_PACK_PROGRAM="$<TARGET_FILE:kxw-pack>")
+  add_dependencies(${target} kxw-pack)
+  target_link_libraries(${target} PRIVATE kxw_pack)
+  kxw_link_httplib(${target})
 endfunction()
