@@ -15,7 +15,7 @@ using engine::Vector3;
 
 namespace {
 
-RectTransform* RectOf(const SceneObject* o) { return o ? dynamic_cast<RectTransform*>(o->GetTransform()) : nullptr; }
+RectTransform* RectTransformOf(const SceneObject* o) { return o ? dynamic_cast<RectTransform*>(o->GetTransform()) : nullptr; }
 
 // A rect's world-space centre and half extent on both axes.
 struct WorldBox {
@@ -100,8 +100,8 @@ void KXWScrollRect::Focus(SceneObject* target, std::function<void()> callback) {
 
 engine::Routine KXWScrollRect::FocusToTarget(engine::Ref<SceneObject> target, std::function<void()> callback) {
   co_yield nullptr;
-  const RectTransform* view = RectOf(GetSceneObject());
-  const RectTransform* item = RectOf(target.Get());
+  const RectTransform* view = RectTransformOf(GetSceneObject());
+  const RectTransform* item = RectTransformOf(target.Get());
   if (!view || !item) co_return;
   const WorldBox v = BoxOf(*view), t = BoxOf(*item);
   const Vector3 scale = view->LossyScale();
@@ -118,8 +118,8 @@ engine::Routine KXWScrollRect::FocusToTarget(engine::Ref<SceneObject> target, st
 }
 
 bool KXWScrollRect::IsInScrollRect(SceneObject* obj, bool isFullObj) const {
-  const RectTransform* view = RectOf(GetSceneObject());
-  const RectTransform* item = RectOf(obj);
+  const RectTransform* view = RectTransformOf(GetSceneObject());
+  const RectTransform* item = RectTransformOf(obj);
   if (!view || !item) return false;
   const WorldBox v = BoxOf(*view), o = BoxOf(*item);
   if (vertical) {
@@ -143,7 +143,7 @@ void KXWPageView::SetHorizontal(float value) {
 
 void KXWPageView::Start() {
   m_rect = engine::Ref<KXWScrollRect>(GetSceneObject()->GetComponent<KXWScrollRect>());
-  RectTransform* self = RectOf(GetSceneObject());
+  RectTransform* self = RectTransformOf(GetSceneObject());
   RectTransform* pages = content.Get();
   if (!m_rect || !self || !pages) {
     engine::Log::Error("KXWPageView: " + GetSceneObject()->Name() +
@@ -226,7 +226,7 @@ void KXWPageView::RemapReferences(const engine::CloneMap& map) {
 // ---- ScrollCircle ----
 
 void ScrollCircle::Start() {
-  if (RectTransform* self = RectOf(GetSceneObject())) mRadius = self->sizeDelta.x;
+  if (RectTransform* self = RectTransformOf(GetSceneObject())) mRadius = self->sizeDelta.x;
 }
 
 void ScrollCircle::OnDrag(engine::PointerEventData& data) {
