@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -63,6 +64,31 @@ TEST_F(DebugFlagInitTest, ThrowingListenerIsLoggedAndRemovedListenerIsNotCalled)
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r[0].Type, KDBLogType::Error);
   EXPECT_EQ(r[0].Message, "DebugFlag.OnComplete listener failed: boom");
+}
+
+TEST_F(DebugFlagInitTest, ListenersChangedWhileRaisingCountFromTheNextRaise) {
+  std::vector<std::string> order;
+  int later = 0;
+  DebugFlag::AddOnComplete([&] {
+    order.push_back("first");
+    if (!later) later = DebugFlag::AddOnComplete([&] { order.push_back("added"); });
+  });
+  int second = 0;
+  second = DebugFlag::AddOnComplete([&] {
+    order.push_back("second");
+    DebugFlag::RemoveOnComplete(second);
+  });
+  DebugFlag::AddOnComplete([&] { order.push_back("third"); });
+  DebugFlag::Initilize();
+  EXPECT_EQ(order, (std::vector<std::string>{"first", "second", "third"}));
+  order.clear();
+  DebugFlag::Initilize();
+  EXPECT_EQ(order, (std::vector<std::string>{"first", "third", "added"}));
+  DebugFlag::RemoveOnComplete(0);
+  DebugFlag::RemoveOnComplete(-1);
+  order.clear();
+  DebugFlag::Initilize();
+  EXPECT_EQ(order.size(), 3u) << "ids below 1 name no listener";
 }
 
 TEST_F(DebugFlagInitTest, ListenersAddedFromManyThreadsAreAllKept) {

@@ -6,7 +6,8 @@
 // registration with that key. Invoke runs over a snapshot, so handlers may
 // add and remove handlers (the change applies from the next Invoke). A
 // handler that throws is logged to the engine log as an Exception and the
-// remaining handlers still run. Add, Remove and Invoke may be called from
+// remaining handlers still run (InvokeUnguarded instead lets the failure end
+// the call and pass to the caller). Add, Remove and Invoke may be called from
 // any thread.
 #include <cstdint>
 #include <exception>
@@ -47,6 +48,14 @@ class Event {
   bool Remove(const EventKey& key) {
     return Erase([&](const Entry& e) { return e.key && *e.key == key; });
   }
+  // Every registration whose key names the object; how many went.
+  int RemoveAllOf(const void* object) {
+    std::lock_guard lock(mutex_);
+    auto next = std::make_shared<List>(*entries_);
+    const auto gone = std::erase_if(*next, [object](const Entry& e) { return e.key && e.key->object == object; });
+    if (gone) entries_ = std::move(next);
+    return static_cast<int>(gone);
+  }
   void RemoveAll() {
     std::lock_guard lock(mutex_);
     entries_ = std::make_shared<const std::vector<Entry>>();
@@ -75,6 +84,12 @@ class Event {
     }
   }
   void operator()(Args... args) const { Invoke(args...); }
+  // Over a snapshot as Invoke, but a handler that throws ends the call and
+  // the exception passes to the caller.
+  void InvokeUnguarded(Args... args) const {
+    auto entries = Snapshot();
+    for (const Entry& e : *entries) (*e.handler)(args...);
+  }
 
  private:
   struct Entry {

@@ -93,6 +93,36 @@ TEST_F(EventTest, AThrowingHandlerIsLoggedAndTheRestRun) {
   EXPECT_EQ(logged[1].second, LogType::Exception);
 }
 
+TEST_F(EventTest, UnguardedAFailureEndsTheCallAndPassesToTheCaller) {
+  std::vector<std::string> logged;
+  Log::AddAnyThreadHandler([&](const std::string& m, const std::string&, LogType) { logged.push_back(m); });
+  Event<int> e;
+  e.Add([&](int n) {
+    calls.push_back("before " + std::to_string(n));
+    e.Remove(keyB);
+  });
+  e.Add([](int) { throw std::runtime_error("handler broke"); });
+  e.Add(keyB, [&](int) { calls.push_back("after"); });
+  EXPECT_THROW(e.InvokeUnguarded(1), std::runtime_error);
+  EXPECT_EQ(calls, (std::vector<std::string>{"before 1"}));
+  EXPECT_TRUE(logged.empty());
+  EXPECT_FALSE(e.Contains(keyB)) << "changes during the call still apply";
+}
+
+TEST_F(EventTest, RemoveAllOfTakesEveryRegistrationOfAnObject) {
+  Event<> e;
+  int other = 0;
+  e.Add(keyA, [&] { calls.push_back("a"); });
+  e.Add([&] { calls.push_back("unkeyed"); });
+  e.Add(EventKey{&other, 1}, [&] { calls.push_back("other"); });
+  e.Add(keyB, [&] { calls.push_back("b"); });
+  EXPECT_EQ(e.RemoveAllOf(this), 2);
+  EXPECT_EQ(e.RemoveAllOf(this), 0);
+  EXPECT_EQ(e.RemoveAllOf(nullptr), 0) << "an unkeyed handler names no object";
+  e.Invoke();
+  EXPECT_EQ(calls, (std::vector<std::string>{"unkeyed", "other"}));
+}
+
 TEST_F(EventTest, AddsFromSeveralThreadsAreAllKept) {
   Event<int&> e;
   std::vector<std::thread> threads;

@@ -39,61 +39,7 @@ class NetConnector::Link final : public Net::Common::IHandlerMessage {
   std::weak_ptr<NetConnector> owner_;
 };
 
-// A listener list replaced as a whole on every change, so adding and removing
-// from any thread never disturbs a call in progress.
-template <class A>
-class NetConnector::Listeners {
- public:
-  using Fn = std::function<void(A)>;
-
-  void Add(Fn fn, engine::EventKey key) {
-    if (!fn) return;
-    std::lock_guard lock(lock_);
-    auto next = std::make_shared<List>(*list_);
-    next->push_back({key, std::move(fn)});
-    list_ = std::move(next);
-  }
-  void RemoveLast(const engine::EventKey& key) {
-    std::lock_guard lock(lock_);
-    for (size_t i = list_->size(); i-- > 0;) {
-      if ((*list_)[i].key == key) {
-        auto next = std::make_shared<List>(*list_);
-        next->erase(next->begin() + static_cast<std::ptrdiff_t>(i));
-        list_ = std::move(next);
-        return;
-      }
-    }
-  }
-  void RemoveAllOf(const void* object) {
-    std::lock_guard lock(lock_);
-    auto next = std::make_shared<List>(*list_);
-    std::erase_if(*next, [&](const Entry& e) { return e.key.object == object; });
-    list_ = std::move(next);
-  }
-  // Failures pass to the caller.
-  void Invoke(A value) const {
-    std::shared_ptr<const List> snapshot;
-    {
-      std::lock_guard lock(lock_);
-      snapshot = list_;
-    }
-    for (const auto& e : *snapshot) e.fn(value);
-  }
-
- private:
-  struct Entry {
-    engine::EventKey key;
-    Fn fn;
-  };
-  using List = std::vector<Entry>;
-  mutable std::mutex lock_;
-  std::shared_ptr<const List> list_ = std::make_shared<const List>();
-};
-
-NetConnector::NetConnector(std::string name)
-    : Name(std::move(name)),
-      m_OnConnectResult(std::make_shared<Listeners<bool>>()),
-      m_OnDisconnected(std::make_shared<Listeners<int>>()) {}
+NetConnector::NetConnector(std::string name) : Name(std::move(name)) {}
 
 std::shared_ptr<NetConnector> NetConnector::Create(const std::string& name) {
   std::shared_ptr<NetConnector> c(new NetConnector(name));
@@ -173,18 +119,18 @@ bool NetConnector::SendToServerRaw(uint32_t msgNo, const Net::Bytes& data) {
 bool NetConnector::SendToServerRaw(uint32_t msgNo) { return SendToServerRaw(msgNo, {}); }
 
 void NetConnector::RegisterConnectResult(ConnectResultListener fun, engine::EventKey key) {
-  m_OnConnectResult->Add(std::move(fun), key);
+  if (fun) m_OnConnectResult.Add(key, std::move(fun));
 }
 
 void NetConnector::RegisterDisconnected(DisconnectedListener fun, engine::EventKey key) {
-  m_OnDisconnected->Add(std::move(fun), key);
+  if (fun) m_OnDisconnected.Add(key, std::move(fun));
 }
 
-void NetConnector::UnregisterDisconnected(const engine::EventKey& key) { m_OnDisconnected->RemoveLast(key); }
+void NetConnector::UnregisterDisconnected(const engine::EventKey& key) { m_OnDisconnected.Remove(key); }
 
 void NetConnector::RemoveListenersOf(const void* keyObject) {
-  m_OnConnectResult->RemoveAllOf(keyObject);
-  m_OnDisconnected->RemoveAllOf(keyObject);
+  m_OnConnectResult.RemoveAllOf(keyObject);
+  m_OnDisconnected.RemoveAllOf(keyObject);
 }
 
 void NetConnector::HandleInitialize(const std::shared_ptr<Net::Common::IConnection>& conn) {
@@ -237,11 +183,12 @@ void NetConnector::HandleClose() {
 }
 
 void NetConnector::RaiseConnectResult(bool v) {
-  ThreadMgr::RunInMainThread([self = shared_from_this(), v] { self->m_OnConnectResult->Invoke(v); });
+  // Failures pass to the caller.
+  ThreadMgr::RunInMainThread([self = shared_from_this(), v] { self->m_OnConnectResult.InvokeUnguarded(v); });
 }
 
 void NetConnector::RaiseDisconnected(int error) {
-  ThreadMgr::RunInMainThread([self = shared_from_this(), error] { self->m_OnDisconnected->Invoke(error); });
+  ThreadMgr::RunInMainThread([self = shared_from_this(), error] { self->m_OnDisconnected.InvokeUnguarded(error); });
 }
 
 }  // namespace KXW

@@ -69,8 +69,6 @@ class NetConnector : public Net::Common::IHandlerMessage, public std::enable_sha
 
  private:
   class Link;
-  template <class A>
-  class Listeners;
 
   explicit NetConnector(std::string name);
   void RaiseConnectResult(bool v);
@@ -81,8 +79,9 @@ class NetConnector : public Net::Common::IHandlerMessage, public std::enable_sha
   bool m_ConnectPending = false;  // a started connect whose outcome has not come
   bool m_Announced = false;       // the held connection was reported connected
 
-  std::shared_ptr<Listeners<bool>> m_OnConnectResult;
-  std::shared_ptr<Listeners<int>> m_OnDisconnected;
+  // Adding and removing from any thread never disturbs a call in progress.
+  engine::Event<bool> m_OnConnectResult;
+  engine::Event<int> m_OnDisconnected;
 };
 
 }  // namespace KXW

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "boot/entrance/Entrance.h"
 #include "core/dispatch/ThreadMgr.h"
 #include "core/script/LuaHost.h"
@@ -154,6 +159,42 @@ TEST_F(NetConnectorTest, AServerCloseIsToldOnceAndTheConnectorMayConnectAgain) {
   NextEvent();
   EXPECT_EQ(heard.disconnects.size(), 2u);
   EXPECT_FALSE(c->SendToServerRaw(3));
+}
+
+// Both lists: registration order, a change during a call counts from the next
+// one, removal by key takes the latest registration, and a failing listener
+// ends the call and passes to the main thread's drain.
+TEST_F(NetConnectorTest, ListenersRunInOrderAndAFailurePassesToTheDrain) {
+  auto c = NetMgr::CreateConnector("game");
+  std::vector<std::string> calls;
+  int owner = 0, other = 0;
+  bool added = false;
+  c->RegisterConnectResult([&](bool) {
+    calls.push_back("first");
+    if (!std::exchange(added, true)) c->RegisterConnectResult([&](bool) { calls.push_back("added"); });
+  });
+  c->RegisterConnectResult([&](bool) { calls.push_back("second"); }, {&owner, 1});
+  c->RegisterConnectResult({}, {&owner, 2});  // an empty listener is not kept
+  c->RegisterDisconnected([&](int) { calls.push_back("d1"); }, {&owner, 1});
+  c->RegisterDisconnected([&](int) { calls.push_back("d2"); }, {&other, 1});
+  c->RegisterDisconnected([&](int) { calls.push_back("d3"); }, {&owner, 1});
+  c->UnregisterDisconnected({&owner, 1});
+  ASSERT_TRUE(c->ConnectToServer("127.0.0.1", server->Port()));
+  NextEvent();
+  EXPECT_EQ(calls, (std::vector<std::string>{"first", "second"}));
+  calls.clear();
+  server->WaitPeer()->Close();
+  NextEvent();
+  EXPECT_EQ(calls, (std::vector<std::string>{"d1", "d2"})) << "the latest of the key went";
+
+  calls.clear();
+  c->RemoveListenersOf(&owner);
+  c->RegisterConnectResult([](bool) { throw std::runtime_error("listener failed"); });
+  c->RegisterConnectResult([&](bool) { calls.push_back("after the failure"); });
+  ASSERT_TRUE(c->ConnectToServer("127.0.0.1", server->Port()));
+  ASSERT_TRUE(Eventually([] { return ThreadMgr::QueuedCount() > 0; }));
+  EXPECT_THROW(ThreadMgr::FixedUpdate(), std::runtime_error);
+  EXPECT_EQ(calls, (std::vector<std::string>{"first", "added"})) << "the owner's listeners went";
 }
 
 TEST_F(NetConnectorTest, EveryConnectThatCannotFinishEndsInAFalseResult) {

@@ -1,36 +1,18 @@
 #include "platform/native/KXLogManager.h"
 
-#include <algorithm>
-
+#include "engine/collections/Event.h"
 #include "platform/device/Foundation.h"
 
 namespace KX {
 namespace {
 
-using List = std::vector<KXLogManager::Listener>;
-
-// A list replaced whole on every change; a reader takes the current one under
-// the lock for a pointer copy and calls it without the lock.
-class Slot {
- public:
-  std::shared_ptr<const List> load() const {
-    std::lock_guard hold(lock_);
-    return list_;
-  }
-  void store(std::shared_ptr<const List> list) {
-    std::lock_guard hold(lock_);
-    list_ = std::move(list);
-  }
-
- private:
-  mutable std::mutex lock_;
-  std::shared_ptr<const List> list_ = std::make_shared<const List>();
-};
+// Each list is replaced whole on every change, so listeners may be added and
+// removed from any thread; a call reaches the listeners registered when it starts.
+using Relay = engine::Event<const std::string&>;
 
 struct Lists {
-  std::mutex change;  // one change at a time
-  Slot respondstoLogEvent;
-  Slot respondstoLogErrorEvent;
+  Relay respondstoLogEvent;
+  Relay respondstoLogErrorEvent;
 };
 
 Lists& L() {
@@ -38,29 +20,19 @@ Lists& L() {
   return lists;
 }
 
-void Call(const Slot& slot, const std::string& msg) {
-  if (!Foundation::DebugLogEnable("KXLogManager")) return;
-  const std::shared_ptr<const List> now = slot.load();
-  for (const auto& listener : *now)
-    if (*listener) (*listener)(msg);
+// A failing listener passes to the caller.
+void Call(const Relay& relay, const std::string& msg) {
+  if (Foundation::DebugLogEnable("KXLogManager")) relay.InvokeUnguarded(msg);
 }
 
-KXLogManager::Listener Add(Slot& slot, KXLogManager::RespondsToLog fn) {
+engine::EventKey KeyOf(const KXLogManager::Listener& listener) { return {listener.get(), 0}; }
+
+KXLogManager::Listener Add(Relay& relay, KXLogManager::RespondsToLog fn) {
   auto listener = std::make_shared<const KXLogManager::RespondsToLog>(std::move(fn));
-  std::lock_guard hold(L().change);
-  auto next = std::make_shared<List>(*slot.load());
-  next->push_back(listener);
-  slot.store(std::move(next));
+  relay.Add(KeyOf(listener), [listener](const std::string& msg) {
+    if (*listener) (*listener)(msg);
+  });
   return listener;
-}
-
-void Remove(Slot& slot, const KXLogManager::Listener& listener) {
-  std::lock_guard hold(L().change);
-  auto next = std::make_shared<List>(*slot.load());
-  auto it = std::find(next->begin(), next->end(), listener);
-  if (it == next->end()) return;
-  next->erase(it);
-  slot.store(std::move(next));
 }
 
 }  // namespace
@@ -71,16 +43,17 @@ void KXLogManager::LogError(const std::string& msg) { Call(L().respondstoLogErro
 KXLogManager::Listener KXLogManager::AddLogListener(RespondsToLog listener) {
   return Add(L().respondstoLogEvent, std::move(listener));
 }
-void KXLogManager::RemoveLogListener(const Listener& listener) { Remove(L().respondstoLogEvent, listener); }
+void KXLogManager::RemoveLogListener(const Listener& listener) { L().respondstoLogEvent.Remove(KeyOf(listener)); }
 KXLogManager::Listener KXLogManager::AddLogErrorListener(RespondsToLogError listener) {
   return Add(L().respondstoLogErrorEvent, std::move(listener));
 }
-void KXLogManager::RemoveLogErrorListener(const Listener& listener) { Remove(L().respondstoLogErrorEvent, listener); }
+void KXLogManager::RemoveLogErrorListener(const Listener& listener) {
+  L().respondstoLogErrorEvent.Remove(KeyOf(listener));
+}
 
 void KXLogManager::ResetForTests() {
-  std::lock_guard hold(L().change);
-  L().respondstoLogEvent.store(std::make_shared<const List>());
-  L().respondstoLogErrorEvent.store(std::make_shared<const List>());
+  L().respondstoLogEvent.RemoveAll();
+  L().respondstoLogErrorEvent.RemoveAll();
 }
 
 }  // namespace KX

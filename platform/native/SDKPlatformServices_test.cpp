@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 #include "engine/assets/Resources.h"
@@ -178,6 +179,34 @@ TEST_F(PlatformServicesTest, LogRelayNeedsItsSwitchAndListeners) {
   for (int i = 0; i < 200; ++i) KX::KXLogManager::Log("busy");
   stop = true;
   changer.join();
+}
+
+TEST_F(PlatformServicesTest, LogRelayListenersRunInOrderAndAFailurePassesToTheCaller) {
+  KX::Foundation::SetDebugLogEnableWithClassName("KXLogManager", true);
+  std::vector<std::string> got;
+  auto note = [&](const std::string& m) { got.push_back("note " + m); };
+  KX::KXLogManager::Listener added;
+  KX::KXLogManager::AddLogListener([&](const std::string& m) {
+    got.push_back("first " + m);
+    if (!added) added = KX::KXLogManager::AddLogListener([&](const std::string& m2) { got.push_back("added " + m2); });
+  });
+  auto once = KX::KXLogManager::AddLogListener(note);
+  KX::KXLogManager::AddLogListener(note);
+  KX::KXLogManager::AddLogErrorListener([&](const std::string& m) { got.push_back("error " + m); });
+  KX::KXLogManager::Log("a");
+  EXPECT_EQ(got, (std::vector<std::string>{"first a", "note a", "note a"})) << "the same listener twice, heard twice";
+  got.clear();
+  KX::KXLogManager::RemoveLogListener(once);
+  KX::KXLogManager::RemoveLogListener(once);
+  KX::KXLogManager::RemoveLogListener(nullptr);
+  KX::KXLogManager::LogError("b");
+  KX::KXLogManager::Log("c");
+  EXPECT_EQ(got, (std::vector<std::string>{"error b", "first c", "note c", "added c"}));
+  got.clear();
+  KX::KXLogManager::AddLogListener([](const std::string&) { throw std::runtime_error("listener failed"); });
+  KX::KXLogManager::AddLogListener(note);
+  EXPECT_THROW(KX::KXLogManager::Log("d"), std::runtime_error);
+  EXPECT_EQ(got, (std::vector<std::string>{"first d", "note d", "added d"}));
 }
 
 }  // namespace
