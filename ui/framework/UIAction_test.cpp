@@ -392,7 +392,7 @@ TEST_F(ActionTest, StepsThatSkipLookingAtTheirTargetStillSeeItGo) {
   engine::Object::DestroyImmediate(paused);
   Tick();
   EXPECT_TRUE(move->IsEnd());
-  EXPECT_EQ(movedRect->anchoredPosition, Vector2(7.5f, 0));
+  EXPECT_EQ(move->CurTime(), 0.75f);  // no step after the target went
   EXPECT_EQ(M::ActionCount(ActionTarget(moved)), 0u);
   EXPECT_EQ(M::ActionCount(ActionTarget(paused)), 0u);
 
