@@ -377,35 +377,36 @@ TEST_F(ActionTest, TheRunnersOrderPausesRemovalsAndTimeScales) {
 
 TEST_F(ActionTest, StepsThatSkipLookingAtTheirTargetStillSeeItGo) {
   // Quiet frames first, so that steps and the runner rely on nothing having been destroyed.
-  SceneObject* moved = MakeImage("Moved", canvas, 10, 10);
-  SceneObject* paused = MakeImage("Paused", canvas, 10, 10);
-  SceneObject* later = MakeImage("Later", canvas, 10, 10);
+  const ActionTarget moved(MakeImage("Moved", canvas, 10, 10));
+  const ActionTarget paused(MakeImage("Paused", canvas, 10, 10));
+  const ActionTarget later(MakeImage("Later", canvas, 10, 10));
   auto* movedRect = dynamic_cast<engine::RectTransform*>(moved->GetTransform());
+  movedRect->anchoredPosition = {};
   auto move = std::make_shared<MoveTo>(Vector2(100, 0), 10.0f);
-  M::RunAction(ActionTarget(moved), move);
-  M::RunAction(ActionTarget(paused), std::make_shared<DelayAction>(5.0f));
-  M::PauseAction(ActionTarget(paused));
+  M::RunAction(moved, move);
+  M::RunAction(paused, std::make_shared<DelayAction>(5.0f));
+  M::PauseAction(paused);
   for (int i = 0; i < 3; ++i) Tick();
   EXPECT_EQ(movedRect->anchoredPosition, Vector2(7.5f, 0));
 
   // Destroyed between updates: the running one stops, the paused one leaves too.
-  engine::Object::DestroyImmediate(moved);
-  engine::Object::DestroyImmediate(paused);
+  engine::Object::DestroyImmediate(moved.Get());
+  engine::Object::DestroyImmediate(paused.Get());
   Tick();
   EXPECT_TRUE(move->IsEnd());
-  EXPECT_EQ(movedRect->anchoredPosition, Vector2(7.5f, 0));
-  EXPECT_EQ(M::ActionCount(ActionTarget(moved)), 0u);
-  EXPECT_EQ(M::ActionCount(ActionTarget(paused)), 0u);
+  EXPECT_EQ(move->CurTime(), 0.75f);  // no step after the target went
+  EXPECT_EQ(M::ActionCount(moved), 0u);
+  EXPECT_EQ(M::ActionCount(paused), 0u);
 
   // Destroyed by a step earlier in the same walk (a fresh table walks in run
   // order): its paused action leaves in that walk.
   M::Init();
   for (int i = 0; i < 2; ++i) Tick();
-  M::RunAction(Box(), std::make_shared<CallFunc>([&] { engine::Object::DestroyImmediate(later); }));
-  M::RunAction(ActionTarget(later), std::make_shared<DelayAction>(5.0f));
-  M::PauseAction(ActionTarget(later));
+  M::RunAction(Box(), std::make_shared<CallFunc>([&] { engine::Object::DestroyImmediate(later.Get()); }));
+  M::RunAction(later, std::make_shared<DelayAction>(5.0f));
+  M::PauseAction(later);
   Tick();
-  EXPECT_EQ(M::ActionCount(ActionTarget(later)), 0u);
+  EXPECT_EQ(M::ActionCount(later), 0u);
   EXPECT_EQ(M::TargetCount(), 0);
 }
 
