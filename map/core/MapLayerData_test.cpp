@@ -8,6 +8,7 @@
 #include "engine/runtime/Errors.h"
 #include "engine/scene/Scene.h"
 #include "map/core/Map.h"
+#include "map/core/MapLayerType.h"
 
 namespace {
 
@@ -246,6 +247,9 @@ TEST_F(MapLayerTest, LayerRegistry) {
 }
 
 TEST_F(MapLayerTest, FactoriesWithoutALayerClassLogAndAnswerNull) {
+  // A program may link the layer classes: their makers go for this test.
+  Map::SetLayerMaker(MapLayerType::kModelLayer, nullptr);
+  Map::SetLayerMaker(MapLayerType::kGridModelLayer, nullptr);
   Map map(false);
   EXPECT_EQ(map.CreateModelLayer("m", 10, 10, 0), nullptr);
   EXPECT_TRUE(WasLogged(engine::LogType::Error, "no layer of kind ModelLayer"));
