@@ -275,16 +275,34 @@ class QuadTree {
   }
 
  private:
+  // The view's own query goes through each node's index; any other condition reads the lists as they stand.
   void TestObjects(const Node& node, const engine::Rect& q, const CheckQuadTreeObjectVisibility& func,
                    std::vector<T*>& out, int32_t step) const {
+    if (Indexed(q, func)) return Meeting(node, Query{q.XMin(), q.YMin(), q.XMax(), q.YMax(), step, &out});
+    TestAll(node, q, func, out, step);
+  }
+  static bool Indexed(const engine::Rect& q, const CheckQuadTreeObjectVisibility& func) {
+    return func.Function() == &QuadTreeIntersectionTest::IntersectCondition && !std::isnan(q.XMin()) &&
+           !std::isnan(q.XMax()) && !std::isnan(q.YMin()) && !std::isnan(q.YMax());
+  }
+  struct Query {
+    float x0, y0, x1, y1;
+    int32_t step;
+    std::vector<T*>* out;
+  };
+  void Meeting(const Node& node, const Query& q) const {
     if (node.objects.empty()) return;
-    const float qx0 = q.XMin(), qx1 = q.XMax(), qy0 = q.YMin(), qy1 = q.YMax();
-    // The view's own query goes through each node's index; any other condition reads the list as it stands.
-    if (func.Function() != &QuadTreeIntersectionTest::IntersectCondition || std::isnan(qx0) || std::isnan(qx1) ||
-        std::isnan(qy0) || std::isnan(qy1))
-      return TestAll(node, q, func, out, step);
     T* const* objects = node.objects.data();
-    node.ForEachMeeting(qx0, qy0, qx1, qy1, mFound, mMarks, [&](size_t i) { Hit(objects[i], out, step); });
+    node.ForEachMeeting(q.x0, q.y0, q.x1, q.y1, mFound, mMarks, [&](size_t i) { Hit(objects[i], *q.out, q.step); });
+  }
+  // The walk of the view's query: a node's children 0 to 3 that meet q, then its own objects.
+  void WalkIndexed(const Node& node, const Query& q) const {
+    for (const auto& child : node.children) {
+      if (!child) continue;
+      const engine::Rect& b = child->bounds();
+      if (!(q.x0 > b.XMax() || q.x1 < b.XMin() || q.y0 > b.YMax() || q.y1 < b.YMin())) WalkIndexed(*child, q);
+    }
+    Meeting(node, q);
   }
   static void Hit(T* o, std::vector<T*>& out, int32_t step) {
     out.push_back(o);
@@ -299,6 +317,7 @@ class QuadTree {
   void Walk(const Node& node, const engine::Rect& q, const CheckQuadTreeObjectVisibility& func,
             std::vector<T*>& out, int32_t step) const {
     if (!node.IsIntersected(q)) return;
+    if (Indexed(q, func)) return WalkIndexed(node, Query{q.XMin(), q.YMin(), q.XMax(), q.YMax(), step, &out});
     for (const auto& child : node.children) {
       if (child) Walk(*child, q, func, out, step);
     }
