@@ -23,7 +23,7 @@ using testing_fixtures::chat::ProsodyServer;
 const std::string kLobby = "lobby@conference.localhost";
 const std::string kSecret = "secret@conference.localhost";
 
-ProsodyServer& Server() {
+ProsodyServer& RoomServer() {
   static ProsodyServer server([] {
     ProsodyOptions o;
     o.muc = true;
@@ -45,7 +45,7 @@ std::unique_ptr<gloox::Tag> Iq(const std::string& type, const std::string& to, c
 // members, and the password room, configured through the owner form.
 class Owner {
  public:
-  Owner() : carol_("carol", Server().C2sPort()) {
+  Owner() : carol_("carol", RoomServer().C2sPort()) {
     EXPECT_TRUE(testing_fixtures::Eventually([&] { return carol_.Online(); }));
     for (const auto& room : {kLobby, kSecret})
       carol_.Send(MucExtensions::CreateEnterRoomStanza(XmppClient::NewId(), room, "carol", std::nullopt, true));
@@ -89,7 +89,7 @@ class ChatRoomsTest : public testing::ChatTest {
 
   bool LogIn(testing::RecordingHandler& h, const std::string& user) {
     const size_t before = h.Count("OnLogin(true, )");
-    ChatImplement::Login(user + "@localhost", user + "-pw", "127.0.0.1", Server().C2sPort());
+    ChatImplement::Login(user + "@localhost", user + "-pw", "127.0.0.1", RoomServer().C2sPort());
     return PumpUntil([&] { return h.Count("OnLogin(true, )") > before; });
   }
   bool Raised(testing::RecordingHandler& h, const std::string& event, size_t n = 1) {
@@ -157,7 +157,7 @@ TEST_F(ChatRoomsTest, OnlyTheUsersOwnDepartureReentersWithTheStoredPassword) {
 
   // Bob comes and goes: nothing to re-enter.
   {
-    Peer bob("bob", Server().C2sPort());
+    Peer bob("bob", RoomServer().C2sPort());
     ASSERT_TRUE(testing_fixtures::Eventually([&] { return bob.Online(); }));
     bob.Send(MucExtensions::CreateEnterRoomStanza(XmppClient::NewId(), kSecret, "bob", "s3cret", true));
     bob.Send(MucExtensions::CreateLeaveRoomStanza(kSecret, "bob"));
@@ -250,7 +250,7 @@ std::string ArchiveResult(const std::string& attributes, const std::string& quer
 TEST_F(ChatRoomsTest, ArchiveResultsAreTakenOnlyFromTheArchiveQueriedUnderAnOpenQuery) {
   auto handler = StartChat(true, false, folder.Path());
   ASSERT_TRUE(LogIn(*handler, "alice"));
-  Peer bob("bob", Server().C2sPort());
+  Peer bob("bob", RoomServer().C2sPort());
   ASSERT_TRUE(testing_fixtures::Eventually([&] { return bob.Online(); }));
   const int64_t before = NowTicks() - 3600 * engine::Clock::kTicksPerSecond;
   const std::string sent = ChatImplement::SendMessage("bob@localhost", MsgType::PeerToPeer,

@@ -34,6 +34,10 @@ function(kxw_add_test name)
   add_executable(${name} ${ARGN})
   target_compile_options(${name} PRIVATE ${KXW_WARNINGS})
   target_link_libraries(${name} PRIVATE kxw kxw_engine GTest::gtest GTest::gmock GTest::gtest_main)
+  # GoogleTest's headers are most of a test source's compile: a batch parses them once.
+  if(KXW_UNITY_BUILD)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 120)
 endfunction()

@@ -19,7 +19,7 @@
 namespace engine {
 namespace {
 
-std::vector<std::string> gLog;
+std::vector<std::string> gEventLog;
 
 std::string Mark(const Component* c, const char* kind) { return c->GetSceneObject()->Name() + ":" + kind; }
 
@@ -36,37 +36,37 @@ struct AllRecorder : Behaviour,
                      ISelectHandler,
                      IDeselectHandler {
   bool clickSawDragging = false;
-  void OnPointerDown(PointerEventData&) override { gLog.push_back(Mark(this, "down")); }
-  void OnPointerUp(PointerEventData&) override { gLog.push_back(Mark(this, "up")); }
+  void OnPointerDown(PointerEventData&) override { gEventLog.push_back(Mark(this, "down")); }
+  void OnPointerUp(PointerEventData&) override { gEventLog.push_back(Mark(this, "up")); }
   void OnPointerClick(PointerEventData& d) override {
     clickSawDragging = d.dragging;
-    gLog.push_back(Mark(this, "click"));
+    gEventLog.push_back(Mark(this, "click"));
   }
-  void OnInitializePotentialDrag(PointerEventData&) override { gLog.push_back(Mark(this, "init")); }
-  void OnBeginDrag(PointerEventData&) override { gLog.push_back(Mark(this, "begin")); }
-  void OnDrag(PointerEventData&) override { gLog.push_back(Mark(this, "drag")); }
-  void OnEndDrag(PointerEventData&) override { gLog.push_back(Mark(this, "end")); }
-  void OnDrop(PointerEventData&) override { gLog.push_back(Mark(this, "drop")); }
-  void OnSelect(BaseEventData&) override { gLog.push_back(Mark(this, "select")); }
-  void OnDeselect(BaseEventData&) override { gLog.push_back(Mark(this, "deselect")); }
+  void OnInitializePotentialDrag(PointerEventData&) override { gEventLog.push_back(Mark(this, "init")); }
+  void OnBeginDrag(PointerEventData&) override { gEventLog.push_back(Mark(this, "begin")); }
+  void OnDrag(PointerEventData&) override { gEventLog.push_back(Mark(this, "drag")); }
+  void OnEndDrag(PointerEventData&) override { gEventLog.push_back(Mark(this, "end")); }
+  void OnDrop(PointerEventData&) override { gEventLog.push_back(Mark(this, "drop")); }
+  void OnSelect(BaseEventData&) override { gEventLog.push_back(Mark(this, "select")); }
+  void OnDeselect(BaseEventData&) override { gEventLog.push_back(Mark(this, "deselect")); }
 };
 
 struct ClickRecorder : Behaviour, IPointerDownHandler, IPointerUpHandler, IPointerClickHandler {
-  void OnPointerDown(PointerEventData&) override { gLog.push_back(Mark(this, "down")); }
-  void OnPointerUp(PointerEventData&) override { gLog.push_back(Mark(this, "up")); }
-  void OnPointerClick(PointerEventData&) override { gLog.push_back(Mark(this, "click")); }
+  void OnPointerDown(PointerEventData&) override { gEventLog.push_back(Mark(this, "down")); }
+  void OnPointerUp(PointerEventData&) override { gEventLog.push_back(Mark(this, "up")); }
+  void OnPointerClick(PointerEventData&) override { gEventLog.push_back(Mark(this, "click")); }
 };
 
 struct DragRecorder : Behaviour, IInitializePotentialDragHandler, IBeginDragHandler, IDragHandler, IEndDragHandler {
-  void OnInitializePotentialDrag(PointerEventData&) override { gLog.push_back(Mark(this, "init")); }
-  void OnBeginDrag(PointerEventData&) override { gLog.push_back(Mark(this, "begin")); }
-  void OnDrag(PointerEventData&) override { gLog.push_back(Mark(this, "drag")); }
-  void OnEndDrag(PointerEventData&) override { gLog.push_back(Mark(this, "end")); }
+  void OnInitializePotentialDrag(PointerEventData&) override { gEventLog.push_back(Mark(this, "init")); }
+  void OnBeginDrag(PointerEventData&) override { gEventLog.push_back(Mark(this, "begin")); }
+  void OnDrag(PointerEventData&) override { gEventLog.push_back(Mark(this, "drag")); }
+  void OnEndDrag(PointerEventData&) override { gEventLog.push_back(Mark(this, "end")); }
 };
 
-std::string Joined() {
+std::string JoinedEvents() {
   std::string out;
-  for (const auto& s : gLog) out += (out.empty() ? "" : " ") + s;
+  for (const auto& s : gEventLog) out += (out.empty() ? "" : " ") + s;
   return out;
 }
 
@@ -79,7 +79,7 @@ class EventSystemTest : public testing::EngineTest {
     system = es->AddComponent<EventSystem>();
     es->AddComponent<PointerInputModule>();
     canvas = MakeCanvas("Canvas", 0);
-    gLog.clear();
+    gEventLog.clear();
   }
 
   SceneObject* MakeCanvas(const std::string& name, int sortingOrder) {
@@ -144,11 +144,11 @@ TEST_F(EventSystemTest, DeliveryOrderOfPressesDragsAndReleases) {
   auto* a = MakeImage("A", canvas, 600, 360)->AddComponent<AllRecorder>();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    gLog.clear();
+    gEventLog.clear();
     MouseDown(600, 360);
     for (Vector2 m : c.moves) MouseTo(m.x, m.y);
     MouseUp(c.release.x, c.release.y);
-    EXPECT_EQ(Joined(), c.expected);
+    EXPECT_EQ(JoinedEvents(), c.expected);
     MouseTo(600, 360);
   }
   EXPECT_TRUE(a->clickSawDragging);  // the last click came after a drag by the press receiver
@@ -163,12 +163,12 @@ TEST_F(EventSystemTest, ADragByAnotherReceiverReleasesThePressAndLosesTheClick) 
   MouseDown(600, 360);
   MouseTo(620, 360);
   MouseUp(620, 360);
-  EXPECT_EQ(Joined(), "B:down P:init P:begin B:up P:drag P:end");
+  EXPECT_EQ(JoinedEvents(), "B:down P:init P:begin B:up P:drag P:end");
 
-  gLog.clear();  // a tap still clicks the child
+  gEventLog.clear();  // a tap still clicks the child
   MouseDown(600, 360);
   MouseUp(600, 360);
-  EXPECT_EQ(Joined(), "B:down P:init B:up B:click");
+  EXPECT_EQ(JoinedEvents(), "B:down P:init B:up B:click");
 }
 
 TEST_F(EventSystemTest, PressesSelectButtonsAndAPressElsewhereDeselects) {
@@ -180,11 +180,11 @@ TEST_F(EventSystemTest, PressesSelectButtonsAndAPressElsewhereDeselects) {
   MouseUp(300, 300);
   EXPECT_EQ(system->currentSelectedGameObject(), b);
   // The button comes first on the object: its press selects before the recorder hears the press.
-  EXPECT_EQ(Joined(), "Btn:select Btn:down Btn:init Btn:up Btn:click");
-  gLog.clear();
+  EXPECT_EQ(JoinedEvents(), "Btn:select Btn:down Btn:init Btn:up Btn:click");
+  gEventLog.clear();
   MouseDown(800, 300);
   EXPECT_EQ(system->currentSelectedGameObject(), nullptr);
-  EXPECT_EQ(Joined(), "Btn:deselect Other:down");
+  EXPECT_EQ(JoinedEvents(), "Btn:deselect Other:down");
   MouseUp(800, 300);
   // A non-interactable button neither selects nor clicks.
   int clicks = 0;
@@ -242,7 +242,7 @@ TEST_F(EventSystemTest, AParkedGraphicInFrontLeavesTheDragToTheOneBehind) {
   MouseDown(600, 360);
   MouseTo(620, 360);
   MouseUp(620, 360);
-  EXPECT_EQ(Joined(), "A:down A:init A:begin A:drag A:up A:click A:drop A:end");
+  EXPECT_EQ(JoinedEvents(), "A:down A:init A:begin A:drag A:up A:click A:drop A:end");
 }
 
 TEST_F(EventSystemTest, ACameraCanvasHitsThroughItsCamera) {
@@ -284,7 +284,7 @@ TEST_F(EventSystemTest, TouchesArePointersByFingerAndTheMouseIsMinusOne) {
   Frame();
   Input::EndTouch(4, {300, 300});
   Frame();
-  EXPECT_EQ(Joined(), "A:down B:down B:up B:click A:up A:click");
+  EXPECT_EQ(JoinedEvents(), "A:down B:down B:up B:click A:up A:click");
   EXPECT_EQ(module->GetPointerData(4), nullptr);
   MouseDown(300, 300);
   EXPECT_EQ(module->GetPointerData(-1)->pointerPress.Get()->Name(), "A");
@@ -299,15 +299,15 @@ TEST_F(EventSystemTest, AReceiverThatThrowsIsLoggedAndTheOthersStillReceive) {
   a->AddComponent<Thrower>();
   a->AddComponent<ClickRecorder>();
   MouseDown(300, 300);
-  EXPECT_EQ(Joined(), "A:down");
+  EXPECT_EQ(JoinedEvents(), "A:down");
   EXPECT_TRUE(WasLogged(LogType::Exception, "boom"));
   // Disabled receivers and those on inactive objects are skipped.
-  gLog.clear();
+  gEventLog.clear();
   MouseUp(300, 300);
   a->GetComponent<ClickRecorder>()->SetEnabled(false);
   MouseDown(300, 300);
   MouseUp(300, 300);
-  EXPECT_EQ(Joined(), "A:up A:click");
+  EXPECT_EQ(JoinedEvents(), "A:up A:click");
 }
 
 TEST_F(EventSystemTest, ScrollRectDragsMoveTheContentAlongItsAxes) {

@@ -24,8 +24,8 @@ using Bytes = std::vector<uint8_t>;
 
 class MapFileTest : public engine::testing::EngineTest {
  protected:
-  MapFileTest() { BaseObject::Clear(); }
-  ~MapFileTest() override { BaseObject::Clear(); }
+  MapFileTest() { config::BaseObject::Clear(); }
+  ~MapFileTest() override { config::BaseObject::Clear(); }
 
   KXW::testing::DRecords records;
 
@@ -104,7 +104,7 @@ TEST_F(MapFileTest, EveryMinorVersionAndBothEnvelopesReadBackTheStoredSubset) {
   for (int minor = 1; minor <= 15; ++minor) {
     for (bool gzip : {false, true}) {
       SCOPED_TRACE("minor " + std::to_string(minor) + (gzip ? " gzip" : " plain"));
-      BaseObject::Clear();
+      config::BaseObject::Clear();
       const Bytes file = WriteFull(minor, gzip);
       MapFileEnvelope env;
       auto d = Read(file, &env);
@@ -120,8 +120,8 @@ TEST_F(MapFileTest, EveryMinorVersionAndBothEnvelopesReadBackTheStoredSubset) {
       // Fields that a version lacks keep their defaults.
       EXPECT_EQ(d->setting.cameraMoveRange, engine::Vector2(10, 800));
       EXPECT_EQ(d->setting.dataFolder, minor >= 4 ? "Assets/Res/Map/MapData" : "Assets/Res/map/MapData");
-      const ModelTemplate& tree = *d->modelTemplates.modelTemplates.at(0);
-      const ModelTemplate& tile = *d->modelTemplates.modelTemplates.at(1);
+      const config::ModelTemplate& tree = *d->modelTemplates.modelTemplates.at(0);
+      const config::ModelTemplate& tile = *d->modelTemplates.modelTemplates.at(1);
       EXPECT_EQ(tree.name, "");
       EXPECT_FALSE(tree.generated);
       EXPECT_EQ(tile.isTileModelTemplate, minor >= 2);
@@ -136,25 +136,25 @@ TEST_F(MapFileTest, EveryMinorVersionAndBothEnvelopesReadBackTheStoredSubset) {
       EXPECT_EQ(d->map.isCircle, minor >= 9);
       EXPECT_EQ(d->map.lodConfig.lods.size(), 4u);
 
-      auto& grid = Layer<GridModelLayerData>(*d, 0);
+      auto& grid = Layer<config::GridModelLayerData>(*d, 0);
       EXPECT_EQ(grid.name, "LayerFrontTile");
       EXPECT_EQ(grid.objects.size(), 6u);
       EXPECT_EQ(grid.objects[0], nullptr);
       ASSERT_NE(grid.objects[1], nullptr);
       EXPECT_EQ(grid.objects[1]->id(), 101);
       EXPECT_EQ(grid.config.lodConfigs.at(1).hideObject, minor >= 13);
-      auto& models = Layer<ModelLayerData>(*d, 1);
+      auto& models = Layer<config::ModelLayerData>(*d, 1);
       EXPECT_EQ(models.objects.at(0)->id(), 0) << "an object of id 0 stays in its list";
-      auto& rails = Layer<RailwayLayerData>(*d, 3);
-      const auto& tunnel = dynamic_cast<const RailObjectData&>(*rails.objects.at(1));
+      auto& rails = Layer<config::RailwayLayerData>(*d, 3);
+      const auto& tunnel = dynamic_cast<const config::RailObjectData&>(*rails.objects.at(1));
       EXPECT_EQ(tunnel.type, minor >= 8 ? RailObjectType::Tunnel : RailObjectType::Rail);
       EXPECT_EQ(tunnel.groupID, minor >= 11 ? 450 : 0);
       EXPECT_EQ(tunnel.railIndex, minor >= 11 ? 2 : 0);
       EXPECT_EQ(tunnel.segmentIndex, minor >= 12 ? 4 : -1);
       EXPECT_EQ(rails.lodGroupManager->groups.size(), minor >= 11 ? 1u : 0u);
       EXPECT_EQ(rails.railAssetLength, minor >= 12 ? 40 : 50);
-      auto& border = Layer<CircleBorderLayerData>(*d, 5);
-      EXPECT_EQ(dynamic_cast<const CircleBorderData&>(*border.objects.at(1)).isAlwaysVisibleAtHigherLODs, minor >= 5);
+      auto& border = Layer<config::CircleBorderLayerData>(*d, 5);
+      EXPECT_EQ(dynamic_cast<const config::CircleBorderData&>(*border.objects.at(1)).isAlwaysVisibleAtHigherLODs, minor >= 5);
       EXPECT_EQ(border.combineBorderLOD, minor >= 6 ? 3 : 1);
       EXPECT_EQ(d->map.mapLayers.at(6), nullptr);
       EXPECT_EQ(d->globalObstacleManager.obstacleVertices.size(), minor >= 10 ? 4u : 0u);
@@ -184,7 +184,7 @@ TEST_F(MapFileTest, EnvelopeCases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    BaseObject::Clear();
+    config::BaseObject::Clear();
     const Bytes file = c.file();
     MapFileEnvelope env;
     auto d = Read(file, &env);
@@ -248,16 +248,16 @@ TEST_F(MapFileTest, RecordCasesOfTheLayout) {
     for (int i = 0; i < 4; ++i) w.WriteInt32(0);
     OneLayerLOD(w);
   }));
-  auto& g = Layer<GridModelLayerData>(*grid, 0);
+  auto& g = Layer<config::GridModelLayerData>(*grid, 0);
   ASSERT_EQ(g.objects.size(), 6u);
   for (size_t i = 0; i < 6; ++i) EXPECT_EQ(g.objects[i] != nullptr, i == 1) << i;
   EXPECT_EQ(g.xTileCount, 3);
   EXPECT_EQ(g.zTileCount, 2);
-  EXPECT_EQ(dynamic_cast<GridModelData&>(*g.objects[1]).modelTemplateID, 5);
+  EXPECT_EQ(dynamic_cast<config::GridModelData&>(*g.objects[1]).modelTemplateID, 5);
 
   // Blend tiles of id 0 and -3 take 4 bytes each; a model object of id 0 takes 8;
   // a layer of type code 7 is followed directly by the next record.
-  BaseObject::Clear();
+  config::BaseObject::Clear();
   auto d = Read(HandMade(15, 3, [](engine::ByteWriter& w) {
     LayerHeader(w, MapLayerType::kBlendTerrainLayer, 20, "blend");
     for (int32_t v : {1, 3}) w.WriteInt32(v);
@@ -277,7 +277,7 @@ TEST_F(MapFileTest, RecordCasesOfTheLayout) {
     OneLayerLOD(w);
   }));
   ASSERT_EQ(d->map.mapLayers.size(), 3u);
-  auto& blend = Layer<BlendTerrainLayerData>(*d, 0);
+  auto& blend = Layer<config::BlendTerrainLayerData>(*d, 0);
   EXPECT_EQ(blend.tiles[0], nullptr);
   EXPECT_EQ(blend.tiles[1], nullptr);
   ASSERT_NE(blend.tiles[2], nullptr);
@@ -286,16 +286,16 @@ TEST_F(MapFileTest, RecordCasesOfTheLayout) {
   EXPECT_EQ(blend.tiles[2]->type, 1);
   EXPECT_EQ(blend.tiles[2]->index, 2);
   EXPECT_EQ(d->map.mapLayers[1], nullptr);
-  auto& models = Layer<ModelLayerData>(*d, 2);
-  const auto& zero = dynamic_cast<const ModelData&>(*models.objects.at(0));
+  auto& models = Layer<config::ModelLayerData>(*d, 2);
+  const auto& zero = dynamic_cast<const config::ModelData&>(*models.objects.at(0));
   EXPECT_EQ(zero.modelTemplateID, 3);
   EXPECT_EQ(zero.position, engine::Vector3(0, 0, 0));
   EXPECT_EQ(zero.scale, engine::Vector3(1, 1, 1));
-  EXPECT_EQ(BaseObject::FindObject(0), &zero) << "id 0 is registered while free";
-  EXPECT_EQ(BaseObject::FindObject(22), &models) << "layers after their objects";
+  EXPECT_EQ(config::BaseObject::FindObject(0), &zero) << "id 0 is registered while free";
+  EXPECT_EQ(config::BaseObject::FindObject(22), &models) << "layers after their objects";
 
   // Minor 1: the setting is a box whose y extent is the range; no data folder.
-  BaseObject::Clear();
+  config::BaseObject::Clear();
   auto old = Read(HandMade(1, 0, [](engine::ByteWriter&) {}));
   EXPECT_EQ(old->setting.cameraMoveRange, engine::Vector2(1, 500));
   EXPECT_EQ(old->setting.dataFolder, "Assets/Res/map/MapData");
@@ -376,13 +376,13 @@ TEST_F(MapFileTest, MalformedFilesGiveOneErrorLineTheEmptyDataAndAnEmptyRegistry
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    BaseObject::Clear();
+    config::BaseObject::Clear();
     auto d = MapBinaryImporterManager::LoadFromBytes(c.file, "maps/bad.bytes");
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->map.width, 0);
     EXPECT_TRUE(d->map.mapLayers.empty());
     EXPECT_TRUE(d->modelTemplates.modelTemplates.empty());
-    EXPECT_EQ(BaseObject::RegisteredCount(), 0u);
+    EXPECT_EQ(config::BaseObject::RegisteredCount(), 0u);
     const auto lines = records.Messages();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("maps/bad.bytes"), std::string::npos) << lines[0];
@@ -400,24 +400,24 @@ TEST_F(MapFileTest, TheWriterRefusesWhatWouldNotReadBack) {
   };
   const Case cases[] = {
       {"grid object of id 0",
-       [](VarnholtData& d) { Layer<GridModelLayerData>(d, 0).objects[1]->SetID(0); }, 15,
+       [](VarnholtData& d) { Layer<config::GridModelLayerData>(d, 0).objects[1]->SetID(0); }, 15,
        "layer 10 \"LayerFrontTile\" cell 1: an object of id 0 would read back as an empty cell"},
       {"blend tile of id 0",
-       [](VarnholtData& d) { Layer<BlendTerrainLayerData>(d, 2).tiles[0]->SetID(0); }, 15,
+       [](VarnholtData& d) { Layer<config::BlendTerrainLayerData>(d, 2).tiles[0]->SetID(0); }, 15,
        "tile 0: an id below 1"},
       {"blend tile of id -3",
-       [](VarnholtData& d) { Layer<BlendTerrainLayerData>(d, 2).tiles[3]->SetID(-3); }, 15,
+       [](VarnholtData& d) { Layer<config::BlendTerrainLayerData>(d, 2).tiles[3]->SetID(-3); }, 15,
        "tile 3: an id below 1"},
       {"id 0 placed elsewhere",
-       [](VarnholtData& d) { Layer<ModelLayerData>(d, 1).objects[0]->position = {1, 0, 0}; }, 15,
+       [](VarnholtData& d) { Layer<config::ModelLayerData>(d, 1).objects[0]->position = {1, 0, 0}; }, 15,
        "layer 11 \"LayerFreeObject\" object 0: an id of 0 stores no placement"},
-      {"grid of the wrong size", [](VarnholtData& d) { Layer<GridModelLayerData>(d, 0).xTileCount = 4; }, 15,
+      {"grid of the wrong size", [](VarnholtData& d) { Layer<config::GridModelLayerData>(d, 0).xTileCount = 4; }, 15,
        "6 cells for 2 x 4"},
       {"a kind without a record",
        [](VarnholtData& d) {
-         d.map.mapLayers.push_back(std::make_unique<RuinLayerData>(
+         d.map.mapLayers.push_back(std::make_unique<config::RuinLayerData>(
              30, "ruins", engine::Vector3{}, MapLayerLODConfig(), 1.0f, 1.0f,
-             std::vector<std::unique_ptr<MapObjectData>>{}, 1.0f, 1, 1.0f, true));
+             std::vector<std::unique_ptr<config::MapObjectData>>{}, 1.0f, 1, 1.0f, true));
        },
        15, "layer 30 \"ruins\": the map data file has no record for its kind"},
       {"minor 0", [](VarnholtData&) {}, 0, "minor version 0"},

@@ -10,9 +10,9 @@ namespace {
 
 using KXW::Map::BaseObject;
 
-class Thing : public BaseObject {
+class LoadedThing : public BaseObject {
  public:
-  explicit Thing(int32_t id) : BaseObject(id, KXW::Map::ObjectFlag::kAddToObjectList) {}
+  explicit LoadedThing(int32_t id) : BaseObject(id, KXW::Map::ObjectFlag::kAddToObjectList) {}
   void OnDestroy() override {}
 };
 
@@ -42,7 +42,7 @@ class ModelLoadingTaskTest : public engine::testing::EngineTest {
  protected:
   ModelLoadingTaskTest() {
     queue.SetClock([this] { return now; });
-    for (int32_t id = 1; id <= 12; ++id) things.push_back(std::make_shared<Thing>(id));
+    for (int32_t id = 1; id <= 12; ++id) things.push_back(std::make_shared<LoadedThing>(id));
   }
   ~ModelLoadingTaskTest() override { Map::currentMap = nullptr; }
   void Add(int32_t id, float priority, double seconds = 0) {
@@ -51,7 +51,7 @@ class ModelLoadingTaskTest : public engine::testing::EngineTest {
 
   Map map{false};
   ModelLoadingTaskManager queue;
-  std::vector<std::shared_ptr<Thing>> things;
+  std::vector<std::shared_ptr<LoadedThing>> things;
   double now = 0;
   std::vector<int32_t> ran;
   int destroyed = 0;

@@ -54,8 +54,6 @@ message Maps {
 const std::string kWireError = "error: [Proto->Lua] buffer 解析异常,\ne = ";
 const std::string kTruncated = "the body ended in the middle of a field (truncated, or a length in it is too large)";
 
-uint64_t Neg(int64_t v) { return static_cast<uint64_t>(v); }
-
 struct ProtoLuaDecoderTest : CodecFixture {
   void SetUp() override {
     CodecFixture::SetUp();

@@ -14,7 +14,7 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
-const std::string kTexts = kColorAndSub + R"(message Enc {
+const std::string kEncTexts = kColorAndSub + R"(message Enc {
   int32 i32 = 1;
   string s = 2;
   bool b = 3;
@@ -58,12 +58,10 @@ message Graph {
 }
 )" + kOddShapes;
 
-uint64_t Neg(int64_t v) { return static_cast<uint64_t>(v); }
-
 struct ProtoLuaEncoderTest : CodecFixture {
   void SetUp() override {
     CodecFixture::SetUp();
-    InitWith(kTexts);
+    InitWith(kEncTexts);
     logs->Take();
   }
 

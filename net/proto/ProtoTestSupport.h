@@ -177,6 +177,9 @@ message E2 {
 }
 )";
 
+// A negative value as a varint carries it: its 64-bit two's complement.
+inline uint64_t Neg(int64_t v) { return static_cast<uint64_t>(v); }
+
 // Wire bytes written by hand, field by field.
 struct Wire {
   std::string bytes;

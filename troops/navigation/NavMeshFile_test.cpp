@@ -14,10 +14,7 @@ namespace {
 using KXW::Navigation::NavMeshFile;
 using KXW::Navigation::NavMeshFormatError;
 
-std::shared_ptr<PathMgr> LShape() {
-  return navtest::MeshOf({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0, 1}, {1, 0.5f, 1}, {2, 0, 1}, {1, 0, 2}, {2, 0, 2}},
-                         {{0, 1, 4}, {0, 4, 3}, {1, 2, 5}, {1, 5, 4}, {4, 5, 7}, {4, 7, 6}});
-}
+std::shared_ptr<PathMgr> RaisedL() { return navtest::LShape(0.5f); }
 
 std::string Refusal(const std::vector<uint8_t>& bytes) {
   try {
@@ -29,7 +26,7 @@ std::string Refusal(const std::vector<uint8_t>& bytes) {
 }
 
 TEST(NavMeshFileTest, RoundTripKeepsEverythingAndSearchesAlike) {
-  auto pm = LShape();
+  auto pm = RaisedL();
   const std::vector<uint8_t> bytes = NavMeshFile::Write(*pm);
   ASSERT_EQ(std::memcmp(bytes.data(), "KXNM", 4), 0);
   auto back = NavMeshFile::Read(bytes);
@@ -49,7 +46,7 @@ TEST(NavMeshFileTest, RoundTripKeepsEverythingAndSearchesAlike) {
 
 TEST(NavMeshFileTest, TheAssetKindDecodesFiles) {
   PathMgr::RegisterAssetKind();
-  auto o = engine::DataAssetKinds::Decode(PathMgr::kKindName, "world", NavMeshFile::Write(*LShape()));
+  auto o = engine::DataAssetKinds::Decode(PathMgr::kKindName, "world", NavMeshFile::Write(*RaisedL()));
   auto* pm = dynamic_cast<PathMgr*>(o.get());
   ASSERT_TRUE(pm);
   EXPECT_EQ(pm->Name(), "world");
@@ -57,14 +54,14 @@ TEST(NavMeshFileTest, TheAssetKindDecodesFiles) {
 }
 
 TEST(NavMeshFileTest, DamagedFilesAreRefusedNamingWhere) {
-  const std::vector<uint8_t> good = NavMeshFile::Write(*LShape());
+  const std::vector<uint8_t> good = NavMeshFile::Write(*RaisedL());
   auto bytesWith = [&](const std::function<void(std::vector<uint8_t>&)>& edit) {
     std::vector<uint8_t> b = good;
     edit(b);
     return b;
   };
   auto meshWith = [&](const std::function<void(PathMgr&)>& edit) {
-    auto pm = LShape();
+    auto pm = RaisedL();
     edit(*pm);
     return NavMeshFile::Write(*pm);
   };

@@ -33,4 +33,10 @@ inline std::shared_ptr<PathMgr> MeshOf(const std::vector<engine::Vector3>& verti
   return pm;
 }
 
+// Six triangles in an L; vertex 4, the inner corner, stands `cornerHeight` high.
+inline std::shared_ptr<PathMgr> LShape(float cornerHeight = 0) {
+  return MeshOf({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0, 1}, {1, cornerHeight, 1}, {2, 0, 1}, {1, 0, 2}, {2, 0, 2}},
+                {{0, 1, 4}, {0, 4, 3}, {1, 2, 5}, {1, 5, 4}, {4, 5, 7}, {4, 7, 6}});
+}
+
 }  // namespace navtest

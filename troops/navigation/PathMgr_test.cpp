@@ -37,11 +37,7 @@ bool OnMesh(PathMgr& pm, const Route& route) {
 // The unit square as two triangles sharing the diagonal 1-2.
 std::shared_ptr<PathMgr> Square() { return MeshOf({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}}, {{0, 1, 2}, {1, 3, 2}}); }
 
-// The L of the search's edge list; vertex 4, the inner corner, stands 2 high.
-std::shared_ptr<PathMgr> LShape(float cornerHeight = 0) {
-  return MeshOf({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0, 1}, {1, cornerHeight, 1}, {2, 0, 1}, {1, 0, 2}, {2, 0, 2}},
-                {{0, 1, 4}, {0, 4, 3}, {1, 2, 5}, {1, 5, 4}, {4, 5, 7}, {4, 7, 6}});
-}
+using navtest::LShape;
 
 // A U-shaped corridor around the block [0, 3] x [1, 3], open to the west,
 // its triangles fanned around the inner corners (3, 1) and (3, 3).

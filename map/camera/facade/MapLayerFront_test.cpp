@@ -18,6 +18,7 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
 #include "map/camera/MapCameraComponents.h"
+#include "map/camera/facade/MapFacadeTesting.h"
 #include "map/camera/facade/MapLayer.h"
 #include "map/camera/facade/MapMgr.h"
 #include "map/core/Map.h"
@@ -34,7 +35,7 @@ using engine::Vector3;
 using KXW::Map::MapMgr;
 using KXW::Map::TileObjectData;
 
-constexpr const char* kSampleMap = "Assets/Res/Map/MapData/mapData.bytes";
+using KXW::Map::testing::MapFacadeTest;
 
 class MapLayerFrontTest : public AB::testing::BundleTest {
  protected:
@@ -46,7 +47,7 @@ class MapLayerFrontTest : public AB::testing::BundleTest {
     Run(AB::Bundles::Initialize(false, false));
     KXW::Map::TileObjectDataPool::ResetForTests();
     MapMgr::Init();
-    EXPECT_TRUE(MapMgr::LoadMap(kSampleMap, 600, 600));
+    EXPECT_TRUE(MapMgr::LoadMap(MapFacadeTest::kSampleMap, 600, 600));
     front = MapMgr::frontLayer();
   }
   ~MapLayerFrontTest() override {

@@ -49,7 +49,7 @@ using KXW::Map::MapLayer;
 using KXW::Map::MapMgr;
 using KXW::EventTriggerListener;
 
-constexpr const char* kSampleMap = KXW::Map::testing::MapFacadeTest::kSampleMap;
+using KXW::Map::testing::MapFacadeTest;
 
 using MapMgrTest = KXW::Map::testing::MapFacadeTest;
 
@@ -65,7 +65,7 @@ TEST_F(MapMgrTest, InitMakesTheRootWithItsCameraOnceAndLoadMapBuildsTheTableInOr
   EXPECT_EQ(MapMgr::layerMaskName()[0], "guide");
   EXPECT_EQ(MapMgr::layerMaskName()[6], "subgrade");
 
-  ASSERT_TRUE(MapMgr::LoadMap(kSampleMap, 600, 600));
+  ASSERT_TRUE(MapMgr::LoadMap(MapFacadeTest::kSampleMap, 600, 600));
   ASSERT_TRUE(MapMgr::IsLoaded());
   EXPECT_EQ(Map::currentMap, MapMgr::map());
   std::vector<std::string> names;
@@ -86,7 +86,7 @@ TEST_F(MapMgrTest, InitMakesTheRootWithItsCameraOnceAndLoadMapBuildsTheTableInOr
   EXPECT_FALSE(MapMgr::MapRoot()) << "the root is destroyed";
   EXPECT_FALSE(MapMgr::MapCameraOb()) << "a handle reads absent once the root is gone";
   EXPECT_FALSE(MapMgr::frontLayer());
-  EXPECT_FALSE(MapMgr::LoadMap(kSampleMap, 600, 600)) << "the next load needs Init again";
+  EXPECT_FALSE(MapMgr::LoadMap(MapFacadeTest::kSampleMap, 600, 600)) << "the next load needs Init again";
 }
 
 TEST_F(MapMgrTest, LateUpdateDoesNothingBeforeLoadAfterUnloadAndWithoutTheCamera) {
@@ -152,7 +152,7 @@ TEST_F(MapMgrTest, AMissingMapFileAnswersFalseButLeavesAnEmptyMapLoaded) {
   EXPECT_EQ(MapMgr::GetMapLayerCurrentLOD("LayerFreeObject"), static_cast<int32_t>(MapMgr::GetZoom()))
       << "a free-object layer without config answers the zoom's whole part";
   MapMgr::LateUpdate();
-  EXPECT_FALSE(MapMgr::LoadMap(kSampleMap, 10, 10)) << "a second load before unloading is refused";
+  EXPECT_FALSE(MapMgr::LoadMap(MapFacadeTest::kSampleMap, 10, 10)) << "a second load before unloading is refused";
 }
 
 TEST_F(MapMgrTest, MapCameraObNullFallsBackToTheCameraFoundAtCreation) {
@@ -389,7 +389,7 @@ std::unique_ptr<KXW::Map::config::VarnholtData> Written(std::unique_ptr<KXW::Map
 
 TEST_F(MapMgrTest, WrittenMapsLoadWithAndWithoutTheConfigLayers) {
   MapMgr::Init();
-  ASSERT_TRUE(MapMgr::LoadMap(Written(MapBinaryImporterManager::Load(kSampleMap)), 300, 300));
+  ASSERT_TRUE(MapMgr::LoadMap(Written(MapBinaryImporterManager::Load(MapFacadeTest::kSampleMap)), 300, 300));
   auto* free = MapMgr::GetMapLayer<KXW::Map::MapLayerFreeObject>("LayerFreeObject");
   ASSERT_TRUE(free && free->layerImpl());
   EXPECT_GT(free->layerImpl()->objectCount(), 0u);
@@ -397,7 +397,7 @@ TEST_F(MapMgrTest, WrittenMapsLoadWithAndWithoutTheConfigLayers) {
   MapMgr::UnloadMap();
   EXPECT_EQ(Map::currentMap, nullptr);
 
-  auto bare = MapBinaryImporterManager::Load(kSampleMap);
+  auto bare = MapBinaryImporterManager::Load(MapFacadeTest::kSampleMap);
   bare->map.mapLayers.clear();
   MapMgr::Init();
   ASSERT_TRUE(MapMgr::LoadMap(Written(std::move(bare)), 300, 300));

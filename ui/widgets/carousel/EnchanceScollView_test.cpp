@@ -13,6 +13,7 @@
 #include "engine/ui/Graphic.h"
 #include "ui/framework/EventTriggerListener.h"
 #include "ui/framework/FrameworkTesting.h"
+#include "ui/widgets/WidgetTesting.h"
 #include "ui/framework/ScrollRectFilter.h"
 #include "ui/widgets/UISkewImage.h"
 #include "ui/widgets/carousel/CarouselExports.h"
@@ -28,7 +29,7 @@ using engine::Vector3;
 using V = EnchanceScollView;
 using Mode = V::DragCycleGroupType;
 
-RectTransform* Rect(SceneObject* o) { return dynamic_cast<RectTransform*>(o->GetTransform()); }
+using KXW::UI::testing::RectOf;
 
 class CarouselTest : public KXW::testing::FrameworkTest {
  protected:
@@ -40,7 +41,7 @@ class CarouselTest : public KXW::testing::FrameworkTest {
   // window). Not started: the caller adjusts it, then Frame() starts it.
   V* Make(Mode mode, float W, float w, int maxNum, int showNum = 0, float H = 100, float h = 100) {
     window = MakeImage("Window", canvas, 640, 360);
-    Rect(window)->sizeDelta = {W, H};
+    RectOf(window)->sizeDelta = {W, H};
     item = SceneObject::Create("Item");
     item->AddComponent<RectTransform>()->sizeDelta = {w, h};
     item->GetTransform()->SetParent(window->GetTransform(), false);
@@ -663,7 +664,7 @@ TEST_F(CarouselTest, ScriptsBuildFillJumpAndRemoveHandlers) {
   KXW::ExportUiFramework();
   KXW::UI::ExportCarouselOnce();
   window = MakeImage("Window", canvas, 640, 360);
-  Rect(window)->sizeDelta = {500, 100};
+  RectOf(window)->sizeDelta = {500, 100};
   item = SceneObject::Create("Item");
   item->AddComponent<RectTransform>()->sizeDelta = {100, 100};
   item->GetTransform()->SetParent(window->GetTransform(), false);

@@ -41,13 +41,13 @@ std::string Named(const char* prefix, size_t i) {
 }
 
 // Runs a callback in its Update, as a script showing a panel does.
-class FrameAction : public Behaviour {
+class UpdateHook : public Behaviour {
  public:
   std::function<void()> action;
   void Update() override {
     if (auto a = std::exchange(action, nullptr)) a();
   }
-  std::shared_ptr<Component> Clone() const override { return CloneAs<FrameAction>(); }
+  std::shared_ptr<Component> Clone() const override { return CloneAs<UpdateHook>(); }
 };
 
 class ControlsTest : public KXW::testing::FrameworkTest {
@@ -70,7 +70,7 @@ class ControlsTest : public KXW::testing::FrameworkTest {
   }
   // Calls f in the Update of the next frame, and steps that frame.
   void DuringFrame(std::function<void()> f) {
-    if (!actions) actions = SceneObject::Create("Actions")->AddComponent<FrameAction>();
+    if (!actions) actions = SceneObject::Create("Actions")->AddComponent<UpdateHook>();
     actions->action = std::move(f);
     Frame();
   }
@@ -81,7 +81,7 @@ class ControlsTest : public KXW::testing::FrameworkTest {
       MouseTo(p.x, p.y);
     }
   }
-  FrameAction* actions = nullptr;
+  UpdateHook* actions = nullptr;
 };
 
 // ---- scroll views ----

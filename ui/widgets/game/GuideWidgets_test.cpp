@@ -18,6 +18,7 @@
 #include "map/camera/facade/MapMgr.h"
 #include "scene/helpers/SceneObjectUtil.h"
 #include "ui/framework/FrameworkTesting.h"
+#include "ui/widgets/WidgetTesting.h"
 #include "ui/framework/ScrollRectFilter.h"
 #include "ui/framework/UIActionMgr.h"
 #include "ui/widgets/game/GuideExports.h"
@@ -34,7 +35,7 @@ using engine::RectTransform;
 using engine::SceneObject;
 using engine::Vector3;
 
-RectTransform* Rect(SceneObject* o) { return dynamic_cast<RectTransform*>(o->GetTransform()); }
+using KXW::UI::testing::RectOf;
 
 class GuideTest : public KXW::testing::FrameworkTest {
  protected:
@@ -367,9 +368,9 @@ TEST_F(GuideTest, LabelsFollowWorldObjectsThroughTheMapCamera) {
   SceneObject* house = SceneObject::Create("House");
   house->GetTransform()->SetPosition({2, 0, 20});
   follow->SetInfo(house, 2);
-  const engine::Vector2 start = Rect(label)->anchoredPosition;
+  const engine::Vector2 start = RectOf(label)->anchoredPosition;
   Frame();
-  EXPECT_EQ(Rect(label)->anchoredPosition, start);  // no map camera: untouched
+  EXPECT_EQ(RectOf(label)->anchoredPosition, start);  // no map camera: untouched
 
   SceneObject* root = SceneObject::Create("MapRoot");
   SceneObject* camObject = SceneObject::Create("MapCamera");
@@ -381,15 +382,15 @@ TEST_F(GuideTest, LabelsFollowWorldObjectsThroughTheMapCamera) {
   Frame();
   const engine::Vector2 expected = KXW::SceneObjectUtil::WorldToUIPoint2(
       canvas->GetComponent<engine::Canvas>(), Vector3(2, 2, 20), camera);
-  EXPECT_EQ(Rect(label)->anchoredPosition, expected);
+  EXPECT_EQ(RectOf(label)->anchoredPosition, expected);
   EXPECT_GT(expected.x, 0);
   shown->SetActive(false);
   house->GetTransform()->SetPosition({-2, 0, 20});
   Frame();
-  EXPECT_EQ(Rect(label)->anchoredPosition, expected);  // every recorded child hidden: kept
+  EXPECT_EQ(RectOf(label)->anchoredPosition, expected);  // every recorded child hidden: kept
   shown->SetActive(true);
   Frame();
-  EXPECT_LT(Rect(label)->anchoredPosition.x, 0);
+  EXPECT_LT(RectOf(label)->anchoredPosition.x, 0);
 }
 
 TEST_F(GuideTest, BindingsHandOutFreshIdsAndReuseRecords) {
@@ -409,7 +410,7 @@ TEST_F(GuideTest, BindingsHandOutFreshIdsAndReuseRecords) {
 
 TEST_F(GuideTest, TheViewAreaReportsEntryOnceAndSkipsTheFirstLateUpdate) {
   SceneObject* view = MakeImage("View", canvas, 1050, 360, 400);
-  Rect(view)->sizeDelta = {400, 300};
+  RectOf(view)->sizeDelta = {400, 300};
   SceneObject* element = MakeImage("Element", canvas, 0, 360, 50);
   auto* check = element->AddComponent<CheckUIInViewArea>();
   check->ViewRectControlObj = view;
@@ -449,7 +450,7 @@ TEST_F(GuideTest, TheProgressBarsParticleJumpsToTheFillEdge) {
   fx->SetActive(false);
   o->SetActive(false);
   auto* bar = o->AddComponent<UIProgressBar>();
-  Rect(o)->sizeDelta = {400, 20};
+  RectOf(o)->sizeDelta = {400, 20};
   bar->Particle = fx;
   o->SetActive(true);
   bar->SetTo(0.25f);
