@@ -24,7 +24,7 @@ run: setup build/release/build.ninja
 chat-demo: setup build/release/build.ninja
 	@cmake --preset release >/dev/null
 	@cmake --build build/release -j$(JOBS) --target kxw_app kxw-chat-demo kxw-sample-backend sample_server
-	RUNNER="./build/release/chat/kxw-chat-demo ./build/release/app/kxw sample" ./scripts/run-sample.sh --frames 150 --real-time
+	RUNNER="./build/release/tools/kxw-chat-demo ./build/release/app/kxw sample" ./scripts/run-sample.sh --frames 150 --real-time
 
 test: setup build/debug/build.ninja
 	@cmake --preset debug >/dev/null

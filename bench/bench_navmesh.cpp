@@ -18,7 +18,7 @@
 #include <random>
 #include <vector>
 
-#include "troops/navigation/RecastScene.h"
+#include "troops/navigation/RecastTesting.h"
 
 namespace {
 

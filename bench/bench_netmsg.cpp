@@ -17,8 +17,8 @@
 #include "net/proto/ProtoMgr.h"
 #include "net/proto/ProtoParser.h"
 #include "net/transport/AesEncryptor.h"
-#include "tests/fixtures/GameServer.h"
-#include "tests/fixtures/ScriptHost.h"
+#include "testing/GameServer.h"
+#include "testing/ScriptHost.h"
 
 namespace {
 

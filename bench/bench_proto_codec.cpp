@@ -22,7 +22,7 @@
 #include "net/proto/ProtoLuaCodec.h"
 #include "net/proto/ProtoMgr.h"
 #include "net/proto/ProtoParser.h"
-#include "tests/fixtures/ProtoFixtures.h"
+#include "testing/ProtoFixtures.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 
 #include "chat/ChatLoggingHandler.h"
 #include "chat/ChatMsgMgr.h"
-#include "chat/ChatTestSupport.h"
+#include "chat/ChatTesting.h"
 #include "chat/SrvResolver.h"
-#include "tests/fixtures/Eventually.h"
-#include "tests/fixtures/chat/DnsResponder.h"
-#include "tests/fixtures/chat/ProsodyServer.h"
-#include "tests/fixtures/chat/TcpProxy.h"
+#include "testing/Eventually.h"
+#include "tools/loopback/chat/DnsResponder.h"
+#include "tools/loopback/chat/ProsodyServer.h"
+#include "tools/loopback/chat/TcpProxy.h"
 
 // Leaks inside the XMPP library, not ours: it never frees the channel-binding
 // data it asks GnuTLS for (SCRAM-*-PLUS logins), nor a TLS object's credentials.
@@ -19,10 +19,10 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace KXW::Chat {
 namespace {
 
-using testing_fixtures::chat::DnsResponder;
-using testing_fixtures::chat::ProsodyOptions;
-using testing_fixtures::chat::ProsodyServer;
-using testing_fixtures::chat::TcpProxy;
+using loopback::chat::DnsResponder;
+using loopback::chat::ProsodyOptions;
+using loopback::chat::ProsodyServer;
+using loopback::chat::TcpProxy;
 
 constexpr int64_t kMs = 1'000'000;
 const std::string kFreeForChat = "<presence><show>chat</show><status>free for chat</status></presence>";

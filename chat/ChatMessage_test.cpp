@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "chat/ChatImplement.h"
-#include "chat/ChatTestSupport.h"
+#include "chat/ChatTesting.h"
 
 namespace KXW::Chat {
 namespace {

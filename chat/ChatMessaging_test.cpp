@@ -1,15 +1,15 @@
 // Messages and sessions between real accounts on a loopback Prosody.
 #include <gtest/gtest.h>
 
-#include "chat/ChatTestSupport.h"
+#include "chat/ChatTesting.h"
 #include "engine/io/TempFolder.h"
-#include "tests/fixtures/Eventually.h"
-#include "tests/fixtures/chat/ProsodyServer.h"
+#include "testing/Eventually.h"
+#include "tools/loopback/chat/ProsodyServer.h"
 
 namespace KXW::Chat {
 namespace {
 
-using testing_fixtures::chat::ProsodyServer;
+using loopback::chat::ProsodyServer;
 
 ProsodyServer& Server() {
   static ProsodyServer server;

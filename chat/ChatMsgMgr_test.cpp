@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "chat/ChatTestSupport.h"
+#include "chat/ChatTesting.h"
 
 namespace KXW::Chat {
 namespace {

@@ -4,21 +4,21 @@
 #include <chrono>
 
 #include "chat/ChatLoggingHandler.h"
-#include "chat/ChatTestSupport.h"
+#include "chat/ChatTesting.h"
 #include "chat/MamExtensions.h"
 #include "chat/MucExtensions.h"
 #include "engine/io/TempFolder.h"
 #include "engine/text/DateTime.h"
-#include "tests/fixtures/Eventually.h"
-#include "tests/fixtures/chat/ProsodyServer.h"
+#include "testing/Eventually.h"
+#include "tools/loopback/chat/ProsodyServer.h"
 
 namespace KXW::Chat {
 namespace {
 
 using testing::Parse;
 using testing::Peer;
-using testing_fixtures::chat::ProsodyOptions;
-using testing_fixtures::chat::ProsodyServer;
+using loopback::chat::ProsodyOptions;
+using loopback::chat::ProsodyServer;
 
 const std::string kLobby = "lobby@conference.localhost";
 const std::string kSecret = "secret@conference.localhost";

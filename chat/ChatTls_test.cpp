@@ -2,16 +2,16 @@
 #include <gtest/gtest.h>
 
 #include "chat/ChatLoggingHandler.h"
-#include "chat/ChatTestSupport.h"
-#include "tests/fixtures/chat/DnsResponder.h"
-#include "tests/fixtures/chat/ProsodyServer.h"
+#include "chat/ChatTesting.h"
+#include "tools/loopback/chat/DnsResponder.h"
+#include "tools/loopback/chat/ProsodyServer.h"
 
 namespace KXW::Chat {
 namespace {
 
-using testing_fixtures::chat::DnsResponder;
-using testing_fixtures::chat::ProsodyOptions;
-using testing_fixtures::chat::ProsodyServer;
+using loopback::chat::DnsResponder;
+using loopback::chat::ProsodyOptions;
+using loopback::chat::ProsodyServer;
 
 ProsodyServer& OtherServer() {
   static ProsodyServer server([] {

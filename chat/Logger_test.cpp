@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "chat/ChatLoggingHandler.h"
-#include "chat/ChatTestSupport.h"
+#include "chat/ChatTesting.h"
 
 namespace KXW::Chat {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "chat/ChatExports.h"
-#include "chat/ChatTestSupport.h"
+#include "chat/ChatTesting.h"
 #include "engine/lua/LuaEnv.h"
 
 namespace KXW::Chat {

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "chat/ChatImplement.h"
-#include "chat/ChatTestSupport.h"
+#include "chat/ChatTesting.h"
 #include "chat/SessionInfo.h"
 #include "engine/io/TempFolder.h"
 

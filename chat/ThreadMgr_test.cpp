@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/fixtures/Eventually.h"
+#include "testing/Eventually.h"
 
 namespace KXW::Chat::Utils {
 namespace {

@@ -5,10 +5,11 @@ Usage: check-layers.py <source root> <layer>... [-- <program folder>...]
 
 Layers come lowest first; a folder may include only the layers before it.
 Program folders sit above every layer. Production files are the sources
-outside the test, bench and fuzz folders that are not tests themselves, and
-the headers they reach: a header that only tests, benchmarks or fuzzers
-include is test support and not part of the graph. Exits 1 on a cycle or
-on an edge the order does not allow, naming the files that make it.
+outside the test, bench, fuzz and testing folders that are not tests
+themselves, and the headers they reach. Test support (testing/ and the
+<Subject>Testing.h headers beside the code they drive) is not part of the
+graph, and a production file that includes it is a failure. Exits 1 on a
+cycle or on an edge the order does not allow, naming the files that make it.
 """
 import os
 import re
@@ -17,12 +18,12 @@ from collections import defaultdict
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 SOURCES = ('.h', '.hpp', '.cpp', '.inl')
-TEST_FOLDERS = ('tests', 'bench', 'fuzz')
+TEST_FOLDERS = ('tests', 'bench', 'fuzz', 'testing')
 
 
 def is_test(path):
     name = os.path.basename(path)
-    return '_test.' in name or path.split('/')[0] in TEST_FOLDERS
+    return '_test.' in name or name.endswith('Testing.h') or path.split('/')[0] in TEST_FOLDERS
 
 
 def walk(root, folders):
@@ -92,6 +93,8 @@ def main(argv):
     edges = defaultdict(list)
     for path in sorted(production_files(root, folders)):
         top = path.split('/')[0]
+        failures += [f'{path} -> {inc}: test support in a production file'
+                     for inc in includes(root, path) if is_test(inc)]
         for inc in includes(root, path):
             target = inc.split('/')[0]
             # Test support is not a layer: its own home and names are another matter.

@@ -199,7 +199,7 @@ case $DEMO in
       "kxw: frame …: act set started: SkillTestTimeline (SkillTest_…"
     ;;
   ChatDemo)
-    RUNNER="$BUILD/chat/kxw-chat-demo $BUILD/app/kxw sample" sample --frames 150 --real-time
+    RUNNER="$BUILD/tools/kxw-chat-demo $BUILD/app/kxw sample" sample --frames 150 --real-time
     has "chat-demo: Prosody for localhost on 127.0.0.1:…" "LuaRoot: OnLogin(true)" \
       "LuaRoot: OnEnterMucRoom(lobby@conference.localhost, true, )" "kxw: 150 frames"
     ;;

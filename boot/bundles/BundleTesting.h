@@ -11,7 +11,7 @@
 #include "boot/bundles/Bundles.h"
 #include "boot/entrance/Entrance.h"
 #include "boot/resources/ResourceMgr.h"
-#include "tests/fixtures/ContentServer.h"
+#include "testing/ContentServer.h"
 #include "engine/io/Preferences.h"
 #include "engine/io/TempFolder.h"
 #include "engine/net/WebRequest.h"

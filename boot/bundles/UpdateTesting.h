@@ -9,7 +9,7 @@
 
 #include "boot/bundles/BundleTesting.h"
 #include "engine/assets/BundleCache.h"
-#include "tests/fixtures/ContentServer.h"
+#include "testing/ContentServer.h"
 
 namespace AB::testing {
 

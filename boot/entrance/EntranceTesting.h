@@ -21,12 +21,12 @@
 #include "engine/runtime/Application.h"
 #include "engine/runtime/EngineTesting.h"
 #include "engine/runtime/RoutineRunner.h"
-#include "tests/fixtures/LoopbackHttpServer.h"
+#include "tools/loopback/LoopbackHttpServer.h"
 
 namespace KXW::testing {
 
 // Answers by path, recording every request target; an answer may stall.
-class TestServer : public testing_fixtures::LoopbackHttpServer {
+class TestServer : public loopback::LoopbackHttpServer {
  public:
   struct Answer {
     int status = 200;

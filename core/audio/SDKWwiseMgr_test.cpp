@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/audio/AudioExports.h"
-#include "core/log/LogTestFixture.h"
+#include "core/log/LogTesting.h"
 #include "engine/lua/LuaEnv.h"
 #include "engine/assets/TextAsset.h"
 

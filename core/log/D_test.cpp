@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "core/log/LogTestFixture.h"
+#include "core/log/LogTesting.h"
 #include "engine/runtime/Debug.h"
 
 namespace KXW::Debugger::testing {

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/log/LogTestFixture.h"
+#include "core/log/LogTesting.h"
 
 namespace KXW::Debugger::testing {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "core/log/LogTestFixture.h"
+#include "core/log/LogTesting.h"
 
 namespace KXW::Debugger::testing {
 namespace {

@@ -12,7 +12,7 @@
 #include "core/log/KDBErrorHandler.h"
 #include "core/log/KDBOutputToEngineLog.h"
 #include "core/log/KDBOutputToReportTxt.h"
-#include "core/log/LogTestFixture.h"
+#include "core/log/LogTesting.h"
 #include "engine/io/Preferences.h"
 
 namespace KXW::Debugger::testing {

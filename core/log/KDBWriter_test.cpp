@@ -6,7 +6,7 @@
 #include <set>
 #include <thread>
 
-#include "core/log/LogTestFixture.h"
+#include "core/log/LogTesting.h"
 
 namespace KXW::Debugger::testing {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/log/LogTestFixture.h"
+#include "core/log/LogTesting.h"
 #include "engine/lua/LuaEnv.h"
 #include "engine/runtime/Debug.h"
 

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "devtools/assets_replace/AssetsLoader.h"
-#include "devtools/assets_replace/ToolFixture.h"
+#include "devtools/assets_replace/ReplaceToolTesting.h"
 
 namespace KXW::AssetsReplace {
 namespace {

@@ -7,7 +7,7 @@
 #include "engine/lua/LuaEnv.h"
 #include "engine/patch/PatchRegistry.h"
 #include "engine/runtime/Player.h"
-#include "devtools/assets_replace/ToolFixture.h"
+#include "devtools/assets_replace/ReplaceToolTesting.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Renderer.h"
 #include "engine/runtime/Clock.h"

@@ -7,7 +7,7 @@
 #include <numeric>
 #include <thread>
 
-#include "devtools/assets_replace/ToolFixture.h"
+#include "devtools/assets_replace/ReplaceToolTesting.h"
 #include "engine/runtime/Clock.h"
 #include "engine/runtime/Log.h"
 #include "net/transport/TransportSettings.h"

@@ -7,14 +7,14 @@
 
 #include <condition_variable>
 
-#include "devtools/console/ConsoleTestSupport.h"
+#include "devtools/console/ConsoleTesting.h"
 #include "devtools/console/KDBUtils.h"
 #include "devtools/console/LuaShell.h"
-#include "net/transport/SocketTestUtil.h"
+#include "net/transport/SocketTesting.h"
 #include "net/transport/TCPClient.h"
 #include "net/transport/TCPConnection.h"
 #include "net/transport/TCPServer.h"
-#include "tests/fixtures/Eventually.h"
+#include "testing/Eventually.h"
 
 namespace KXW::Debugger {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "devtools/console/ConsoleExports.h"
-#include "devtools/console/ConsoleTestSupport.h"
+#include "devtools/console/ConsoleTesting.h"
 #include "engine/lua/Stack.h"
 #include "engine/scene/SceneObject.h"
 

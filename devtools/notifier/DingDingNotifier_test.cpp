@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/net/WebRequest.h"
-#include "tests/fixtures/LoopbackHttpsServer.h"
+#include "tools/loopback/LoopbackHttpsServer.h"
 
 namespace KXW {
 namespace {
@@ -59,7 +59,7 @@ class DingDingNotifierTest : public ::testing::Test {
     return all[0];
   }
 
-  testing_fixtures::LoopbackHttpsServer tls{{"robot.test"}};
+  loopback::LoopbackHttpsServer tls{{"robot.test"}};
   std::mutex mutex;
   std::vector<Posted> posted;
 };
@@ -114,7 +114,7 @@ TEST_F(DingDingNotifierTest, PostsAreNotAwaitedAndFailuresAreSilent) {
   EXPECT_NE(both[0].body, both[1].body);
 
   // Plain http is refused unless the test setting allows it; nothing is thrown.
-  testing_fixtures::LoopbackHttpServer plain;
+  loopback::LoopbackHttpServer plain;
   plain.Server().set_keep_alive_max_count(1);  // closes at once, so the server stops without waiting
   std::atomic<int> plainPosts{0};
   plain.Server().Post(".*", [&](const httplib::Request&, httplib::Response&) { ++plainPosts; });

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/assets/BundleCache.h"
-#include "tests/fixtures/ContentServer.h"
+#include "testing/ContentServer.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/io/TempFolder.h"
 #include "engine/runtime/Application.h"

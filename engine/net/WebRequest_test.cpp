@@ -20,8 +20,8 @@
 #include "engine/runtime/Application.h"
 #include "engine/runtime/EngineTesting.h"
 #include "engine/runtime/Routine.h"
-#include "tests/fixtures/LoopbackHttpServer.h"
-#include "tests/fixtures/LoopbackHttpsServer.h"
+#include "tools/loopback/LoopbackHttpServer.h"
+#include "tools/loopback/LoopbackHttpsServer.h"
 #include "engine/runtime/RoutineRunner.h"
 #include "engine/scene/SceneObject.h"
 
@@ -30,7 +30,7 @@ namespace {
 
 // The loopback server of these tests. "/stall" holds its answer until
 // released, so a client sees a connection that never answers.
-class TestServer : public testing_fixtures::LoopbackHttpServer {
+class TestServer : public loopback::LoopbackHttpServer {
  public:
   TestServer() {
     auto& server = Server();
@@ -428,7 +428,7 @@ class HttpsTest : public WebRequestTest {
     if (error) *error = r->Error();
     return r->Result();
   }
-  testing_fixtures::LoopbackHttpsServer tls{{"svc.kxw.localhost"}};
+  loopback::LoopbackHttpsServer tls{{"svc.kxw.localhost"}};
 };
 
 TEST_F(HttpsTest, TheCaBundleAndTheMappedNameDecide) {
@@ -531,7 +531,7 @@ class CredentialRedirectTest : public WebRequestTest {
     return seen;
   }
 
-  testing_fixtures::LoopbackHttpsServer tls{{"svc.kxw.localhost", "other.kxw.localhost"}};
+  loopback::LoopbackHttpsServer tls{{"svc.kxw.localhost", "other.kxw.localhost"}};
   std::mutex mutex;
   std::vector<std::string> seen;
 };

@@ -14,6 +14,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/UiTesting.h"
 
 namespace engine {
 namespace {
@@ -66,18 +67,10 @@ struct AskingToggle : Toggle {
   }
 };
 
-class PointerControlsTest : public testing::EngineTest {
+class PointerControlsTest : public testing::CanvasTest<> {
  protected:
   PointerControlsTest() {
-    RegisterUiTypes();
-    SceneManager::FinishLoading(SceneManager::BeginLoading("Main", {}, false), true);
-    SceneObject* es = SceneObject::Create("EventSystem");
-    system = es->AddComponent<EventSystem>();
-    es->AddComponent<PointerInputModule>();
-    canvas = SceneObject::Create("Canvas");
-    canvas->AddComponent<RectTransform>();
-    canvas->AddComponent<Canvas>();
-    canvas->AddComponent<GraphicRaycaster>();
+    system->GetSceneObject()->AddComponent<PointerInputModule>();
     gLog.clear();
   }
   // An image of w x h centred at the screen point (x, y), under the canvas.
@@ -119,9 +112,6 @@ class PointerControlsTest : public testing::EngineTest {
     Down(x, y);
     Up(x, y);
   }
-
-  EventSystem* system = nullptr;
-  SceneObject* canvas = nullptr;
 };
 
 TEST_F(PointerControlsTest, SelectableHooksCanBeOverriddenAndSeeThePointer) {

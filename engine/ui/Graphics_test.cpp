@@ -18,72 +18,19 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Mask.h"
+#include "engine/ui/UiTesting.h"
 #include "engine/ui/VertexHelper.h"
 
 namespace engine {
 namespace {
 
-class GraphicsTest : public testing::EngineTest {
+class GraphicsTest : public testing::CanvasTest<> {
  protected:
-  GraphicsTest() {
-    RegisterUiTypes();
-    SceneManager::FinishLoading(SceneManager::BeginLoading("Main", {}, false), true);
-    SceneObject* es = SceneObject::Create("EventSystem");
-    system = es->AddComponent<EventSystem>();
-    canvas = SceneObject::Create("Canvas");
-    canvas->AddComponent<RectTransform>();
-    canvas->AddComponent<Canvas>();
-    raycaster = canvas->AddComponent<GraphicRaycaster>();
-    Physics::ResetForTests();
-    Physics2D::ResetForTests();
-  }
-  ~GraphicsTest() override {
-    Physics::ResetForTests();
-    Physics2D::ResetForTests();
-  }
-
-  // A size x size element centred at the screen point (x, y) of the 1280 x 720 canvas.
-  template <class G = Image>
-  G* Make(const std::string& name, float x, float y, float size = 100, SceneObject* parent = nullptr) {
-    SceneObject* o = SceneObject::Create(name);
-    auto* rt = o->AddComponent<RectTransform>();
-    o->GetTransform()->SetParent((parent ? parent : canvas)->GetTransform(), false);
-    rt->sizeDelta = {size, size};
-    rt->anchoredPosition = {x - 640, y - 360};
-    return o->AddComponent<G>();
-  }
-  std::vector<std::string> Hits(float x, float y) {
-    PointerEventData d(system);
-    d.position = {x, y};
-    std::vector<RaycastResult> hits;
-    system->RaycastAll(d, hits);
-    std::vector<std::string> names;
-    for (const auto& h : hits) names.push_back(h.gameObject->Name());
-    return names;
-  }
   static std::vector<Vector2> Positions(Graphic& g) {
-    g.SetVerticesDirty();
-    g.Rebuild();
     std::vector<Vector2> out;
-    for (const UIVertex& v : g.MeshVertices()) out.push_back({v.position.x, v.position.y});
+    for (const Vector3& p : Mesh(g)) out.push_back({p.x, p.y});
     return out;
   }
-  // A camera canvas seen from (0, 0, -20) at plane distance 10.
-  Camera* UseCameraCanvas() {
-    SceneObject* camObject = SceneObject::Create("UICamera");
-    auto* cam = camObject->AddComponent<Camera>();
-    camObject->GetTransform()->SetPosition({0, 0, -20});
-    auto* c = canvas->GetComponent<Canvas>();
-    c->renderMode = RenderMode::ScreenSpaceCamera;
-    c->worldCamera = Ref<Camera>(cam);
-    c->planeDistance = 10;
-    c->UpdateRootRect();
-    return cam;
-  }
-
-  EventSystem* system = nullptr;
-  SceneObject* canvas = nullptr;
-  GraphicRaycaster* raycaster = nullptr;
 };
 
 // A 40 x 40 texture: a 10-pixel border, alpha 0.1 on the left half and 0.2 on the right.

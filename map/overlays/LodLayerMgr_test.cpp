@@ -11,7 +11,7 @@
 #include "engine/lua/LuaEnv.h"
 #include "engine/scene/Behaviour.h"
 #include "map/overlays/MapUiTesting.h"
-#include "tests/fixtures/ScriptHost.h"
+#include "testing/ScriptHost.h"
 
 namespace KXW::Map {
 namespace {

@@ -10,17 +10,17 @@
 #include "boot/entrance/Entrance.h"
 #include "core/dispatch/ThreadMgr.h"
 #include "core/script/LuaHost.h"
-#include "net/connector/ConnectorTestSupport.h"
+#include "net/connector/ConnectorTesting.h"
 #include "net/connector/NetMgr.h"
 #include "net/proto/ProtoMgr.h"
 #include "net/proto/ProtoParser.h"
 #include "net/transport/AsyncSocket.h"
-#include "net/transport/SocketTestUtil.h"
+#include "net/transport/SocketTesting.h"
 #include "net/transport/TCPClient.h"
 #include "net/transport/TCPConnection.h"
 #include "net/transport/TransportSettings.h"
-#include "tests/fixtures/GameServer.h"
-#include "tests/fixtures/ScriptHost.h"
+#include "testing/GameServer.h"
+#include "testing/ScriptHost.h"
 
 namespace KXW {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/lua/LuaEnv.h"
-#include "net/connector/ConnectorTestSupport.h"
+#include "net/connector/ConnectorTesting.h"
 
 namespace KXW {
 namespace {

@@ -13,14 +13,14 @@
 #include "engine/runtime/EngineTesting.h"
 #include "engine/scene/SceneObject.h"
 
-#include "tests/fixtures/LoopbackHttpServer.h"
+#include "tools/loopback/LoopbackHttpServer.h"
 
 namespace KXW {
 namespace {
 
 // The loopback server of these tests: it records what it was posted, and
 // "/stall" answers only when released.
-class PostServer : public testing_fixtures::LoopbackHttpServer {
+class PostServer : public loopback::LoopbackHttpServer {
  public:
   PostServer() {
     Server().Post("/ok", [this](const httplib::Request& req, httplib::Response& res) {

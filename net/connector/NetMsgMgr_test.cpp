@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "net/connector/ConnectorTestSupport.h"
+#include "net/connector/ConnectorTesting.h"
 #include "net/connector/NetMgr.h"
 
 namespace KXW {

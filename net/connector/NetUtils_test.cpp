@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "net/connector/ConnectorTestSupport.h"
+#include "net/connector/ConnectorTesting.h"
 
 namespace KXW {
 namespace {

@@ -8,8 +8,8 @@
 #include "engine/lua/LuaEnv.h"
 #include "net/connector/NetExports.h"
 #include "net/proto/ProtoLuaCodec.h"
-#include "net/proto/ProtoTestSupport.h"
-#include "tests/fixtures/ProtoFixtures.h"
+#include "net/proto/ProtoTesting.h"
+#include "testing/ProtoFixtures.h"
 
 namespace Google::Protobuf::testing {
 namespace {

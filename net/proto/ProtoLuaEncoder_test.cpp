@@ -4,7 +4,7 @@
 #include <bit>
 
 #include "net/proto/ProtoLuaCodec.h"
-#include "net/proto/ProtoTestSupport.h"
+#include "net/proto/ProtoTesting.h"
 
 namespace Google::Protobuf::testing {
 namespace {

@@ -9,7 +9,7 @@
 #include "engine/runtime/StartupHooks.h"
 #include "engine/text/StringUtil.h"
 #include "net/proto/ProtoExports.h"
-#include "net/proto/ProtoTestSupport.h"
+#include "net/proto/ProtoTesting.h"
 
 namespace Google::Protobuf::testing {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-#include "net/proto/ProtoTestSupport.h"
+#include "net/proto/ProtoTesting.h"
 
 namespace Google::Protobuf::testing {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "net/transport/NetHelper.h"
-#include "net/transport/TransportTestUtil.h"
+#include "net/transport/TransportTesting.h"
 
 namespace {
 

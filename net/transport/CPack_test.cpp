@@ -4,7 +4,7 @@
 
 #include "net/transport/Crc.h"
 #include "net/transport/NetHelper.h"
-#include "net/transport/TransportTestUtil.h"
+#include "net/transport/TransportTesting.h"
 #include "net/transport/ZLib.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <openssl/evp.h>
 
 #include "net/transport/AesEncryptor.h"
-#include "net/transport/TransportTestUtil.h"
+#include "net/transport/TransportTesting.h"
 
 namespace {
 

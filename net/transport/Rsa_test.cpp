@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "net/transport/TransportSettings.h"
-#include "net/transport/TransportTestUtil.h"
+#include "net/transport/TransportTesting.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/runtime/Clock.h"
-#include "net/transport/SocketTestUtil.h"
+#include "net/transport/SocketTesting.h"
 #include "net/transport/TCPServer.h"
-#include "net/transport/TransportTestUtil.h"
+#include "net/transport/TransportTesting.h"
 
 namespace {
 

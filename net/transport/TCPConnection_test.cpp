@@ -5,10 +5,10 @@
 #include <cstring>
 #include <thread>
 
-#include "net/transport/SocketTestUtil.h"
+#include "net/transport/SocketTesting.h"
 #include "net/transport/TCPClient.h"
 #include "net/transport/TCPServer.h"
-#include "net/transport/TransportTestUtil.h"
+#include "net/transport/TransportTesting.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "engine/runtime/Clock.h"
 
-#include "net/transport/SocketTestUtil.h"
+#include "net/transport/SocketTesting.h"
 #include "net/transport/TCPClient.h"
-#include "net/transport/TransportTestUtil.h"
+#include "net/transport/TransportTesting.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <lz4.h>
 
 #include "net/transport/NetHelper.h"
-#include "net/transport/TransportTestUtil.h"
+#include "net/transport/TransportTesting.h"
 
 namespace {
 

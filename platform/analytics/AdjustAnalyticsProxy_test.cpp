@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/io/File.h"
-#include "platform/analytics/KitTestSupport.h"
+#include "platform/analytics/KitTesting.h"
 
 namespace KXW {
 namespace {

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/runtime/Player.h"
-#include "platform/analytics/KitTestSupport.h"
+#include "platform/analytics/KitTesting.h"
 #include "platform/analytics/cloud/AwsCloudKit.h"
-#include "platform/analytics/cloud/CloudTestServer.h"
+#include "platform/analytics/cloud/CloudTesting.h"
 
 namespace KXW {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/analytics/KitTestSupport.h"
+#include "platform/analytics/KitTesting.h"
 
 namespace KXW {
 namespace {

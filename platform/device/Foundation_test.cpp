@@ -12,7 +12,7 @@
 #include "engine/platform/DeviceFacts.h"
 #include "engine/render/Screen.h"
 #include "engine/runtime/LaunchIntent.h"
-#include "platform/device/DeviceTestSupport.h"
+#include "platform/device/DeviceTesting.h"
 
 namespace KX {
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "engine/io/File.h"
-#include "platform/device/DeviceTestSupport.h"
+#include "platform/device/DeviceTesting.h"
 
 namespace KX {
 namespace {

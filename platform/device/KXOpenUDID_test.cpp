@@ -7,7 +7,7 @@
 
 #include "engine/io/File.h"
 #include "engine/platform/DeviceFacts.h"
-#include "platform/device/DeviceTestSupport.h"
+#include "platform/device/DeviceTesting.h"
 
 namespace KX {
 namespace {

@@ -10,8 +10,8 @@
 #include "engine/io/Preferences.h"
 #include "engine/net/WebRequest.h"
 #include "engine/runtime/Clock.h"
-#include "platform/analytics/KitTestSupport.h"
-#include "tests/fixtures/LoopbackHttpsServer.h"
+#include "platform/analytics/KitTesting.h"
+#include "tools/loopback/LoopbackHttpsServer.h"
 
 namespace KXW {
 namespace {
@@ -71,7 +71,7 @@ class FBLoginTest : public testing::KitTest {
     return Logged(text);
   }
 
-  testing_fixtures::LoopbackHttpsServer graph{{"graph.facebook.com"}};
+  loopback::LoopbackHttpsServer graph{{"graph.facebook.com"}};
   std::shared_ptr<FacebookKit::DesktopFacebookKit> kit = std::make_shared<FacebookKit::DesktopFacebookKit>();
   std::mutex mutex;
   std::vector<std::string> seen;

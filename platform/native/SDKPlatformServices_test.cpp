@@ -9,7 +9,7 @@
 #include "engine/assets/Resources.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/io/File.h"
-#include "platform/device/DeviceTestSupport.h"
+#include "platform/device/DeviceTesting.h"
 #include "platform/native/KXLogManager.h"
 #include "platform/native/NativeBindings.h"
 

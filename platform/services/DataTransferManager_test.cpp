@@ -5,7 +5,7 @@
 
 #include "engine/io/File.h"
 #include "platform/services/SDKAuth.h"
-#include "platform/services/ServicesTestSupport.h"
+#include "platform/services/ServicesTesting.h"
 
 namespace KXW {
 namespace {

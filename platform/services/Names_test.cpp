@@ -14,10 +14,10 @@
 #include "engine/platform/DeviceFacts.h"
 #include "engine/runtime/Time.h"
 #include "engine/scene/SceneObject.h"
-#include "platform/device/DeviceTestSupport.h"
+#include "platform/device/DeviceTesting.h"
 #include "platform/services/PlatformWeb.h"
-#include "platform/services/ServicesTestSupport.h"
-#include "tests/fixtures/LoopbackHttpsServer.h"
+#include "platform/services/ServicesTesting.h"
+#include "tools/loopback/LoopbackHttpsServer.h"
 
 namespace KX {
 namespace {
@@ -110,7 +110,7 @@ class NamesTest : public testing::DeviceTest {
     return times;
   }
 
-  testing_fixtures::LoopbackHttpsServer tls{ServerNames()};
+  loopback::LoopbackHttpsServer tls{ServerNames()};
   testing::RequestLog requests;
   std::mutex mutex;
   int batchStatus = 500;

@@ -13,7 +13,7 @@
 #include "engine/platform/DeviceFacts.h"
 #include "platform/host/SDKEventManager.h"
 #include "platform/login/AMLoginProxy.h"
-#include "platform/services/ServicesTestSupport.h"
+#include "platform/services/ServicesTesting.h"
 
 namespace KXW {
 namespace {

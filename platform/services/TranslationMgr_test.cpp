@@ -12,7 +12,7 @@
 #include "engine/lua/LuaEnv.h"
 #include "platform/PlatformExports.h"
 #include "platform/services/SDKAuth.h"
-#include "platform/services/ServicesTestSupport.h"
+#include "platform/services/ServicesTesting.h"
 
 namespace KXW {
 namespace {

@@ -7,7 +7,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
 #include "scene/helpers/SceneObjectUtil.h"
-#include "scene/helpers/SceneScriptTest.h"
+#include "scene/helpers/SceneScriptTesting.h"
 
 namespace KXW {
 namespace {

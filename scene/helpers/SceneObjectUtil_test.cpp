@@ -12,7 +12,7 @@
 #include "engine/ui/Font.h"
 #include "engine/ui/RectTransform.h"
 #include "map/camera/camera/MapCamera.h"
-#include "scene/helpers/SceneScriptTest.h"
+#include "scene/helpers/SceneScriptTesting.h"
 
 namespace KXW {
 namespace {

@@ -6,7 +6,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/render/Renderer.h"
 #include "scene/helpers/PhysicsUtil.h"
-#include "scene/helpers/SceneScriptTest.h"
+#include "scene/helpers/SceneScriptTesting.h"
 #include "ui/framework/EventTriggerListener.h"
 #include "ui/framework/ScrollRectFilter.h"
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/fixtures/LoopbackHttpServer.h"
+#include "tools/loopback/LoopbackHttpServer.h"
 #include "tools/kxw-sample-backend/PlatformFace.h"
 
 namespace sample_backend {
@@ -68,7 +68,7 @@ class GuardedServer : public ::testing::Test {
     return r ? r->body : httplib::to_string(r.error());
   }
 
-  testing_fixtures::LoopbackHttpServer server;
+  loopback::LoopbackHttpServer server;
   ConnectionLimits limits{std::chrono::milliseconds(2000), std::chrono::milliseconds(2000),
                           std::chrono::milliseconds(1000), 64};
   ConnectionGuard guard{server.Server(), [this] { return server.Port(); }, limits};

@@ -7,7 +7,7 @@
 #include "platform/login/AMLoginProxy.h"
 #include "platform/services/DataTransferManager.h"
 #include "platform/services/SDKAuth.h"
-#include "platform/services/ServicesTestSupport.h"
+#include "platform/services/ServicesTesting.h"
 #include "tools/kxw-sample-backend/PlatformFace.h"
 
 namespace sample_backend {

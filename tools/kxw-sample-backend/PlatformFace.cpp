@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "tests/fixtures/LoopbackHttpsServer.h"
+#include "tools/loopback/LoopbackHttpsServer.h"
 #include "tools/kxw-sample-backend/ConnectionGuard.h"
 
 namespace sample_backend {
@@ -106,7 +106,7 @@ bool DecodeBase64(const std::string& text, std::string& out) {
 
 PlatformFace::PlatformFace() {
   std::vector<std::string> names = HostNames();
-  server_ = std::make_unique<testing_fixtures::LoopbackHttpsServer>(names);
+  server_ = std::make_unique<loopback::LoopbackHttpsServer>(names);
   guard_ = std::make_unique<ConnectionGuard>(server_->Server(), [this] { return server_->Port(); });
   Route();
 }

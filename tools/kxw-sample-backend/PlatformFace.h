@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace testing_fixtures {
+namespace loopback {
 class LoopbackHttpsServer;
 }
 
@@ -57,7 +57,7 @@ class PlatformFace {
   void Route();
   bool ValidToken(const std::string& token);
 
-  std::unique_ptr<testing_fixtures::LoopbackHttpsServer> server_;
+  std::unique_ptr<loopback::LoopbackHttpsServer> server_;
   std::unique_ptr<ConnectionGuard> guard_;
   std::mutex mutex_;
   std::map<std::string, int> accounts_;  // user -> account id

@@ -3,7 +3,7 @@
 
 #include <random>
 
-#include "troops/navigation/RecastScene.h"
+#include "troops/navigation/RecastTesting.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/UiTesting.h"
 #include "engine/ui/VertexHelper.h"
 #include "ui/framework/FrameworkExports.h"
 #include "ui/widgets/UISkewImage.h"
@@ -26,61 +27,7 @@ namespace {
 
 using namespace engine;
 
-class GameWidgetsTest : public engine::testing::EngineTest {
- protected:
-  GameWidgetsTest() {
-    RegisterUiTypes();
-    SceneManager::FinishLoading(SceneManager::BeginLoading("Main", {}, false), true);
-    system = SceneObject::Create("EventSystem")->AddComponent<EventSystem>();
-    canvas = SceneObject::Create("Canvas");
-    canvas->AddComponent<RectTransform>();
-    canvas->AddComponent<Canvas>();
-    raycaster = canvas->AddComponent<Q1GraphicRaycaster>();
-    Physics2D::ResetForTests();
-  }
-  ~GameWidgetsTest() override { Physics2D::ResetForTests(); }
-
-  template <class G = Image>
-  G* Make(const std::string& name, float x, float y, float size = 100) {
-    SceneObject* o = SceneObject::Create(name);
-    auto* rt = o->AddComponent<RectTransform>();
-    o->GetTransform()->SetParent(canvas->GetTransform(), false);
-    rt->sizeDelta = {size, size};
-    rt->anchoredPosition = {x - 640, y - 360};
-    return o->AddComponent<G>();
-  }
-  std::vector<std::string> Hits(float x, float y) {
-    PointerEventData d(system);
-    d.position = {x, y};
-    std::vector<RaycastResult> hits;
-    system->RaycastAll(d, hits);
-    std::vector<std::string> names;
-    for (const auto& h : hits) names.push_back(h.gameObject->Name());
-    return names;
-  }
-  Camera* CameraCanvas() {
-    SceneObject* camObject = SceneObject::Create("UICamera");
-    auto* cam = camObject->AddComponent<Camera>();
-    camObject->GetTransform()->SetPosition({0, 0, -20});
-    auto* c = canvas->GetComponent<Canvas>();
-    c->renderMode = RenderMode::ScreenSpaceCamera;
-    c->worldCamera = Ref<Camera>(cam);
-    c->planeDistance = 10;
-    c->UpdateRootRect();
-    return cam;
-  }
-  static std::vector<Vector3> Mesh(Graphic& g) {
-    g.SetVerticesDirty();
-    g.Rebuild();
-    std::vector<Vector3> out;
-    for (const UIVertex& v : g.MeshVertices()) out.push_back(v.position);
-    return out;
-  }
-
-  EventSystem* system = nullptr;
-  SceneObject* canvas = nullptr;
-  Q1GraphicRaycaster* raycaster = nullptr;
-};
+using GameWidgetsTest = engine::testing::CanvasTest<Q1GraphicRaycaster>;
 
 TEST_F(GameWidgetsTest, SkewedImagesShiftEachCornerByItsOffset) {
   auto* skew = Make<UISkewImage>("Skew", 640, 360);
@@ -107,7 +54,7 @@ TEST_F(GameWidgetsTest, SkewedImagesShiftEachCornerByItsOffset) {
 }
 
 TEST_F(GameWidgetsTest, TheRaycasterBlocksByTheBlockCamerasColliders) {
-  Camera* cam = CameraCanvas();
+  Camera* cam = UseCameraCanvas();
   Make("Back", 640, 360, 400);
   Make("Front", 640, 360);
   SceneObject* blockCam = SceneObject::Create("BlockCamera");

@@ -13,7 +13,7 @@
 #include "engine/text/Base64.h"
 #include "platform/analytics/cloud/CloudProtocol.h"
 #include "platform/analytics/cloud/SigV4.h"
-#include "tests/fixtures/LoopbackHttpsServer.h"
+#include "tools/loopback/LoopbackHttpsServer.h"
 
 namespace KXW::Cloud::testing {
 
@@ -168,7 +168,7 @@ class CloudServer {
     Refuse(res, 404, "UnknownOperationException", "path " + req.path);
   }
 
-  testing_fixtures::LoopbackHttpsServer tls_;
+  loopback::LoopbackHttpsServer tls_;
   std::mutex mutex_;
   std::vector<PutRecord> records_;
   std::vector<nlohmann::json> events_;

@@ -9,10 +9,10 @@
 
 #include "devtools/console/GmLuaUIShell.h"
 #include "devtools/console/KDBEditorShellRemote.h"
-#include "core/log/LogTestFixture.h"
+#include "core/log/LogTesting.h"
 #include "core/script/LuaHost.h"
 #include "net/transport/TransportSettings.h"
-#include "tests/fixtures/ScriptHost.h"
+#include "testing/ScriptHost.h"
 
 namespace KXW::Debugger::testing {
 

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/fixtures/chat/ProsodyServer.h"
+#include "tools/loopback/chat/ProsodyServer.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr, "usage: %s RUNNER PACKAGE [runner options...]\n", argv[0]);
     return 2;
   }
-  using testing_fixtures::chat::ProsodyOptions;
-  using testing_fixtures::chat::ProsodyServer;
+  using loopback::chat::ProsodyOptions;
+  using loopback::chat::ProsodyServer;
   try {
     ProsodyOptions options;
     options.users = {{"demo", "demo-pw"}, {"friend", "friend-pw"}};

@@ -16,9 +16,9 @@
 #include "engine/net/WebRequest.h"
 #include "engine/runtime/Player.h"
 #include "engine/scene/SceneObject.h"
-#include "platform/device/DeviceTestSupport.h"
+#include "platform/device/DeviceTesting.h"
 #include "platform/services/Names.h"
-#include "tests/fixtures/LoopbackHttpsServer.h"
+#include "tools/loopback/LoopbackHttpsServer.h"
 
 namespace KX::testing {
 
@@ -158,7 +158,7 @@ class ServicesTest : public DeviceTest {
     return false;
   }
 
-  testing_fixtures::LoopbackHttpsServer tls{HostNames()};
+  loopback::LoopbackHttpsServer tls{HostNames()};
 
  private:
   RequestLog log_;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/log/LogTestFixture.h"
+#include "core/log/LogTesting.h"
 #include "net/connector/NetMsgMgr.h"
 
 namespace KXW {

@@ -11,7 +11,7 @@
 #include "core/common/DCapture.h"
 #include "engine/runtime/Log.h"
 #include "engine/scene/SceneObject.h"
-#include "platform/device/DeviceTestSupport.h"
+#include "platform/device/DeviceTesting.h"
 #include "platform/host/SDKMgr.h"
 
 namespace KXW::testing {
