@@ -149,6 +149,9 @@ class Map {
 
   // Events.
   engine::Event<float> ZoomChangeEvent;
+  // Expires when the map is destroyed: a subscriber that outlives its being current can tell whether
+  // the map it joined is still there to leave (an address may be taken again by a later map).
+  std::weak_ptr<const void> Lifetime() const { return mLifetime; }
   engine::Event<std::string, int32_t> MapLayerLODChangeEvent;
   engine::Event<KXW::Map::MapLayerData*, int32_t, engine::SceneObject*> MapObjectLoadEvent;
   engine::Event<KXW::Map::MapLayerData*, int32_t, engine::SceneObject*> MapObjectUnloadEvent;
@@ -252,4 +255,5 @@ class Map {
   std::string mDataFolder;
   engine::Rect mViewport;
   ViewportUpdateSetting mViewportUpdateSetting;
+  std::shared_ptr<const int> mLifetime = std::make_shared<const int>(0);
 };

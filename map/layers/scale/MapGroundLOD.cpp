@@ -27,15 +27,17 @@ void MapGroundLOD::UpdateLOD(float zoom) {
 void MapGroundLOD::OnEnable() {
   if (Map* map = Map::currentMap) {
     mMap = map;
+    mMapLifetime = map->Lifetime();
     mToken = map->ZoomChangeEvent.Add([this](float zoom) { UpdateLOD(zoom); });
   }
   if (!mRenderer) mRenderer = GetSceneObject()->GetComponentInChildren<engine::Renderer>();
 }
 
 void MapGroundLOD::OnDisable() {
-  // Only from the map it joined: after an unload the event went with that map.
-  if (Map* map = Map::currentMap; map && map == mMap) map->ZoomChangeEvent.Remove(mToken);
+  // From the map it joined, current or not; a destroyed map took its event with it.
+  if (mMap && !mMapLifetime.expired()) mMap->ZoomChangeEvent.Remove(mToken);
   mMap = nullptr;
+  mMapLifetime.reset();
   mToken = 0;
 }
 
@@ -44,6 +46,7 @@ std::shared_ptr<engine::Component> MapGroundLOD::Clone() const {
   // The copy subscribes and finds its own renderer when it is enabled.
   c->mRenderer = nullptr;
   c->mMap = nullptr;
+  c->mMapLifetime.reset();
   c->mToken = 0;
   return c;
 }

@@ -38,8 +38,9 @@ class MapGroundLOD : public engine::Behaviour {
 
  private:
   engine::Ref<engine::Renderer> mRenderer;
-  // The map subscribed to and the subscription.
+  // The map subscribed to (while it lives) and the subscription.
   Map* mMap = nullptr;
+  std::weak_ptr<const void> mMapLifetime;
   engine::EventToken mToken = 0;
 };
 

@@ -90,4 +90,25 @@ TEST_F(MapGroundLODTest, EnabledWithoutAMapItWaitsForTheNextEnable) {
   EXPECT_FLOAT_EQ(Tiling(), Expected(2.5f));
 }
 
+// A later map becoming current does not keep a ground on the map it joined: destroyed, it
+// leaves that map's zoom event, which fires on without it.
+TEST_F(MapGroundLODTest, ADisabledGroundLeavesTheMapItJoinedWhateverMapIsCurrent) {
+  const int before = map.ZoomChangeEvent.Count();
+  MapGroundLOD* ground = Ground("Ground");
+  ASSERT_EQ(map.ZoomChangeEvent.Count(), before + 1);
+  {
+    ::Map later(false);
+    ASSERT_EQ(::Map::currentMap, &later);
+    engine::Object::DestroyImmediate(ground->GetSceneObject());
+    EXPECT_EQ(map.ZoomChangeEvent.Count(), before);
+    map.SetZoom(2);
+  }
+  // The map it joined is gone before it is disabled: nothing to leave.
+  auto gone = std::make_unique<::Map>(false);
+  ground = Ground("Other");
+  gone.reset();
+  ground->SetEnabled(false);
+  ::Map::currentMap = &map;
+}
+
 }  // namespace
