@@ -19,6 +19,7 @@
 #include "engine/runtime/Clock.h"
 #include "engine/text/DateTime.h"
 #include "engine/runtime/Log.h"
+#include "engine/runtime/Player.h"
 #include "engine/text/Format.h"
 #include "engine/threads/ThreadPool.h"
 
@@ -152,6 +153,8 @@ void ChatImplement::Init(std::shared_ptr<IChatClientHandler> handler, const std:
   TheChatImplement().savePath = savePath;
   if (!TheChatImplement().exitHookAdded) {
     TheChatImplement().exitHookAdded = true;
+    // The application's quit comes before the process's exit; exit covers a run that never quits.
+    engine::Player::AddHook(engine::Player::Hook::Quit, [] { Disconnect(); });
     std::atexit([] { Disconnect(); });
   }
   Utils::ThreadMgr::Init();
@@ -347,8 +350,9 @@ void ChatImplement::InvokeStanzaCallbacks(const gloox::Tag& element) {
 void ChatImplement::Disconnect() {
   auto client = Client();
   if (!client) return;
+  // At exit the network thread must be gone before the libraries' statics are.
   try {
-    client->Disconnect(2000);
+    client->Shutdown(2000);
   } catch (const std::exception& e) {
     Logger::LogError(engine::text::Format("Disconnect failed! {0}", {e.what()}));
   }

@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 #include <sys/random.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -486,6 +487,7 @@ XmppClient::~XmppClient() {
     impl_->stopping = true;
   }
   impl_->wake.notify_one();
+  if (!impl_->thread.joinable()) return;  // shut down already
   // The thread holds its own state and ends after closing the stream.
   RetiredThreads::Add(std::move(impl_->thread), impl_->ended);
 }
@@ -529,6 +531,25 @@ void XmppClient::Disconnect(int /*timeoutMs*/) {
   Impl* impl = impl_.get();
   // The library writes the footer and closes at once, well inside any time-out.
   impl_->Post([impl] { impl->CloseLink(); });
+}
+
+void XmppClient::Shutdown(int timeoutMs) {
+  SetObserver(nullptr);
+  {
+    std::lock_guard guard(impl_->lock);
+    impl_->stopping = true;  // the thread closes the stream on its way out
+  }
+  impl_->wake.notify_one();
+  if (!impl_->thread.joinable() || impl_->thread.get_id() == std::this_thread::get_id()) return;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  while (!impl_->ended->load() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (impl_->ended->load()) {
+    impl_->thread.join();
+  } else {
+    Logger::LogError("chat: the network thread did not end within " + std::to_string(timeoutMs) + " ms");
+    impl_->thread.detach();
+  }
 }
 
 }  // namespace KXW::Chat

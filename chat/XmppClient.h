@@ -57,6 +57,9 @@ class XmppClient {
   void SendIq(std::unique_ptr<gloox::Tag> iq, Reply reply);
   // Sends the stream footer and closes; the network thread gives it at most timeoutMs.
   void Disconnect(int timeoutMs);
+  // At quit: closes the stream and ends the network thread, waiting for it at most timeoutMs,
+  // so that nothing of the client runs while the process's statics are destroyed.
+  void Shutdown(int timeoutMs);
 
   // The ids of chat messages and requests: the Base64 of a random GUID, cut to 22 characters.
   static std::string NewId();

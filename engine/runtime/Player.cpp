@@ -48,6 +48,7 @@ const char* HookName(Player::Hook h) {
     case Player::Hook::Input: return "input hook";
     case Player::Hook::Simulation: return "simulation hook";
     case Player::Hook::Triggers: return "triggers hook";
+    case Player::Hook::Quit: return "quit hook";
   }
   return "hook";
 }
@@ -153,6 +154,7 @@ void Player::SendQuit() {
   if (ThePlayer().quitSent) return;
   ThePlayer().quitSent = true;
   Behaviour::BroadcastApplicationQuit();
+  RunHooks(Hook::Quit);
 }
 
 void Player::ResetForTests() { ThePlayer() = PlayerState(); }

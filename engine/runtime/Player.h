@@ -19,7 +19,8 @@ namespace engine {
 
 class Player {
  public:
-  enum class Hook { Input, Simulation, Triggers };
+  // Quit: once, when the application quits (SendQuit), after every OnApplicationQuit.
+  enum class Hook { Input, Simulation, Triggers, Quit };
   // Process-wide; an exception escaping a hook is logged and the frame goes on.
   static int AddHook(Hook phase, std::function<void()> hook);
   static void RemoveHook(int id);
@@ -43,7 +44,7 @@ class Player {
 
   static void SetPaused(bool paused);
   static void SetFocused(bool focused);
-  // Sends OnApplicationQuit once.
+  // Sends OnApplicationQuit and runs the quit hooks, once.
   static void SendQuit();
 
   static void ResetForTests();

@@ -129,9 +129,14 @@ TEST_F(PlayerTest, RunStepsTheClockAtTheFrameRateUntilQuit) {
     int quits = 0;
   };
   auto* q = SceneObject::Create("q")->AddComponent<QuitAt>();
+  // Code that is no component hears the quit too: once, after the components.
+  std::vector<int> quitHook;
+  Player::AddHook(Player::Hook::Quit, [&] { quitHook.push_back(q->quits); });
   EXPECT_EQ(player.Run(30, false, 30), 30);
   EXPECT_NEAR(Time::GameTime(), 1.0f, 1e-6f);
   EXPECT_EQ(q->quits, 1);
+  Player::SendQuit();
+  EXPECT_EQ(quitHook, std::vector<int>{1});
   Application::SetTargetFrameRate(60);
   Player::ResetForTests();
   EXPECT_EQ(player.Run(-1, false, 30), 15);  // quits in the fifteenth frame
