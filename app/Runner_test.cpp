@@ -58,7 +58,10 @@ class RunnerTest : public engine::testing::EngineTest {
   }
 
   // The shipped sample's boot against its backend over the server content,
-  // with what it printed.
+  // with what it printed. The boot takes as many frames as its answers take to
+  // arrive (a stepped frame waits only so long for the network), so the frame
+  // limit counts from where the boot ends: the root script started, or the
+  // loading screen asking something.
   std::string RunSample(RunnerOptions options, int& code, int hotfix = 2) {
     LuaHost::ResetForTests();
     KXW::Localization::LocalizationMgr::ResetForTests();
@@ -77,10 +80,20 @@ class RunnerTest : public engine::testing::EngineTest {
     EXPECT_EQ(ParseOptions(face, options), std::nullopt);
     fs::create_directories(options.dataDir);
     std::ofstream(fs::path(options.dataDir) / "force_open_log.txt").flush();
+    const long afterBoot = options.frameLimit;
+    options.frameLimit = afterBoot + kBootFrames;
+    long settledFrames = 0;
+    const int settle = engine::Player::AddHook(engine::Player::Hook::Input, [&settledFrames, afterBoot] {
+      const LogoLoading* screen = LogoLoading::ins.Get();
+      const bool asks = screen && screen->m_Popbox && screen->m_Popbox->ActiveInHierarchy();
+      if ((LuaHost::Env() || asks || settledFrames > 0) && ++settledFrames > afterBoot) engine::Application::Quit();
+    });
     ::testing::internal::CaptureStdout();
     code = app::Run(options);
     std::fflush(stdout);
     std::string out = ::testing::internal::GetCapturedStdout();
+    engine::Player::RemoveHook(settle);
+    EXPECT_GT(settledFrames, 0) << "the boot did not end within " << kBootFrames << " frames";
     engine::WebRequests::ResetForTests();  // kept-open connections go before the backend
     LuaHost::ResetForTests();
     AB::Bundles::ResetForTests();
@@ -89,6 +102,9 @@ class RunnerTest : public engine::testing::EngineTest {
     KX::Names::ResetForTests();
     return out;
   }
+  // The most frames a boot may take over loopback, however slow the machine.
+  static constexpr long kBootFrames = 3000;
+
   // A second process on the same data folder, as far as the engine goes.
   static void NextProcess() {
     engine::Engine::ResetForTests();

@@ -99,6 +99,12 @@ case $DEMO in
     ;;
   CachedSecondRun)
     first_start_data
+    # Every stepped run starts at the same instant of the engine clock, so the first start's entrance
+    # success (stored in whole seconds, as many frames in as its answer took) can lie after this start's
+    # check, which refuses data from the future. Data that is an hour's cache seen at once: that instant.
+    sed -i '/"Entrance_Info_entrance.local.last_success_time"/,/"value"/ s/"value": "[0-9]*"/"value": "1700000000"/' \
+      "$WORK/run-data/PlayerPrefs.json"
+    grep -q '"value": "1700000000"' "$WORK/run-data/PlayerPrefs.json" || fail "no entrance success time in the first start's data"
     runner --data "$WORK/run-data" --frames 100
     has "LoadRes fromServer: False, isCached: True" "LuaRoot: the downloaded root script …" "kxw: 100 frames"
     ;;
@@ -162,9 +168,18 @@ case $DEMO in
   MiniMapTap)
     sample --frames 300 --input sample/input/minimap_tap.json --map-trace --map-png "$WORK/map-out"
     has "MiniMapSample: frame 238: the look-at jumped from (600, 600) to (300, 899)" "map … LayerFront …" \
-      "kxw: 10 map pictures and 10 overlay pictures in …"
+      "kxw: … map pictures and … overlay pictures in …"
     expect "LuaRoot: EventMgr.FireEvent(SampleLodChange, 1)" "LuaRoot: EventMgr.FireEvent(SampleLodChange, 2)"
-    [ -s "$WORK/map-out/map_00300.png" ] || fail "no map-out/map_00300.png"
+    # A picture every 30 frames from the first frame with a map (when the boot ends depends on how fast
+    # its answers came), and the last frame's; as many as the line counts.
+    said=$(sed -n 's/.*kxw: \([0-9]*\) map pictures and \([0-9]*\) overlay pictures in .*/\1 \2/p' "$OUT")
+    frame=300
+    while [ -s "$WORK/map-out/map_$(printf %05d $frame).png" ]; do frame=$((frame - 30)); done
+    [ $frame -lt 300 ] || fail "no map-out/map_00300.png"
+    written=$(ls "$WORK/map-out" | grep -c '^map_')
+    [ "$written" -eq $(((300 - frame) / 30)) ] || fail "map pictures other than every 30 frames up to 300: $(ls "$WORK/map-out")"
+    overlays=$(ls "$WORK/map-out" | grep -c '^overlays-')
+    [ "$said" = "$written $overlays" ] || fail "the runner counted \"$said\" pictures, $written and $overlays are there"
     ;;
   Help)
     runner --help
