@@ -3,7 +3,6 @@
 #include "act/ActExports.h"
 
 #include <map>
-#include <mutex>
 #include <tuple>
 
 #include "act/ActAssets.h"
@@ -389,10 +388,7 @@ void ExportTracksAndTweens() {
       .Method("GetChild", [](TroopController& c, Str name) { return Ref<SceneObject>(c.GetChild(name)); });
 }
 
-const engine::StartupHook kActTypesHook(engine::StartupPhase::BeforeFirstScene, "Act types", [] {
-  RegisterActTypes();
-  engine::lua::AddExports(&ExportActTypes);
-});
+const engine::StartupHook kActTypesHook(engine::StartupPhase::BeforeFirstScene, "Act types", [] { RegisterActTypes(); });
 
 }  // namespace
 
@@ -421,15 +417,15 @@ void RegisterActTypes() {
       .Field("m_SpriteGroups", &KXW::Act::ActorSpriteAnim::m_SpriteGroups);
 }
 
+namespace {
 void ExportActTypes() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    engine::lua::Enum<SpeedControlType>("KXW.Act.SpeedControlType")
-        .Value("SCT_CONSTANT", SpeedControlType::SCT_CONSTANT)
-        .Value("SCT_SHOW_TIME", SpeedControlType::SCT_SHOW_TIME);
-    ExportActor();
-    ExportRegistry();
-    ExportActMgr();
-    ExportTracksAndTweens();
-  });
+  engine::lua::Enum<SpeedControlType>("KXW.Act.SpeedControlType")
+      .Value("SCT_CONSTANT", SpeedControlType::SCT_CONSTANT)
+      .Value("SCT_SHOW_TIME", SpeedControlType::SCT_SHOW_TIME);
+  ExportActor();
+  ExportRegistry();
+  ExportActMgr();
+  ExportTracksAndTweens();
 }
+const engine::lua::Exports kActExports(&ExportActTypes);
+}  // namespace

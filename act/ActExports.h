@@ -1,6 +1,4 @@
 #pragma once
-// The act system's component types for scene descriptions and its script exports.
+// The act system's component types for scene descriptions.
 
 void RegisterActTypes();
-// Once per process.
-void ExportActTypes();

@@ -276,9 +276,6 @@ TEST_F(ActMgrTest, TheTableLoadsFromTheFilterAndScriptsDriveTheManager) {
                       "'Assets/Res/Combat/Data/a.asset', it was ignored."));
   EXPECT_EQ(ActMgr::GetAllActSetDataName(), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(ActMgr::GetActSetData("a")->ActDataListTime.size(), 1u) << "parsed on load";
-
-  engine::lua::ExportEngineTypes();
-  ExportActTypes();
   RegisterActRecord();
   engine::lua::LuaEnv env;
   auto r = env.DoString(R"(

@@ -3,7 +3,6 @@
 #include "act/SkillExports.h"
 
 #include <map>
-#include <mutex>
 #include <tuple>
 
 #include "act/bt/SkillTasks.h"
@@ -113,10 +112,7 @@ void ExportFormations() {
       .Method("UpdateBoneFrame", &B::UpdateBoneFrame);
 }
 
-const engine::StartupHook kSkillTypesHook(engine::StartupPhase::BeforeFirstScene, "Skill types", [] {
-  RegisterSkillTypes();
-  engine::lua::AddExports(&ExportSkillTypes);
-});
+const engine::StartupHook kSkillTypesHook(engine::StartupPhase::BeforeFirstScene, "Skill types", [] { RegisterSkillTypes(); });
 
 }  // namespace
 
@@ -126,11 +122,11 @@ void RegisterSkillTypes() {
   KXW::RegisterBakeAnimTypes();
 }
 
+namespace {
 void ExportSkillTypes() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    ExportSkillTasks();
-    ExportModels();
-    ExportFormations();
-  });
+  ExportSkillTasks();
+  ExportModels();
+  ExportFormations();
 }
+const engine::lua::Exports kSkillExports(&ExportSkillTypes);
+}  // namespace

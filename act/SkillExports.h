@@ -4,5 +4,3 @@
 
 // The tree tasks and variable kinds, the formation asset and the components.
 void RegisterSkillTypes();
-// Once per process.
-void ExportSkillTypes();

@@ -11,7 +11,6 @@
 #include "engine/lua/LuaEnv.h"
 #include "engine/runtime/Log.h"
 #include "net/connector/KXWPack.h"
-#include "net/connector/NetExports.h"
 #include "net/connector/NetMgr.h"
 #include "net/connector/NetMsgMgr.h"
 #include "net/proto/ProtoMgr.h"
@@ -23,7 +22,6 @@
 namespace {
 
 void BM_DecryptQueueDrainIntoLua(benchmark::State& state) {
-  KXW::ExportNetConnector();
   engine::lua::LuaEnv env;
   env.DoString(R"(
     last = nil

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "chat/ChatExports.h"
 #include "chat/ChatTesting.h"
 #include "engine/lua/LuaEnv.h"
 
@@ -13,7 +12,6 @@ class SDKChatTest : public testing::ChatTest {
  protected:
   SDKChatTest() {
     SDKChat::ResetForTests();
-    ExportChat();
   }
   ~SDKChatTest() override { SDKChat::ResetForTests(); }
   engine::lua::LuaEnv env;

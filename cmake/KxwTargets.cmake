@@ -26,7 +26,35 @@ function(kxw_area_library area below)
   endif()
 endfunction()
 
-# kxw_add_test(<name> <sources...>): one GoogleTest program, registered with CTest.
+# kxw_area_exports(<area> <sources...>): the area's export files, each declaring its types for the
+# script host and registering itself when it is loaded. Nothing calls into them, so they are not in
+# the area's library but in an object library, kxw_<area>_exports, that programs link whole.
+function(kxw_area_exports area)
+  set(exports kxw_${area}_exports)
+  if(NOT TARGET ${exports})
+    add_library(${exports} OBJECT)
+    target_compile_options(${exports} PRIVATE ${KXW_WARNINGS})
+    target_link_libraries(${exports} PUBLIC kxw_${area})
+    if(KXW_UNITY_BUILD)
+      set_target_properties(${exports} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+    endif()
+  endif()
+  target_sources(${exports} PRIVATE ${ARGN})
+endfunction()
+
+# kxw_link_exports(<target> [<area>]): the export objects of <area> and every area below it (all
+# areas without <area>).
+function(kxw_link_exports target)
+  foreach(area ${KXW_LAYERS})
+    target_link_libraries(${target} PRIVATE $<TARGET_NAME_IF_EXISTS:kxw_${area}_exports>)
+    if(area STREQUAL "${ARGV1}")
+      break()
+    endif()
+  endforeach()
+endfunction()
+
+# kxw_add_test(<name> <sources...>): one GoogleTest program, registered with CTest. A test program
+# of an area's folder sees the exports of that area and the areas below it.
 function(kxw_add_test name)
   if(NOT KXW_BUILD_TESTS)
     return()
@@ -40,6 +68,11 @@ function(kxw_add_test name)
   if(KXW_UNITY_BUILD)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "/.*" "" area "${folder}")
+  if(area IN_LIST KXW_LAYERS)
+    kxw_link_exports(${name} ${area})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 120)
 endfunction()
@@ -52,6 +85,7 @@ function(kxw_add_bench name)
   add_executable(${name} ${ARGN})
   target_compile_options(${name} PRIVATE ${KXW_WARNINGS})
   target_link_libraries(${name} PRIVATE kxw kxw_engine kxw_testing benchmark::benchmark)
+  kxw_link_exports(${name})
   if(PROTOC_LIBRARY)
     target_link_libraries(${name} PRIVATE ${PROTOC_LIBRARY})
   endif()
@@ -62,6 +96,7 @@ function(kxw_add_fuzz name)
   add_executable(${name} ${ARGN})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE kxw kxw_engine kxw_testing)
+  kxw_link_exports(${name})
 endfunction()
 
 # kxw_link_loopback(<target>): a test or benchmark that runs a loopback server.

@@ -7,7 +7,6 @@
 #include "boot/identity/KXWBuildChannel.h"
 #include "devtools/console/KDBEditorShellRemote.h"
 #include "core/log/D.h"
-#include "devtools/DevtoolsExports.h"
 #include "engine/lua/Class.h"
 #include "engine/prefab/ComponentType.h"
 #include "engine/runtime/Application.h"
@@ -30,8 +29,6 @@ namespace {
     default: return AppInfos::EntranceType::Gold;
   }
 }, true);
-// Scripts reach the switches in every environment the host builds.
-[[maybe_unused]] const bool gDevelopToolsExported = (engine::lua::AddExports(&ExportDevtools), true);
 // Scene data places the overlay; only it sets the blank-button start.
 const engine::StartupHook kDevelopToolsTypesHook(engine::StartupPhase::BeforeFirstScene, "developer overlay type", [] {
   engine::prefab::ComponentType<DevelopTools>{DevelopTools::kTypeName}.Field("mHideAtStartUP",

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "core/log/D.h"
-#include "devtools/DevtoolsExports.h"
 #include "engine/lua/LuaEnv.h"
 #include "engine/runtime/EngineTesting.h"
 #include "engine/runtime/LaunchIntent.h"
@@ -106,7 +105,6 @@ TEST_F(DevelopToolsTest, ALaunchUrlIsKeptAndTheLaunchingLinkIsReadAgain) {
 }
 
 TEST_F(DevelopToolsTest, ScriptsReadTheSwitchesButCannotChangeTheEnvironment) {
-  ExportDevtools();
   engine::LaunchIntent::SetData("env=beta&disable_guide=true");
   engine::lua::LuaEnv env;
   auto* tools = engine::SceneObject::Create("Logo")->AddComponent<DevelopTools>();
@@ -131,7 +129,6 @@ TEST_F(DevelopToolsTest, ScriptsReadTheSwitchesButCannotChangeTheEnvironment) {
   EXPECT_EQ(r[6].AsString(), "kxw://x");
   EXPECT_TRUE(DevelopTools::DisableUpdate);
 }
-
 
 std::vector<asio::ip::address> Addresses(std::initializer_list<const char*> texts) {
   std::vector<asio::ip::address> out;

@@ -1,6 +1,4 @@
-#include "platform/PlatformExports.h"
 
-#include <mutex>
 
 #include "platform/host/AnyStack.h"  // before the binder: the facades' object values
 #include "engine/lua/Class.h"
@@ -391,23 +389,18 @@ void ExportKitProxies() {
   });
 }
 
-}  // namespace
-
 void ExportPlatform() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    ExportHost();
-    ExportAnalytics();
-    ExportPush();
-    ExportPlugins();
-    ExportDevice();
-    ExportNative();
-    ExportLogin();
-    ExportServices();
-    ExportKitProxies();
-  });
+  ExportHost();
+  ExportAnalytics();
+  ExportPush();
+  ExportPlugins();
+  ExportDevice();
+  ExportNative();
+  ExportLogin();
+  ExportServices();
+  ExportKitProxies();
 }
-
-[[maybe_unused]] const bool gPlatformExportsExported = (engine::lua::AddExports(&ExportPlatform), true);
+const engine::lua::Exports kPlatformExports(&ExportPlatform);
+}  // namespace
 
 }  // namespace KXW

@@ -1,4 +1,3 @@
-#include "platform/PlatformExports.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +15,6 @@ namespace {
 class PlatformExportsTest : public engine::testing::EngineTest {
  protected:
   PlatformExportsTest() {
-    ExportPlatform();
     SDKMgr::ResetForTests();
     SDKShare::Bootstrap();
     SDKAnalytics::Bootstrap();

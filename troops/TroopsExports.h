@@ -1,5 +1,4 @@
 #pragma once
 
-// The troops' components, assets and script exports (once per process).
+// The troops' components and assets.
 void RegisterTroopsTypes();
-void ExportTroops();

@@ -16,10 +16,6 @@ using KXW::Act::ActorMgr;
 class ActExportsTest : public ActorTest {
  protected:
   ActExportsTest() {
-    engine::lua::ExportEngineTypes();
-    engine::ExportAnimationTypes();
-    KXW::ExportUiFramework();
-    ExportActTypes();
   }
 };
 

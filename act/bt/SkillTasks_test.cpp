@@ -246,7 +246,6 @@ TEST_F(SkillTasksTest, EveryEmptyTaskSucceedsWithItsFieldsRead) {
 }
 
 TEST_F(SkillTasksTest, ScriptsReplaceTheEmptyTasks) {
-  engine::lua::AddExports(&ExportSkillTypes);
   engine::lua::LuaEnv env;
   engine::patch::PatchRegistry::ApplyTo(env);
   env.DoString(R"(
@@ -326,8 +325,6 @@ TEST_F(SkillTasksTest, TextForms) {
 namespace {
 
 TEST_F(SkillTasksTest, ScriptsSetTheTreesVariablesAndReadTheHits) {
-  engine::bt::ExportBehaviorTreeTypes();
-  engine::lua::AddExports(&ExportSkillTypes);
   engine::lua::LuaEnv env;
   Box("near", {1, 0, 0});
   Box("far", {0, 0, 2});

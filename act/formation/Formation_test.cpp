@@ -121,7 +121,6 @@ TEST_F(FormationTest, TheBuilderMakesASlotPerChild) {
 }
 
 TEST_F(FormationTest, ScriptsReadTheFormationsSlots) {
-  engine::lua::AddExports(&ExportSkillTypes);
   engine::lua::LuaEnv env;
   const auto got = env.DoString(R"(
     local F = KXW.FormationMgr

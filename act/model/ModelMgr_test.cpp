@@ -262,7 +262,6 @@ TEST_F(ModelMgrTest, ReloadPointsTheDefaultAtTheRebuiltRecord) {
 }
 
 TEST_F(ModelMgrTest, ScriptsGetTheRecordAsASecondResult) {
-  engine::lua::AddExports(&ExportSkillTypes);
   engine::lua::LuaEnv env;
   Install(kGood);
   env.DoString("KXW.ModelMgr.Init()");

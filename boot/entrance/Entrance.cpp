@@ -8,7 +8,6 @@
 #include <nlohmann/json.hpp>
 
 #include "boot/entrance/EntranceAnswer.h"
-#include "boot/entrance/EntranceExports.h"
 #include "boot/entrance/ResVersion.h"
 #include "boot/identity/AppInfo.h"
 #include "core/log/DebugFlag.h"
@@ -43,8 +42,6 @@ const engine::StartupHook gEntranceReader(engine::StartupPhase::BeforeFirstScene
 // The connector's server key is the entrance answer's.
 [[maybe_unused]] const bool gConnectorKey =
     (NetConnector::KeySource = [] { return Entrance::GetEntranceInfo(Keys::rsaPK); }, true);
-// Scripts see the client in every environment the host builds.
-[[maybe_unused]] const bool gEntranceExported = (engine::lua::AddExports(&ExportEntrance), true);
 
 std::mutex gCdnMutex;
 std::function<bool()> gUseLocalCDN;

@@ -1,7 +1,6 @@
 #include "boot/identity/AppInfo.h"
 
 #include "boot/identity/AppInfos.h"
-#include "boot/identity/IdentityExports.h"
 #include "engine/lua/Class.h"
 #include "engine/runtime/StartupHooks.h"
 
@@ -10,8 +9,6 @@ namespace {
 // Beside the getters, so that every program that reads the identity also registers it.
 const engine::StartupHook gRegisterAppInfos(engine::StartupPhase::BeforeFirstScene, "AppInfos.CheckInstance",
                                             &AppInfos::CheckInstance);
-// Scripts read the identity in every environment the host builds.
-[[maybe_unused]] const bool gAppInfoExported = (engine::lua::AddExports(&ExportIdentity), true);
 
 template <class Getter>
 std::string Read(Getter getter) {

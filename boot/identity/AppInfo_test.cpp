@@ -7,7 +7,6 @@
 #include "boot/identity/AnalyticsSettings.h"
 
 #include "boot/identity/AppInfos.h"
-#include "boot/identity/IdentityExports.h"
 #include "boot/identity/KXWBuildChannel.h"
 #include "devtools/DevelopTools.h"
 #include "engine/lua/LuaEnv.h"
@@ -45,7 +44,6 @@ TEST_F(AppInfoTest, WithoutAnIdentityEveryGetterIsEmptyAndScriptsSeeNil) {
                       &AppInfo::AzoUrl, &AppInfo::EntranceUrl, &AppInfo::ClientKey}) {
     EXPECT_EQ(getter(), "");
   }
-  ExportIdentity();
   engine::lua::LuaEnv env;
   auto r = env.DoString(
       "return AppInfo.GameID == nil and AppInfo.Version == nil and AppInfo.BundleID == nil and "
@@ -115,7 +113,6 @@ TEST_F(AppInfoTest, TheLaunchEnvironmentChoosesTheEndpointAndKeyAtEachRead) {
 TEST_F(AppInfoTest, ScriptsReadTheIdentityAndTheChannel) {
   engine::Application::SetVersion("3.1.4");
   AppInfos::CheckInstance();
-  ExportIdentity();
   engine::lua::LuaEnv env;
   auto r = env.DoString(
       "return AppInfo.GameID, AppInfo.Version, AppInfo.BundleID, AppInfo.ClientKey, KXWBuildChannel.Channel, "

@@ -1,6 +1,4 @@
-#include "boot/identity/IdentityExports.h"
 
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -17,24 +15,21 @@ std::optional<std::string> OrNil() {
   return Getter();
 }
 
-}  // namespace
-
 void ExportIdentity() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    using engine::lua::Class;
-    Class<AppInfo>("AppInfo")
-        .StaticProperty("GameID", &OrNil<&AppInfo::GameID>)
-        .StaticProperty("Version", &OrNil<&AppInfo::Version>)
-        .StaticProperty("BundleID", &OrNil<&AppInfo::BundleID>)
-        .StaticProperty("BundleVersion", &OrNil<&AppInfo::BundleVersion>)
-        .StaticProperty("AzoUrl", &OrNil<&AppInfo::AzoUrl>)
-        .StaticProperty("EntranceUrl", &OrNil<&AppInfo::EntranceUrl>)
-        .StaticProperty("ClientKey", &OrNil<&AppInfo::ClientKey>);
-    engine::lua::Enum<AppInfos::EntranceType>("AppInfos.EntranceType")
-        .Value("Gold", AppInfos::EntranceType::Gold)
-        .Value("Beta", AppInfos::EntranceType::Beta)
-        .Value("Dev", AppInfos::EntranceType::Dev);
-    Class<KXWBuildChannel>("KXWBuildChannel").StaticProperty("Channel", [] { return KXWBuildChannel::Channel(); });
-  });
+  using engine::lua::Class;
+  Class<AppInfo>("AppInfo")
+      .StaticProperty("GameID", &OrNil<&AppInfo::GameID>)
+      .StaticProperty("Version", &OrNil<&AppInfo::Version>)
+      .StaticProperty("BundleID", &OrNil<&AppInfo::BundleID>)
+      .StaticProperty("BundleVersion", &OrNil<&AppInfo::BundleVersion>)
+      .StaticProperty("AzoUrl", &OrNil<&AppInfo::AzoUrl>)
+      .StaticProperty("EntranceUrl", &OrNil<&AppInfo::EntranceUrl>)
+      .StaticProperty("ClientKey", &OrNil<&AppInfo::ClientKey>);
+  engine::lua::Enum<AppInfos::EntranceType>("AppInfos.EntranceType")
+      .Value("Gold", AppInfos::EntranceType::Gold)
+      .Value("Beta", AppInfos::EntranceType::Beta)
+      .Value("Dev", AppInfos::EntranceType::Dev);
+  Class<KXWBuildChannel>("KXWBuildChannel").StaticProperty("Channel", [] { return KXWBuildChannel::Channel(); });
 }
+const engine::lua::Exports kIdentityExports(&ExportIdentity);
+}  // namespace

@@ -1,4 +1,3 @@
-#include "boot/resources/ResourceExports.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +13,6 @@ class ResourceExportsTest : public AB::testing::BundleTest {
  protected:
   ResourceExportsTest() {
     ResourceMgr::ResetForTests();
-    ExportResources();
     Write("LuaCode/m.lua", "return 7");
     Write("Prefabs/Tower.prefab", R"({"objects": [{"name": "Tower"}]})");
     kxwpack::testing::WritePng(AssetFile("UI/Sheet.png"), 2, 2, {1, 2, 3, 255});

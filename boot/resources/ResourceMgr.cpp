@@ -4,7 +4,6 @@
 #include "boot/bundles/Bundles.h"
 #include "boot/bundles/Helper.h"
 #include "boot/entrance/Entrance.h"
-#include "boot/resources/ResourceExports.h"
 #include "core/common/TextAssetHelper.h"
 #include "core/script/LuaHost.h"
 #include "core/tables/TextSource.h"
@@ -37,8 +36,6 @@ const engine::StartupHook gServe(engine::StartupPhase::BeforeFirstScene, "Resour
   KXW::Entrance::SetUseLocalCDNReader([] { return ResourceMgr::UseLocalCDN; });
 });
 
-[[maybe_unused]] const bool gResourceMgrExported = (engine::lua::AddExports(&ExportResources), true);
-
 std::shared_ptr<engine::Sprite> gDefaultSprite;
 
 // Milliseconds since `begin` on the local clock, truncated.
@@ -56,7 +53,6 @@ std::shared_ptr<engine::Object> Instance(const std::shared_ptr<engine::Object>& 
   engine::SceneObject* copy = t ? engine::SceneObject::Instantiate(t) : nullptr;
   return copy ? copy->shared_from_this() : nullptr;
 }
-
 
 }  // namespace
 

@@ -279,7 +279,6 @@ TEST_F(AircraftTest, PathPositionOnTheMainLoopByIdentity) {
 }
 
 TEST_F(AircraftTest, ScriptsPokeAndHearTheTrigger) {
-  ExportAircraftTypes();
   CarController* car = Car();
   AircraftController* a = Aircraft();
   Frames(20);

@@ -1,6 +1,4 @@
 #pragma once
-// The aircraft's component for scene descriptions and its script exports.
+// The aircraft's component for scene descriptions.
 
 void RegisterAircraftTypes();
-// Once per process.
-void ExportAircraftTypes();

@@ -1,8 +1,6 @@
 // The chase camera for scenes and scripts.
 #include "chase/camera/CameraExports.h"
 
-#include <mutex>
-
 #include "chase/camera/MulCameraPathFollow.h"
 #include "engine/lua/Class.h"
 #include "engine/prefab/ComponentType.h"
@@ -44,46 +42,41 @@ void RegisterCameraTypes() {
       .Field("firstPersonRotateLerp", &F::firstPersonRotateLerp);
 }
 
-void ExportCameraTypes() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    using engine::lua::Class;
-    using engine::lua::Enum;
-    using F = MulCameraPathFollow;
-    using M = F::OrientationModes;
-    Enum<M>("MulCameraPathFollow.OrientationModes")
-        .Value("none", M::none)
-        .Value("lookAtTarget", M::lookAtTarget)
-        .Value("lookAtPathDirection", M::lookAtPathDirection)
-        .Value("customRotation", M::customRotation)
-        .Value("customRotationEx", M::customRotationEx)
-        .Value("zoomInCamera", M::zoomInCamera)
-        .Value("useCameraPath", M::useCameraPath)
-        .Value("freeCamera", M::freeCamera)
-        .Value("firstPerson", M::firstPerson);
-    Class<F>("MulCameraPathFollow")
-        .Base<engine::Behaviour>()
-        .Method("SetPlayer", &F::SetPlayer)
-        .Method("SetCustomRotation", &F::SetCustomRotation)
-        // the control points' objects
-        .Method("SetCustomRotationEx",
-                [](F& f, const std::vector<engine::Ref<engine::SceneObject>>& objs, engine::SceneObject* target,
-                   float speed) {
-                  std::vector<engine::Ref<engine::CameraPathControlPoint>> points;
-                  for (const auto& o : objs)
-                    points.emplace_back(o ? o->GetComponent<engine::CameraPathControlPoint>() : nullptr);
-                  f.SetCustomRotationEx(points, target, speed);
-                })
-        .Method("SetZoomInTarget", &F::SetZoomInTarget)
-        .Method("SetUseCameraPath", &F::SetUseCameraPath)
-        .Property("_orientationMode", [](const F& f) { return f._orientationMode; },
-                  [](F& f, M mode) { f._orientationMode = mode; });
-  });
-}
-
 namespace {
-const engine::StartupHook kCameraHook(engine::StartupPhase::BeforeFirstScene, "Chase camera types", [] {
-  RegisterCameraTypes();
-  engine::lua::AddExports(&ExportCameraTypes);
-});
+void ExportCameraTypes() {
+  using engine::lua::Class;
+  using engine::lua::Enum;
+  using F = MulCameraPathFollow;
+  using M = F::OrientationModes;
+  Enum<M>("MulCameraPathFollow.OrientationModes")
+      .Value("none", M::none)
+      .Value("lookAtTarget", M::lookAtTarget)
+      .Value("lookAtPathDirection", M::lookAtPathDirection)
+      .Value("customRotation", M::customRotation)
+      .Value("customRotationEx", M::customRotationEx)
+      .Value("zoomInCamera", M::zoomInCamera)
+      .Value("useCameraPath", M::useCameraPath)
+      .Value("freeCamera", M::freeCamera)
+      .Value("firstPerson", M::firstPerson);
+  Class<F>("MulCameraPathFollow")
+      .Base<engine::Behaviour>()
+      .Method("SetPlayer", &F::SetPlayer)
+      .Method("SetCustomRotation", &F::SetCustomRotation)
+      // the control points' objects
+      .Method("SetCustomRotationEx",
+              [](F& f, const std::vector<engine::Ref<engine::SceneObject>>& objs, engine::SceneObject* target,
+                 float speed) {
+                std::vector<engine::Ref<engine::CameraPathControlPoint>> points;
+                for (const auto& o : objs)
+                  points.emplace_back(o ? o->GetComponent<engine::CameraPathControlPoint>() : nullptr);
+                f.SetCustomRotationEx(points, target, speed);
+              })
+      .Method("SetZoomInTarget", &F::SetZoomInTarget)
+      .Method("SetUseCameraPath", &F::SetUseCameraPath)
+      .Property("_orientationMode", [](const F& f) { return f._orientationMode; },
+                [](F& f, M mode) { f._orientationMode = mode; });
+}
+const engine::lua::Exports kCameraExports(&ExportCameraTypes);
+
+const engine::StartupHook kCameraHook(engine::StartupPhase::BeforeFirstScene, "Chase camera types", [] { RegisterCameraTypes(); });
 }  // namespace

@@ -1,6 +1,4 @@
 #pragma once
-// The chase camera's component for scene descriptions and its script exports.
+// The chase camera's component for scene descriptions.
 
 void RegisterCameraTypes();
-// Once per process.
-void ExportCameraTypes();

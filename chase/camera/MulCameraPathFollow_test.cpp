@@ -317,7 +317,6 @@ TEST_F(CameraTest, TheIntroPlaysFirstAndHandsOverInStartFPS) {
 
 TEST_F(CameraTest, ScriptsSwitchModesAndCallTheOperations) {
   Begin();
-  ExportCameraTypes();
   engine::lua::LuaEnv env;
   env.DoString(R"(
     local f = engine.SceneObject.Find("rig"):GetComponent("MulCameraPathFollow")

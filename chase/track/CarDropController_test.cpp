@@ -136,7 +136,6 @@ TEST_F(CargoTest, TheLKeyDropsOnlyInTheEditor) {
 }
 
 TEST_F(CargoTest, ScriptsDropCargo) {
-  ExportTrackTypes();
   Vehicle(2, 2, 2);
   engine::lua::LuaEnv env;
   auto r = env.DoString(R"(

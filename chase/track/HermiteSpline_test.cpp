@@ -22,7 +22,6 @@ using track::testing::Ellipse;
 using track::testing::ExpectNear;
 using track::testing::MakeSpline;
 
-
 class SplineTest : public engine::testing::EngineTest {
  protected:
   SplineTest() {
@@ -253,7 +252,6 @@ class SplineScriptTest : public SplineTest {
  protected:
   SplineScriptTest() {
     RegisterTrackTypes();
-    ExportTrackTypes();
     LuaHost::ResetForTests();
     LuaHost::SetScriptSource([](const std::string& path) -> std::optional<std::string> {
       if (path == "Assets/LuaCode/LuaRoot.lua") return std::string("function main() end");

@@ -311,7 +311,6 @@ TEST_F(MoverTest, MovesTenMetresASecondAt36InItsLane) {
 }
 
 TEST_F(MoverTest, ScriptsStartTheMoverAndSteerTheWalker) {
-  ExportTrackTypes();
   MulHermiteWalker* w = Walker("w");
   Go(w);
   Frames(2);

@@ -1,6 +1,4 @@
 #pragma once
-// The track's components for scene descriptions and its script exports.
+// The track's components for scene descriptions.
 
 void RegisterTrackTypes();
-// Once per process.
-void ExportTrackTypes();

@@ -318,7 +318,6 @@ TEST_F(CarTest, ExplosionThrowsAWheelAtTheCameraByTheOdds) {
 }
 
 TEST_F(CarTest, ScriptsPlaceAndDriveACarAndHandleItsTriggers) {
-  V07::ExportVehicleTypes();
   CarController* car = MakeCar("scripted", {60, 1, -70});
   engine::lua::LuaEnv env;
   auto r = env.DoString(R"(
@@ -346,7 +345,6 @@ TEST_F(CarTest, ScriptsPlaceAndDriveACarAndHandleItsTriggers) {
 }
 
 TEST_F(CarTest, ScriptsReachTheBasePropertiesAndTheCarsNamedParts) {
-  V07::ExportVehicleTypes();
   CarController* car = MakeCar("named", {60, 1, -70});
   car->Stop();
   car->lastEnterLaneTime = 2.5f;

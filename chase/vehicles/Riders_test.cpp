@@ -170,7 +170,6 @@ TEST_F(RiderTest, TheKeysActOnlyInTheEditor) {
 }
 
 TEST_F(RiderTest, ScriptsDriveTheRider) {
-  V07::ExportVehicleTypes();
   auto* rider = Person<motoManController>("rider");
   rider->GetSceneObject()->SetActive(true);
   player.Step(0.02);

@@ -1,5 +1,4 @@
 // The chase vehicles for scenes and scripts.
-#include <mutex>
 #include <tuple>
 
 #include "chase/vehicles/CarAudio.h"
@@ -192,118 +191,113 @@ void RegisterVehicleTypes() {
   RegisterPerson<motoManController>();
 }
 
-void ExportVehicleTypes() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    using engine::lua::Class;
-    using engine::lua::Enum;
-    using engine::lua::Out;
-    Enum<VehicleType>("V07.VehicleType")
-        .Value("Undefine", VehicleType::Undefine)
-        .Value("Car", VehicleType::Car)
-        .Value("Moto", VehicleType::Moto);
-    Enum<MoveType>("V07.MoveType").Value("Transform", MoveType::Transform).Value("Rigidbody", MoveType::Rigidbody);
-    Enum<InputDirection>("V07.InputDirection")
-        .Value("Left", InputDirection::Left)
-        .Value("Right", InputDirection::Right)
-        .Value("Forward", InputDirection::Forward)
-        .Value("Back", InputDirection::Back);
-    Enum<CarController::CarType>("V07.CarController.CarType")
-        .Value("normal", CarController::CarType::normal)
-        .Value("gangya", CarController::CarType::gangya)
-        .Value("fuchouzhe", CarController::CarType::fuchouzhe);
-    Class<CarPathInfo>("CarPathInfo")
-        .Constructor<>()
-        .Field("path", &CarPathInfo::path)
-        .Field("usealpha", &CarPathInfo::usealpha)
-        .Field("alpha", &CarPathInfo::alpha)
-        .Field("laneIndex", &CarPathInfo::laneIndex)
-        .Field("curSplineIndex", &CarPathInfo::curSplineIndex);
-    using I = MulRBodyWheelCarInitInfo;
-    Class<I>("MulRBodyWheelCarInitInfo")
-        .Constructor<>()
-        .Field("path", &I::path)
-        .Field("inputfrc", &I::inputfrc)
-        .Field("inputbrk", &I::inputbrk)
-        .Field("nos", &I::nos)
-        .Field("usealpha", &I::usealpha)
-        .Field("alpha", &I::alpha)
-        .Field("maxSpeed", &I::maxSpeed)
-        .Field("minSpeed", &I::minSpeed)
-        .Field("xOffset", &I::xOffset)
-        .Field("mass", &I::mass);
-    using C = CarController;
-    Class<C> car("V07.CarController");
-    VehicleInterface(car);
-    car.Method("SetConfig", &C::SetConfig)
-        .Method("SetAllConfig", &C::SetAllConfig)
-        .Method("Init", &C::Init)
-        .Method("Hide", &C::Hide)
-        .Method("Stop", &C::Stop)
-        .Method("Sart", &C::Sart)
-        .Method("GetTotalMoveSplineLen", &C::GetTotalMoveSplineLen)
-        .Method("GetSkillLookPoints", &C::GetSkillLookPoints)
-        .Method("GetSkillLookPointsSpeeds", &C::GetSkillLookPointsSpeeds)
-        .Method("GetCameraPoint", &C::GetCameraPoint)
-        .Method("GetEndCameraPathParentPoint", &C::GetEndCameraPathParentPoint)
-        .Method("SetPathPositionByLen", &C::SetPathPositionByLen)
-        .Static("ConservationOfMomentum",
-                [](float mass1, float vel1, float mass2, float vel2, Out<float>& vel1Out, Out<float>& vel2Out) {
-                  C::ConservationOfMomentum(mass1, vel1, mass2, vel2, *vel1Out, *vel2Out);
-                })
-        .Method("SetAfterCrashSpeed", &C::SetAfterCrashSpeed)
-        .Property("BeginStart", [](const C& c) { return c.start; }, &C::SetBeginStart)
-        .Field("m_WheelColliderFrontLeft", &C::m_WheelColliderFrontLeft)
-        .Field("m_WheelColliderFrontRight", &C::m_WheelColliderFrontRight)
-        .Field("m_WheelColliderRearLeft", &C::m_WheelColliderRearLeft)
-        .Field("m_WheelColliderRearRight", &C::m_WheelColliderRearRight)
-        .Field("m_TransformWheelColliderFrontLeft", &C::m_TransformWheelColliderFrontLeft)
-        .Field("m_TransformWheelColliderFrontRight", &C::m_TransformWheelColliderFrontRight)
-        .Field("m_TransformWheelColliderRearLeft", &C::m_TransformWheelColliderRearLeft)
-        .Field("m_TransformWheelColliderRearRight", &C::m_TransformWheelColliderRearRight)
-        .Field("m_WheelMeshFrontLeft", &C::m_WheelMeshFrontLeft)
-        .Field("m_WheelMeshFrontRight", &C::m_WheelMeshFrontRight)
-        .Field("m_WheelMeshRearLeft", &C::m_WheelMeshRearLeft)
-        .Field("m_WheelMeshRearRight", &C::m_WheelMeshRearRight)
-        // a vector is three values, so a method: x, y, z
-        .Method("m_localPositionWheelFrontLeft", [](const C& c) { return c.m_localPositionWheelFrontLeft; })
-        .Method("m_localPositionWheelFrontRight", [](const C& c) { return c.m_localPositionWheelFrontRight; })
-        .Method("m_localPositionWheelRearLeft", [](const C& c) { return c.m_localPositionWheelRearLeft; })
-        .Method("m_localPositionWheelRearRight", [](const C& c) { return c.m_localPositionWheelRearRight; })
-        .Field("FrontLeftWheelIsAir", &C::FrontLeftWheelIsAir)
-        .Field("FrontRightWheelIsAir", &C::FrontRightWheelIsAir)
-        .Field("RearLeftWheelIsAir", &C::RearLeftWheelIsAir)
-        .Field("RearRightWheelIsAir", &C::RearRightWheelIsAir)
-        .Field("FrontLeftWheelIsAirFirstTime", &C::FrontLeftWheelIsAirFirstTime)
-        .Field("FrontRightWheelIsAirFirstTime", &C::FrontRightWheelIsAirFirstTime)
-        .Field("RearLeftWheelIsAirFirstTime", &C::RearLeftWheelIsAirFirstTime)
-        .Field("RearRightWheelIsAirFirstTime", &C::RearRightWheelIsAirFirstTime)
-        .Event("delegateOnRearWheelIsGroundChange", &C::delegateOnRearWheelIsGroundChange)
-        .Event("delegateOnWheelIsGroundChange", &C::delegateOnWheelIsGroundChange);
-    using B = motoController;
-    Class<B> bike("V07.motoController");
-    VehicleInterface(bike);
-    bike.Method("SetConfig", &B::SetConfig)
-        .Method("Init", &B::Init)
-        .Method("Hide", &B::Hide)
-        .Method("Stop", &B::Stop)
-        .Method("Sart", &B::Sart);
-    Class<CarAudio>("V07.CarAudio")
-        .Base<engine::Behaviour>()
-        // the pitch of the low off-throttle loop: the engine's own pitch
-        .Property("Pitch", [](const CarAudio& a) { return a.m_LowDecel ? a.m_LowDecel->pitch : 0.0f; })
-        .Method("StopSound", &CarAudio::StopSound);
-    ExportPerson<peopleAnimatorController>();
-    ExportPerson<motoManController>();
-    Class<CarBoom>("V07.CarBoom").Base<engine::Behaviour>().Method("Init", &CarBoom::Init).Method("Boom", &CarBoom::Boom);
-  });
-}
-
 namespace {
-const engine::StartupHook kVehicleHook(engine::StartupPhase::BeforeFirstScene, "Chase vehicle types", [] {
-  RegisterVehicleTypes();
-  engine::lua::AddExports(&ExportVehicleTypes);
-});
+void ExportVehicleTypes() {
+  using engine::lua::Class;
+  using engine::lua::Enum;
+  using engine::lua::Out;
+  Enum<VehicleType>("V07.VehicleType")
+      .Value("Undefine", VehicleType::Undefine)
+      .Value("Car", VehicleType::Car)
+      .Value("Moto", VehicleType::Moto);
+  Enum<MoveType>("V07.MoveType").Value("Transform", MoveType::Transform).Value("Rigidbody", MoveType::Rigidbody);
+  Enum<InputDirection>("V07.InputDirection")
+      .Value("Left", InputDirection::Left)
+      .Value("Right", InputDirection::Right)
+      .Value("Forward", InputDirection::Forward)
+      .Value("Back", InputDirection::Back);
+  Enum<CarController::CarType>("V07.CarController.CarType")
+      .Value("normal", CarController::CarType::normal)
+      .Value("gangya", CarController::CarType::gangya)
+      .Value("fuchouzhe", CarController::CarType::fuchouzhe);
+  Class<CarPathInfo>("CarPathInfo")
+      .Constructor<>()
+      .Field("path", &CarPathInfo::path)
+      .Field("usealpha", &CarPathInfo::usealpha)
+      .Field("alpha", &CarPathInfo::alpha)
+      .Field("laneIndex", &CarPathInfo::laneIndex)
+      .Field("curSplineIndex", &CarPathInfo::curSplineIndex);
+  using I = MulRBodyWheelCarInitInfo;
+  Class<I>("MulRBodyWheelCarInitInfo")
+      .Constructor<>()
+      .Field("path", &I::path)
+      .Field("inputfrc", &I::inputfrc)
+      .Field("inputbrk", &I::inputbrk)
+      .Field("nos", &I::nos)
+      .Field("usealpha", &I::usealpha)
+      .Field("alpha", &I::alpha)
+      .Field("maxSpeed", &I::maxSpeed)
+      .Field("minSpeed", &I::minSpeed)
+      .Field("xOffset", &I::xOffset)
+      .Field("mass", &I::mass);
+  using C = CarController;
+  Class<C> car("V07.CarController");
+  VehicleInterface(car);
+  car.Method("SetConfig", &C::SetConfig)
+      .Method("SetAllConfig", &C::SetAllConfig)
+      .Method("Init", &C::Init)
+      .Method("Hide", &C::Hide)
+      .Method("Stop", &C::Stop)
+      .Method("Sart", &C::Sart)
+      .Method("GetTotalMoveSplineLen", &C::GetTotalMoveSplineLen)
+      .Method("GetSkillLookPoints", &C::GetSkillLookPoints)
+      .Method("GetSkillLookPointsSpeeds", &C::GetSkillLookPointsSpeeds)
+      .Method("GetCameraPoint", &C::GetCameraPoint)
+      .Method("GetEndCameraPathParentPoint", &C::GetEndCameraPathParentPoint)
+      .Method("SetPathPositionByLen", &C::SetPathPositionByLen)
+      .Static("ConservationOfMomentum",
+              [](float mass1, float vel1, float mass2, float vel2, Out<float>& vel1Out, Out<float>& vel2Out) {
+                C::ConservationOfMomentum(mass1, vel1, mass2, vel2, *vel1Out, *vel2Out);
+              })
+      .Method("SetAfterCrashSpeed", &C::SetAfterCrashSpeed)
+      .Property("BeginStart", [](const C& c) { return c.start; }, &C::SetBeginStart)
+      .Field("m_WheelColliderFrontLeft", &C::m_WheelColliderFrontLeft)
+      .Field("m_WheelColliderFrontRight", &C::m_WheelColliderFrontRight)
+      .Field("m_WheelColliderRearLeft", &C::m_WheelColliderRearLeft)
+      .Field("m_WheelColliderRearRight", &C::m_WheelColliderRearRight)
+      .Field("m_TransformWheelColliderFrontLeft", &C::m_TransformWheelColliderFrontLeft)
+      .Field("m_TransformWheelColliderFrontRight", &C::m_TransformWheelColliderFrontRight)
+      .Field("m_TransformWheelColliderRearLeft", &C::m_TransformWheelColliderRearLeft)
+      .Field("m_TransformWheelColliderRearRight", &C::m_TransformWheelColliderRearRight)
+      .Field("m_WheelMeshFrontLeft", &C::m_WheelMeshFrontLeft)
+      .Field("m_WheelMeshFrontRight", &C::m_WheelMeshFrontRight)
+      .Field("m_WheelMeshRearLeft", &C::m_WheelMeshRearLeft)
+      .Field("m_WheelMeshRearRight", &C::m_WheelMeshRearRight)
+      // a vector is three values, so a method: x, y, z
+      .Method("m_localPositionWheelFrontLeft", [](const C& c) { return c.m_localPositionWheelFrontLeft; })
+      .Method("m_localPositionWheelFrontRight", [](const C& c) { return c.m_localPositionWheelFrontRight; })
+      .Method("m_localPositionWheelRearLeft", [](const C& c) { return c.m_localPositionWheelRearLeft; })
+      .Method("m_localPositionWheelRearRight", [](const C& c) { return c.m_localPositionWheelRearRight; })
+      .Field("FrontLeftWheelIsAir", &C::FrontLeftWheelIsAir)
+      .Field("FrontRightWheelIsAir", &C::FrontRightWheelIsAir)
+      .Field("RearLeftWheelIsAir", &C::RearLeftWheelIsAir)
+      .Field("RearRightWheelIsAir", &C::RearRightWheelIsAir)
+      .Field("FrontLeftWheelIsAirFirstTime", &C::FrontLeftWheelIsAirFirstTime)
+      .Field("FrontRightWheelIsAirFirstTime", &C::FrontRightWheelIsAirFirstTime)
+      .Field("RearLeftWheelIsAirFirstTime", &C::RearLeftWheelIsAirFirstTime)
+      .Field("RearRightWheelIsAirFirstTime", &C::RearRightWheelIsAirFirstTime)
+      .Event("delegateOnRearWheelIsGroundChange", &C::delegateOnRearWheelIsGroundChange)
+      .Event("delegateOnWheelIsGroundChange", &C::delegateOnWheelIsGroundChange);
+  using B = motoController;
+  Class<B> bike("V07.motoController");
+  VehicleInterface(bike);
+  bike.Method("SetConfig", &B::SetConfig)
+      .Method("Init", &B::Init)
+      .Method("Hide", &B::Hide)
+      .Method("Stop", &B::Stop)
+      .Method("Sart", &B::Sart);
+  Class<CarAudio>("V07.CarAudio")
+      .Base<engine::Behaviour>()
+      // the pitch of the low off-throttle loop: the engine's own pitch
+      .Property("Pitch", [](const CarAudio& a) { return a.m_LowDecel ? a.m_LowDecel->pitch : 0.0f; })
+      .Method("StopSound", &CarAudio::StopSound);
+  ExportPerson<peopleAnimatorController>();
+  ExportPerson<motoManController>();
+  Class<CarBoom>("V07.CarBoom").Base<engine::Behaviour>().Method("Init", &CarBoom::Init).Method("Boom", &CarBoom::Boom);
+}
+const engine::lua::Exports kVehicleExports(&ExportVehicleTypes);
+
+const engine::StartupHook kVehicleHook(engine::StartupPhase::BeforeFirstScene, "Chase vehicle types", [] { RegisterVehicleTypes(); });
 }  // namespace
 
 }  // namespace V07

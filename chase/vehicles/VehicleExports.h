@@ -1,10 +1,8 @@
 #pragma once
-// The chase vehicles' components for scene descriptions and their script exports.
+// The chase vehicles' components for scene descriptions.
 
 namespace V07 {
 
 void RegisterVehicleTypes();
-// Once per process.
-void ExportVehicleTypes();
 
 }  // namespace V07

@@ -315,7 +315,6 @@ TEST_F(BikeTest, VehiclesWithoutAPathWaitQuietlyForOne) {
 }
 
 TEST_F(BikeTest, ScriptsConfigureTheBike) {
-  V07::ExportVehicleTypes();
   motoController* b = Bike();
   Steps(2);
   engine::lua::LuaEnv env;

@@ -5,7 +5,6 @@
 #include <sstream>
 #include <vector>
 
-#include "core/audio/AudioExports.h"
 #include "core/log/LogTesting.h"
 #include "engine/lua/LuaEnv.h"
 #include "engine/assets/TextAsset.h"
@@ -182,7 +181,6 @@ class CallingBackMgr : public RecordingMgr {
 };
 
 TEST_F(AudioFacadeTest, ScriptCallbacksReceiveTheDataObject) {
-  ExportAudio();
   auto holder = std::make_shared<engine::TextAsset>("marker data", std::string_view("x"));
   CallingBackMgr mgr;
   mgr.data = engine::Ref<engine::Object>(holder.get());

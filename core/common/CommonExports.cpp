@@ -1,7 +1,5 @@
-#include "core/common/CommonExports.h"
 
 #include <map>
-#include <mutex>
 #include <tuple>
 #include <unordered_map>
 
@@ -156,45 +154,33 @@ void ExportSceneAndScreen(Class<Common>& c) {
       .Static("SplitBattleLogText", &Common::SplitBattleLogText);
 }
 
-}  // namespace
-
 void ExportTextAssets() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    auto bytesText = [](const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); };
-    Class<engine::TextAsset>("engine.TextAsset")
-        .Base<engine::Object>()
-        .Property("text", [](const engine::TextAsset& a) { return a.Text(); })
-        .Property("bytes", [bytesText](const engine::TextAsset& a) { return bytesText(a.Bytes()); });
-    Class<ABTextAsset>("ABTextAsset")
-        .Base<engine::TextAsset>()
-        .Factory([] { return std::make_shared<ABTextAsset>(); })
-        .Factory([](std::string name) { return std::make_shared<ABTextAsset>(std::move(name)); })
-        .Field("ABText", &ABTextAsset::ABText)
-        // Bytes cross as a Lua string, byte for byte.
-        .Property("ABBytes", [bytesText](const ABTextAsset& a) { return bytesText(a.ABBytes); },
-                  [](ABTextAsset& a, std::string_view b) { a.ABBytes.assign(b.begin(), b.end()); });
-    Class<TextAssetHelper>("TextAssetHelper")
-        .Static("GetText", [](const engine::TextAsset* a) { return TextAssetHelper::GetText(a); })
-        .Static("GetBytes", [bytesText](const engine::TextAsset* a) { return bytesText(TextAssetHelper::GetBytes(a)); });
-  });
+  auto bytesText = [](const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); };
+  Class<engine::TextAsset>("engine.TextAsset")
+      .Base<engine::Object>()
+      .Property("text", [](const engine::TextAsset& a) { return a.Text(); })
+      .Property("bytes", [bytesText](const engine::TextAsset& a) { return bytesText(a.Bytes()); });
+  Class<ABTextAsset>("ABTextAsset")
+      .Base<engine::TextAsset>()
+      .Factory([] { return std::make_shared<ABTextAsset>(); })
+      .Factory([](std::string name) { return std::make_shared<ABTextAsset>(std::move(name)); })
+      .Field("ABText", &ABTextAsset::ABText)
+      // Bytes cross as a Lua string, byte for byte.
+      .Property("ABBytes", [bytesText](const ABTextAsset& a) { return bytesText(a.ABBytes); },
+                [](ABTextAsset& a, std::string_view b) { a.ABBytes.assign(b.begin(), b.end()); });
+  Class<TextAssetHelper>("TextAssetHelper")
+      .Static("GetText", [](const engine::TextAsset* a) { return TextAssetHelper::GetText(a); })
+      .Static("GetBytes", [bytesText](const engine::TextAsset* a) { return bytesText(TextAssetHelper::GetBytes(a)); });
 }
+const engine::lua::Exports kTextAssetExports(&ExportTextAssets);
 
 void ExportCommon() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    ExportStreams();
-    Class<Common> c("KXW.Common");
-    ExportTextDataAndTime(c);
-    ExportSceneAndScreen(c);
-    ExportTextAssets();
-  });
+  ExportStreams();
+  Class<Common> c("KXW.Common");
+  ExportTextDataAndTime(c);
+  ExportSceneAndScreen(c);
 }
-
-namespace {
-// Queued for every environment built after the first scene starts loading.
-const engine::StartupHook kCommonExportsExportHook(engine::StartupPhase::BeforeFirstScene, "KXW.Common exports",
-                                      [] { engine::lua::AddExports(&ExportCommon); });
+const engine::lua::Exports kCommonExports(&ExportCommon);
 }  // namespace
 
 }  // namespace KXW

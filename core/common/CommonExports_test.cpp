@@ -1,4 +1,3 @@
-#include "core/common/CommonExports.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +21,6 @@ class CommonExportsTest : public engine::testing::EngineTest {
     engine::RegisterRenderTypes();
     engine::Screen::ResetForTests();
     Common::ResetForTests();
-    ExportCommon();
     env = std::make_unique<engine::lua::LuaEnv>();
     engine::SceneManager::FinishLoading(engine::SceneManager::BeginLoading("Main", {}, false), true);
   }

@@ -1,6 +1,4 @@
-#include "core/components/ComponentsExports.h"
 
-#include <mutex>
 
 #include "core/components/Bezier.h"
 #include "core/components/Delay.h"
@@ -91,19 +89,11 @@ void ExportValues() {
   Class<SceneObjectExtension>("SceneObjectExtension").Static("SetActive2", &SceneObjectExtension::SetActive2);
 }
 
-}  // namespace
-
 void ExportComponents() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    ExportBehaviours();
-    ExportValues();
-  });
+  ExportBehaviours();
+  ExportValues();
 }
-
-namespace {
-const engine::StartupHook kComponentsExportsExportHook(engine::StartupPhase::BeforeFirstScene, "Framework component exports",
-                                      [] { engine::lua::AddExports(&ExportComponents); });
+const engine::lua::Exports kComponentsExports(&ExportComponents);
 }  // namespace
 
 }  // namespace KXW

@@ -1,4 +1,3 @@
-#include "core/components/ComponentsExports.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +17,6 @@ class ComponentsExportsTest : public engine::testing::EngineTest {
  protected:
   ComponentsExportsTest() {
     RegisterFrameworkComponents();
-    ExportComponents();
     env = std::make_unique<engine::lua::LuaEnv>();
     engine::SceneManager::FinishLoading(engine::SceneManager::BeginLoading("Main", {}, false), true);
   }

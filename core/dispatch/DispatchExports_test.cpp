@@ -1,10 +1,8 @@
-#include "core/dispatch/DispatchExports.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "core/audio/AudioExports.h"
 #include "core/audio/SDKWwiseMgr.h"
 #include "core/dispatch/ThreadMgr.h"
 #include "engine/lua/LuaEnv.h"
@@ -14,7 +12,6 @@ namespace {
 
 TEST(DispatchExportsTest, ScriptsQueueAndDrainActions) {
   ThreadMgr::ResetForTests();
-  ExportDispatch();
   engine::lua::LuaEnv env;
   env.DoString(R"(
     KXW.ThreadMgr.Init()
@@ -36,7 +33,6 @@ TEST(DispatchExportsTest, ScriptsQueueAndDrainActions) {
 }
 
 TEST(DispatchExportsTest, ScriptsReachAudioFacadeAndSettings) {
-  ExportAudio();
   engine::lua::LuaEnv env;
   auto r = env.DoString(R"(
     local m = KXW.SDKWwiseMgr

@@ -1,4 +1,3 @@
-#include "core/l10n/LocalizationExports.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +20,6 @@ struct LocalizationExportsTest : engine::testing::EngineTest {
   void SetUp() override {
     Mgr::ResetForTests();
     engine::Preferences::ResetForTests();
-    ExportLocalization();
     assets.Write("Assets/Res/i18n/en.tsv", "key\ttext\nHELLO\tHello\nGOLD\t{0} gold\n");
     assets.Write("Assets/Res/i18n/de.tsv", "key\ttext\nHELLO\tHallo\n");
   }

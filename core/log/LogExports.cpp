@@ -1,7 +1,5 @@
-#include "core/log/LogExports.h"
 
 #include <cstdio>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -51,42 +49,39 @@ auto Logging(const char* name, std::atomic<bool>& gate) {
   };
 }
 
-}  // namespace
-
 void ExportLog() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    using engine::lua::Class;
-    Class<D> d("D");
-    for (auto entry : {std::pair{"EnableLog", &D::EnableLog}, std::pair{"EnableWarning", &D::EnableWarning},
-                       std::pair{"EnableError", &D::EnableError}, std::pair{"ForceOpenLog", &D::ForceOpenLog}}) {
-      auto* sw = entry.second;
-      d.StaticProperty(entry.first, [sw] { return sw->load(); }, [sw](bool v) { *sw = v; });
-    }
-    // One signature each: the binder hands a single signature the whole
-    // argument list, which the variadic calls read themselves.
-    d.Static("Log", Logging<&D::Log>("Log", D::EnableLog))
-        .Static("Warning", Logging<&D::Warning>("Warning", D::EnableWarning))
-        .Static("Error", Logging<&D::Error>("Error", D::EnableError))
-        .Static("BattleReport", Logging<&D::BattleReport>("BattleReport", D::EnableLog))
-        .Static("Assert",
-                [](lua_State* L) {
-                  if (!D::EnableError.load(std::memory_order_relaxed) || lua_toboolean(L, 1)) return;
-                  std::string msg = lua_isnoneornil(L, 2) ? std::string() : ArgAt(L, 2).ToString();
-                  D::Assert(false, msg, ValuesFrom(L, 3));
-                })
-        .Static("LogThreadID", &D::LogThreadID)
-        .Static("SetLogLevel", &D::SetLogLevel)
-        .Static("DrawRect",
-                [](float ltx, float lty, float ltz, float lbx, float lby, float lbz, float rtx, float rty, float rtz,
-                   float rbx, float rby, float rbz) {
-                  D::DrawRect({ltx, lty, ltz}, {lbx, lby, lbz}, {rtx, rty, rtz}, {rbx, rby, rbz});
-                })
-        .Static("Init", &D::Init)
-        .Static("Update", &D::Update)
-        .Static("Release", &D::Release)
-        .Static("OnApplicationPause", &D::OnApplicationPause);
-  });
+  using engine::lua::Class;
+  Class<D> d("D");
+  for (auto entry : {std::pair{"EnableLog", &D::EnableLog}, std::pair{"EnableWarning", &D::EnableWarning},
+                     std::pair{"EnableError", &D::EnableError}, std::pair{"ForceOpenLog", &D::ForceOpenLog}}) {
+    auto* sw = entry.second;
+    d.StaticProperty(entry.first, [sw] { return sw->load(); }, [sw](bool v) { *sw = v; });
+  }
+  // One signature each: the binder hands a single signature the whole
+  // argument list, which the variadic calls read themselves.
+  d.Static("Log", Logging<&D::Log>("Log", D::EnableLog))
+      .Static("Warning", Logging<&D::Warning>("Warning", D::EnableWarning))
+      .Static("Error", Logging<&D::Error>("Error", D::EnableError))
+      .Static("BattleReport", Logging<&D::BattleReport>("BattleReport", D::EnableLog))
+      .Static("Assert",
+              [](lua_State* L) {
+                if (!D::EnableError.load(std::memory_order_relaxed) || lua_toboolean(L, 1)) return;
+                std::string msg = lua_isnoneornil(L, 2) ? std::string() : ArgAt(L, 2).ToString();
+                D::Assert(false, msg, ValuesFrom(L, 3));
+              })
+      .Static("LogThreadID", &D::LogThreadID)
+      .Static("SetLogLevel", &D::SetLogLevel)
+      .Static("DrawRect",
+              [](float ltx, float lty, float ltz, float lbx, float lby, float lbz, float rtx, float rty, float rtz,
+                 float rbx, float rby, float rbz) {
+                D::DrawRect({ltx, lty, ltz}, {lbx, lby, lbz}, {rtx, rty, rtz}, {rbx, rby, rbz});
+              })
+      .Static("Init", &D::Init)
+      .Static("Update", &D::Update)
+      .Static("Release", &D::Release)
+      .Static("OnApplicationPause", &D::OnApplicationPause);
 }
+const engine::lua::Exports kLogExports(&ExportLog);
+}  // namespace
 
 }  // namespace KXW::Debugger

@@ -1,4 +1,3 @@
-#include "core/log/LogExports.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +11,6 @@ namespace {
 struct LogExportsTest : LogFixture {
   void SetUp() override {
     LogFixture::SetUp();
-    ExportLog();
     StartDebugger();
   }
   // Runs a chunk; the error text when it raised, else "".

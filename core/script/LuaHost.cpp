@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "core/log/D.h"
-#include "core/script/ScriptExports.h"
 #include "engine/patch/PatchRegistry.h"
 #include "engine/runtime/StartupHooks.h"
 
@@ -110,7 +109,6 @@ void LuaHost::Close() {
 void LuaHost::DoInit(const std::string& luaEntry) {
   // A restart replaces the environment.
   CloseEnv();
-  KXW::ExportCoreScriptTypes();
   sEnv = std::make_unique<engine::lua::LuaEnv>();
   OpenHelper(sEnv->State());
   sEnv->AddLoader([](std::string& name) { return LuaLoader(name); });

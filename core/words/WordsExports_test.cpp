@@ -1,4 +1,3 @@
-#include "core/words/WordsExports.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +15,6 @@ struct WordsExportsTest : engine::testing::EngineTest {
   void SetUp() override {
     DirtyWordsMgr::ResetForTests();
     Emoji::ResetForTests();
-    ExportWords();
   }
   void TearDown() override {
     DirtyWordsMgr::ResetForTests();

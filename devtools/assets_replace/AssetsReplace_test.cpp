@@ -2,7 +2,6 @@
 
 #include <fstream>
 
-#include "devtools/DevtoolsExports.h"
 #include "devtools/assets_replace/AssetsLoader.h"
 #include "engine/lua/LuaEnv.h"
 #include "engine/patch/PatchRegistry.h"
@@ -272,7 +271,6 @@ class StartHook : public ::testing::Test {
 
 // The dormant tool wakes when a patch replaces its start hook, even though the hook ran before any patch.
 TEST_F(StartHook, APatchRegisteredAfterTheHookRanStartsTheTool) {
-  ExportDevtools();
   AssetsReplace::InitA();
   AssetsReplace::InitB();
   EXPECT_FALSE(ARShell::IsServerReady());

@@ -1,6 +1,4 @@
-#include "devtools/console/ConsoleExports.h"
 
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -21,27 +19,24 @@ void ForgetScriptListener() {
   GmLuaUIShell::Output = nullptr;
 }
 
-}  // namespace
-
 void ExportConsole() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    LuaHost::EnvClosing().Add(&ForgetScriptListener);
-    using S = GmLuaUIShell;
-    engine::lua::Class<S>("GmLuaUIShell")
-        .StaticProperty("output_panel", [] { return S::output_panel.Get(); })
-        .Static("AddLogListener",
-                [](engine::Component* component, S::Listener callback) {
-                  const bool present = component && !component->IsDestroyed();
-                  S::AddLogListener(component, std::move(callback));
-                  if (present) gListenerFromScript = true;
-                })
-        .Static("OnInputLine", [](const std::optional<std::string>& line) { return S::OnInputLine(line); })
-        .Static("Log", &S::Log)
-        .Static("Warning", &S::Warning)
-        .Static("Error", &S::Error)
-        .Static("Init", &S::Init);
-  });
+  LuaHost::EnvClosing().Add(&ForgetScriptListener);
+  using S = GmLuaUIShell;
+  engine::lua::Class<S>("GmLuaUIShell")
+      .StaticProperty("output_panel", [] { return S::output_panel.Get(); })
+      .Static("AddLogListener",
+              [](engine::Component* component, S::Listener callback) {
+                const bool present = component && !component->IsDestroyed();
+                S::AddLogListener(component, std::move(callback));
+                if (present) gListenerFromScript = true;
+              })
+      .Static("OnInputLine", [](const std::optional<std::string>& line) { return S::OnInputLine(line); })
+      .Static("Log", &S::Log)
+      .Static("Warning", &S::Warning)
+      .Static("Error", &S::Error)
+      .Static("Init", &S::Init);
 }
+const engine::lua::Exports kConsoleExports(&ExportConsole);
+}  // namespace
 
 }  // namespace KXW::Debugger

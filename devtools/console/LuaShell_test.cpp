@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "devtools/console/ConsoleExports.h"
 #include "devtools/console/ConsoleTesting.h"
 #include "engine/lua/Stack.h"
 #include "engine/scene/SceneObject.h"
@@ -141,7 +140,6 @@ TEST_F(LuaShellTest, TheOperatorPanelShowsOutputInItsColoursToItsOneListener) {
 }
 
 TEST_F(LuaShellTest, ScriptsRegisterAPanelListenerThatEndsWithTheirEnvironment) {
-  ExportConsole();
   LuaMgr::Init("");  // an environment that sees the export
   engine::SceneObject* panel = engine::SceneObject::Create("panel");
   auto* env = LuaHost::Env();

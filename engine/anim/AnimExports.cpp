@@ -1,5 +1,4 @@
 // Clip animation, animation controllers, particle systems, audio sources and timelines for scripts.
-#include <mutex>
 
 #include "engine/anim/Animation.h"
 #include "engine/anim/Animator.h"
@@ -172,28 +171,20 @@ void ExportTimeline() {
       .Method("ClearReferenceValue", [](D& d, const std::string& key) { d.ClearReferenceValue(key); });
 }
 
-}  // namespace
-
 void ExportAnimationTypes() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    using lua::Class;
-    Class<Animation>("engine.Animation")
-        .Base<Behaviour>()
-        .Method("Play", &Animation::Play)
-        .Method("Stop", [](Animation& a) { a.Stop(); })
-        .Method("Stop", [](Animation& a, std::string_view name) { a.Stop(name); })
-        .Method("IsPlaying", [](const Animation& a, std::string_view name) { return a.IsPlaying(name); })
-        .Property("isPlaying", [](const Animation& a) { return a.IsPlaying(); });
-    ExportAnimator();
-    ExportParticlesAndAudio();
-    ExportTimeline();
-  });
+  using lua::Class;
+  Class<Animation>("engine.Animation")
+      .Base<Behaviour>()
+      .Method("Play", &Animation::Play)
+      .Method("Stop", [](Animation& a) { a.Stop(); })
+      .Method("Stop", [](Animation& a, std::string_view name) { a.Stop(name); })
+      .Method("IsPlaying", [](const Animation& a, std::string_view name) { return a.IsPlaying(name); })
+      .Property("isPlaying", [](const Animation& a) { return a.IsPlaying(); });
+  ExportAnimator();
+  ExportParticlesAndAudio();
+  ExportTimeline();
 }
-
-namespace {
-const StartupHook kAnimExportsExportHook(StartupPhase::BeforeFirstScene, "Animation exports",
-                              [] { lua::AddExports(&ExportAnimationTypes); });
+const lua::Exports kAnimExports(&ExportAnimationTypes);
 }  // namespace
 
 }  // namespace engine

@@ -54,7 +54,4 @@ class Animation : public Behaviour {
 // Registers the type and its described fields ("clips").
 void RegisterAnimationTypes();
 
-// Exports Animation and Animator to scripts; once per process.
-void ExportAnimationTypes();
-
 }  // namespace engine

@@ -96,7 +96,6 @@ TEST_F(AnimationTest, DescriptionsCarryClipsAndStates) {
 }
 
 TEST_F(AnimationTest, ScriptsPlayClipsAndStates) {
-  ExportAnimationTypes();
   lua::LuaEnv env;
   auto* o = SceneObject::Create("unit");
   o->AddComponent<Animation>()->AddClip("wave");

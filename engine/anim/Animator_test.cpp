@@ -250,7 +250,6 @@ TEST_F(AnimatorTest, ControllersRoundTripThroughBundles) {
 }
 
 TEST_F(AnimatorTest, ScriptsPlayCrossFadeAndReadStates) {
-  ExportAnimationTypes();
   lua::LuaEnv env;
   player.Step(0.5);
   auto r = env.DoString(R"(

@@ -339,8 +339,6 @@ class BehaviorTree : public Behaviour {
 };
 
 void RegisterBehaviorTreeTypes();
-// The tree component and its variables for scripts (once per process).
-void ExportBehaviorTreeTypes();
 
 }  // namespace engine::bt
 

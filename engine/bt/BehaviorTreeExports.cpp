@@ -1,7 +1,6 @@
 // Behaviour trees for scripts: the tree component, its status, and its
 // variables read as copies and set by name.
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "engine/bt/BehaviorTree.h"
@@ -53,42 +52,34 @@ std::any FromScript(const SharedVariable& v, const lua::LuaValue& value) {
   throw lua::LuaError("the variable " + v.Name() + " is a " + v.Kind().name + ", which scripts cannot set");
 }
 
-}  // namespace
-
 void ExportBehaviorTreeTypes() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    using lua::Class;
-    lua::Enum<TaskStatus>("engine.TaskStatus")
-        .Value("Inactive", TaskStatus::Inactive)
-        .Value("Failure", TaskStatus::Failure)
-        .Value("Success", TaskStatus::Success)
-        .Value("Running", TaskStatus::Running);
-    Class<SharedVariable>("engine.SharedVariable")
-        .Property("Name", [](const SharedVariable& v) { return v.Name(); })
-        .Property("Value", [](lua_State* L, const SharedVariable& v) { return ValueOf(L, v); })
-        .Method("ToString", &SharedVariable::ToString);
-    Class<BehaviorTree>(BehaviorTree::kTypeName)
-        .Base<Behaviour>()
-        .Field("restartWhenComplete", &BehaviorTree::restartWhenComplete)
-        .Property("IsFinished", &BehaviorTree::IsFinished)
-        .Property("LastStatus", &BehaviorTree::LastStatus)
-        .Property("Ticks", &BehaviorTree::Ticks)
-        // A copy of the variable; nil (logged) for an unknown name.
-        .Method("GetVariable",
-                [](BehaviorTree& t, const std::string& name) -> std::shared_ptr<SharedVariable> {
-                  SharedVariable* v = t.GetVariable(name);
-                  return v ? std::make_shared<SharedVariable>(*v) : nullptr;
-                })
-        .Method("SetVariable", [](BehaviorTree& t, const std::string& name, const lua::LuaValue& value) {
-          if (SharedVariable* v = t.GetVariable(name)) v->SetValue(FromScript(*v, value));
-        });
-  });
+  using lua::Class;
+  lua::Enum<TaskStatus>("engine.TaskStatus")
+      .Value("Inactive", TaskStatus::Inactive)
+      .Value("Failure", TaskStatus::Failure)
+      .Value("Success", TaskStatus::Success)
+      .Value("Running", TaskStatus::Running);
+  Class<SharedVariable>("engine.SharedVariable")
+      .Property("Name", [](const SharedVariable& v) { return v.Name(); })
+      .Property("Value", [](lua_State* L, const SharedVariable& v) { return ValueOf(L, v); })
+      .Method("ToString", &SharedVariable::ToString);
+  Class<BehaviorTree>(BehaviorTree::kTypeName)
+      .Base<Behaviour>()
+      .Field("restartWhenComplete", &BehaviorTree::restartWhenComplete)
+      .Property("IsFinished", &BehaviorTree::IsFinished)
+      .Property("LastStatus", &BehaviorTree::LastStatus)
+      .Property("Ticks", &BehaviorTree::Ticks)
+      // A copy of the variable; nil (logged) for an unknown name.
+      .Method("GetVariable",
+              [](BehaviorTree& t, const std::string& name) -> std::shared_ptr<SharedVariable> {
+                SharedVariable* v = t.GetVariable(name);
+                return v ? std::make_shared<SharedVariable>(*v) : nullptr;
+              })
+      .Method("SetVariable", [](BehaviorTree& t, const std::string& name, const lua::LuaValue& value) {
+        if (SharedVariable* v = t.GetVariable(name)) v->SetValue(FromScript(*v, value));
+      });
 }
-
-namespace {
-const StartupHook kBehaviorTreeExportsExportHook(StartupPhase::BeforeFirstScene, "Behaviour tree exports",
-                              [] { lua::AddExports(&ExportBehaviorTreeTypes); });
+const lua::Exports kBehaviorTreeExports(&ExportBehaviorTreeTypes);
 }  // namespace
 
 }  // namespace engine::bt

@@ -97,7 +97,4 @@ class Input {
   static void ResetForTests();
 };
 
-// Exports the input snapshot to scripts; once per process.
-void ExportInputTypes();
-
 }  // namespace engine

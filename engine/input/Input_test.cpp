@@ -189,7 +189,6 @@ TEST_F(InputTest, BadScriptsNameTheEvent) {
 TEST_F(InputTest, ScriptsReadTouchesAsRecords) {
   Input::BeginTouch(2, {30, 40});
   Frame();
-  ExportInputTypes();
   lua::LuaEnv env;
   auto r = env.DoString(R"(
     local t = engine.Input.GetTouch(0)

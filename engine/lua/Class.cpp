@@ -13,15 +13,15 @@ struct ExportList {
   std::vector<ExportFunction> pending;
   std::vector<ExportFunction> done;
 };
-ExportList& Exports() {
+ExportList& ExportLists() {
   static ExportList list;
   return list;
 }
 }  // namespace
 
 void AddExports(ExportFunction exports) {
-  std::lock_guard<std::mutex> lock(Exports().mutex);
-  auto& list = Exports();
+  std::lock_guard<std::mutex> lock(ExportLists().mutex);
+  auto& list = ExportLists();
   for (ExportFunction f : list.done) {
     if (f == exports) return;
   }
@@ -36,9 +36,9 @@ namespace detail {
 void RunExports() {
   std::vector<ExportFunction> run;
   {
-    std::lock_guard<std::mutex> lock(Exports().mutex);
-    run.swap(Exports().pending);
-    Exports().done.insert(Exports().done.end(), run.begin(), run.end());
+    std::lock_guard<std::mutex> lock(ExportLists().mutex);
+    run.swap(ExportLists().pending);
+    ExportLists().done.insert(ExportLists().done.end(), run.begin(), run.end());
   }
   for (ExportFunction f : run) f();
 }

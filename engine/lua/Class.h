@@ -28,6 +28,14 @@ namespace engine::lua {
 using ExportFunction = void (*)();
 void AddExports(ExportFunction exports);
 
+// Adds an export function when its file is loaded, at namespace scope in the
+// area's export file (kxw_area_exports), which programs link whole:
+//
+//   const lua::Exports kThreadExports(&ExportThreads);
+struct Exports {
+  explicit Exports(ExportFunction exports) { AddExports(exports); }
+};
+
 namespace detail {
 // Runs the export functions not yet run.
 void RunExports();

@@ -5,7 +5,5 @@
 namespace engine {
 
 void RegisterPhysicsTypes();
-// Once per process.
-void ExportPhysicsTypes();
 
 }  // namespace engine

@@ -535,7 +535,6 @@ TEST_F(PhysicsTest, SceneDescriptionsSetTheFields) {
 
 TEST_F(PhysicsTest, ScriptsDriveBodiesAndColliders) {
   RegisterPhysicsTypes();
-  ExportPhysicsTypes();
   lua::LuaEnv env;
   auto r = env.DoString(R"(
     local o = engine.SceneObject.New("scripted")

@@ -18,17 +18,15 @@ DeviceFacts& Current() {
   return facts;
 }
 
-using Json = nlohmann::json;
-
-void Count(const Json& j, const char* key, int& out) {
+void Count(const nlohmann::json& j, const char* key, int& out) {
   if (!j.contains(key)) return;
-  const Json& v = j[key];
+  const nlohmann::json& v = j[key];
   if (!v.is_number_integer() || v.get<int64_t>() < 1 || v.get<int64_t>() > 1'000'000'000)
     throw DeviceFactsError(std::string("device facts: \"") + key + "\" must be a whole number from 1");
   out = static_cast<int>(v.get<int64_t>());
 }
 
-void Text(const Json& j, const char* key, std::string& out) {
+void Text(const nlohmann::json& j, const char* key, std::string& out) {
   if (!j.contains(key)) return;
   if (!j[key].is_string()) throw DeviceFactsError(std::string("device facts: \"") + key + "\" must be a text");
   out = j[key].get<std::string>();
@@ -57,7 +55,7 @@ void Device::SetFacts(DeviceFacts facts) { Current() = std::move(facts); }
 void Device::ResetForTests() { Current() = DeviceFacts(); }
 
 DeviceFacts Device::Parse(std::string_view json) {
-  const Json j = Json::parse(json.begin(), json.end(), nullptr, false);
+  const nlohmann::json j = nlohmann::json::parse(json.begin(), json.end(), nullptr, false);
   if (j.is_discarded() || !j.is_object()) throw DeviceFactsError("device facts: not a JSON object");
   static const char* const kKeys[] = {"processorCount",   "processorFrequency", "processorType",
                                       "graphicsDeviceVendor", "graphicsDeviceName", "systemMemorySize",

@@ -1,5 +1,4 @@
 // Device facts for scripts.
-#include <mutex>
 
 #include "engine/lua/Class.h"
 #include "engine/platform/DeviceFacts.h"
@@ -7,25 +6,20 @@
 
 namespace engine {
 
-void ExportPlatformTypes() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    auto facts = [] { return Device::Facts(); };
-    lua::Class<Device>("engine.Device")
-        .StaticProperty("processorCount", [facts] { return facts().processorCount; })
-        .StaticProperty("processorFrequency", [facts] { return facts().processorFrequency; })
-        .StaticProperty("processorType", [facts] { return facts().processorType; })
-        .StaticProperty("graphicsDeviceVendor", [facts] { return facts().graphicsDeviceVendor; })
-        .StaticProperty("graphicsDeviceName", [facts] { return facts().graphicsDeviceName; })
-        .StaticProperty("systemMemorySize", [facts] { return facts().systemMemorySize; })
-        .StaticProperty("deviceModel", [facts] { return facts().deviceModel; })
-        .StaticProperty("operatingSystem", [facts] { return facts().operatingSystem; });
-  });
-}
-
 namespace {
-const StartupHook kPlatformExportsExportHook(StartupPhase::BeforeFirstScene, "Platform exports",
-                              [] { lua::AddExports(&ExportPlatformTypes); });
+void ExportPlatformTypes() {
+  auto facts = [] { return Device::Facts(); };
+  lua::Class<Device>("engine.Device")
+      .StaticProperty("processorCount", [facts] { return facts().processorCount; })
+      .StaticProperty("processorFrequency", [facts] { return facts().processorFrequency; })
+      .StaticProperty("processorType", [facts] { return facts().processorType; })
+      .StaticProperty("graphicsDeviceVendor", [facts] { return facts().graphicsDeviceVendor; })
+      .StaticProperty("graphicsDeviceName", [facts] { return facts().graphicsDeviceName; })
+      .StaticProperty("systemMemorySize", [facts] { return facts().systemMemorySize; })
+      .StaticProperty("deviceModel", [facts] { return facts().deviceModel; })
+      .StaticProperty("operatingSystem", [facts] { return facts().operatingSystem; });
+}
+const lua::Exports kPlatformExports(&ExportPlatformTypes);
 }  // namespace
 
 }  // namespace engine

@@ -12,7 +12,6 @@
 #include "engine/runtime/EngineTesting.h"
 
 namespace engine {
-void ExportPlatformTypes();
 namespace {
 
 using android::AndroidJavaClass;
@@ -76,7 +75,6 @@ TEST_F(PlatformTest, DeviceFactsComeFromAFileWithTypedChecks) {
 }
 
 TEST_F(PlatformTest, ScriptsReadTheFacts) {
-  ExportPlatformTypes();
   DeviceFacts f;
   f.processorCount = 6;
   f.deviceModel = "KX Phone 6";

@@ -126,7 +126,6 @@ TEST_F(CameraTest, DescriptionsCarryCameraSettings) {
 }
 
 TEST_F(CameraTest, ScriptsConvertThroughCameras) {
-  ExportRenderTypes();
   lua::LuaEnv env;
   auto r = env.DoString(R"(
     local o = engine.SceneObject.New("cam")

@@ -63,7 +63,6 @@ TEST_F(LightingTest, LightmapsAreReplacedWholeAndProjectorsIgnoreLayers) {
 }
 
 TEST_F(LightingTest, ScriptsSetLightsAndMaterials) {
-  ExportRenderTypes();
   lua::LuaEnv env;
   SceneObject::Create("Sun")->AddComponent<Light>();
   auto r = env.DoString(R"(

@@ -1,7 +1,6 @@
 // Cameras, the screen and renderers for scripts.
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <tuple>
 
 #include "engine/lua/Class.h"
@@ -359,86 +358,78 @@ void ExportMedia() {
       .Property("length", &V::Length);
 }
 
-}  // namespace
-
 void ExportRenderTypes() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    using lua::Class;
-    using C = Camera;
-    Class<C>("engine.Camera")
-        .Base<Behaviour>()
-        .Field("orthographic", &C::orthographic)
-        .Field("orthographicSize", &C::orthographicSize)
-        .Field("fieldOfView", &C::fieldOfView)
-        .Field("nearClipPlane", &C::nearClipPlane)
-        .Field("farClipPlane", &C::farClipPlane)
-        .Field("depth", &C::depth)
-        .Property("aspect", &C::Aspect, &C::SetAspect)
-        .Property("pixelWidth", &C::PixelWidth)
-        .Property("pixelHeight", &C::PixelHeight)
-        .Method("WorldToScreenPoint", &C::WorldToScreenPoint)
-        .Method("ScreenToWorldPoint", &C::ScreenToWorldPoint)
-        .Method("WorldToViewportPoint", &C::WorldToViewportPoint)
-        .Method("ViewportToWorldPoint", &C::ViewportToWorldPoint)
-        .Method("ScreenToViewportPoint", &C::ScreenToViewportPoint)
-        .Method("ViewportToScreenPoint", &C::ViewportToScreenPoint)
-        // origin x, y, z, then direction x, y, z
-        .Method("ScreenPointToRay", [](const C& c, Vector3 s) {
-          Ray r = c.ScreenPointToRay(s);
-          return std::make_tuple(r.origin, r.direction);
-        })
-        .Field("cullingMask", &C::cullingMask)
-        .Field("clearFlags", &C::clearFlags)
-        .Method("GetBackgroundColor", [](const C& c) { return c.backgroundColor; })
-        .Method("SetBackgroundColor", [](C& c, Color v) { c.backgroundColor = v; })
-        .Field("targetTexture", &C::targetTexture)
-        .Method("SetTargetBuffers", &C::SetTargetBuffers)
-        .Field("targetDisplay", &C::targetDisplay)
-        .Field("allowHDR", &C::allowHDR)
-        .Field("allowMSAA", &C::allowMSAA)
-        .Field("depthTextureMode", &C::depthTextureMode)
-        .Field("renderingPath", &C::renderingPath)
-        .Field("useOcclusionCulling", &C::useOcclusionCulling)
-        .Field("layerCullSpherical", &C::layerCullSpherical)
-        .Method("GetLayerCullDistances",
-                [](const C& c) { return std::vector<float>(c.layerCullDistances.begin(), c.layerCullDistances.end()); })
-        .Method("SetLayerCullDistances", [](C& c, const std::vector<float>& d) {
-          c.layerCullDistances.fill(0.0f);
-          std::copy_n(d.begin(), std::min(d.size(), c.layerCullDistances.size()), c.layerCullDistances.begin());
-        })
-        .Method("SetReplacementShader", &C::SetReplacementShader)
-        .Method("ResetReplacementShader", &C::ResetReplacementShader)
-        .Method("CopyFrom", [](C& c, const C& other) { c.CopyFrom(other); })
-        .Method("Render", &C::Render)
-        .Method("RenderWithShader", &C::RenderWithShader)
-        .StaticProperty("main", [] { return C::Main(); })
-        .StaticProperty("allCameras", [] { return C::AllCameras(); })
-        .StaticProperty("allCamerasCount", [] { return C::AllCamerasCount(); });
-    lua::Enum<CameraClearFlags>("engine.CameraClearFlags")
-        .Value("Skybox", CameraClearFlags::Skybox)
-        .Value("SolidColor", CameraClearFlags::SolidColor)
-        .Value("Depth", CameraClearFlags::Depth)
-        .Value("Nothing", CameraClearFlags::Nothing);
-    lua::Enum<RenderingPath>("engine.RenderingPath")
-        .Value("UsePlayerSettings", RenderingPath::UsePlayerSettings)
-        .Value("VertexLit", RenderingPath::VertexLit)
-        .Value("Forward", RenderingPath::Forward)
-        .Value("DeferredLighting", RenderingPath::DeferredLighting)
-        .Value("DeferredShading", RenderingPath::DeferredShading);
-    ExportTexturesAndShaders();
-    Class<Screen>("engine.Screen")
-        .StaticProperty("width", &Screen::Width)
-        .StaticProperty("height", &Screen::Height)
-        .Static("SetResolution", [](int w, int h, bool full) { Screen::SetResolution(w, h, full); });
-    ExportContent();
-    ExportMedia();
-  });
+  using lua::Class;
+  using C = Camera;
+  Class<C>("engine.Camera")
+      .Base<Behaviour>()
+      .Field("orthographic", &C::orthographic)
+      .Field("orthographicSize", &C::orthographicSize)
+      .Field("fieldOfView", &C::fieldOfView)
+      .Field("nearClipPlane", &C::nearClipPlane)
+      .Field("farClipPlane", &C::farClipPlane)
+      .Field("depth", &C::depth)
+      .Property("aspect", &C::Aspect, &C::SetAspect)
+      .Property("pixelWidth", &C::PixelWidth)
+      .Property("pixelHeight", &C::PixelHeight)
+      .Method("WorldToScreenPoint", &C::WorldToScreenPoint)
+      .Method("ScreenToWorldPoint", &C::ScreenToWorldPoint)
+      .Method("WorldToViewportPoint", &C::WorldToViewportPoint)
+      .Method("ViewportToWorldPoint", &C::ViewportToWorldPoint)
+      .Method("ScreenToViewportPoint", &C::ScreenToViewportPoint)
+      .Method("ViewportToScreenPoint", &C::ViewportToScreenPoint)
+      // origin x, y, z, then direction x, y, z
+      .Method("ScreenPointToRay", [](const C& c, Vector3 s) {
+        Ray r = c.ScreenPointToRay(s);
+        return std::make_tuple(r.origin, r.direction);
+      })
+      .Field("cullingMask", &C::cullingMask)
+      .Field("clearFlags", &C::clearFlags)
+      .Method("GetBackgroundColor", [](const C& c) { return c.backgroundColor; })
+      .Method("SetBackgroundColor", [](C& c, Color v) { c.backgroundColor = v; })
+      .Field("targetTexture", &C::targetTexture)
+      .Method("SetTargetBuffers", &C::SetTargetBuffers)
+      .Field("targetDisplay", &C::targetDisplay)
+      .Field("allowHDR", &C::allowHDR)
+      .Field("allowMSAA", &C::allowMSAA)
+      .Field("depthTextureMode", &C::depthTextureMode)
+      .Field("renderingPath", &C::renderingPath)
+      .Field("useOcclusionCulling", &C::useOcclusionCulling)
+      .Field("layerCullSpherical", &C::layerCullSpherical)
+      .Method("GetLayerCullDistances",
+              [](const C& c) { return std::vector<float>(c.layerCullDistances.begin(), c.layerCullDistances.end()); })
+      .Method("SetLayerCullDistances", [](C& c, const std::vector<float>& d) {
+        c.layerCullDistances.fill(0.0f);
+        std::copy_n(d.begin(), std::min(d.size(), c.layerCullDistances.size()), c.layerCullDistances.begin());
+      })
+      .Method("SetReplacementShader", &C::SetReplacementShader)
+      .Method("ResetReplacementShader", &C::ResetReplacementShader)
+      .Method("CopyFrom", [](C& c, const C& other) { c.CopyFrom(other); })
+      .Method("Render", &C::Render)
+      .Method("RenderWithShader", &C::RenderWithShader)
+      .StaticProperty("main", [] { return C::Main(); })
+      .StaticProperty("allCameras", [] { return C::AllCameras(); })
+      .StaticProperty("allCamerasCount", [] { return C::AllCamerasCount(); });
+  lua::Enum<CameraClearFlags>("engine.CameraClearFlags")
+      .Value("Skybox", CameraClearFlags::Skybox)
+      .Value("SolidColor", CameraClearFlags::SolidColor)
+      .Value("Depth", CameraClearFlags::Depth)
+      .Value("Nothing", CameraClearFlags::Nothing);
+  lua::Enum<RenderingPath>("engine.RenderingPath")
+      .Value("UsePlayerSettings", RenderingPath::UsePlayerSettings)
+      .Value("VertexLit", RenderingPath::VertexLit)
+      .Value("Forward", RenderingPath::Forward)
+      .Value("DeferredLighting", RenderingPath::DeferredLighting)
+      .Value("DeferredShading", RenderingPath::DeferredShading);
+  ExportTexturesAndShaders();
+  Class<Screen>("engine.Screen")
+      .StaticProperty("width", &Screen::Width)
+      .StaticProperty("height", &Screen::Height)
+      .Static("SetResolution", [](int w, int h, bool full) { Screen::SetResolution(w, h, full); });
+  ExportContent();
+  ExportMedia();
 }
-
-namespace {
-const StartupHook kRenderExportsExportHook(StartupPhase::BeforeFirstScene, "Render exports",
-                              [] { lua::AddExports(&ExportRenderTypes); });
+const lua::Exports kRenderExports(&ExportRenderTypes);
 }  // namespace
 
 }  // namespace engine

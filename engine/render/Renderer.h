@@ -221,7 +221,4 @@ class SpriteRenderer : public Renderer {
 // Registers the camera and renderer types and their described fields.
 void RegisterRenderTypes();
 
-// Exports Camera, Screen and the renderers to scripts; once per process.
-void ExportRenderTypes();
-
 }  // namespace engine

@@ -244,7 +244,4 @@ void RegisterUiTypes();
 // The event system and controls part of it (EventSystem.cpp).
 void RegisterUiControlTypes();
 
-// Exports the rect transform, canvas group and graphics to scripts; once per process.
-void ExportUiTypes();
-
 }  // namespace engine

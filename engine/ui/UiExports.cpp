@@ -1,6 +1,5 @@
 // Rect transforms, canvas groups and graphics for scripts.
 #include <functional>
-#include <mutex>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -240,82 +239,75 @@ void ExportControls() {
       .Method("SetSelectedGameObject", [](EventSystem& e, const Ref<SceneObject>& o) { e.SetSelectedGameObject(o.Get()); });
 }
 
-}  // namespace
-
 void ExportUiTypes() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    using lua::Class;
-    using R = RectTransform;
-    Class<R>("engine.RectTransform")
-        .Base<Transform>()
-        .Method("GetAnchoredPosition", [](const R& r) { return r.anchoredPosition; })
-        .Method("SetAnchoredPosition", [](R& r, Vector2 v) { r.anchoredPosition = v; })
-        .Method("GetSizeDelta", [](const R& r) { return r.sizeDelta; })
-        .Method("SetSizeDelta", [](R& r, Vector2 v) { r.sizeDelta = v; })
-        .Method("GetPivot", [](const R& r) { return r.pivot; })
-        .Method("SetPivot", [](R& r, Vector2 v) { r.pivot = v; })
-        .Method("GetRect", &R::GetRect)
-        .Method("GetWorldCorners", [](const R& r) {
-          auto c = r.GetWorldCorners();
-          return std::make_tuple(c[0], c[1], c[2], c[3]);
-        });
-    Class<CanvasGroup>("engine.CanvasGroup")
-        .Base<Behaviour>()
-        .Field("alpha", &CanvasGroup::alpha)
-        .Field("interactable", &CanvasGroup::interactable)
-        .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts)
-        .Field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups);
-    Class<Graphic>("engine.Graphic")
-        .Base<Behaviour>()
-        .Field("raycastTarget", &Graphic::raycastTarget)
-        .Method("GetColor", [](const Graphic& g) { return g.color; })
-        .Method("SetColor", [](Graphic& g, Color c) { g.color = c; })
-        .Property("depth", &Graphic::depth)
-        .Property("meshVertexCount", [](const Graphic& g) { return static_cast<int>(g.MeshVertices().size()); })
-        .Property("material", &Graphic::material, &Graphic::SetMaterial)
-        .StaticProperty("defaultGraphicMaterial", [] { return Graphic::defaultGraphicMaterial(); })
-        .Property("mainTexture", &Graphic::mainTexture)
-        .Method("SetAllDirty", &Graphic::SetAllDirty)
-        .Method("SetVerticesDirty", &Graphic::SetVerticesDirty)
-        .Method("SetLayoutDirty", &Graphic::SetLayoutDirty)
-        .Method("SetMaterialDirty", &Graphic::SetMaterialDirty);
-    Class<MaskableGraphic>("engine.MaskableGraphic")
-        .Base<Graphic>()
-        .Field("maskable", &MaskableGraphic::maskable)
-        .Method("IsMasked", &MaskableGraphic::IsMasked);
-    using I = Image;
-    Class<I>("engine.Image")
-        .Base<MaskableGraphic>()
-        .Property("type", EnumGetter(&I::type), EnumSetter(&I::type, 3, "type"))
-        .Property("fillMethod", EnumGetter(&I::fillMethod), EnumSetter(&I::fillMethod, 4, "fillMethod"))
-        .Field("fillOrigin", &I::fillOrigin)
-        .Field("fillClockwise", &I::fillClockwise)
-        .Field("fillCenter", &I::fillCenter)
-        .Field("preserveAspect", &I::preserveAspect)
-        .Property("fillAmount", &I::fillAmount, &I::SetFillAmount)
-        .Field("alphaHitTestMinimumThreshold", &I::alphaHitTestMinimumThreshold)
-        .Property("hasBorder", &I::hasBorder);
-    Class<Text>("engine.Text")
-        .Base<Graphic>()
-        .Property("text", &Text::GetText, [](Text& t, std::string v) { t.SetText(std::move(v)); })
-        .Property("preferredWidth", &Text::preferredWidth)
-        .Property("preferredHeight", &Text::preferredHeight)
-        .Field("fontSize", &Text::fontSize)
-        .Property("fontStyle", EnumGetter(&Text::fontStyle), EnumSetter(&Text::fontStyle, 3, "fontStyle"))
-        .Property("alignment", EnumGetter(&Text::alignment), EnumSetter(&Text::alignment, 8, "alignment"))
-        .Property("horizontalOverflow", EnumGetter(&Text::horizontalOverflow),
-                  EnumSetter(&Text::horizontalOverflow, 1, "horizontalOverflow"))
-        .Property("verticalOverflow", EnumGetter(&Text::verticalOverflow),
-                  EnumSetter(&Text::verticalOverflow, 1, "verticalOverflow"))
-        .Field("lineSpacing", &Text::lineSpacing)
-        .Field("supportRichText", &Text::supportRichText);
-    ExportControls();
-  });
+  using lua::Class;
+  using R = RectTransform;
+  Class<R>("engine.RectTransform")
+      .Base<Transform>()
+      .Method("GetAnchoredPosition", [](const R& r) { return r.anchoredPosition; })
+      .Method("SetAnchoredPosition", [](R& r, Vector2 v) { r.anchoredPosition = v; })
+      .Method("GetSizeDelta", [](const R& r) { return r.sizeDelta; })
+      .Method("SetSizeDelta", [](R& r, Vector2 v) { r.sizeDelta = v; })
+      .Method("GetPivot", [](const R& r) { return r.pivot; })
+      .Method("SetPivot", [](R& r, Vector2 v) { r.pivot = v; })
+      .Method("GetRect", &R::GetRect)
+      .Method("GetWorldCorners", [](const R& r) {
+        auto c = r.GetWorldCorners();
+        return std::make_tuple(c[0], c[1], c[2], c[3]);
+      });
+  Class<CanvasGroup>("engine.CanvasGroup")
+      .Base<Behaviour>()
+      .Field("alpha", &CanvasGroup::alpha)
+      .Field("interactable", &CanvasGroup::interactable)
+      .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts)
+      .Field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups);
+  Class<Graphic>("engine.Graphic")
+      .Base<Behaviour>()
+      .Field("raycastTarget", &Graphic::raycastTarget)
+      .Method("GetColor", [](const Graphic& g) { return g.color; })
+      .Method("SetColor", [](Graphic& g, Color c) { g.color = c; })
+      .Property("depth", &Graphic::depth)
+      .Property("meshVertexCount", [](const Graphic& g) { return static_cast<int>(g.MeshVertices().size()); })
+      .Property("material", &Graphic::material, &Graphic::SetMaterial)
+      .StaticProperty("defaultGraphicMaterial", [] { return Graphic::defaultGraphicMaterial(); })
+      .Property("mainTexture", &Graphic::mainTexture)
+      .Method("SetAllDirty", &Graphic::SetAllDirty)
+      .Method("SetVerticesDirty", &Graphic::SetVerticesDirty)
+      .Method("SetLayoutDirty", &Graphic::SetLayoutDirty)
+      .Method("SetMaterialDirty", &Graphic::SetMaterialDirty);
+  Class<MaskableGraphic>("engine.MaskableGraphic")
+      .Base<Graphic>()
+      .Field("maskable", &MaskableGraphic::maskable)
+      .Method("IsMasked", &MaskableGraphic::IsMasked);
+  using I = Image;
+  Class<I>("engine.Image")
+      .Base<MaskableGraphic>()
+      .Property("type", EnumGetter(&I::type), EnumSetter(&I::type, 3, "type"))
+      .Property("fillMethod", EnumGetter(&I::fillMethod), EnumSetter(&I::fillMethod, 4, "fillMethod"))
+      .Field("fillOrigin", &I::fillOrigin)
+      .Field("fillClockwise", &I::fillClockwise)
+      .Field("fillCenter", &I::fillCenter)
+      .Field("preserveAspect", &I::preserveAspect)
+      .Property("fillAmount", &I::fillAmount, &I::SetFillAmount)
+      .Field("alphaHitTestMinimumThreshold", &I::alphaHitTestMinimumThreshold)
+      .Property("hasBorder", &I::hasBorder);
+  Class<Text>("engine.Text")
+      .Base<Graphic>()
+      .Property("text", &Text::GetText, [](Text& t, std::string v) { t.SetText(std::move(v)); })
+      .Property("preferredWidth", &Text::preferredWidth)
+      .Property("preferredHeight", &Text::preferredHeight)
+      .Field("fontSize", &Text::fontSize)
+      .Property("fontStyle", EnumGetter(&Text::fontStyle), EnumSetter(&Text::fontStyle, 3, "fontStyle"))
+      .Property("alignment", EnumGetter(&Text::alignment), EnumSetter(&Text::alignment, 8, "alignment"))
+      .Property("horizontalOverflow", EnumGetter(&Text::horizontalOverflow),
+                EnumSetter(&Text::horizontalOverflow, 1, "horizontalOverflow"))
+      .Property("verticalOverflow", EnumGetter(&Text::verticalOverflow),
+                EnumSetter(&Text::verticalOverflow, 1, "verticalOverflow"))
+      .Field("lineSpacing", &Text::lineSpacing)
+      .Field("supportRichText", &Text::supportRichText);
+  ExportControls();
 }
-
-namespace {
-const StartupHook kUiExportsExportHook(StartupPhase::BeforeFirstScene, "UI exports", [] { lua::AddExports(&ExportUiTypes); });
+const lua::Exports kUiExports(&ExportUiTypes);
 }  // namespace
 
 }  // namespace engine

@@ -111,7 +111,6 @@ TEST_F(UiTest, DescriptionsCarryTextsRectsAndGroups) {
 }
 
 TEST_F(UiTest, ScriptsSetRectsTextsAndGroups) {
-  ExportUiTypes();
   lua::LuaEnv env;
   auto r = env.DoString(R"(
     local o = engine.SceneObject.New("label")
@@ -138,7 +137,6 @@ TEST_F(UiTest, ScriptsSetRectsTextsAndGroups) {
 }
 
 TEST_F(UiTest, ScriptsDriveCanvasesButtonsTogglesAndSliders) {
-  ExportUiTypes();
   lua::LuaEnv env;
   auto r = env.DoString(R"(
     local o = engine.SceneObject.New("panel")
@@ -176,7 +174,6 @@ TEST_F(UiTest, ScriptsDriveCanvasesButtonsTogglesAndSliders) {
 }
 
 TEST_F(UiTest, ScriptsDriveImagesInputFieldsAndDropdowns) {
-  ExportUiTypes();
   lua::LuaEnv env;
   auto r = env.DoString(R"(
     local o = engine.SceneObject.New("img")

@@ -243,12 +243,10 @@ TEST_F(MapCameraTest, TileTagsAndAGapInTheLODList) {
 }  // namespace
 
 #include "engine/lua/LuaEnv.h"
-#include "map/core/MapCoreExports.h"
 
 namespace {
 
 TEST_F(MapCameraTest, ScriptsDriveTheMap) {
-  ExportMapCore();
   Map map(false);
   Place({0, 20, 0}, 90);
   map.Load(data, camera, {0, 0, 0}, {});

@@ -5,7 +5,6 @@
 #include "engine/lua/LuaEnv.h"
 #include "engine/runtime/EngineTesting.h"
 #include "engine/scene/SceneObject.h"
-#include "map/core/MapCoreExports.h"
 #include "map/core/MapDataUtils.h"
 
 namespace KXW::Map {
@@ -64,7 +63,6 @@ TEST_F(MapDataTest, BuildersWithoutAMap) {
 }
 
 TEST_F(MapDataTest, ScriptsReadAndWriteIt) {
-  ExportMapCore();
   engine::lua::LuaEnv env;
   std::shared_ptr<MapData> d = Make();
   env.SetPath("data", d);

@@ -261,12 +261,10 @@ TEST_F(MapLayerTest, FactoriesWithoutALayerClassLogAndAnswerNull) {
 
 #include "engine/lua/Class.h"
 #include "engine/lua/LuaEnv.h"
-#include "map/core/MapCoreExports.h"
 
 namespace {
 
 TEST_F(MapLayerTest, ScriptsFindALayerByItsExactType) {
-  ExportMapCore();
   engine::lua::AddExports([] {
     engine::lua::Class<TestLayer>("MapTest.TestLayer").Base<MapLayerBase>();
     engine::lua::Class<DerivedLayer>("MapTest.DerivedLayer").Base<TestLayer>();

@@ -9,7 +9,6 @@
 #include "engine/scene/Transform.h"
 #include "map/camera/facade/AutoHideOutline.h"
 #include "engine/lua/LuaEnv.h"
-#include "map/core/MapCoreExports.h"
 #include "map/core/MapObjectView.h"
 #include "map/layers/objects/MapObjectData.h"
 #include "map/layers/objects/ModelView.h"
@@ -104,7 +103,6 @@ TEST_F(MapViewTest, VisibilityViewportAndObjectViews) {
 }
 
 TEST_F(MapViewTest, ScriptsDriveAView) {
-  ExportMapCore();
   engine::lua::LuaEnv env;
   auto view = std::make_shared<MapView>(engine::Vector3{0, 0, 0}, nullptr);
   env.SetPath("view", view);

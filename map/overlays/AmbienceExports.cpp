@@ -2,7 +2,6 @@
 // tints, ambient zombies and the day, dusk and night lighting.
 #include "map/overlays/AmbienceExports.h"
 
-#include <mutex>
 #include <optional>
 
 #include "engine/lua/Class.h"
@@ -240,19 +239,13 @@ void ExportRegions() {
       .Static("OnDestroy", &NPCRegionViewer::OnDestroy);
 }
 
-}  // namespace
-
 void ExportMapAmbience() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    ExportRegions();
-    ExportZombies();
-    ExportWeather();
-  });
+  ExportRegions();
+  ExportZombies();
+  ExportWeather();
 }
+const engine::lua::Exports kAmbienceExports(&ExportMapAmbience);
 
-namespace {
 const engine::StartupHook kAmbienceComponentsHook(engine::StartupPhase::BeforeFirstScene, "MapAmbienceComponents",
                                                   [] { RegisterMapAmbienceComponents(); });
-[[maybe_unused]] const bool gAmbienceExportsExported = (engine::lua::AddExports(&ExportMapAmbience), true);
 }  // namespace

@@ -1,10 +1,5 @@
 #pragma once
-
 // Registers the map ambience components and their asset fields by name
 // (clouds, zombies, the weather controller and night lights). Runs by itself
 // before the first scene loads.
 void RegisterMapAmbienceComponents();
-
-// Exports KXW.Map.NPCRegionViewer, the zombie behaviours, WeatherController
-// with its colour sets and the night lights; once per process.
-void ExportMapAmbience();

@@ -25,9 +25,7 @@ class AmbienceExportsTest : public KXW::Map::testing::MapFacadeTest {
  protected:
   AmbienceExportsTest() {
     engine::RegisterPhysicsTypes();
-    engine::ExportPhysicsTypes();
     RegisterMapAmbienceComponents();
-    ExportMapAmbience();
     WeatherController::ResetForTests();
     KXW::Map::NPCRegionViewer::ResetForTests();
   }

@@ -16,7 +16,6 @@
 #include "engine/lua/LuaEnv.h"
 #include "engine/runtime/Time.h"
 #include "engine/scene/Transform.h"
-#include "map/camera/facade/MapMgrExports.h"
 #include "map/overlays/MapOverlayTesting.h"
 
 namespace KXW::Map {
@@ -523,7 +522,6 @@ TEST_F(TerritoryLayerTest, TheOlderRegistryLogsItsIdsByCreateTime) {
 }
 
 TEST_F(TerritoryLayerTest, ScriptsReachTheLayerThroughMapMgrWithInt64Ids) {
-  ExportMapFacade();
   engine::lua::LuaEnv env;
   env.DoString(R"(
     MapMgr.SubmitTerritoryGroup(9007199254740993, 1, 0, 0, 1)

@@ -1,7 +1,5 @@
 #include "map/overlays/MapUiExports.h"
 
-#include <mutex>
-
 #include "engine/lua/Class.h"
 #include "engine/prefab/ComponentType.h"
 #include "engine/runtime/StartupHooks.h"
@@ -86,56 +84,51 @@ void RegisterMapUiComponents() {
       .Field("useTime", &UIFightHead::useTime);
 }
 
-void ExportMapUi() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    using engine::lua::Class;
-    Class<LodData>("LodData")
-        .Constructor<>()
-        .Property("Name", &LodData::Name, [](LodData& d, const std::string& v) { d.SetName(v); })
-        .Field("name", &LodData::name)
-        .Field("LodInfo", &LodData::LodInfo)
-        .Field("curLod", &LodData::curLod)
-        .Method("GetLod", &LodData::GetLod)
-        .Method("SetLod", &LodData::SetLod);
-    using M = LodLayerMgr;
-    Class<M>("LodLayerMgr")
-        .Base<engine::Behaviour>()
-        .Static("Create", &M::Create)
-        .StaticProperty(
-            "instence", [] { return M::instence; }, [](const engine::Ref<M>& m) { M::instence = m; })
-        .Method("GetCurLod", &M::GetCurLod)
-        .Method("SetOnAppPauseLuaCall", &M::SetOnAppPauseLuaCall)
-        .Method("ClearOnAppPauseLuaCall", &M::ClearOnAppPauseLuaCall)
-        .Field("lodList", &M::lodList)
-        .Event("ChangeEvent", &M::ChangeEvent)
-        .Event("AppPauseEvent", &M::AppPauseEvent);
-    Class<MiniMap>(MiniMap::kTypeName)
-        .Base<engine::Behaviour>()
-        .Method("SetElement", &MiniMap::SetElement)
-        .Method("ClearElement", &MiniMap::ClearElement)
-        .Method("OnDrag", [](MiniMap& m, engine::PointerEventData& e) { m.OnDrag(e); })
-        .Method("OnPointerClick", [](MiniMap& m, engine::PointerEventData& e) { m.OnPointerClick(e); })
-        .Field("m_MapCorners", &MiniMap::m_MapCorners)
-        .Field("m_MapWidth", &MiniMap::m_MapWidth)
-        .Field("m_MapHeight", &MiniMap::m_MapHeight)
-        .Field("m_MapElements", &MiniMap::m_MapElements)
-        .Field("m_LineRender", &MiniMap::m_LineRender);
-    Class<Locator>(Locator::kTypeName)
-        .Base<engine::Behaviour>()
-        .Method("Follow", [](Locator& l, engine::SceneObject* go) { l.Follow(go); });
-    Class<ArrowController>(ArrowController::kTypeName)
-        .Base<engine::Behaviour>()
-        .Field("target", &ArrowController::target);
-    Class<UIFightHead>(UIFightHead::kTypeName)
-        .Base<engine::Behaviour>()
-        .Method("ChangeDirection", &UIFightHead::ChangeDirection);
-  });
-}
-
 namespace {
-const engine::StartupHook kMapUiHook(engine::StartupPhase::BeforeFirstScene, "Map UI overlays", [] {
-  RegisterMapUiComponents();
-  engine::lua::AddExports(&ExportMapUi);
-});
+void ExportMapUi() {
+  using engine::lua::Class;
+  Class<LodData>("LodData")
+      .Constructor<>()
+      .Property("Name", &LodData::Name, [](LodData& d, const std::string& v) { d.SetName(v); })
+      .Field("name", &LodData::name)
+      .Field("LodInfo", &LodData::LodInfo)
+      .Field("curLod", &LodData::curLod)
+      .Method("GetLod", &LodData::GetLod)
+      .Method("SetLod", &LodData::SetLod);
+  using M = LodLayerMgr;
+  Class<M>("LodLayerMgr")
+      .Base<engine::Behaviour>()
+      .Static("Create", &M::Create)
+      .StaticProperty(
+          "instence", [] { return M::instence; }, [](const engine::Ref<M>& m) { M::instence = m; })
+      .Method("GetCurLod", &M::GetCurLod)
+      .Method("SetOnAppPauseLuaCall", &M::SetOnAppPauseLuaCall)
+      .Method("ClearOnAppPauseLuaCall", &M::ClearOnAppPauseLuaCall)
+      .Field("lodList", &M::lodList)
+      .Event("ChangeEvent", &M::ChangeEvent)
+      .Event("AppPauseEvent", &M::AppPauseEvent);
+  Class<MiniMap>(MiniMap::kTypeName)
+      .Base<engine::Behaviour>()
+      .Method("SetElement", &MiniMap::SetElement)
+      .Method("ClearElement", &MiniMap::ClearElement)
+      .Method("OnDrag", [](MiniMap& m, engine::PointerEventData& e) { m.OnDrag(e); })
+      .Method("OnPointerClick", [](MiniMap& m, engine::PointerEventData& e) { m.OnPointerClick(e); })
+      .Field("m_MapCorners", &MiniMap::m_MapCorners)
+      .Field("m_MapWidth", &MiniMap::m_MapWidth)
+      .Field("m_MapHeight", &MiniMap::m_MapHeight)
+      .Field("m_MapElements", &MiniMap::m_MapElements)
+      .Field("m_LineRender", &MiniMap::m_LineRender);
+  Class<Locator>(Locator::kTypeName)
+      .Base<engine::Behaviour>()
+      .Method("Follow", [](Locator& l, engine::SceneObject* go) { l.Follow(go); });
+  Class<ArrowController>(ArrowController::kTypeName)
+      .Base<engine::Behaviour>()
+      .Field("target", &ArrowController::target);
+  Class<UIFightHead>(UIFightHead::kTypeName)
+      .Base<engine::Behaviour>()
+      .Method("ChangeDirection", &UIFightHead::ChangeDirection);
+}
+const engine::lua::Exports kMapUiExports(&ExportMapUi);
+
+const engine::StartupHook kMapUiHook(engine::StartupPhase::BeforeFirstScene, "Map UI overlays", [] { RegisterMapUiComponents(); });
 }  // namespace

@@ -28,7 +28,6 @@ class MapUiTest : public MapFacadeTest {
   MapUiTest() {
     engine::RegisterUiTypes();
     RegisterMapUiComponents();
-    ExportMapUi();
     LodLayerMgr::instence = nullptr;
     engine::SceneObject* es = engine::SceneObject::Create("EventSystem");
     es->AddComponent<engine::EventSystem>();

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "boot/resources/ResourceExports.h"
 #include "core/script/LuaHost.h"
 #include "engine/lua/LuaEnv.h"
 #include "map/overlays/OverlayTesting.h"
@@ -13,8 +12,6 @@ namespace {
 class OverlayExportsTest : public testing::OverlayTest {
  protected:
   OverlayExportsTest() {
-    ExportResources();
-    ExportMapOverlays();
   }
   ~OverlayExportsTest() override { LuaHost::ResetForTests(); }
 };

@@ -5,7 +5,5 @@ namespace Timeline {
 
 // The components and the custom track and clip types.
 void RegisterTimelineOverlayTypes();
-// Once per process.
-void ExportTimelineOverlayTypes();
 
 }  // namespace Timeline

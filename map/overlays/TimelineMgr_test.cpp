@@ -301,7 +301,6 @@ TEST_F(CutSceneTest, DestroyedDirectorsAreDroppedAndAnEndIsReportedOnce) {
 }
 
 TEST_F(CutSceneTest, ScriptsReachTheManagerAndTheDriver) {
-  ExportTimelineOverlayTypes();
   LuaHost::CheckInstance();
   LuaHost::SetScriptSource([](const std::string&) -> std::optional<std::string> { return "function main() end"; });
   LuaMgr::Init("");

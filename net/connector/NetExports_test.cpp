@@ -1,4 +1,3 @@
-#include "net/connector/NetExports.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +10,6 @@ namespace {
 using NetExportsTest = testing::ConnectorFixture;
 
 TEST_F(NetExportsTest, ScriptsFrameMessagesAndDrainTheQueueIntoListeners) {
-  ExportNetConnector();
   engine::lua::LuaEnv env;
   env.DoString(R"(
     got = {}
@@ -38,7 +36,6 @@ TEST_F(NetExportsTest, ScriptsFrameMessagesAndDrainTheQueueIntoListeners) {
 }
 
 TEST_F(NetExportsTest, EveryScriptListenerGetsTheSameRecord) {
-  ExportNetConnector();
   engine::lua::LuaEnv env;
   env.DoString(R"(
     seen = {}

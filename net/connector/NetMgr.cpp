@@ -2,7 +2,6 @@
 
 #include "core/log/D.h"
 #include "engine/lua/Class.h"
-#include "net/connector/NetExports.h"
 #include "net/connector/NetMsgMgr.h"
 #include "net/proto/IProtoMgr.h"
 
@@ -45,10 +44,5 @@ std::shared_ptr<NetConnector> NetMgr::GetConnector(const std::string& name) {
 }
 
 void NetMgr::ResetForTests() { mConnectorMap.clear(); }
-
-namespace {
-// Every environment the script host builds sees the game link's types.
-[[maybe_unused]] const bool gNetMgrExported = (engine::lua::AddExports(&ExportNetConnector), true);
-}  // namespace
 
 }  // namespace KXW

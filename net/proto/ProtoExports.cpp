@@ -1,6 +1,4 @@
-#include "net/proto/ProtoExports.h"
 
-#include <mutex>
 
 #include "engine/lua/Class.h"
 #include "engine/runtime/StartupHooks.h"
@@ -20,33 +18,25 @@ void Replaceable(engine::lua::Class<KXW::ProtoMgr>& type, const char* name) {
       .Static(name, [](lua_State* L, LuaValue, LuaValue) { Entry(L); });
 }
 
-}  // namespace
-
 void ExportProto() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    engine::lua::Class<IProto>("IProto")
-        .Method("Init", &IProto::Init)
-        .Method("GetMsgidDef", &IProto::GetMsgidDef)
-        .Method("GetEnumDef", &IProto::GetEnumDef)
-        .Method("SetDecodeMT", &IProto::SetDecodeMT);
+  engine::lua::Class<IProto>("IProto")
+      .Method("Init", &IProto::Init)
+      .Method("GetMsgidDef", &IProto::GetMsgidDef)
+      .Method("GetEnumDef", &IProto::GetEnumDef)
+      .Method("SetDecodeMT", &IProto::SetDecodeMT);
 
-    using M = KXW::ProtoMgr;
-    engine::lua::Class<M> facade("KXW.ProtoMgr");
-    facade.StaticProperty("Mgr", [] { return M::Mgr(); })
-        .Static("Init", &M::Init)
-        .Static("GetMsgidDef", &M::GetMsgidDef)
-        .Static("GetEnumDef", &M::GetEnumDef)
-        .Static("SetDecodeMT", &M::SetDecodeMT);
-    Replaceable<&M::DecodeToLua>(facade, "DecodeToLua");
-    Replaceable<&M::EncodeFromLua>(facade, "EncodeFromLua");
-    Replaceable<&M::EncodeFromLuaRaw>(facade, "EncodeFromLuaRaw");
-  });
+  using M = KXW::ProtoMgr;
+  engine::lua::Class<M> facade("KXW.ProtoMgr");
+  facade.StaticProperty("Mgr", [] { return M::Mgr(); })
+      .Static("Init", &M::Init)
+      .Static("GetMsgidDef", &M::GetMsgidDef)
+      .Static("GetEnumDef", &M::GetEnumDef)
+      .Static("SetDecodeMT", &M::SetDecodeMT);
+  Replaceable<&M::DecodeToLua>(facade, "DecodeToLua");
+  Replaceable<&M::EncodeFromLua>(facade, "EncodeFromLua");
+  Replaceable<&M::EncodeFromLuaRaw>(facade, "EncodeFromLuaRaw");
 }
-
-namespace {
-// Every environment sees the facade (boot installs the protocol-text loader).
-[[maybe_unused]] const bool gProtoExportsExported = (engine::lua::AddExports(&ExportProto), true);
+const engine::lua::Exports kProtoExports(&ExportProto);
 }  // namespace
 
 }  // namespace KXW

@@ -6,7 +6,6 @@
 #include <functional>
 
 #include "engine/lua/LuaEnv.h"
-#include "net/connector/NetExports.h"
 #include "net/proto/ProtoLuaCodec.h"
 #include "net/proto/ProtoTesting.h"
 #include "testing/ProtoFixtures.h"
@@ -342,7 +341,6 @@ TEST_F(ProtoLuaDecoderTest, ScriptFunctionReturnsIdAndTableOrRaisesWithNoResults
 
 // The connector's exported record, as listeners receive it.
 TEST_F(ProtoLuaDecoderTest, ConnectorRecordsDecodeInPlace) {
-  KXW::ExportNetConnector();
   engine::lua::LuaEnv env;
   lua_State* S = env.State();
   lua_newtable(S);

@@ -8,7 +8,6 @@
 #include "engine/patch/PatchRegistry.h"
 #include "engine/runtime/StartupHooks.h"
 #include "engine/text/StringUtil.h"
-#include "net/proto/ProtoExports.h"
 #include "net/proto/ProtoTesting.h"
 
 namespace Google::Protobuf::testing {
@@ -203,7 +202,6 @@ namespace Google::Protobuf::testing {
 namespace {
 
 TEST_F(ProtoMgrTest, ScriptsInitAndReadTheTablesThroughTheFacade) {
-  KXW::ExportProto();
   files["p/a.proto"] = "message A {\n  int32 x = 1;\n}\nenum E {\n  E_NONE = 0;\n  E_ONE = 1;\n}\n";
   engine::lua::LuaEnv env;
   EXPECT_TRUE(env.DoString("return KXW.ProtoMgr.GetMsgidDef()")[0].IsNil()) << "skipped without a manager";
@@ -219,7 +217,6 @@ TEST_F(ProtoMgrTest, ScriptsInitAndReadTheTablesThroughTheFacade) {
 }
 
 TEST_F(ProtoMgrTest, ScriptsReachTheRegisteredManagerAndTheReplaceableCodecEntries) {
-  KXW::ExportProto();
   engine::patch::PatchRegistry::ResetForTests();
   files["p/a.proto"] = "message A {\n  int32 x = 1;\n}\n";
   engine::lua::LuaEnv env;

@@ -14,7 +14,6 @@
 #include "engine/runtime/Application.h"
 #include "engine/runtime/Clock.h"
 #include "engine/runtime/EngineTesting.h"
-#include "platform/PlatformExports.h"
 #include "platform/host/SDKMgr.h"
 #include "platform/login/AMLoginProxy.h"
 
@@ -237,7 +236,6 @@ TEST_F(SDKLoginTest, DebugProxyAndSafeGetString) {
 }
 
 TEST_F(SDKLoginTest, ScriptsSignInAnonymously) {
-  ExportPlatform();
   engine::lua::LuaEnv env;
   d.Take();
   auto r = env.DoString(R"(

@@ -10,7 +10,6 @@
 #include "core/l10n/LocalizationMgr.h"
 #include "core/routine/CoroutineMgr.h"
 #include "engine/lua/LuaEnv.h"
-#include "platform/PlatformExports.h"
 #include "platform/services/SDKAuth.h"
 #include "platform/services/ServicesTesting.h"
 
@@ -219,7 +218,6 @@ TEST_F(TranslationTest, CurrentLanguage) {
 }
 
 TEST_F(TranslationTest, ScriptsTranslate) {
-  KXW::ExportPlatform();
   engine::lua::LuaEnv env;
   env.DoString(R"(
     KXW.TranslationMgr.Init({ cn = "zh-CN" })

@@ -1,8 +1,6 @@
 // The presentation and effect helpers for scene descriptions and scripts.
 #include "scene/effects/EffectsExports.h"
 
-#include <mutex>
-
 #include "engine/lua/Class.h"
 #include "engine/prefab/ComponentType.h"
 #include "engine/runtime/StartupHooks.h"
@@ -35,33 +33,28 @@ void RegisterSceneEffectTypes() {
   RegisterOutlineEffect();
 }
 
-void ExportSceneEffects() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    using engine::lua::Class;
-    Class<RectView>("RectView")
-        .Constructor<std::string>()
-        .Property("sceneObject", &RectView::sceneObject)
-        .Property("active", &RectView::active, &RectView::set_active)
-        .Property("material", &RectView::material, &RectView::set_material)
-        .Method("DrawRect", &RectView::DrawRect)
-        .Method("Destroy", &RectView::Destroy);
-    Class<ParticleActive>("ParticleActive")
-        .Base<engine::Behaviour>()
-        .Method("Show", &ParticleActive::Show)
-        .Method("Hide", &ParticleActive::Hide);
-    Class<ParticleAlpha>("ParticleAlpha")
-        .Base<engine::Behaviour>()
-        .Method("SetAlpha", &ParticleAlpha::SetAlpha)
-        .Property("Alpha", &ParticleAlpha::Alpha);
-  });
-}
-
 namespace {
-const engine::StartupHook kSceneEffectsHook(engine::StartupPhase::BeforeFirstScene, "Scene effects", [] {
-  RegisterSceneEffectTypes();
-  engine::lua::AddExports(&ExportSceneEffects);
-});
+void ExportSceneEffects() {
+  using engine::lua::Class;
+  Class<RectView>("RectView")
+      .Constructor<std::string>()
+      .Property("sceneObject", &RectView::sceneObject)
+      .Property("active", &RectView::active, &RectView::set_active)
+      .Property("material", &RectView::material, &RectView::set_material)
+      .Method("DrawRect", &RectView::DrawRect)
+      .Method("Destroy", &RectView::Destroy);
+  Class<ParticleActive>("ParticleActive")
+      .Base<engine::Behaviour>()
+      .Method("Show", &ParticleActive::Show)
+      .Method("Hide", &ParticleActive::Hide);
+  Class<ParticleAlpha>("ParticleAlpha")
+      .Base<engine::Behaviour>()
+      .Method("SetAlpha", &ParticleAlpha::SetAlpha)
+      .Property("Alpha", &ParticleAlpha::Alpha);
+}
+const engine::lua::Exports kEffectsExports(&ExportSceneEffects);
+
+const engine::StartupHook kSceneEffectsHook(engine::StartupPhase::BeforeFirstScene, "Scene effects", [] { RegisterSceneEffectTypes(); });
 }  // namespace
 
 }  // namespace KXW

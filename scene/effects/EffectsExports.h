@@ -4,7 +4,5 @@
 namespace KXW {
 
 void RegisterSceneEffectTypes();
-// Once per process.
-void ExportSceneEffects();
 
 }  // namespace KXW

@@ -11,7 +11,6 @@
 #include "engine/lua/LuaEnv.h"
 #include "engine/runtime/Application.h"
 #include "engine/runtime/EngineTesting.h"
-#include "scene/helpers/SceneHelperExports.h"
 
 namespace KXW {
 namespace {
@@ -25,7 +24,6 @@ class GameFileUtilTest : public engine::testing::EngineTest {
     engine::Application::SetPersistentDataPath(root / "data");
     engine::Directory::Create(root / "data");
     G::ResetForTests();
-    ExportSceneHelpers();
   }
   ~GameFileUtilTest() override { G::ResetForTests(); }
   std::string Data(const std::string& rel) const { return root / ("data/" + rel); }

@@ -1,5 +1,4 @@
 // The scene helpers that scripts call.
-#include "scene/helpers/SceneHelperExports.h"
 
 #include <mutex>
 #include <tuple>
@@ -168,7 +167,7 @@ void ExportCameraEffects() {
       .Static("ClampAngle", &CC::ClampAngle);
 }
 
-void Export() {
+void ExportSceneHelpers() {
   ExportSceneObjectWrap();
   ExportSceneObjectUtil();
   ExportCameraEffects();
@@ -232,19 +231,13 @@ void Export() {
       .Field("isDead", &LuaSceneEntity::isDead)
       .Method("GetCom", &LuaSceneEntity::GetCom);
 }
+const engine::lua::Exports kSceneHelperExports(&ExportSceneHelpers);
 
 }  // namespace
-
-void ExportSceneHelpers() {
-  static std::once_flag once;
-  std::call_once(once, [] { engine::lua::AddExports(&Export); });
-}
 
 namespace {
 const engine::StartupHook kSceneHelperExportsTypesHook(engine::StartupPhase::BeforeFirstScene, "Scene helper types",
                                      [] { RegisterSceneHelperTypes(); });
-const engine::StartupHook kSceneHelperExportsExportHook(engine::StartupPhase::BeforeFirstScene, "Scene helper exports",
-                                      [] { ExportSceneHelpers(); });
 
 }  // namespace
 

@@ -14,7 +14,6 @@
 #include "engine/runtime/EngineTesting.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Graphic.h"
-#include "scene/helpers/SceneHelperExports.h"
 #include "scene/helpers/ScriptEntityHelpers.h"
 
 namespace KXW::testing {
@@ -23,12 +22,7 @@ class SceneScriptTest : public engine::testing::EngineTest {
  protected:
   SceneScriptTest() {
     engine::SceneManager::FinishLoading(engine::SceneManager::BeginLoading("Main", {}, false), true);
-    engine::lua::ExportEngineTypes();
-    engine::ExportUiTypes();
-    engine::ExportRenderTypes();
-    engine::ExportPhysicsTypes();
     RegisterSceneHelperTypes();
-    ExportSceneHelpers();
     LuaHost::CheckInstance();
     LuaHost::SetScriptSource([](const std::string&) -> std::optional<std::string> { return "function main() end"; });
     LuaMgr::Init("");

@@ -10,7 +10,6 @@
 #include "engine/lua/LuaEnv.h"
 #include "engine/runtime/Application.h"
 #include "engine/runtime/EngineTesting.h"
-#include "scene/helpers/SceneHelperExports.h"
 
 namespace KXW {
 namespace {
@@ -19,7 +18,6 @@ class ScriptEntityTest : public engine::testing::EngineTest {
  protected:
   ScriptEntityTest() {
     RegisterSceneHelperTypes();
-    ExportSceneHelpers();
     LuaHost::CheckInstance();
     LuaHost::SetScriptSource([](const std::string&) -> std::optional<std::string> { return "function main() end"; });
     LuaMgr::Init("");

@@ -231,7 +231,6 @@ TEST_F(GameQualityTest, NodesHearTheTierFromTheirStartUntilDestroyedAndSettingsA
 
 TEST_F(GameQualityTest, ScriptsReadAndSetTheTier) {
   RegisterRenderingTypes();
-  ExportRendering();
   Device(6, 2400, "ARM");
   engine::lua::LuaEnv env;
   auto r = env.DoString(R"(

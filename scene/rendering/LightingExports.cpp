@@ -1,8 +1,6 @@
 // The lighting, shadow and 2D-unit components for scene descriptions and scripts.
 #include "scene/rendering/LightingExports.h"
 
-#include <mutex>
-
 #include "engine/lua/Class.h"
 #include "engine/prefab/ComponentType.h"
 #include "engine/runtime/StartupHooks.h"
@@ -111,71 +109,66 @@ void RegisterLightingTypes() {
       .Field("random", &G::random);
 }
 
-void ExportLighting() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    using engine::lua::Class;
-    using namespace KXW::Light;
-    using M = LightingMgr;
-    Class<M>("KXW.Light.LightingMgr")
-        .Static("GetInstance", [] { return &M::GetInstance(); })
-        .Method("RegisterNightObject", &M::RegisterNightObject)
-        .Method("EnableNight", &M::EnableNight)
-        .Method("UpdateLighting", &M::UpdateLighting)
-        .Property("IsNight", &M::IsNight, &M::SetIsNight)
-        .Property("LightingUpdater", &M::GetLightingUpdater, &M::SetLightingUpdater);
-    using U = LightingUpdater;
-    Class<U>("KXW.Light.LightingUpdater")
-        .Base<engine::Behaviour>()
-        .StaticProperty("FadeAlpha", &U::FadeAlpha, &U::SetFadeAlpha)
-        .Property("IsLightUpdating", &U::IsLightUpdating, &U::SetIsLightUpdating)
-        .Method("UpdateNightColor", &U::UpdateNightColor);
-    Class<NightObject>("KXW.Light.NightObject").Base<engine::Behaviour>().Method("EnableLight", &NightObject::EnableLight);
-    Class<NightMesh>("KXW.Light.NightMesh").Base<NightObject>();
-    Class<NightSprite>("KXW.Light.NightSprite").Base<NightObject>();
-    Class<NightParticle>("KXW.Light.NightParticle")
-        .Base<NightObject>()
-        .Method("DestroyParticle", &NightParticle::DestroyParticle)
-        .Method("StopParticle", &NightParticle::StopParticle);
-
-    using Unit2D::Direction;
-    engine::lua::Enum<Direction>("Unit2D.Direction")
-        .Value("Invalid", Direction::Invalid)
-        .Value("Up", Direction::Up)
-        .Value("LeftUp", Direction::LeftUp)
-        .Value("Left", Direction::Left)
-        .Value("LeftDown", Direction::LeftDown)
-        .Value("Down", Direction::Down)
-        .Value("RightDown", Direction::RightDown)
-        .Value("Right", Direction::Right)
-        .Value("RightUp", Direction::RightUp)
-        .Value("All", Direction::All);
-    using A = Unit2D::Unit2DAnimator;
-    Class<A>("Unit2D.Unit2DAnimator")
-        .Base<engine::Behaviour>()
-        .Field("Asset", &A::Asset)
-        .Field("DefaultAnimation", &A::DefaultAnimation)
-        .Field("DefaultDirection", &A::DefaultDirection)
-        .Field("DefaultLoop", &A::DefaultLoop)
-        .Method("InitAsset", &A::InitAsset)
-        .Method("HasAnimation", &A::HasAnimation)
-        .Method("PlayAnimation", [](A& a, const std::string& n, bool loop) { a.PlayAnimation(n, loop); })
-        .Method("PlayAnimation", [](A& a, Direction d, const std::string& n, bool loop) { a.PlayAnimation(d, n, loop); })
-        .Method("SetDirection", &A::SetDirection)
-        .Method("StopAnimation", &A::StopAnimation)
-        .Method("UpdateFrame", &A::UpdateFrame)
-        .Property("CurrentFrameIndex", &A::CurrentFrameIndex)
-        .Property("CurrentAnimationKey", &A::CurrentAnimationKey)
-        .Property("IsPlaying", &A::IsPlaying);
-    Class<Unit2D::Unit2DAsset>("Unit2D.Unit2DAsset").Base<engine::Object>();
-  });
-}
-
 namespace {
-const engine::StartupHook kLightingHook(engine::StartupPhase::BeforeFirstScene, "Scene lighting", [] {
-  RegisterLightingTypes();
-  engine::lua::AddExports(&ExportLighting);
-});
+void ExportLighting() {
+  using engine::lua::Class;
+  using namespace KXW::Light;
+  using M = LightingMgr;
+  Class<M>("KXW.Light.LightingMgr")
+      .Static("GetInstance", [] { return &M::GetInstance(); })
+      .Method("RegisterNightObject", &M::RegisterNightObject)
+      .Method("EnableNight", &M::EnableNight)
+      .Method("UpdateLighting", &M::UpdateLighting)
+      .Property("IsNight", &M::IsNight, &M::SetIsNight)
+      .Property("LightingUpdater", &M::GetLightingUpdater, &M::SetLightingUpdater);
+  using U = LightingUpdater;
+  Class<U>("KXW.Light.LightingUpdater")
+      .Base<engine::Behaviour>()
+      .StaticProperty("FadeAlpha", &U::FadeAlpha, &U::SetFadeAlpha)
+      .Property("IsLightUpdating", &U::IsLightUpdating, &U::SetIsLightUpdating)
+      .Method("UpdateNightColor", &U::UpdateNightColor);
+  Class<NightObject>("KXW.Light.NightObject").Base<engine::Behaviour>().Method("EnableLight", &NightObject::EnableLight);
+  Class<NightMesh>("KXW.Light.NightMesh").Base<NightObject>();
+  Class<NightSprite>("KXW.Light.NightSprite").Base<NightObject>();
+  Class<NightParticle>("KXW.Light.NightParticle")
+      .Base<NightObject>()
+      .Method("DestroyParticle", &NightParticle::DestroyParticle)
+      .Method("StopParticle", &NightParticle::StopParticle);
+
+  using Unit2D::Direction;
+  engine::lua::Enum<Direction>("Unit2D.Direction")
+      .Value("Invalid", Direction::Invalid)
+      .Value("Up", Direction::Up)
+      .Value("LeftUp", Direction::LeftUp)
+      .Value("Left", Direction::Left)
+      .Value("LeftDown", Direction::LeftDown)
+      .Value("Down", Direction::Down)
+      .Value("RightDown", Direction::RightDown)
+      .Value("Right", Direction::Right)
+      .Value("RightUp", Direction::RightUp)
+      .Value("All", Direction::All);
+  using A = Unit2D::Unit2DAnimator;
+  Class<A>("Unit2D.Unit2DAnimator")
+      .Base<engine::Behaviour>()
+      .Field("Asset", &A::Asset)
+      .Field("DefaultAnimation", &A::DefaultAnimation)
+      .Field("DefaultDirection", &A::DefaultDirection)
+      .Field("DefaultLoop", &A::DefaultLoop)
+      .Method("InitAsset", &A::InitAsset)
+      .Method("HasAnimation", &A::HasAnimation)
+      .Method("PlayAnimation", [](A& a, const std::string& n, bool loop) { a.PlayAnimation(n, loop); })
+      .Method("PlayAnimation", [](A& a, Direction d, const std::string& n, bool loop) { a.PlayAnimation(d, n, loop); })
+      .Method("SetDirection", &A::SetDirection)
+      .Method("StopAnimation", &A::StopAnimation)
+      .Method("UpdateFrame", &A::UpdateFrame)
+      .Property("CurrentFrameIndex", &A::CurrentFrameIndex)
+      .Property("CurrentAnimationKey", &A::CurrentAnimationKey)
+      .Property("IsPlaying", &A::IsPlaying);
+  Class<Unit2D::Unit2DAsset>("Unit2D.Unit2DAsset").Base<engine::Object>();
+}
+const engine::lua::Exports kLightingExports(&ExportLighting);
+
+const engine::StartupHook kLightingHook(engine::StartupPhase::BeforeFirstScene, "Scene lighting", [] { RegisterLightingTypes(); });
 }  // namespace
 
 }  // namespace KXW

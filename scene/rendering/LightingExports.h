@@ -4,7 +4,5 @@
 namespace KXW {
 
 void RegisterLightingTypes();
-// Once per process.
-void ExportLighting();
 
 }  // namespace KXW

@@ -28,7 +28,7 @@ namespace KXW {
 
 namespace {
 
-void Export() {
+void ExportRendering() {
   using engine::lua::Class;
   using G = GameQuality;
   using Q = G::RenderQuality;
@@ -56,6 +56,7 @@ void Export() {
       .Field("m_Quality", &QualitySetting::m_Quality)
       .Method("SetQuality", &QualitySetting::SetQuality);
 }
+const engine::lua::Exports kRenderingExports(&ExportRendering);
 
 }  // namespace
 
@@ -100,16 +101,9 @@ void RegisterRenderingTypes() {
       .Field("DOF_MaxBlurSize", &H::DOF_MaxBlurSize);
 }
 
-void ExportRendering() {
-  static std::once_flag once;
-  std::call_once(once, [] { engine::lua::AddExports(&Export); });
-}
-
 namespace {
 const engine::StartupHook kRenderingExportsTypesHook(engine::StartupPhase::BeforeFirstScene, "Rendering types",
                                      [] { RegisterRenderingTypes(); });
-const engine::StartupHook kRenderingExportsExportHook(engine::StartupPhase::BeforeFirstScene, "Rendering exports",
-                                      [] { ExportRendering(); });
 }  // namespace
 
 }  // namespace KXW

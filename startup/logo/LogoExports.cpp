@@ -1,7 +1,5 @@
 #include "startup/logo/LogoExports.h"
 
-#include <mutex>
-
 #include "startup/logo/Logo.h"
 #include "startup/logo/LogoLoading.h"
 #include "engine/lua/Class.h"
@@ -74,7 +72,6 @@ void ExportBoot() {
 
 const engine::StartupHook kLogoExportsTypesHook(engine::StartupPhase::BeforeFirstScene, "boot object types",
                                      [] { RegisterLogoTypes(); });
-[[maybe_unused]] const bool gLogoExportsExported = (engine::lua::AddExports(&ExportLogo), true);
 
 }  // namespace
 
@@ -96,10 +93,10 @@ void RegisterLogoTypes() {
       .Field("m_BtnCentre", &L::m_BtnCentre);
 }
 
+namespace {
 void ExportLogo() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    ExportLoading();
-    ExportBoot();
-  });
+  ExportLoading();
+  ExportBoot();
 }
+const engine::lua::Exports kLogoExports(&ExportLogo);
+}  // namespace

@@ -1,4 +1,3 @@
-#include "startup/scenes/ScenesExports.h"
 
 #include <memory>
 
@@ -24,8 +23,6 @@ void ExportEventField(engine::lua::Class<GameSceneMgr>& c, const char* name) {
       });
 }
 
-}  // namespace
-
 void ExportScenes() {
   using M = GameSceneMgr;
   engine::lua::detail::DescribeBoundEvent();
@@ -49,10 +46,7 @@ void ExportScenes() {
   ExportEventField<&M::onSceneUnloading>(c, "onSceneUnloading");
   ExportEventField<&M::onSceneUnloaded>(c, "onSceneUnloaded");
 }
-
-namespace {
-// Every environment sees the scene manager.
-[[maybe_unused]] const bool gScenesExportsExported = (engine::lua::AddExports(&ExportScenes), true);
+const engine::lua::Exports kScenesExports(&ExportScenes);
 }  // namespace
 
 }  // namespace KXW

@@ -1,4 +1,3 @@
-#include "startup/scenes/ScenesExports.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +11,6 @@ namespace {
 struct ScenesExportsTest : engine::testing::EngineTest {
   void SetUp() override {
     GameSceneMgr::ResetForTests();
-    ExportScenes();
     GameSceneMgr::Init();
   }
   void TearDown() override { GameSceneMgr::ResetForTests(); }

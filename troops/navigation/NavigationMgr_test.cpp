@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "boot/bundles/BundleTesting.h"
-#include "boot/resources/ResourceExports.h"
 #include "core/script/LuaHost.h"
 #include "engine/assets/Resources.h"
 #include "engine/lua/LuaEnv.h"
@@ -11,7 +10,6 @@
 #include "engine/render/Renderer.h"
 #include "map/overlays/MarchLine.h"
 #include "troops/navigation/NavMeshFile.h"
-#include "troops/navigation/NavigationExports.h"
 #include "troops/navigation/NavigationTesting.h"
 
 namespace {
@@ -114,8 +112,6 @@ TEST_F(NavigationMgrTest, TheDeveloperTestLogsAndDrawsBothRoutes) {
 }
 
 TEST_F(NavigationMgrTest, ScriptsFindRoutesAsTablesOfPoints) {
-  ExportResources();
-  ExportNavigation();
   engine::lua::LuaEnv env;
   auto r = env.DoString(R"(
     local pm = NavigationMgr.GetPathMgr("Assets/Res/map/NavMesh/world.navmesh", false)

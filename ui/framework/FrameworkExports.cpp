@@ -1,6 +1,5 @@
 #include "ui/framework/FrameworkExports.h"
 
-#include <mutex>
 #include <tuple>
 
 #include "engine/input/TouchStack.h"
@@ -213,7 +212,6 @@ void ExportActions() {
 }
 
 void ExportTypes() {
-  engine::ExportUiTypes();  // the event data and controls the handlers see
   Class<UIMgr>("KXW.UIMgr")
       .StaticProperty("UIRoot", [] { return Ref<SceneObject>(UIMgr::UIRoot()); })
       .StaticProperty("UIRootName", &UIMgr::UIRootName)
@@ -292,8 +290,7 @@ void ExportTypes() {
 
 const engine::StartupHook kFrameworkExportsTypesHook(engine::StartupPhase::BeforeFirstScene, "UI framework types",
                                      [] { RegisterUiFrameworkTypes(); });
-const engine::StartupHook kFrameworkExportsExportHook(engine::StartupPhase::BeforeFirstScene, "UI framework exports",
-                                      [] { engine::lua::AddExports(&ExportUiFramework); });
+const engine::lua::Exports kFrameworkExports(&ExportTypes);
 
 }  // namespace
 
@@ -363,11 +360,6 @@ void RegisterUiFrameworkTypes() {
       .Field("sizeScale", &RollPlate::sizeScale)
       .Field("BtnHide", &RollPlate::BtnHide)
       .Field("slices", &RollPlate::slices);
-}
-
-void ExportUiFramework() {
-  static std::once_flag once;
-  std::call_once(once, ExportTypes);
 }
 
 }  // namespace KXW

@@ -7,7 +7,5 @@ void RegisterUiFrameworkTypes();
 // The rich text, emoji manager and graphic, and the sprite asset kind (RichTextExports.cpp).
 void RegisterRichTextTypes();
 void ExportRichText();
-// Exports the UI root, touch dispatch and the listener to scripts; once per process.
-void ExportUiFramework();
 
 }  // namespace KXW

@@ -103,7 +103,6 @@ TEST_F(InputMgrTest, HandlersChangedDuringADispatchCountFromTheNextOne) {
 }
 
 TEST_F(InputMgrTest, ScriptsRegisterTouchHandlersThatAnswerBooleans) {
-  ExportUiFramework();
   engine::lua::LuaEnv env;
   env.DoString(R"(
     seen = {}

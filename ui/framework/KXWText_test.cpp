@@ -170,7 +170,6 @@ TEST_F(KXWTextTest, IconTextFindsTheFirstActiveTextInTheWholeScene) {
 }
 
 TEST_F(KXWTextTest, ScriptsReadKeysTextsAndSizes) {
-  ExportUiFramework();
   KXWText* t = MakeText("LC_HELLO", "Keyed");
   engine::lua::LuaEnv env;
   auto r = env.DoString(R"(

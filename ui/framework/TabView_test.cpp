@@ -168,7 +168,6 @@ TEST_F(ViewTest, SwitchViewShowsTheToggledViewAndRaisesItsEventOnce) {
 }
 
 TEST_F(ViewTest, ScriptsDriveTabAndSwitchViewsApart) {
-  ExportUiFramework();
   SceneObject* panel = Object("Tabs", canvas);
   auto* tv = static_cast<TabView*>(panel->AddComponent(TabView::kTypeName));
   auto* sv = static_cast<SwitchView*>(Object("Switch", canvas)->AddComponent(SwitchView::kTypeName));

@@ -562,7 +562,6 @@ TEST_F(ActionTest, SkewAndTimeScaleActions) {
 }
 
 TEST_F(ActionTest, ScriptsBuildASequenceWithALuaCallback) {
-  ExportUiFramework();
   engine::lua::LuaEnv env;
   env.DoString(R"(
     calls = 0

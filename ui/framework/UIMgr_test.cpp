@@ -196,7 +196,6 @@ TEST_F(UIMgrTest, RectsInTheCanvasAndListenersWithTheClickSound) {
 }
 
 TEST_F(UIMgrTest, ScriptsAddClickAndLongPressHandlers) {
-  ExportUiFramework();
   UIMgr::Init("Assets/UI/Root.prefab", "Assets/UI");
   engine::lua::LuaEnv env;
   env.DoString(R"(

@@ -2,7 +2,6 @@
 // input field, its scaler and keyboard lift, the video player, the marquee,
 // the centred text and the screen-adaptive layout components.
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -142,17 +141,12 @@ void ExportTextAndLayout() {
 
 const engine::StartupHook kChatWidgetExportsTypesHook(engine::StartupPhase::BeforeFirstScene, "UI chat widget types",
                                      [] { RegisterChatWidgetTypes(); });
-const engine::StartupHook kChatWidgetExportsExportHook(engine::StartupPhase::BeforeFirstScene, "UI chat widget exports",
-                                      [] { engine::lua::AddExports(&ExportChatWidgets); });
-
-}  // namespace
 
 void ExportChatWidgets() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    ExportTextEntry();
-    ExportTextAndLayout();
-  });
+  ExportTextEntry();
+  ExportTextAndLayout();
 }
+const engine::lua::Exports kChatWidgetExports(&ExportChatWidgets);
+}  // namespace
 
 }  // namespace KXW::UI

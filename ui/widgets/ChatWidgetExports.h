@@ -1,6 +1,5 @@
 #pragma once
-// The chat screen widgets' component types (before the first scene) and script exports (once per process).
+// The chat screen widgets' component types (before the first scene).
 namespace KXW::UI {
 void RegisterChatWidgetTypes();
-void ExportChatWidgets();
 }  // namespace KXW::UI

@@ -1,5 +1,4 @@
 // The widgets' component types and script exports.
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -133,13 +132,7 @@ void ExportWidgetTypes() {
 
 const engine::StartupHook kWidgetExportsTypesHook(engine::StartupPhase::BeforeFirstScene, "UI widget types",
                                      [] { RegisterWidgetTypes(); });
-const engine::StartupHook kWidgetExportsExportHook(engine::StartupPhase::BeforeFirstScene, "UI widget exports",
-                                      [] { engine::lua::AddExports(&ExportUiWidgets); });
+const engine::lua::Exports kWidgetExports(&ExportWidgetTypes);
 
 }  // namespace
-
-void ExportUiWidgets() {
-  static std::once_flag once;
-  std::call_once(once, ExportWidgetTypes);
-}
 }  // namespace KXW::UI

@@ -1,6 +1,5 @@
 #pragma once
-// The widgets' component types (before the first scene) and script exports (once per process).
+// The widgets' component types (before the first scene).
 namespace KXW::UI {
 void RegisterWidgetTypes();
-void ExportUiWidgets();
 }  // namespace KXW::UI

@@ -26,7 +26,6 @@
 #include "map/camera/camera/MapCamera.h"
 #include "map/camera/camera/MapCameraMgr.h"
 #include "map/camera/facade/MapFacadeTesting.h"
-#include "map/camera/facade/MapMgrExports.h"
 #include "map/core/MapData.h"
 #include "ui/framework/InputMgr.h"
 
@@ -580,7 +579,6 @@ TEST_F(CameraActionTest, TroopDragEventsMarkingAndEdges) {
 // ---- from scripts ----
 
 TEST_F(CameraActionTest, ScriptsMoveByLookAtAndHandleTroopDragEvents) {
-  ExportMapFacade();
   engine::lua::LuaEnv env;
   env.DoString(R"(
     arrived = {}

@@ -1,6 +1,4 @@
-#include "map/camera/camera/MapCameraMgrExports.h"
 
-#include <mutex>
 #include <string>
 #include <tuple>
 
@@ -240,13 +238,10 @@ void ExportBuildingLOD() {
       .Method("OnDownScaleEventHandler", &RisingCityLODTest::OnDownScaleEventHandler);
 }
 
-}  // namespace
-
 void ExportMapCamera() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    ExportGestures();
-    ExportCameraMgr();
-    ExportBuildingLOD();
-  });
+  ExportGestures();
+  ExportCameraMgr();
+  ExportBuildingLOD();
 }
+const engine::lua::Exports kMapCameraMgrExports(&ExportMapCamera);
+}  // namespace

@@ -18,7 +18,6 @@
 #include "map/camera/camera/MapCamera.h"
 #include "map/camera/camera/OverriddenCameraController.h"
 #include "map/camera/facade/MapFacadeTesting.h"
-#include "map/camera/facade/MapMgrExports.h"
 #include "map/core/MapData.h"
 #include "ui/framework/InputMgr.h"
 
@@ -243,7 +242,6 @@ TEST_F(MapCameraMgrTest, TheBorderClampBacksUpToTheMinimumAndKeepsOverTheMap) {
 }
 
 TEST_F(MapCameraMgrTest, AScriptListenerMovesTheMapAndTheHeightsFollow) {
-  ExportMapFacade();
   engine::lua::LuaEnv env;
   auto* step = Add<Act<0>>(2, {0, 0, 5}, false);
   const float lookZ = MapMgr::GetLookAtPosition().z;
@@ -313,7 +311,6 @@ TEST_F(MapCameraMgrTest, LODMoveToTargetSlidesWithTheCameraHeight) {
 
 TEST(MapCameraMgrBeforeAMapTest, ScriptOperationsAnswerNothingAndTheNextUseTriesAgain) {
   MapCameraMgr::ResetForTests();
-  ExportMapFacade();
   engine::lua::LuaEnv env;
   auto r = env.DoString(R"(
     MapCameraMgr.Update()
@@ -339,7 +336,6 @@ class MapGestureScriptTest : public KXW::Map::testing::MapFacadeTest {
 };
 
 TEST_F(MapGestureScriptTest, ScriptListenersGetTapsAndLongTapsFromTheDeviceTouches) {
-  ExportMapFacade();
   Load();
   engine::lua::LuaEnv env;
   env.DoString(R"(

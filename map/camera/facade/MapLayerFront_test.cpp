@@ -26,7 +26,6 @@
 #include "map/layers/front/TileObjectData.h"
 #include "map/layers/obstacles/MapGlobalObstacleManager.h"
 #include "map/layers/obstacles/MapLocalObstacleManager.h"
-#include "map/layers/MapLayersExports.h"
 #include "map/layers/objects/NPCHideTest.h"
 
 namespace {
@@ -179,7 +178,6 @@ TEST_F(MapLayerFrontTest, TheNPCHideTestShowsThenWithdrawsItsNPC) {
   EXPECT_EQ(NPCHideTest::testObject(), host) << "one host for every call";
 
   // Scripts reach it by its name.
-  ExportMapLayers();
   engine::lua::LuaEnv lua;
   lua.DoString("NPCHideTest.Test(600, 0, 600)");
   EXPECT_TRUE(test->npc()->ActiveSelf());

@@ -1,8 +1,6 @@
-#include "map/camera/facade/MapMgrExports.h"
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 #include <tuple>
@@ -13,7 +11,6 @@
 #include "engine/scene/Transform.h"
 #include "engine/ui/RectTransform.h"
 #include "map/camera/camera/MapCamera.h"
-#include "map/camera/camera/MapCameraMgrExports.h"
 #include "map/camera/facade/MapMgr.h"
 #include "map/camera/input/Touch.h"
 #include "map/core/Map.h"
@@ -179,21 +176,14 @@ void ExportRawMapMgr(const char* name) {
       .StaticProperty("map", &RawMapMgr::map);
 }
 
-}  // namespace
-
 void ExportMapFacade() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    engine::lua::detail::DescribeBoundEvent();
-    ExportMapMgr<MapMgr>("KXW.Map.MapMgr");
-    ExportRawMapMgr<RawMapMgr>("KXW.Map.RawMapMgr");
-    // The bare globals are the same tables.
-    engine::lua::Class<MapMgr>("KXW.Map.MapMgr").Alias("MapMgr");
-    engine::lua::Class<RawMapMgr>("KXW.Map.RawMapMgr").Alias("RawMapMgr");
-    ExportMapCamera();
-  });
+  engine::lua::detail::DescribeBoundEvent();
+  ExportMapMgr<MapMgr>("KXW.Map.MapMgr");
+  ExportRawMapMgr<RawMapMgr>("KXW.Map.RawMapMgr");
+  // The bare globals are the same tables.
+  engine::lua::Class<MapMgr>("KXW.Map.MapMgr").Alias("MapMgr");
+  engine::lua::Class<RawMapMgr>("KXW.Map.RawMapMgr").Alias("RawMapMgr");
 }
-
-namespace {
-[[maybe_unused]] const bool gMapMgrExportsExported = (engine::lua::AddExports(&ExportMapFacade), true);
+const engine::lua::Exports kMapMgrExports(&ExportMapFacade);
 }  // namespace
+

@@ -31,7 +31,6 @@
 #include "map/camera/camera/MapCamera.h"
 #include "map/camera/facade/MapDef.h"
 #include "map/camera/facade/MapFacadeTesting.h"
-#include "map/camera/facade/MapMgrExports.h"
 #include "map/camera/facade/MapTrace.h"
 #include "map/core/IMapObjectData.h"
 #include "map/core/Map.h"
@@ -322,7 +321,6 @@ TEST_F(MapTapTest, APassingListenerLetsTheTapOnToTheNextObjectEachHandlerOnce) {
 }
 
 TEST_F(MapMgrTest, ScriptsReadTheLookAtAsThreeValuesAndMayReplaceI2F) {
-  ExportMapFacade();
   Load();
   engine::lua::LuaEnv env;
   engine::patch::PatchRegistry::ApplyTo(env);
@@ -339,7 +337,6 @@ TEST_F(MapMgrTest, ScriptsReadTheLookAtAsThreeValuesAndMayReplaceI2F) {
 }
 
 TEST_F(MapMgrTest, TheBareGlobalsAreTheFacadesOwnTables) {
-  ExportMapFacade();
   engine::lua::LuaEnv env;
   auto r = env.DoString(R"(
     local same = KXW.Map.MapMgr == MapMgr and KXW.Map.RawMapMgr == RawMapMgr
@@ -351,7 +348,6 @@ TEST_F(MapMgrTest, TheBareGlobalsAreTheFacadesOwnTables) {
 }
 
 TEST_F(MapMgrTest, AScriptsZoomHandlerHearsTheMapAndGoesQuietlyWithItsEnvironmentAfterTheMap) {
-  ExportMapFacade();
   Load();
   {
     engine::lua::LuaEnv env;

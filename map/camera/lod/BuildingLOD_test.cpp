@@ -21,7 +21,6 @@
 #include "map/camera/actions/CameraSwitchTest.h"
 #include "map/camera/camera/MapCameraMgr.h"
 #include "map/camera/facade/MapFacadeTesting.h"
-#include "map/camera/facade/MapMgrExports.h"
 #include "map/camera/lod/BuildingLODManager.h"
 #include "map/camera/lod/CityLODManager.h"
 #include "map/camera/lod/CityWall.h"
@@ -571,7 +570,6 @@ TEST_F(BuildingLODTest, DebugShapesAreDrawnInTheEditorOnly) {
 }
 
 TEST_F(BuildingLODTest, ScriptsRunBothTestComponents) {
-  ExportMapFacade();
   engine::lua::LuaEnv env;
   env.DoString(R"(
     ResourceBuildingLODTest.Test(610, 0, 600)

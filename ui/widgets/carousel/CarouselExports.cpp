@@ -1,5 +1,4 @@
 // The carousel's component types and script exports.
-#include <mutex>
 #include <string>
 
 #include "engine/lua/Class.h"
@@ -126,8 +125,7 @@ void ExportCarousel() {
 
 const engine::StartupHook kCarouselExportsTypesHook(engine::StartupPhase::BeforeFirstScene, "carousel types",
                                      [] { RegisterCarouselTypes(); });
-const engine::StartupHook kCarouselExportsExportHook(engine::StartupPhase::BeforeFirstScene, "carousel exports",
-                                      [] { engine::lua::AddExports(&ExportCarouselOnce); });
+const engine::lua::Exports kCarouselExports(&ExportCarousel);
 
 }  // namespace
 
@@ -139,11 +137,6 @@ void RegisterCarouselTypes() {
       .Field("colorControlList", &EnchanceSVItem::colorControlList)
       .Field("autoFindEnchanceScollView", &EnchanceSVItem::autoFindEnchanceScollView);
   ComponentType<EnchanceScollDragItem>(EnchanceScollDragItem::kTypeName).Field("esv", &EnchanceScollDragItem::esv);
-}
-
-void ExportCarouselOnce() {
-  static std::once_flag once;
-  std::call_once(once, ExportCarousel);
 }
 
 }  // namespace KXW::UI

@@ -1,6 +1,5 @@
 #pragma once
-// The carousel's component types (before the first scene) and script exports (once per process).
+// The carousel's component types (before the first scene).
 namespace KXW::UI {
 void RegisterCarouselTypes();
-void ExportCarouselOnce();
 }  // namespace KXW::UI

@@ -660,9 +660,6 @@ TEST_F(CarouselTest, ConfigurationsThatCannotBeLaidOutAreReportedOnceAndStayIner
 // ---- scripts ----
 
 TEST_F(CarouselTest, ScriptsBuildFillJumpAndRemoveHandlers) {
-  engine::ExportUiTypes();
-  KXW::ExportUiFramework();
-  KXW::UI::ExportCarouselOnce();
   window = MakeImage("Window", canvas, 640, 360);
   RectOf(window)->sizeDelta = {500, 100};
   item = SceneObject::Create("Item");

@@ -1,7 +1,6 @@
 // The component types and script exports of the scroll views, drop-downs,
 // lists, tabs and blur.
 #include <functional>
-#include <mutex>
 #include <string>
 
 #include "engine/lua/Class.h"
@@ -184,17 +183,12 @@ void ExportListsAndTabs() {
 
 const engine::StartupHook kControlExportsTypesHook(engine::StartupPhase::BeforeFirstScene, "UI control widget types",
                                      [] { RegisterControlTypes(); });
-const engine::StartupHook kControlExportsExportHook(engine::StartupPhase::BeforeFirstScene, "UI control widget exports",
-                                      [] { engine::lua::AddExports(&ExportControls); });
-
-}  // namespace
 
 void ExportControls() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    ExportScrollViews();
-    ExportListsAndTabs();
-  });
+  ExportScrollViews();
+  ExportListsAndTabs();
 }
+const engine::lua::Exports kControlExports(&ExportControls);
+}  // namespace
 
 }  // namespace KXW::UI

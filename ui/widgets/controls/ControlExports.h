@@ -1,6 +1,5 @@
 #pragma once
-// The control widgets' component types (before the first scene) and script exports (once per process).
+// The control widgets' component types (before the first scene).
 namespace KXW::UI {
 void RegisterControlTypes();
-void ExportControls();
 }  // namespace KXW::UI

@@ -762,8 +762,6 @@ TEST_F(TabTest, DecorationsShowTheStateAndCanBeForced) {
 TEST_F(TabTest, ScriptsAddAndRemoveTabClickListenersByIdentity) {
   Build();
   Frame();
-  KXW::UI::ExportControls();
-  KXW::ExportUiFramework();
   lua::LuaEnv env;
   env.DoString(R"(
     log = {}
@@ -997,7 +995,6 @@ TEST_F(BlurTest, TheCaptureServiceIsHooksAroundTwoRoutines) {
 }
 
 TEST_F(BlurTest, PatchesReplaceTheCaptureHooksAndTheImageKeepsItsSprite) {
-  KXW::UI::ExportControls();
   patch::PatchRegistry::ResetForTests();
   lua::LuaEnv env;
   patch::PatchRegistry::Load(std::string_view("hotfix.Register('KXW.UI.UICapture.Capture', function() captured = "

@@ -385,8 +385,6 @@ TEST_F(VideoTest, ASecondPlayGivesTheFirstTextureBack) {
 }
 
 TEST_F(VideoTest, ScriptsValidateTypingAndHearTheVideoFinish) {
-  KXW::UI::ExportChatWidgets();
-  KXW::ExportUiFramework();
   KXWinputField* field = Field();
   field->ActivateInputField();
   lua::LuaEnv env;

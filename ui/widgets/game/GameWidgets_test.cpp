@@ -212,10 +212,8 @@ TEST_F(GameWidgetsTest, RadarChartsBuildTheirQuadsPerAxis) {
 }
 
 TEST_F(GameWidgetsTest, ScriptsGreyImagesBlockClicksSkewAndChart) {
-  ExportUiTypes();
   KXW::RegisterUiFrameworkTypes();
   KXW::UI::RegisterWidgetTypes();
-  KXW::UI::ExportUiWidgets();
   auto shader = std::make_shared<Shader>(KXW::UI::KXWImage::kGreyShader);
   static_cast<DataAsset&>(*shader).Awake();
   lua::LuaEnv env;

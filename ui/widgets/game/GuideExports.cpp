@@ -1,7 +1,6 @@
 // The component types and script exports of the tutorial guide, press-scale
 // buttons, strategy tree, world-follow, progress bar, sorting and toggle components.
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -140,8 +139,7 @@ void ExportGuideTypes() {
 
 const engine::StartupHook kGuideExportsTypesHook(engine::StartupPhase::BeforeFirstScene, "guide widget types",
                                      [] { RegisterGuideTypes(); });
-const engine::StartupHook kGuideExportsExportHook(engine::StartupPhase::BeforeFirstScene, "guide widget exports",
-                                      [] { engine::lua::AddExports(&ExportGuideWidgets); });
+const engine::lua::Exports kGuideExports(&ExportGuideTypes);
 
 }  // namespace
 
@@ -208,11 +206,6 @@ void RegisterGuideTypes() {
       .Field("parent", &SyncCanvasSortLayer::parent)
       .Field("mOfferOrder", &SyncCanvasSortLayer::mOfferOrder);
   ComponentType<ToggleActive>{ToggleActive::kTypeName};
-}
-
-void ExportGuideWidgets() {
-  static std::once_flag once;
-  std::call_once(once, ExportGuideTypes);
 }
 
 }  // namespace KXW::UI

@@ -518,9 +518,6 @@ TEST_F(GuideTest, MaterialValuesSortingOrdersAndToggles) {
 // ---- scripts ----
 
 TEST_F(TreeTest, ScriptsBuildTreesAndDriveTheGuide) {
-  engine::ExportUiTypes();
-  KXW::ExportUiFramework();
-  KXW::UI::ExportGuideWidgets();
   MakeGuide();
   engine::lua::LuaEnv env;
   auto r = env.DoString(R"(

@@ -429,9 +429,6 @@ TEST_F(TextAndLayoutTest, ChatBubblesGrowToTheLimitThenWrap) {
 }
 
 TEST_F(TextAndLayoutTest, ScriptsFeedTheMarquee) {
-  ExportUiTypes();
-  KXW::ExportUiFramework();
-  KXW::UI::ExportChatWidgets();
   SceneObject* view = Ui("View", nullptr, {400, 40});
   SceneObject* o = Ui("Marquee", view, {400, 40});
   auto* text = Ui("Msg", o, {10, 40})->AddComponent<Text>();

@@ -1,8 +1,0 @@
-#pragma once
-
-namespace KXW::Chat {
-
-// The chat's script types (KXW.Chat.*): SDKChat, the message, payload and session types, StandardEmoji.
-void ExportChat();
-
-}  // namespace KXW::Chat

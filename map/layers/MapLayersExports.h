@@ -1,4 +1,0 @@
-#pragma once
-
-// Exports the map layers' script types (NPCHideTest); once per process.
-void ExportMapLayers();
