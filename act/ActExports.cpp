@@ -85,7 +85,7 @@ void ExportActor() {
       .Property("Name", [](const A& a) { return a.Name(); })
       .Property("IsLoaded", &A::IsLoaded)
       .Field("BodyRadius", &A::BodyRadius)
-      .Property("ActorNode", [](const A& a) { return Ref<SceneObject>(a.ActorNode()); })
+      .Property("ActorNode", &A::ActorNode)
       .Property("ActorTransform", [](const A& a) { return Ref<engine::Transform>(a.ActorTransform()); })
       .Property("ActorAudioSource", [](const A& a) { return Ref<engine::Component>(a.ActorAudioSource()); })
       .Property("TimeScaleMap", [](A& a) { return a.TimeScaleMap(); })
@@ -196,7 +196,7 @@ void ExportRegistry() {
                 const int id = EffectMgr::LoadEffect(path, o);
                 return std::make_tuple(id, Ref<SceneObject>(o));
               })
-      .Static("GetEffect", [](int id) { return Ref<SceneObject>(EffectMgr::GetEffect(id)); })
+      .Static("GetEffect", &EffectMgr::GetEffect)
       .Static("DestroyEffect", &EffectMgr::DestroyEffect);
 
   Class<ActorMotion>("ActorMotion")
@@ -385,7 +385,7 @@ void ExportTracksAndTweens() {
       .Method("GenerateActor", &TroopController::GenerateActor)
       .Method("NormalizeName", &TroopController::NormalizeName)
       .Method("MoveToViewCenter", &TroopController::MoveToViewCenter)
-      .Method("GetChild", [](TroopController& c, Str name) { return Ref<SceneObject>(c.GetChild(name)); });
+      .Method("GetChild", &TroopController::GetChild);
 }
 
 const engine::StartupHook kActTypesHook(engine::StartupPhase::BeforeFirstScene, "Act types", [] { RegisterActTypes(); });

@@ -207,7 +207,7 @@ void ExportControls() {
   Class<BaseEventData>("engine.BaseEventData")
       .Field("used", &BaseEventData::used)
       .Method("Use", &BaseEventData::Use)
-      .Property("selectedObject", [](const BaseEventData& d) { return Ref<SceneObject>(d.selectedObject()); });
+      .Property("selectedObject", &BaseEventData::selectedObject);
   using P = PointerEventData;
   Class<P>("engine.PointerEventData")
       .Base<BaseEventData>()
@@ -235,8 +235,8 @@ void ExportControls() {
       .Base<Behaviour>()
       .StaticProperty("current", [] { return Ref<EventSystem>(EventSystem::current()); })
       .Field("pixelDragThreshold", &EventSystem::pixelDragThreshold)
-      .Property("currentSelectedGameObject", [](const EventSystem& e) { return Ref<SceneObject>(e.currentSelectedGameObject()); })
-      .Method("SetSelectedGameObject", [](EventSystem& e, const Ref<SceneObject>& o) { e.SetSelectedGameObject(o.Get()); });
+      .Property("currentSelectedGameObject", &EventSystem::currentSelectedGameObject)
+      .Method("SetSelectedGameObject", [](EventSystem& e, SceneObject* o) { e.SetSelectedGameObject(o); });
 }
 
 void ExportUiTypes() {

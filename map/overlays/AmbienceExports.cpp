@@ -37,6 +37,46 @@ struct FieldCodec<CityZombiesBehaviour::ConfigItem> {
 };
 }  // namespace engine::prefab
 
+namespace {
+// The fields that scene descriptions set and scripts read and write: one list for both registries.
+template <class R>
+auto& CityZombieFields(R&& r) {
+  using Z = CityZombiesBehaviour;
+  return r.Field("MaxCount", &Z::MaxCount)
+      .Field("WalkIntervalMin", &Z::WalkIntervalMin)
+      .Field("WalkIntervalMax", &Z::WalkIntervalMax)
+      .Field("AttackProbality", &Z::AttackProbality);
+}
+template <class R>
+auto& LockedAreaZombieFields(R&& r) {
+  using L = LockedAreaZombieBehaviour;
+  return r.Field("FaceTo", &L::FaceTo)
+      .Field("RandomRange", &L::RandomRange)
+      .Field("ActionIntervalMin", &L::ActionIntervalMin)
+      .Field("ActionIntervalMax", &L::ActionIntervalMax)
+      .Field("IdleWeight", &L::IdleWeight)
+      .Field("WalkWeight", &L::WalkWeight)
+      .Field("AttackWeight", &L::AttackWeight)
+      .Field("WalkSpeed", &L::WalkSpeed);
+}
+template <class R>
+auto& WildZombieFields(R&& r) {
+  using W = WildZombieBehaviour;
+  return r.Field("Animator", &W::Animator).Field("IntoFx", &W::IntoFx).Field("DeathFx", &W::DeathFx);
+}
+template <class R>
+auto& WeatherFields(R&& r) {
+  using WC = WeatherController;
+  return r.Field("AutoSimulate", &WC::AutoSimulate)
+      .Field("MapGroundCameraPath", &WC::MapGroundCameraPath)
+      .Field("realTimeLight", &WC::realTimeLight);
+}
+template <class R>
+auto& MixLightFields(R&& r) {
+  return r.Field("LightObjectList", &MixLightOnObject::LightObjectList);
+}
+}  // namespace
+
 void RegisterMapAmbienceComponents() {
   using engine::prefab::ComponentType;
   using C = MapCloudConf;
@@ -57,37 +97,14 @@ void RegisterMapAmbienceComponents() {
       .Field("SpriteList", &MapCloud::SpriteList);
 
   using Z = CityZombiesBehaviour;
-  ComponentType<Z>(Z::kTypeName)
-      .Field("Configs", &Z::Configs)
-      .Field("MaxCount", &Z::MaxCount)
-      .Field("WalkIntervalMin", &Z::WalkIntervalMin)
-      .Field("WalkIntervalMax", &Z::WalkIntervalMax)
-      .Field("AttackProbality", &Z::AttackProbality);
+  CityZombieFields(ComponentType<Z>(Z::kTypeName).Field("Configs", &Z::Configs));
   using L = LockedAreaZombieBehaviour;
-  ComponentType<L>(L::kTypeName)
-      .Field("Zombies", &L::Zombies)
-      .Field("PathPoints", &L::PathPoints)
-      .Field("FaceTo", &L::FaceTo)
-      .Field("RandomRange", &L::RandomRange)
-      .Field("ActionIntervalMin", &L::ActionIntervalMin)
-      .Field("ActionIntervalMax", &L::ActionIntervalMax)
-      .Field("IdleWeight", &L::IdleWeight)
-      .Field("WalkWeight", &L::WalkWeight)
-      .Field("AttackWeight", &L::AttackWeight)
-      .Field("WalkSpeed", &L::WalkSpeed);
-  using W = WildZombieBehaviour;
-  ComponentType<W>(W::kTypeName)
-      .Field("Animator", &W::Animator)
-      .Field("IntoFx", &W::IntoFx)
-      .Field("DeathFx", &W::DeathFx);
+  LockedAreaZombieFields(ComponentType<L>(L::kTypeName).Field("Zombies", &L::Zombies).Field("PathPoints", &L::PathPoints));
+  WildZombieFields(ComponentType<WildZombieBehaviour>(WildZombieBehaviour::kTypeName));
 
-  ComponentType<WeatherController>(WeatherController::kTypeName)
-      .Field("AutoSimulate", &WeatherController::AutoSimulate)
-      .Field("MapGroundCameraPath", &WeatherController::MapGroundCameraPath)
-      .Field("realTimeLight", &WeatherController::realTimeLight);
+  WeatherFields(ComponentType<WeatherController>(WeatherController::kTypeName));
   ComponentType<LightOnObject>{LightOnObject::kTypeName};
-  ComponentType<MixLightOnObject>(MixLightOnObject::kTypeName)
-      .Field("LightObjectList", &MixLightOnObject::LightObjectList);
+  MixLightFields(ComponentType<MixLightOnObject>(MixLightOnObject::kTypeName));
   ComponentType<SpriteLightOnObject>(SpriteLightOnObject::kTypeName).Field("mRenderer", &SpriteLightOnObject::mRenderer);
   ComponentType<SpriteMaskLightOnObject>(SpriteMaskLightOnObject::kTypeName)
       .Field("mRenderer", &SpriteMaskLightOnObject::mRenderer);
@@ -123,7 +140,7 @@ void ExportWeather() {
 
   using WC = WeatherController;
   Class<WC> wc(WC::kTypeName);
-  wc.Base<engine::Behaviour>()
+  WeatherFields(wc.Base<engine::Behaviour>())
       .StaticField("DelaySetLightTime", &WC::DelaySetLightTime)
       .StaticProperty("LightOnObjects", [] {
         std::vector<LightOnObject*> out;
@@ -144,13 +161,10 @@ void ExportWeather() {
       .Method("SetEnableAutoSimulate", &WC::SetEnableAutoSimulate)
       .Method("OnEnable", [](WC& w) { w.OnEnable(); })
       .Method("Start", [](WC& w) { w.Start(); })
-      .Field("AutoSimulate", &WC::AutoSimulate)
-      .Field("MapGroundCameraPath", &WC::MapGroundCameraPath)
       .ReadOnlyField("InitComplete", &WC::InitComplete)
       .Field("DayTimeColorSettings", &WC::DayTimeColorSettings)
       .Field("DuskColorSettings", &WC::DuskColorSettings)
       .Field("NightColorSettings", &WC::NightColorSettings)
-      .Field("realTimeLight", &WC::realTimeLight)
       .Field("saveNightColor", &WC::saveNightColor)
       .Field("testChange", &WC::testChange)
       .Field("stopTest", &WC::stopTest)
@@ -174,10 +188,9 @@ void ExportWeather() {
       .Base<engine::Behaviour>()
       .Method("LightOn", &LightOnObject::LightOn)
       .Method("SetLightOn", &LightOnObject::SetLightOn);
-  Class<MixLightOnObject>(MixLightOnObject::kTypeName)
-      .Base<LightOnObject>()
-      .Method("SetLightOnEvent", &MixLightOnObject::SetLightOnEvent)
-      .Field("LightObjectList", &MixLightOnObject::LightObjectList);
+  MixLightFields(Class<MixLightOnObject>(MixLightOnObject::kTypeName)
+                     .Base<LightOnObject>()
+                     .Method("SetLightOnEvent", &MixLightOnObject::SetLightOnEvent));
   Class<SpriteLightOnObject>(SpriteLightOnObject::kTypeName).Base<LightOnObject>();
   Class<SpriteMaskLightOnObject>(SpriteMaskLightOnObject::kTypeName).Base<LightOnObject>();
 }
@@ -190,14 +203,10 @@ void ExportZombies() {
       .Field("Speed", &Z::ConfigItem::Speed)
       .Field("WalkRange", &Z::ConfigItem::WalkRange)
       .Field("Offset", &Z::ConfigItem::Offset);
-  Class<Z>(Z::kTypeName)
-      .Base<engine::Behaviour>()
-      .Method("GetConfig", [](const Z& z, float zoom) { return std::make_shared<Z::ConfigItem>(z.GetConfig(zoom)); })
-      .Event("OnZoomChanged", &Z::OnZoomChanged)
-      .Field("MaxCount", &Z::MaxCount)
-      .Field("WalkIntervalMin", &Z::WalkIntervalMin)
-      .Field("WalkIntervalMax", &Z::WalkIntervalMax)
-      .Field("AttackProbality", &Z::AttackProbality);
+  CityZombieFields(Class<Z>(Z::kTypeName)
+                       .Base<engine::Behaviour>()
+                       .Method("GetConfig", [](const Z& z, float zoom) { return std::make_shared<Z::ConfigItem>(z.GetConfig(zoom)); })
+                       .Event("OnZoomChanged", &Z::OnZoomChanged));
 
   using L = LockedAreaZombieBehaviour;
   Enum<L::WallDirection>("LockedAreaZombieBehaviour.WallDirection")
@@ -205,25 +214,13 @@ void ExportZombies() {
       .Value("LeftUp", L::WallDirection::LeftUp)
       .Value("RightUp", L::WallDirection::RightUp)
       .Value("RightDown", L::WallDirection::RightDown);
-  Class<L>(L::kTypeName)
-      .Base<engine::Behaviour>()
-      .Field("FaceTo", &L::FaceTo)
-      .Field("RandomRange", &L::RandomRange)
-      .Field("ActionIntervalMin", &L::ActionIntervalMin)
-      .Field("ActionIntervalMax", &L::ActionIntervalMax)
-      .Field("IdleWeight", &L::IdleWeight)
-      .Field("WalkWeight", &L::WalkWeight)
-      .Field("AttackWeight", &L::AttackWeight)
-      .Field("WalkSpeed", &L::WalkSpeed);
+  LockedAreaZombieFields(Class<L>(L::kTypeName).Base<engine::Behaviour>());
 
   using W = WildZombieBehaviour;
-  Class<W>(W::kTypeName)
-      .Base<engine::Behaviour>()
-      .Method("SetColliderEnabled", &W::SetColliderEnabled)
-      .Event("OnZombieCollision", &W::OnZombieCollision)
-      .Field("Animator", &W::Animator)
-      .Field("IntoFx", &W::IntoFx)
-      .Field("DeathFx", &W::DeathFx);
+  WildZombieFields(Class<W>(W::kTypeName)
+                       .Base<engine::Behaviour>()
+                       .Method("SetColliderEnabled", &W::SetColliderEnabled)
+                       .Event("OnZombieCollision", &W::OnZombieCollision));
 }
 
 void ExportRegions() {

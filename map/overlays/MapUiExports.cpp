@@ -59,6 +59,18 @@ struct engine::prefab::FieldCodec<std::vector<bool>> {
   }
 };
 
+namespace {
+// The fields that scene descriptions set and scripts read and write: one list for both registries.
+template <class R>
+auto& MiniMapFields(R&& r) {
+  return r.Field("m_MapCorners", &MiniMap::m_MapCorners)
+      .Field("m_MapWidth", &MiniMap::m_MapWidth)
+      .Field("m_MapHeight", &MiniMap::m_MapHeight)
+      .Field("m_MapElements", &MiniMap::m_MapElements)
+      .Field("m_LineRender", &MiniMap::m_LineRender);
+}
+}  // namespace
+
 void RegisterMapUiComponents() {
   using engine::prefab::ComponentType;
   ComponentType<LodLayerMgr>(LodLayerMgr::kTypeName).Field("lodList", &LodLayerMgr::lodList);
@@ -71,12 +83,7 @@ void RegisterMapUiComponents() {
   ComponentType<VisibleInHeight>(VisibleInHeight::kTypeName)
       .Field("m_CameraHeight", &VisibleInHeight::m_CameraHeight)
       .Field("mRenderers", &VisibleInHeight::mRenderers);
-  ComponentType<MiniMap>(MiniMap::kTypeName)
-      .Field("m_MapCorners", &MiniMap::m_MapCorners)
-      .Field("m_MapWidth", &MiniMap::m_MapWidth)
-      .Field("m_MapHeight", &MiniMap::m_MapHeight)
-      .Field("m_MapElements", &MiniMap::m_MapElements)
-      .Field("m_LineRender", &MiniMap::m_LineRender);
+  MiniMapFields(ComponentType<MiniMap>(MiniMap::kTypeName));
   ComponentType<Locator>{Locator::kTypeName};
   ComponentType<ArrowController>(ArrowController::kTypeName).Field("target", &ArrowController::target);
   ComponentType<UIFightHead>(UIFightHead::kTypeName)
@@ -107,17 +114,11 @@ void ExportMapUi() {
       .Field("lodList", &M::lodList)
       .Event("ChangeEvent", &M::ChangeEvent)
       .Event("AppPauseEvent", &M::AppPauseEvent);
-  Class<MiniMap>(MiniMap::kTypeName)
-      .Base<engine::Behaviour>()
+  MiniMapFields(Class<MiniMap>(MiniMap::kTypeName).Base<engine::Behaviour>())
       .Method("SetElement", &MiniMap::SetElement)
       .Method("ClearElement", &MiniMap::ClearElement)
       .Method("OnDrag", [](MiniMap& m, engine::PointerEventData& e) { m.OnDrag(e); })
-      .Method("OnPointerClick", [](MiniMap& m, engine::PointerEventData& e) { m.OnPointerClick(e); })
-      .Field("m_MapCorners", &MiniMap::m_MapCorners)
-      .Field("m_MapWidth", &MiniMap::m_MapWidth)
-      .Field("m_MapHeight", &MiniMap::m_MapHeight)
-      .Field("m_MapElements", &MiniMap::m_MapElements)
-      .Field("m_LineRender", &MiniMap::m_LineRender);
+      .Method("OnPointerClick", [](MiniMap& m, engine::PointerEventData& e) { m.OnPointerClick(e); });
   Class<Locator>(Locator::kTypeName)
       .Base<engine::Behaviour>()
       .Method("Follow", [](Locator& l, engine::SceneObject* go) { l.Follow(go); });

@@ -65,7 +65,7 @@ void ExportBoot() {
       .Static("VarifyGUID", &Logo::VarifyGUID)
       .Static("VarifyAndroidID", &Logo::VarifyAndroidID)
       .Static("VarifyAdvertisingID", &Logo::VarifyAdvertisingID)
-      .StaticProperty("LogoRoot", [] { return engine::Ref<engine::SceneObject>(Logo::LogoRoot()); })
+      .StaticProperty("LogoRoot", &Logo::LogoRoot)
       .Property("Language", &Logo::Language, &Logo::SetLanguage)
       .Property("skipDownload", [](const Logo& l) { return l.skipDownload; }, [](Logo& l, bool v) { l.skipDownload = v; });
 }

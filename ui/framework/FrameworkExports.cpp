@@ -47,6 +47,27 @@ UIEventHandler FromScript(const ScriptHandler& h) {
 
 using Objects = std::vector<Ref<SceneObject>>;
 
+// The fields that scene descriptions set and scripts read and write: one list for both registries.
+template <class R>
+auto& TabViewFields(R&& r) {
+  return r.Field("tabs", &TabView::tabs)
+      .Field("views", &TabView::views)
+      .Field("defaultViewIndex", &TabView::defaultViewIndex)
+      .Field("isHighLighted", &TabView::isHighLighted)
+      .Field("isTabZoom", &TabView::isTabZoom);
+}
+template <class R>
+auto& SwitchViewFields(R&& r) {
+  return r.Field("tabs", &SwitchView::tabs)
+      .Field("views", &SwitchView::views)
+      .Field("isHideImage", &SwitchView::isHideImage)
+      .Field("currentViewIndex", &SwitchView::currentViewIndex);
+}
+template <class R>
+auto& EventRouterFields(R&& r) {
+  return r.Field("ignore", &EventRouter::ignore).Field("handled", &EventRouter::handled);
+}
+
 // A colour as a method: no arguments read it (four numbers), four set it.
 template <class T>
 void ColorMethod(Class<T>& c, const std::string& name, engine::Color T::*member) {
@@ -68,27 +89,17 @@ void ExportTexts() {
       .Property("text", &IconText::text, [](IconText& t, std::string v) { t.SetText(std::move(v)); })
       .Property("sourceImage", &IconText::sourceImage, &IconText::SetSourceImage);
   Class<TabView> tab("TabView");
-  tab.Base<engine::Behaviour>()
-      .Field("tabs", &TabView::tabs)
-      .Field("views", &TabView::views)
-      .Field("defaultViewIndex", &TabView::defaultViewIndex)
-      .Field("isHighLighted", &TabView::isHighLighted)
-      .Field("isTabZoom", &TabView::isTabZoom)
+  TabViewFields(tab.Base<engine::Behaviour>())
       .Field("changeTextColor", &TabView::changeTextColor)
       .Property("OnSwitchView", [](const TabView& t) { return t.OnSwitchView; },
                 [](TabView& t, std::function<void(int32_t)> f) { t.OnSwitchView = std::move(f); })
-      .Method("GetTab", [](const TabView& t, int32_t i) { return Ref<SceneObject>(t.GetTab(i)); })
-      .Method("GetView", [](const TabView& t, int32_t i) { return Ref<SceneObject>(t.GetView(i)); })
+      .Method("GetTab", &TabView::GetTab)
+      .Method("GetView", &TabView::GetView)
       .Method("SwitchView", &TabView::SwitchView);
   ColorMethod(tab, "onSelectColor", &TabView::onSelectColor);
   ColorMethod(tab, "deSelectColor", &TabView::deSelectColor);
   engine::lua::detail::DescribeBoundEvent();
-  Class<SwitchView>("SwitchView")
-      .Base<engine::Behaviour>()
-      .Field("tabs", &SwitchView::tabs)
-      .Field("views", &SwitchView::views)
-      .Field("isHideImage", &SwitchView::isHideImage)
-      .Field("currentViewIndex", &SwitchView::currentViewIndex)
+  SwitchViewFields(Class<SwitchView>("SwitchView").Base<engine::Behaviour>())
       .Property("onViewSwitched",
                 [](lua_State* L, SwitchView&) -> std::shared_ptr<engine::lua::BoundEvent> {
                   engine::lua::LuaRef owner(L, 1);
@@ -213,30 +224,28 @@ void ExportActions() {
 
 void ExportTypes() {
   Class<UIMgr>("KXW.UIMgr")
-      .StaticProperty("UIRoot", [] { return Ref<SceneObject>(UIMgr::UIRoot()); })
+      .StaticProperty("UIRoot", &UIMgr::UIRoot)
       .StaticProperty("UIRootName", &UIMgr::UIRootName)
-      .StaticProperty("UICamera", [] { return Ref<engine::Camera>(UIMgr::UICamera()); })
+      .StaticProperty("UICamera", &UIMgr::UICamera)
       .StaticField("ClickErrorRangeSqr", &UIMgr::ClickErrorRangeSqr)
       .Static("Init", &UIMgr::Init)
-      .Static("Load", [](Str name, Str res) { return Ref<SceneObject>(UIMgr::Load(name, res)); })
-      .Static("InitCanvasUI", [](Go o, Str name) { UIMgr::InitCanvasUI(o.Get(), name); })
-      .Static("SetRenderCamera", [](Go o, const Ref<engine::Camera>& c) { UIMgr::SetRenderCamera(o.Get(), c.Get()); })
-      .Static("GetHierarchyPath", [](Go o) { return UIMgr::GetHierarchyPath(o.Get()); })
-      .Static("GetChild", [](Go root, Str child) { return Ref<SceneObject>(UIMgr::GetChild(root.Get(), child)); })
+      .Static("Load", &UIMgr::Load)
+      .Static("InitCanvasUI", &UIMgr::InitCanvasUI)
+      .Static("SetRenderCamera", &UIMgr::SetRenderCamera)
+      .Static("GetHierarchyPath", &UIMgr::GetHierarchyPath)
+      .Static("GetChild", [](SceneObject* root, Str child) { return UIMgr::GetChild(root, child); })
       .Static("GetChild",
-              [](Go root, Str child, std::optional<std::string> source) {
-                return Ref<SceneObject>(UIMgr::GetChild(root.Get(), child, source ? &*source : nullptr));
+              [](SceneObject* root, Str child, std::optional<std::string> source) {
+                return UIMgr::GetChild(root, child, source ? &*source : nullptr);
               })
-      .Static("GetChildByPath", [](Go root, Str path) { return Ref<SceneObject>(UIMgr::GetChildByPath(root.Get(), path)); })
-      .Static("RemoveAllChilds", [](Go o) { UIMgr::RemoveAllChilds(o.Get()); })
-      .Static("SetTextWithEllipsis",
-              [](const Ref<engine::Text>& t, Str value, Str mark) { UIMgr::SetTextWithEllipsis(t.Get(), value, mark); })
-      .Static("GetUIRectInCanvas",
-              [](Go root, const Ref<engine::RectTransform>& e) { return UIMgr::GetUIRectInCanvas(root.Get(), e.Get()); })
+      .Static("GetChildByPath", &UIMgr::GetChildByPath)
+      .Static("RemoveAllChilds", &UIMgr::RemoveAllChilds)
+      .Static("SetTextWithEllipsis", &UIMgr::SetTextWithEllipsis)
+      .Static("GetUIRectInCanvas", &UIMgr::GetUIRectInCanvas)
       .Static("AddListener",
-              [](Go o, Str type, const ScriptHandler& h, bool sound) { UIMgr::AddListener(o.Get(), type, FromScript(h), sound); })
-      .Static("AddListener", [](Go o, Str type, const ScriptHandler& h) { UIMgr::AddListener(o.Get(), type, FromScript(h)); })
-      .Static("CloseListener", [](Go o, Str type) { UIMgr::CloseListener(o.Get(), type); });
+              [](SceneObject* o, Str type, const ScriptHandler& h, bool sound) { UIMgr::AddListener(o, type, FromScript(h), sound); })
+      .Static("AddListener", [](SceneObject* o, Str type, const ScriptHandler& h) { UIMgr::AddListener(o, type, FromScript(h)); })
+      .Static("CloseListener", &UIMgr::CloseListener);
 
   using Touches = std::vector<engine::Touch>;
   Class<InputMgr>("KXW.InputMgr")
@@ -263,7 +272,7 @@ void ExportTypes() {
   using L = EventTriggerListener;
   Class<L>("KXW.EventTriggerListener")
       .Base<engine::Behaviour>()
-      .Static("Get", [](Go o) { return Ref<L>(L::Get(o.Get())); })
+      .Static("Get", &L::Get)
       .Static("cutPath", [](Str path) { return L::cutPath(path); })
       .Field("handled", &L::handled)
       .Field("needPass", &L::needPass)
@@ -274,10 +283,7 @@ void ExportTypes() {
       .Method("RemoveListener", [](L& l, Str type) { l.RemoveListener(type); })
       .Method("RemoveAllListeners", &L::RemoveAllListeners)
       .Method("IsPressd", &L::IsPressd);
-  Class<EventRouter>("KXW.EventRouter")
-      .Base<engine::Behaviour>()
-      .Field("ignore", &EventRouter::ignore)
-      .Field("handled", &EventRouter::handled);
+  EventRouterFields(Class<EventRouter>("KXW.EventRouter").Base<engine::Behaviour>());
   ExportTexts();
   ExportActions();
   ExportRichText();
@@ -306,9 +312,7 @@ void RegisterUiFrameworkTypes() {
       .Property("m_durationThreshold", &L::durationThreshold, &L::SetDurationThreshold);
   ComponentType<EventTriggerListenerWithoutDrag>(EventTriggerListenerWithoutDrag::kTypeName)
       .Field("m_selectComponent", &EventTriggerListenerWithoutDrag::m_selectComponent);
-  ComponentType<EventRouter>(EventRouter::kTypeName)
-      .Field("ignore", &EventRouter::ignore)
-      .Field("handled", &EventRouter::handled);
+  EventRouterFields(ComponentType<EventRouter>(EventRouter::kTypeName));
   ComponentType<ScrollRectFilter>(ScrollRectFilter::kTypeName)
       .Field("m_kScrollRect", &ScrollRectFilter::m_kScrollRect)
       .Field("m_kScrollView", &ScrollRectFilter::m_kScrollView)
@@ -333,20 +337,11 @@ void RegisterUiFrameworkTypes() {
       .Property("offsetRightButtom", &UISkewImage::OffsetRightButtom, &UISkewImage::SetOffsetRightButtom)
       .Property("offsetLeftTop", &UISkewImage::OffsetLeftTop, &UISkewImage::SetOffsetLeftTop)
       .Property("offsetRightTop", &UISkewImage::OffsetRightTop, &UISkewImage::SetOffsetRightTop);
-  ComponentType<TabView>(TabView::kTypeName)
-      .Field("tabs", &TabView::tabs)
-      .Field("views", &TabView::views)
-      .Field("defaultViewIndex", &TabView::defaultViewIndex)
-      .Field("isHighLighted", &TabView::isHighLighted)
-      .Field("isTabZoom", &TabView::isTabZoom)
+  TabViewFields(ComponentType<TabView>(TabView::kTypeName))
       .Field("onSelectColor", &TabView::onSelectColor)
       .Field("deSelectColor", &TabView::deSelectColor)
       .Field("changeTextColor", &TabView::changeTextColor);
-  ComponentType<SwitchView>(SwitchView::kTypeName)
-      .Field("tabs", &SwitchView::tabs)
-      .Field("views", &SwitchView::views)
-      .Field("isHideImage", &SwitchView::isHideImage)
-      .Field("currentViewIndex", &SwitchView::currentViewIndex)
+  SwitchViewFields(ComponentType<SwitchView>(SwitchView::kTypeName))
       .Property(
           "onViewSwitched",
           [](const SwitchView& s) { return s.onViewSwitched ? *s.onViewSwitched : SwitchView::SwitchEvent(); },

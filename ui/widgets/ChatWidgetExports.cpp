@@ -92,9 +92,7 @@ void ExportTextEntry() {
   Class<K>("KXW.UI.ChatViewAdaptMobileKeyBoard")
       .Base<engine::Behaviour>()
       .Field("_inputField", &K::_inputField)
-      .Static("Create", [](const Ref<SceneObject>& root, const Ref<engine::InputField>& field) {
-        return Ref<K>(K::Create(root.Get(), field.Get()));
-      })
+      .Static("Create", &K::Create)
       .Static("AndroidGetKeyboardHeight", &K::AndroidGetKeyboardHeight)
       .Static("IOSGetKeyboardHeight", &K::IOSGetKeyboardHeight);
   using V = KXWVideoPlayer;
@@ -134,9 +132,9 @@ void ExportTextAndLayout() {
   Class<UICenteredText>("UICenteredText").Base<engine::Behaviour>().Method("Refresh", &UICenteredText::Refresh);
   Class<UIChatHelper>("UIChatHelper")
       .StaticField("maxWidthOfMessageItem", &UIChatHelper::maxWidthOfMessageItem)
-      .Static("InitOtherMsgItem", [](const Ref<SceneObject>& o) { UIChatHelper::InitOtherMsgItem(o.Get()); })
-      .Static("InitSelfMsgItem", [](const Ref<SceneObject>& o) { UIChatHelper::InitSelfMsgItem(o.Get()); })
-      .Static("SetMsgItemLayout", [](const Ref<engine::Text>& t) { UIChatHelper::SetMsgItemLayout(t.Get()); });
+      .Static("InitOtherMsgItem", &UIChatHelper::InitOtherMsgItem)
+      .Static("InitSelfMsgItem", &UIChatHelper::InitSelfMsgItem)
+      .Static("SetMsgItemLayout", &UIChatHelper::SetMsgItemLayout);
 }
 
 const engine::StartupHook kChatWidgetExportsTypesHook(engine::StartupPhase::BeforeFirstScene, "UI chat widget types",

@@ -107,7 +107,7 @@ void ExportWidgetTypes() {
       .Base<engine::Behaviour>()
       .Property("Selected", &KXWContainerItem::Selected, &KXWContainerItem::SetSelected)
       .Method("ForceClick", &KXWContainerItem::ForceClick)
-      .Method("RemoveControlChild", [](KXWContainerItem& c, const Ref<engine::SceneObject>& go) { c.RemoveControlChild(go.Get()); })
+      .Method("RemoveControlChild", &KXWContainerItem::RemoveControlChild)
       .Field("ControlChildsOn", &KXWContainerItem::ControlChildsOn)
       .Field("ControlChildsOff", &KXWContainerItem::ControlChildsOff)
       .Field("ControlChilds", &KXWContainerItem::ControlChilds);

@@ -97,7 +97,7 @@ void ExportCarousel() {
       .Method("set_index", &V::set_index)
       .Method("set_showIndex", &V::set_showIndex)
       .Method("refresh_list", &V::refresh_list)
-      .Method("GetSVItemObject", [](const V& v, int i) { return Ref<SceneObject>(v.GetSVItemObject(i)); })
+      .Method("GetSVItemObject", &V::GetSVItemObject)
       .Method("fullDisplayItem", &V::fullDisplayItem)
       .Method("SetDynamic", &V::SetDynamic)
       .Method("tweenToIndex", &V::tweenToIndex)

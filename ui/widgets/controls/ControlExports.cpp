@@ -30,6 +30,18 @@ KXWTab::PointerTabFunc FromScript(const ScriptTabFunc& h) {
   return {[fn = h.fn](KXWTab* tab, const std::string& tag) { fn(Ref<KXWTab>(tab), tag); }, h.key};
 }
 
+// The fields that scene descriptions set and scripts read and write: one list for both registries.
+template <class R>
+auto& PageViewFields(R&& r) {
+  return r.Field("sensitivity", &KXWPageView::sensitivity).Field("smooting", &KXWPageView::smooting);
+}
+template <class R>
+auto& CaptureFields(R&& r) {
+  return r.Field("DownSampleNum", &UICapture::DownSampleNum)
+      .Field("BlurSpreadSize", &UICapture::BlurSpreadSize)
+      .Field("BlurIterations", &UICapture::BlurIterations);
+}
+
 }  // namespace
 
 void RegisterControlTypes() {
@@ -37,11 +49,9 @@ void RegisterControlTypes() {
   engine::DescribeScrollRectFields(scroll).Field("slideSpeed", &KXWScrollRect::slideSpeed);
   ComponentType<ScrollCircle> circle(ScrollCircle::kTypeName);
   engine::DescribeScrollRectFields(circle);
-  ComponentType<KXWPageView>(KXWPageView::kTypeName)
-      .Field("content", &KXWPageView::content)
-      .Field("toggleList", &KXWPageView::toggleList)
-      .Field("sensitivity", &KXWPageView::sensitivity)
-      .Field("smooting", &KXWPageView::smooting);
+  PageViewFields(ComponentType<KXWPageView>(KXWPageView::kTypeName)
+                     .Field("content", &KXWPageView::content)
+                     .Field("toggleList", &KXWPageView::toggleList));
   ComponentType<KXWScrollBar> bar(KXWScrollBar::kTypeName);
   engine::DescribeScrollbarFields(bar);
   ComponentType<KXWSilder> slider(KXWSilder::kTypeName);
@@ -87,10 +97,7 @@ void RegisterControlTypes() {
       .Field("textureSize", &UIBlur::textureSize)
       .Field("downSample", &UIBlur::downSample)
       .Field("topShowObjs", &UIBlur::topShowObjs);
-  ComponentType<UICapture>(UICapture::kTypeName)
-      .Field("DownSampleNum", &UICapture::DownSampleNum)
-      .Field("BlurSpreadSize", &UICapture::BlurSpreadSize)
-      .Field("BlurIterations", &UICapture::BlurIterations);
+  CaptureFields(ComponentType<UICapture>(UICapture::kTypeName));
   ComponentType<SCNImage>{SCNImage::kTypeName};
 }
 
@@ -101,20 +108,12 @@ void ExportScrollViews() {
       .Base<engine::ScrollRect>()
       .ReadOnlyField("isMoving", &KXWScrollRect::isMoving)
       .Field("slideSpeed", &KXWScrollRect::slideSpeed)
-      .Method("Move2TargetPos",
-              [](KXWScrollRect& s, const Ref<SceneObject>& tar, const Ref<SceneObject>& src, std::function<void()> cb) {
-                s.Move2TargetPos(tar.Get(), src.Get(), std::move(cb));
-              })
-      .Method("Focus", [](KXWScrollRect& s, const Ref<SceneObject>& target,
-                          std::function<void()> cb) { s.Focus(target.Get(), std::move(cb)); })
-      .Method("IsInScrollRect",
-              [](const KXWScrollRect& s, const Ref<SceneObject>& o, bool full) { return s.IsInScrollRect(o.Get(), full); })
+      .Method("Move2TargetPos", &KXWScrollRect::Move2TargetPos)
+      .Method("Focus", &KXWScrollRect::Focus)
+      .Method("IsInScrollRect", &KXWScrollRect::IsInScrollRect)
       .Method("StopMoving", &KXWScrollRect::StopMoving)
       .Event("onBeginDragEvent", &KXWScrollRect::onBeginDragEvent);
-  Class<KXWPageView>("KXWPageView")
-      .Base<engine::Behaviour>()
-      .Field("sensitivity", &KXWPageView::sensitivity)
-      .Field("smooting", &KXWPageView::smooting)
+  PageViewFields(Class<KXWPageView>("KXWPageView").Base<engine::Behaviour>())
       .ReadOnlyField("m_currentPageIndex", &KXWPageView::m_currentPageIndex)
       .Method("pageTo", &KXWPageView::pageTo)
       .Method("SetPageIndex", &KXWPageView::SetPageIndex)
@@ -126,13 +125,12 @@ void ExportScrollViews() {
 
 void ExportListsAndTabs() {
   Class<KXWDropdown>("KXW.UI.KXWDropdown").Base<engine::Dropdown>().Event("onCreateItem", &KXWDropdown::onCreateItem);
-  Class<ListBox>("ListBox").Base<engine::Behaviour>().Method(
-      "AddItem", [](ListBox& l, const Ref<SceneObject>& o) { l.AddItem(o.Get()); });
+  Class<ListBox>("ListBox").Base<engine::Behaviour>().Method("AddItem", &ListBox::AddItem);
   Class<ListView>("ListView")
       .Base<engine::Behaviour>()
       .Field("content", &ListView::content)
-      .Method("AddItem", [](ListView& l, const Ref<SceneObject>& o) { l.AddItem(o.Get()); })
-      .Method("DoAddItem", [](ListView& l, const Ref<SceneObject>& o) { l.DoAddItem(o.Get()); })
+      .Method("AddItem", &ListView::AddItem)
+      .Method("DoAddItem", &ListView::DoAddItem)
       .Method("Clear", &ListView::Clear);
 
   Class<KXWTab>("KXW.UI.KXWTab")
@@ -169,16 +167,12 @@ void ExportListsAndTabs() {
       .Method("ForceSetTabActive", &Group::ForceSetTabActive)
       .Method("SubTab", &Group::SubTab);
 
-  Class<UICapture>("KXW.UI.UICapture")
-      .Base<engine::Behaviour>()
+  CaptureFields(Class<UICapture>("KXW.UI.UICapture").Base<engine::Behaviour>())
       .Static("Init", &UICapture::Init)
       .Static("Capture", &UICapture::Capture)
       .Static("Blur", &UICapture::Blur)
       .StaticProperty("ScreenTexture", [] { return UICapture::ScreenTexture(); })
-      .StaticField("Enabled", &UICapture::Enabled)
-      .Field("DownSampleNum", &UICapture::DownSampleNum)
-      .Field("BlurSpreadSize", &UICapture::BlurSpreadSize)
-      .Field("BlurIterations", &UICapture::BlurIterations);
+      .StaticField("Enabled", &UICapture::Enabled);
 }
 
 const engine::StartupHook kControlExportsTypesHook(engine::StartupPhase::BeforeFirstScene, "UI control widget types",

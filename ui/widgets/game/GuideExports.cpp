@@ -23,6 +23,32 @@ using engine::SceneObject;
 using engine::lua::Class;
 using engine::prefab::ComponentType;
 
+// The fields that scene descriptions set and scripts read and write: one list for both registries.
+template <class R>
+auto& GuideTagFields(R&& r) {
+  return r.Field("m_Tag", &GuideTag::m_Tag)
+      .Field("eventListener", &GuideTag::eventListener)
+      .Field("targetObject", &GuideTag::targetObject)
+      .Field("tagType", &GuideTag::tagType);
+}
+template <class R>
+auto& GuideMaskFields(R&& r) {
+  using G = GuideMaskController;
+  return r.Field("change", &G::change).Field("currRadius", &G::currRadius).Field("maxRadius", &G::maxRadius).Field("minRadius", &G::minRadius);
+}
+template <class R>
+auto& PassPointFields(R&& r) {
+  using P = PassPointEvent;
+  return r.Field("target", &P::target)
+      .Field("forceClick", &P::forceClick)
+      .Field("passAllClick", &P::passAllClick)
+      .Field("maskMissController", &P::maskMissController);
+}
+template <class R>
+auto& ViewAreaFields(R&& r) {
+  return r.Field("mWidth", &CheckUIInViewArea::mWidth).Field("mHeight", &CheckUIInViewArea::mHeight);
+}
+
 template <class B, class C>
 C& PressFields(C& c) {
   return c.Field("normal", &B::normal)
@@ -52,38 +78,22 @@ void SpriteField(C& c, const std::string& name, std::shared_ptr<engine::Sprite> 
 }
 
 void ExportGuideTypes() {
-  Class<GuideTag>("GuideTag")
-      .Base<engine::Behaviour>()
-      .Field("m_Tag", &GuideTag::m_Tag)
-      .Field("tagType", &GuideTag::tagType)
-      .Field("targetObject", &GuideTag::targetObject)
-      .Field("eventListener", &GuideTag::eventListener)
-      .Method("SetTag", &GuideTag::SetTag);
+  GuideTagFields(Class<GuideTag>("GuideTag").Base<engine::Behaviour>()).Method("SetTag", &GuideTag::SetTag);
   Class<GuideTagMgr>("GuideTagMgr")
-      .Static("InsertTag", [](const std::string& tag, const Ref<GuideTag>& go) { GuideTagMgr::InsertTag(tag, go.Get()); })
+      .Static("InsertTag", &GuideTagMgr::InsertTag)
       .Static("RemoveTag", &GuideTagMgr::RemoveTag)
       .Static("ContainsTag", &GuideTagMgr::ContainsTag)
-      .Static("GetTagComponent", [](const std::string& tag) { return Ref<GuideTag>(GuideTagMgr::GetTagComponent(tag)); });
-  Class<GuideMaskController>("GuideMaskController")
-      .Base<engine::Behaviour>()
-      .Field("change", &GuideMaskController::change)
-      .Field("currRadius", &GuideMaskController::currRadius)
-      .Field("maxRadius", &GuideMaskController::maxRadius)
-      .Field("minRadius", &GuideMaskController::minRadius)
+      .Static("GetTagComponent", &GuideTagMgr::GetTagComponent);
+  GuideMaskFields(Class<GuideMaskController>("GuideMaskController").Base<engine::Behaviour>())
       .ReadOnlyField("startTime", &GuideMaskController::startTime)
       .ReadOnlyField("initParam", &GuideMaskController::initParam)
       .Method("PlayEffect", [](GuideMaskController& g, float x, float y, float r) { g.PlayEffect(x, y, r); })
       .Method("PlayEffect", [](GuideMaskController& g) { g.PlayEffect(); })
       .Method("SetEffectParam", &GuideMaskController::SetEffectParam)
       .Method("StopEffect", &GuideMaskController::StopEffect);
-  Class<PassPointEvent>("PassPointEvent")
-      .Base<engine::Behaviour>()
-      .Field("target", &PassPointEvent::target)
+  PassPointFields(Class<PassPointEvent>("PassPointEvent").Base<engine::Behaviour>())
       .Field("action", &PassPointEvent::action)
       .Field("missAction", &PassPointEvent::missAction)
-      .Field("forceClick", &PassPointEvent::forceClick)
-      .Field("passAllClick", &PassPointEvent::passAllClick)
-      .Field("maskMissController", &PassPointEvent::maskMissController)
       .ReadOnlyField("_targetClickCount", &PassPointEvent::_targetClickCount);
 
   Class<::UI::ButtonScale>("UI.ButtonScale").Base<engine::Behaviour>().Method("ResetScale", &::UI::ButtonScale::ResetScale);
@@ -107,18 +117,15 @@ void ExportGuideTypes() {
 
   Class<UpdateUIPosByObject>("UpdateUIPosByObject")
       .Base<engine::Behaviour>()
-      .Method("SetInfo", [](UpdateUIPosByObject& u, const Ref<SceneObject>& go, float y) { u.SetInfo(go.Get(), y); });
+      .Method("SetInfo", &UpdateUIPosByObject::SetInfo);
   Class<UIBindToGO>("UIBindToGO")
       .Static("Bind",
-              [](const Ref<engine::Transform>& s, const Ref<engine::Transform>& t, engine::Vector3 offset) {
-                UIBindToGO::Bind(s.Get(), t.Get(), offset);
+              [](engine::Transform* s, engine::Transform* t, engine::Vector3 offset) {
+                UIBindToGO::Bind(s, t, offset);
                 return UIBindToGO::index();
               })
       .Static("UnBind", &UIBindToGO::UnBind);
-  Class<CheckUIInViewArea>("CheckUIInViewArea")
-      .Base<engine::Behaviour>()
-      .Field("mWidth", &CheckUIInViewArea::mWidth)
-      .Field("mHeight", &CheckUIInViewArea::mHeight)
+  ViewAreaFields(Class<CheckUIInViewArea>("CheckUIInViewArea").Base<engine::Behaviour>())
       .ReadOnlyField("isVisible", &CheckUIInViewArea::isVisible)
       .Method("SetOnVisibleCallback", [](CheckUIInViewArea& c, std::function<void(bool, Ref<SceneObject>)> fn) {
         if (!fn) return c.SetOnVisibleCallback({});
@@ -144,21 +151,9 @@ const engine::lua::Exports kGuideExports(&ExportGuideTypes);
 }  // namespace
 
 void RegisterGuideTypes() {
-  ComponentType<GuideTag>(GuideTag::kTypeName)
-      .Field("m_Tag", &GuideTag::m_Tag)
-      .Field("eventListener", &GuideTag::eventListener)
-      .Field("targetObject", &GuideTag::targetObject)
-      .Field("tagType", &GuideTag::tagType);
-  ComponentType<GuideMaskController>(GuideMaskController::kTypeName)
-      .Field("change", &GuideMaskController::change)
-      .Field("currRadius", &GuideMaskController::currRadius)
-      .Field("maxRadius", &GuideMaskController::maxRadius)
-      .Field("minRadius", &GuideMaskController::minRadius);
-  ComponentType<PassPointEvent>(PassPointEvent::kTypeName)
-      .Field("target", &PassPointEvent::target)
-      .Field("forceClick", &PassPointEvent::forceClick)
-      .Field("passAllClick", &PassPointEvent::passAllClick)
-      .Field("maskMissController", &PassPointEvent::maskMissController);
+  GuideTagFields(ComponentType<GuideTag>(GuideTag::kTypeName));
+  GuideMaskFields(ComponentType<GuideMaskController>(GuideMaskController::kTypeName));
+  PassPointFields(ComponentType<PassPointEvent>(PassPointEvent::kTypeName));
   ButtonScaleType<::UI::ButtonScale>();
   ButtonScaleType<::UI::ButtonSelectEffect>();
   ComponentType<::UI::ButtonScaleEx> ex(::UI::ButtonScaleEx::kTypeName);
@@ -184,10 +179,8 @@ void RegisterGuideTypes() {
       .Field("mYOffset", &UpdateUIPosByObject::mYOffset);
   ComponentType<LifebarFollow>(LifebarFollow::kTypeName).Field("obj", &LifebarFollow::obj);
   ComponentType<UIBindToGO>{UIBindToGO::kTypeName};
-  ComponentType<CheckUIInViewArea>(CheckUIInViewArea::kTypeName)
-      .Field("ViewRectControlObj", &CheckUIInViewArea::ViewRectControlObj)
-      .Field("mWidth", &CheckUIInViewArea::mWidth)
-      .Field("mHeight", &CheckUIInViewArea::mHeight);
+  ViewAreaFields(ComponentType<CheckUIInViewArea>(CheckUIInViewArea::kTypeName)
+                     .Field("ViewRectControlObj", &CheckUIInViewArea::ViewRectControlObj));
   ComponentType<UIProgressBar> bar(UIProgressBar::kTypeName);
   engine::DescribeImageFields(bar).Property("mGrey", &UIProgressBar::Grey, &UIProgressBar::SetGrey).Field("Particle", &UIProgressBar::Particle);
   ComponentType<UIImagePropertyHelper>(UIImagePropertyHelper::kTypeName)
