@@ -4,16 +4,6 @@ using engine::Vector3;
 
 namespace {
 
-Vector3 Point(const Vector3& p1, const Vector3& p2, const Vector3& m0, const Vector3& m1, float t) {
-  const float t2 = t * t;
-  const float t3 = t2 * t;
-  const float h00 = 2 * t3 - 3 * t2 + 1;
-  const float h10 = t3 - 2 * t2 + t;
-  const float h11 = t3 - t2;
-  const float h01 = 3 * t2 - 2 * t3;
-  return p1 * h00 + m0 * h10 + m1 * h11 + p2 * h01;
-}
-
 Vector3 Derivative(const Vector3& p1, const Vector3& p2, const Vector3& m0, const Vector3& m1, float t) {
   const float t2 = t * t;
   return p1 * (6 * t2 - 6 * t) + m0 * (3 * t2 - 4 * t + 1) + m1 * (3 * t2 - 2 * t) + p2 * (6 * t - 6 * t2);
@@ -29,11 +19,6 @@ Vector3 Hermite::GetPoint(const Vector3& p0, const Vector3& p1, const Vector3& p
 Vector3 Hermite::GetPointEx(const Vector3& p0, const Vector3& p1, const Vector3& p2, float t, float, float,
                             const Vector3& m1) {
   return Point(p1, p2, (p2 - p0) * 0.5f, m1, t);
-}
-
-Vector3 Hermite::GetPointEx2(const Vector3& p1, const Vector3& p2, float t, float, float, const Vector3& m0,
-                             const Vector3& m1) {
-  return Point(p1, p2, m0, m1, t);
 }
 
 Vector3 Hermite::GetDerivative(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Vector3& p3, float t,

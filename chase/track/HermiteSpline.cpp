@@ -150,6 +150,17 @@ Vector3 HermiteSpline::EvaluateWith(const NodeRef& p0, const NodeRef& p1, const 
                     : Hermite::GetPoint(p0->pos, p1->pos, p2->pos, p3->pos, t, tension, bias);
 }
 
+void HermiteSpline::CurveTangents(const NodeRef& p0, const NodeRef& p1, const NodeRef& p2, const NodeRef& p3,
+                                  bool isEndPoint, Vector3& m0, Vector3& m1) const {
+  if (tempSpline) {
+    m0 = tempM0;
+    m1 = tempM1;
+    return;
+  }
+  m0 = (p2->pos - p0->pos) * 0.5f;
+  m1 = isEndPoint && HasEndTangent() ? endM1 : (p3->pos - p1->pos) * 0.5f;
+}
+
 void HermiteSpline::CurveNodes(int i, NodeRef& p0, NodeRef& p1, NodeRef& p2, NodeRef& p3) {
   p0 = p1 = p2 = p3 = PathNodeInfo::zero();
   if (!tempSpline) {
@@ -169,10 +180,13 @@ Vector3 HermiteSpline::Evaluate(int i, float t, bool derivative) {
 
 float HermiteSpline::CalcCurveLength(const NodeRef& p0, const NodeRef& p1, const NodeRef& p2, const NodeRef& p3,
                                      bool isEndPoint) const {
-  Vector3 previous = EvaluateWith(p0, p1, p2, p3, 0.0f, isEndPoint, false);
+  // The tangents once; each point is then EvaluateWith's, to the bit.
+  Vector3 m0, m1;
+  CurveTangents(p0, p1, p2, p3, isEndPoint, m0, m1);
+  Vector3 previous = Hermite::GetPointEx2(p1->pos, p2->pos, 0.0f, tension, bias, m0, m1);
   float length = 0.0f;
   for (int k = 1; k <= 1000; ++k) {
-    const Vector3 p = EvaluateWith(p0, p1, p2, p3, static_cast<float>(k) / 1000.0f, isEndPoint, false);
+    const Vector3 p = Hermite::GetPointEx2(p1->pos, p2->pos, static_cast<float>(k) / 1000.0f, tension, bias, m0, m1);
     length += Vector3::Distance(previous, p);
     previous = p;
   }
@@ -217,11 +231,27 @@ void HermiteSpline::CalcAllCurveLength() {
   float cur = curveLength[0];
   int index = 0;
   float before = 0.0f;
-  // Positions only, each curve's nodes looked up once.
+  // Positions only, each curve's nodes and tangents found once. The lengths
+  // grow, so an entry mostly just steps to the curve that holds it; anything
+  // else (a spline of no length, a length past the last curve) takes the walk.
   CurveCache cache;
+  const bool plain = total > 0.0f && std::isfinite(total);
+  const int count = GetCurveCount();
   for (int k = 0; k < kTableSize - 1; ++k) {
     float length = total * (static_cast<float>(k) * 0.00001f);
-    WalkToLength(interPoint[static_cast<size_t>(k)], nullptr, length, cur, index, before, &cache);
+    Vector3& entry = interPoint[static_cast<size_t>(k)];
+    while (plain && length >= cur && index + 1 < count) {
+      ++index;
+      before = cur;
+      cur += curveLength[static_cast<size_t>(index)];
+    }
+    if (!plain || length >= cur || index < 1 || cache.curve != index) {
+      WalkToLength(entry, nullptr, length, cur, index, before, &cache, total);
+      continue;
+    }
+    const float curve = curveLength[static_cast<size_t>(index)];
+    const float t = curve > 0.0f ? (length - before) / curve : 0.0f;
+    entry = Hermite::GetPointEx2(cache.p1->pos, cache.p2->pos, t, tension, bias, cache.m0, cache.m1);
   }
   interPoint[kTableSize - 1] = interPoint[0];
 }
@@ -245,11 +275,11 @@ Vector3 HermiteSpline::NoLengths(Vector3& direction) const {
 bool HermiteSpline::GetPointByLength(Vector3& point, Vector3& direction, float& totalMoveLength,
                                      float& curCurveLength, int& curCurveIndex, float& beforeCurveTotalLength) {
   return WalkToLength(point, &direction, totalMoveLength, curCurveLength, curCurveIndex, beforeCurveTotalLength,
-                      nullptr);
+                      nullptr, GetTotalCurveLengthToIndex(-1));
 }
 
 bool HermiteSpline::WalkToLength(Vector3& point, Vector3* direction, float& totalMoveLength, float& curCurveLength,
-                                 int& curCurveIndex, float& beforeCurveTotalLength, CurveCache* cache) {
+                                 int& curCurveIndex, float& beforeCurveTotalLength, CurveCache* cache, float total) {
   if (!HasLengths()) {
     Vector3 d;
     point = NoLengths(d);
@@ -262,7 +292,6 @@ bool HermiteSpline::WalkToLength(Vector3& point, Vector3* direction, float& tota
     curCurveLength = 0.0f;
     beforeCurveTotalLength = 0.0f;
   }
-  const float total = GetTotalCurveLengthToIndex(-1);
   // A spline of no length, or a length that is no number, ends at the start.
   bool atStart = !(total > 0.0f) || !std::isfinite(total) || !std::isfinite(totalMoveLength);
   if (!atStart) {
@@ -295,12 +324,12 @@ bool HermiteSpline::WalkToLength(Vector3& point, Vector3* direction, float& tota
   CurveCache& c = cache ? *cache : local;
   if (c.curve != curve) {
     CurveNodes(curve, c.p0, c.p1, c.p2, c.p3);
+    CurveTangents(c.p0, c.p1, c.p2, c.p3, !loop && curve == GetPointCount() - 1, c.m0, c.m1);
     c.curve = curve;
   }
-  const bool isEnd = !loop && curve == GetPointCount() - 1;
-  point = EvaluateWith(c.p0, c.p1, c.p2, c.p3, t, isEnd, false);
+  point = Hermite::GetPointEx2(c.p1->pos, c.p2->pos, t, tension, bias, c.m0, c.m1);
   if (direction) {
-    const Vector3 d = EvaluateWith(c.p0, c.p1, c.p2, c.p3, t, isEnd, true);
+    const Vector3 d = Hermite::GetDerivativeEx2(c.p1->pos, c.p2->pos, t, tension, bias, c.m0, c.m1);
     *direction = tempSpline ? d : d.Normalized();
   }
   return true;

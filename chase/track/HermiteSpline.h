@@ -128,10 +128,15 @@ class HermiteSpline : public engine::Behaviour {
   struct CurveCache {
     int curve = -1;
     NodeRef p0, p1, p2, p3;
+    Vector3 m0, m1;  // the curve's tangents at p1 and p2
   };
+  // The tangents EvaluateWith gives the curve from p1 to p2.
+  void CurveTangents(const NodeRef& p0, const NodeRef& p1, const NodeRef& p2, const NodeRef& p3, bool isEndPoint,
+                     Vector3& m0, Vector3& m1) const;
   // GetPointByLength's walk; the direction only when asked for, the nodes from the cache when given.
+  // total is GetTotalCurveLengthToIndex(-1), summed once by a caller that walks many times.
   bool WalkToLength(Vector3& point, Vector3* direction, float& totalMoveLength, float& curCurveLength,
-                    int& curCurveIndex, float& beforeCurveTotalLength, CurveCache* cache);
+                    int& curCurveIndex, float& beforeCurveTotalLength, CurveCache* cache, float total);
   void GetNeighbours(const std::vector<NodeRef>& list, int i, NodeRef& p0, NodeRef& p1, NodeRef& p2, NodeRef& p3,
                      const char* what);
   // The four nodes that shape curve i (a temporary spline: its two entries).

@@ -47,6 +47,35 @@ TEST_F(SplineTest, ALoopOfFourPointsHasFiveEntriesAndFourCurves) {
   ExpectNear(s->interPoint.front(), {10, 0, 0}, 1e-5f);
 }
 
+// The lengths and the table are built with each curve's tangents found once;
+// they must be what evaluating the curves point by point and walking afresh give.
+TEST_F(SplineTest, LengthsAndTableAreThoseOfPointByPointEvaluationAndFreshWalks) {
+  // Uneven spacing and two coincident points: a curve of no length.
+  HermiteSpline* s = MakeSpline("uneven", {{10, 0, 0}, {4, 1, 9}, {4, 1, 9}, {-10, 0, 3}, {-2, 0, -12}, {8, 2, -6}},
+                                true);
+  for (int i = 1; i < s->GetPointCount(); ++i) {
+    HermiteSpline::NodeRef p0, p1, p2, p3;
+    s->GetCurvePoint(i, p0, p1, p2, p3);
+    auto at = [&](float t) { return Hermite::GetPoint(p0->pos, p1->pos, p2->pos, p3->pos, t, 0, 0); };
+    Vector3 previous = at(0.0f);
+    float length = 0.0f;
+    for (int k = 1; k <= 1000; ++k) {
+      const Vector3 p = at(static_cast<float>(k) / 1000.0f);
+      length += Vector3::Distance(previous, p);
+      previous = p;
+    }
+    EXPECT_EQ(s->GetCurveLength(i), length) << "curve " << i;
+  }
+  const float total = s->GetTotalCurveLengthToIndex(-1);
+  for (int k = 0; k < HermiteSpline::kTableSize - 1; k += 97) {
+    float length = total * (static_cast<float>(k) * 0.00001f), cur = 0.0f, before = 0.0f;
+    int index = 0;
+    Vector3 point, direction;
+    s->GetPointByLength(point, direction, length, cur, index, before);
+    ASSERT_EQ(s->interPoint[static_cast<size_t>(k)], point) << "entry " << k;
+  }
+}
+
 TEST_F(SplineTest, ControlPointsAreTheActiveTransformsBelowTheRootByName) {
   engine::SceneObject* o = engine::SceneObject::Create("road");
   engine::SceneObject* root = engine::SceneObject::Create("root");

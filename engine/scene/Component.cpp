@@ -1,9 +1,27 @@
 #include "engine/scene/Component.h"
 
+#include <algorithm>
+
 #include "engine/runtime/TypeName.h"
 #include "engine/scene/SceneObject.h"
 
 namespace engine {
+
+Object* CloneMap::Find(int id) const {
+  constexpr size_t kScanned = 16;
+  if (entries_.size() <= kScanned) {
+    // The last entry for an id wins, as a later Add replaces an earlier one.
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
+      if (it->id == id) return it->copy;
+    return nullptr;
+  }
+  if (!sorted_) {
+    std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.id < b.id; });
+    sorted_ = true;
+  }
+  auto it = std::upper_bound(entries_.begin(), entries_.end(), id, [](int v, const Entry& e) { return v < e.id; });
+  return it != entries_.begin() && (--it)->id == id ? it->copy : nullptr;
+}
 
 Component::Component() = default;
 Component::Component(const Component& other) : Object(other) {}

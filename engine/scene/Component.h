@@ -22,22 +22,33 @@ class Transform;
 // components can point their references at the copy.
 class CloneMap {
  public:
-  void Add(const Object* original, Object* copy) { map_[original->GetInstanceID()] = copy; }
+  void Add(const Object* original, Object* copy) {
+    entries_.push_back({original->GetInstanceID(), copy});
+    sorted_ = false;
+  }
   // The copy of o when o lies in the cloned tree, otherwise o itself.
   template <class T>
   T* Map(T* o) const {
     if (!o) return o;
-    auto it = map_.find(o->GetInstanceID());
-    return it == map_.end() ? o : static_cast<T*>(it->second);
+    Object* copy = Find(o->GetInstanceID());
+    return copy ? static_cast<T*>(copy) : o;
   }
   template <class T>
   Ref<T> Map(const Ref<T>& r) const {
-    auto it = map_.find(r.InstanceID());
-    return it == map_.end() ? r : Ref<T>(static_cast<T*>(it->second));
+    Object* copy = Find(r.InstanceID());
+    return copy ? Ref<T>(static_cast<T*>(copy)) : r;
   }
 
  private:
-  std::unordered_map<int, Object*> map_;
+  struct Entry {
+    int id;
+    Object* copy;
+  };
+  // Most cloned trees are a few objects: a scan; a big one is sorted once for searching.
+  Object* Find(int id) const;
+
+  mutable std::vector<Entry> entries_;
+  mutable bool sorted_ = false;
 };
 
 class Component : public Object {

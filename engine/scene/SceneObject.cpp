@@ -171,7 +171,8 @@ LiveObjects& Live() {
 
 SceneObject::SceneObject(Private, std::string name) : Object(std::move(name)) {
   std::lock_guard g(Live().lock);
-  Live().all.emplace(GetInstanceID(), this);
+  // Ids grow, so a new object mostly goes last.
+  Live().all.emplace_hint(Live().all.end(), GetInstanceID(), this);
 }
 
 SceneObject::~SceneObject() {
@@ -235,6 +236,7 @@ std::shared_ptr<SceneObject> SceneObject::CloneTree(const SceneObject& original,
     o->ReplaceTransform(std::move(copy), false);
   }
   map.Add(ot, o->transform_);
+  o->components_.reserve(original.components_.size());
   for (size_t i = 1; i < original.components_.size(); ++i) {
     const auto& c = original.components_[i];
     if (c->IsDestroyed() || c->IsBeingDestroyed()) continue;
@@ -243,6 +245,7 @@ std::shared_ptr<SceneObject> SceneObject::CloneTree(const SceneObject& original,
       o->Attach(std::move(copy));
     }
   }
+  o->transform_->children_.reserve(ot->children_.size());
   for (const auto& child : ot->children_) {
     if (child->IsDestroyed() || child->IsBeingDestroyed()) continue;
     auto copy = CloneTree(*child, map);

@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/math/MathTesting.h"
 #include "engine/runtime/EngineTesting.h"
 #include "engine/scene/ComponentFactory.h"
@@ -174,6 +177,35 @@ TEST_F(SceneTest, InstantiateCopiesTheTreeAndWakesItWhenComplete) {
   SceneObject* fromTemplate = SceneObject::Instantiate(tmpl.get());
   EXPECT_EQ(fromTemplate->GetScene(), SceneManager::ActiveScene());
   EXPECT_EQ(gAwakeCalls, 4);
+}
+
+// A tree of many objects (past the few a clone's map scans) whose links point
+// forwards, backwards and out of the tree: each copy points into the copy.
+TEST_F(SceneTest, InstantiateOfABigTreeMapsEveryLinkIntoTheCopy) {
+  auto* root = SceneObject::Create("root");
+  auto* outsider = SceneObject::Create("outsider");
+  std::vector<SceneObject*> nodes;
+  for (int i = 0; i < 40; ++i) {
+    auto* o = SceneObject::Create("n" + std::to_string(i));
+    o->GetTransform()->SetParent((i % 2 ? nodes.back() : root)->GetTransform(), false);
+    nodes.push_back(o);
+  }
+  for (int i = 0; i < 40; ++i) {
+    auto* link = nodes[static_cast<size_t>(i)]->AddComponent<Linked>();
+    link->value = i;
+    link->target = nodes[static_cast<size_t>((i * 7 + 3) % 40)];
+    link->outside = outsider;
+  }
+  SceneObject* copy = SceneObject::Instantiate(root);
+  ASSERT_NE(copy, nullptr);
+  std::vector<Linked*> links = copy->GetComponentsInChildren<Linked>(true);
+  ASSERT_EQ(links.size(), 40u);
+  std::vector<SceneObject*> copied(40);
+  for (Linked* l : links) copied[static_cast<size_t>(l->value)] = l->GetSceneObject();
+  for (Linked* l : links) {
+    EXPECT_EQ(l->target.Get(), copied[static_cast<size_t>((l->value * 7 + 3) % 40)]) << l->value;
+    EXPECT_EQ(l->outside.Get(), outsider);
+  }
 }
 
 TEST_F(SceneTest, ScenesLoadUnloadAndKeepAliveObjects) {
