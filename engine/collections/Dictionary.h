@@ -118,6 +118,14 @@ class Dictionary {
   int Count() const { return table_.Count(); }
   bool Empty() const { return table_.Count() == 0; }
 
+  // The entries in enumeration order while f(key, value) gives true, without
+  // enumeration's check per step: the steps may remove or overwrite entries,
+  // nothing else (an addition is reported at the end).
+  template <class F>
+  void Walk(F&& f) {
+    table_.Walk([&](value_type& e) { return f(e.first, e.second); });
+  }
+
   iterator begin() { return table_.begin(); }
   iterator end() { return table_.end(); }
   const_iterator begin() const { return table_.begin(); }

@@ -219,5 +219,37 @@ TEST(DictionaryTest, ChangesDuringEnumeration) {
       CollectionModifiedError);
 }
 
+// Walk is the unchecked enumeration: the same order, a stop on false, removals
+// and overwrites as enumeration allows them, an addition reported at the end.
+TEST(DictionaryTest, WalkFollowsEnumeration) {
+  for (const auto& c : kOrderCases) {
+    Dictionary<int, int> map;
+    const std::vector<int> order = RunOps(map, c.ops);
+    std::vector<int> walked;
+    map.Walk([&](int k, int&) {
+      walked.push_back(k);
+      return true;
+    });
+    EXPECT_EQ(walked, order) << c.ops;
+  }
+  Dictionary<int, int> map;
+  for (int i = 0; i < 6; ++i) map.Add(i, i);
+  std::vector<int> seen;
+  map.Walk([&](int k, int& value) {
+    seen.push_back(k);
+    map.Remove(k + 1);
+    value = -1;
+    return k < 4;
+  });
+  EXPECT_EQ(seen, (std::vector<int>{0, 2, 4}));
+  EXPECT_EQ(map.At(2), -1);
+  map.Reserve(16);  // room, so the addition moves nothing under the walk
+  EXPECT_THROW(map.Walk([&](int k, int&) {
+    if (k == 0) map.Add(100, 0);
+    return true;
+  }),
+               CollectionModifiedError);
+}
+
 }  // namespace
 }  // namespace engine

@@ -95,6 +95,17 @@ class OrderedHashTable {
 
   int Count() const { return static_cast<int>(slots_.size()) - freeCount_; }
 
+  // Every value in enumeration order while f gives true, for a walk whose
+  // steps only remove or overwrite entries: no version check per step (an
+  // insertion is reported once the walk is over; a clear is not allowed).
+  template <class F>
+  void Walk(F&& f) {
+    const uint64_t version = version_;
+    for (Slot *s = slots_.data(), *end = s + slots_.size(); s != end; ++s)
+      if (s->value && !f(*s->value)) break;
+    if (version_ != version) throw CollectionModifiedError("Collection was modified during enumeration");
+  }
+
   Value* Find(const Key& key) {
     int32_t i = IndexOf(key);
     return i < 0 ? nullptr : &*slots_[static_cast<std::size_t>(i)].value;

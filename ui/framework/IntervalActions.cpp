@@ -87,8 +87,8 @@ void MoveTo::StartWithTarget(const ActionTarget& target) {
 }
 
 bool MoveTo::Update(float dt) {
-  return TimedStep(dt, [&](float p, engine::SceneObject* o) {
-    if (auto* rt = rect_.Of(o)) rt->anchoredPosition = Lerp(mOriginPos, mDestPos, p);
+  return TimedStep(dt, [&](float p, engine::SceneObject* o, uint64_t changes) {
+    if (auto* rt = rect_.Of(o, changes)) rt->anchoredPosition = Lerp(mOriginPos, mDestPos, p);
   });
 }
 
@@ -109,8 +109,8 @@ void MoveBy::StartWithTarget(const ActionTarget& target) {
 }
 
 bool MoveBy::Update(float dt) {
-  return TimedStep(dt, [&](float p, engine::SceneObject* o) {
-    if (auto* rt = rect_.Of(o)) rt->anchoredPosition = mOriginPos + mMovePos * p;
+  return TimedStep(dt, [&](float p, engine::SceneObject* o, uint64_t changes) {
+    if (auto* rt = rect_.Of(o, changes)) rt->anchoredPosition = mOriginPos + mMovePos * p;
   });
 }
 
@@ -122,8 +122,8 @@ void RotateTo::StartWithTarget(const ActionTarget& target) {
 }
 
 bool RotateTo::Update(float dt) {
-  return TimedStep(dt, [&](float p, engine::SceneObject* o) {
-    if (auto* rt = rect_.Of(o)) rt->SetLocalEulerAngles(Lerp(mOriginRotate, mRotate, p));
+  return TimedStep(dt, [&](float p, engine::SceneObject* o, uint64_t changes) {
+    if (auto* rt = rect_.Of(o, changes)) rt->SetLocalEulerAngles(Lerp(mOriginRotate, mRotate, p));
   });
 }
 
@@ -135,8 +135,8 @@ void RotateBy::StartWithTarget(const ActionTarget& target) {
 }
 
 bool RotateBy::Update(float dt) {
-  return TimedStep(dt, [&](float p, engine::SceneObject* o) {
-    if (auto* rt = rect_.Of(o)) rt->SetLocalEulerAngles(mOriginRotate + mRotate * p);
+  return TimedStep(dt, [&](float p, engine::SceneObject* o, uint64_t changes) {
+    if (auto* rt = rect_.Of(o, changes)) rt->SetLocalEulerAngles(mOriginRotate + mRotate * p);
   });
 }
 

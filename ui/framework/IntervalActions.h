@@ -35,11 +35,10 @@ struct RectCache {
   // Read again, off a new or unchecked target.
   engine::RectTransform* Of(const ActionTarget& target) {
     at = kNever;
-    return Of(target.Get());
+    return Of(target.Get(), ObjectChanges());
   }
-  // The target of this action's step, alive.
-  [[gnu::always_inline]] engine::RectTransform* Of(engine::SceneObject* o) {
-    const uint64_t now = ObjectChanges();
+  // The target of this action's step, alive, with ObjectChanges() as the step read it.
+  [[gnu::always_inline]] engine::RectTransform* Of(engine::SceneObject* o, uint64_t now) {
     if (at == now) return rect;
     at = now;
     if (!o) return rect = nullptr;

@@ -158,7 +158,7 @@ void UIActionMgr::Update() {
   const uint64_t changes = ObjectChanges();
   const bool allAlive = targetsChecked_ && changes == checkedAt_;
   targetsChecked_ = false;
-  for (auto& [target, list] : mActionList) {
+  mActionList.Walk([&](const ActionTarget& target, UIActionList& list) {
     list.ForEach([&](const UIActionItem& item) {
       if (dropped_) return;
       UIAction& action = *item.action;
@@ -170,13 +170,14 @@ void UIActionMgr::Update() {
       }
       if (action.IsEnd() && !dropped_) mEndActionList.push_back(item);
     });
-    if (dropped_) break;
+    if (dropped_) return false;
     // One look at the target per list: a step may have destroyed it.
     if ((!allAlive || ObjectChanges() != changes) && target.IsDestroyed())
       list.ForEach([](const UIActionItem& item) {
         if (!item.action->IsEnd()) mEndActionList.push_back(item);
       });
-  }
+    return true;
+  });
   if (dropped_) return;  // Init emptied the end list too
   // Nothing destroyed during the walk: every target was looked at after the last change.
   targetsChecked_ = ObjectChanges() == changes;

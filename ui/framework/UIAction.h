@@ -51,10 +51,12 @@ class UIAction : public std::enable_shared_from_this<UIAction> {
  protected:
   // The base step, inline: subclasses call it on every frame of every action.
   // The live target, or null when paused or when the target is gone (stopped).
-  [[gnu::always_inline]] engine::SceneObject* StepTarget() {
+  [[gnu::always_inline]] engine::SceneObject* StepTarget() { return StepTarget(ObjectChanges()); }
+  // The same with ObjectChanges() read by the caller.
+  [[gnu::always_inline]] engine::SceneObject* StepTarget(uint64_t changes) {
     if (mPause) return nullptr;
-    if (seen_ && seenAt_ == ObjectChanges()) return seen_;
-    seenAt_ = ObjectChanges();
+    if (seen_ && seenAt_ == changes) return seen_;
+    seenAt_ = changes;
     if ((seen_ = mObj.Get())) return seen_;
     Stop();
     return nullptr;
@@ -111,12 +113,13 @@ class UICostantAction : public UIAction {
     if (mCurTime == mDuration) Stop();
   }
   // One timed step: the base step, the progress written through `write`
-  // (with the live target when it takes one), the end.
+  // (with the live target and ObjectChanges() when it takes them), the end.
   template <class F>
   bool TimedStep(float dt, F&& write) {
-    engine::SceneObject* o = StepTarget();
+    const uint64_t changes = ObjectChanges();
+    engine::SceneObject* o = StepTarget(changes);
     if (!o) return false;
-    if constexpr (std::is_invocable_v<F&, float, engine::SceneObject*>) write(Advance(dt), o);
+    if constexpr (std::is_invocable_v<F&, float, engine::SceneObject*, uint64_t>) write(Advance(dt), o, changes);
     else write(Advance(dt));
     EndWhenDone();
     return true;
