@@ -39,8 +39,10 @@
 namespace app {
 namespace {
 
-// The longest a stepped frame waits for network activity while requests are in flight.
-constexpr int kSteppedNetworkWaitMs = 20;
+// The longest a stepped frame waits for the requests in flight to finish: loopback answers come
+// well within it, so a run prints the same lines on a slow machine; a peer that never answers
+// costs this much a frame until its engine-clock time-out.
+constexpr int kSteppedNetworkWaitMs = 250;
 
 // The runner's own lines reach the terminal whatever the game sets the engine log's filter to.
 void Say(std::string_view text) { engine::HostLine(engine::LogType::Log, text); }

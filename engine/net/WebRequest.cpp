@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <cctype>
 #include <cmath>
@@ -546,7 +547,20 @@ size_t WebRequests::ActiveCount() {
 }
 
 void WebRequests::InstallFrameHook() {
-  Player::AddHook(Player::Hook::Input, [] { Update(TheWebRequest().frameWaitMs.load(std::memory_order_relaxed)); });
+  Player::AddHook(Player::Hook::Input, [] {
+    const int waitMs = TheWebRequest().frameWaitMs.load(std::memory_order_relaxed);
+    if (waitMs <= 0) {
+      Update();
+      return;
+    }
+    // Until what is in flight has finished: answers then land in the same frame however slow the machine.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      Update(static_cast<int>(std::max<int64_t>(left.count(), 0)));
+      if (left.count() <= 0 || ActiveCount() == 0) return;
+    }
+  });
 }
 
 void WebRequests::SetFrameWait(int waitMs) { TheWebRequest().frameWaitMs = std::max(0, waitMs); }

@@ -136,10 +136,10 @@ class WebRequests {
   static size_t ActiveCount();
   // Adds Update to the frame loop's input phase (done by a start-up hook).
   static void InstallFrameHook();
-  // How long the frame hook waits (real time) for network activity while
-  // requests are in flight; 0, the default, never waits. A stepped run sets
-  // it, so that loopback answers beat engine-clock time-outs however fast
-  // frames run.
+  // How long the frame hook waits (real time) for the requests in flight to
+  // finish; 0, the default, never waits. A stepped run sets it, so that
+  // loopback answers beat engine-clock time-outs however fast frames run and
+  // arrive in the same frames however slow the machine is.
   static void SetFrameWait(int waitMs);
 
   // A PEM file of the CA certificates that TLS peers must chain to; empty: the

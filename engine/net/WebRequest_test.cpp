@@ -382,13 +382,16 @@ TEST_F(WebRequestTest, TheStartedEngineAdvancesRequestsEveryFrame) {
 
 // Stepped frames take no wall time: without the frame wait, the engine-clock
 // time-out would pass before a loopback answer that takes a few milliseconds.
+// The frame waits for the answer itself, not for the first sign of it, so the
+// answer lands in the frame after the ask however slow the machine.
 TEST_F(WebRequestTest, SteppedFramesWaitForTheNetworkWhileRequestsAreInFlight) {
   StartEngine();
-  WebRequests::SetFrameWait(200);
+  WebRequests::SetFrameWait(2000);
   auto r = WebRequest::Get(server.Url("/slow"));
   r->SetTimeout(1.0);
   r->Send();
-  for (int i = 0; i < 60 && !r->IsDone(); ++i) player.Step(1.0 / 30);
+  player.Step(1.0 / 30);
+  ASSERT_TRUE(r->IsDone());
   EXPECT_EQ(r->Result(), WebRequestResult::Success) << r->Error();
   EXPECT_EQ(r->Text(), "slow");
   // With nothing in flight a frame does not wait.
