@@ -109,6 +109,16 @@ void ExportPerson() {
       .Method("SetLeftFootWeight", &P::SetLeftFootWeight)
       .Method("Dead", &P::Dead);
 }
+// The fields that scene descriptions set and scripts read and write: one list for both registries.
+template <class R>
+auto& WheelMeshFields(R&& r) {
+  using C = CarController;
+  return r.Field("m_WheelMeshFrontLeft", &C::m_WheelMeshFrontLeft)
+      .Field("m_WheelMeshFrontRight", &C::m_WheelMeshFrontRight)
+      .Field("m_WheelMeshRearLeft", &C::m_WheelMeshRearLeft)
+      .Field("m_WheelMeshRearRight", &C::m_WheelMeshRearRight);
+}
+
 }  // namespace
 
 void RegisterVehicleTypes() {
@@ -134,11 +144,8 @@ void RegisterVehicleTypes() {
       .Field("downforce", &C::downforce)
       .Field("keepBalanceWheelForce", &C::keepBalanceWheelForce)
       .Field("totalLane", &C::totalLane)
-      .Field("backDamping", &C::backDamping)
-      .Field("m_WheelMeshFrontLeft", &C::m_WheelMeshFrontLeft)
-      .Field("m_WheelMeshFrontRight", &C::m_WheelMeshFrontRight)
-      .Field("m_WheelMeshRearLeft", &C::m_WheelMeshRearLeft)
-      .Field("m_WheelMeshRearRight", &C::m_WheelMeshRearRight);
+      .Field("backDamping", &C::backDamping);
+  WheelMeshFields(car);
   ComponentType<CarBoom>(CarBoom::kTypeName)
       .Field("canBoom", &CarBoom::canBoom)
       .Field("cam", &CarBoom::cam)
@@ -233,6 +240,7 @@ void ExportVehicleTypes() {
   using C = CarController;
   Class<C> car("V07.CarController");
   VehicleInterface(car);
+  WheelMeshFields(car);
   car.Method("SetConfig", &C::SetConfig)
       .Method("SetAllConfig", &C::SetAllConfig)
       .Method("Init", &C::Init)
@@ -259,10 +267,6 @@ void ExportVehicleTypes() {
       .Field("m_TransformWheelColliderFrontRight", &C::m_TransformWheelColliderFrontRight)
       .Field("m_TransformWheelColliderRearLeft", &C::m_TransformWheelColliderRearLeft)
       .Field("m_TransformWheelColliderRearRight", &C::m_TransformWheelColliderRearRight)
-      .Field("m_WheelMeshFrontLeft", &C::m_WheelMeshFrontLeft)
-      .Field("m_WheelMeshFrontRight", &C::m_WheelMeshFrontRight)
-      .Field("m_WheelMeshRearLeft", &C::m_WheelMeshRearLeft)
-      .Field("m_WheelMeshRearRight", &C::m_WheelMeshRearRight)
       // a vector is three values, so a method: x, y, z
       .Method("m_localPositionWheelFrontLeft", [](const C& c) { return c.m_localPositionWheelFrontLeft; })
       .Method("m_localPositionWheelFrontRight", [](const C& c) { return c.m_localPositionWheelFrontRight; })

@@ -31,6 +31,16 @@ void SelfShadowFields(engine::prefab::ComponentType<S>& type) {
       .Field("ONPCF", &S::ONPCF);
 }
 
+// The fields that scene descriptions set and scripts read and write: one list for both registries.
+template <class R>
+auto& Unit2DAnimatorFields(R&& r) {
+  using A = Unit2D::Unit2DAnimator;
+  return r.Field("Asset", &A::Asset)
+      .Field("DefaultAnimation", &A::DefaultAnimation)
+      .Field("DefaultDirection", &A::DefaultDirection)
+      .Field("DefaultLoop", &A::DefaultLoop);
+}
+
 }  // namespace
 
 void RegisterLightingTypes() {
@@ -80,11 +90,7 @@ void RegisterLightingTypes() {
 
   Unit2D::Unit2DAsset::RegisterAssetKind();
   using A = Unit2D::Unit2DAnimator;
-  ComponentType<A>(A::kTypeName)
-      .Field("Asset", &A::Asset)
-      .Field("DefaultAnimation", &A::DefaultAnimation)
-      .Field("DefaultDirection", &A::DefaultDirection)
-      .Field("DefaultLoop", &A::DefaultLoop);
+  Unit2DAnimatorFields(ComponentType<A>(A::kTypeName));
   ComponentType<UVAnimation>(UVAnimation::kTypeName)
       .Field("pauseTimer", &UVAnimation::pauseTimer)
       .Field("uvDefaultTiling", &UVAnimation::uvDefaultTiling)
@@ -148,12 +154,7 @@ void ExportLighting() {
       .Value("RightUp", Direction::RightUp)
       .Value("All", Direction::All);
   using A = Unit2D::Unit2DAnimator;
-  Class<A>("Unit2D.Unit2DAnimator")
-      .Base<engine::Behaviour>()
-      .Field("Asset", &A::Asset)
-      .Field("DefaultAnimation", &A::DefaultAnimation)
-      .Field("DefaultDirection", &A::DefaultDirection)
-      .Field("DefaultLoop", &A::DefaultLoop)
+  Unit2DAnimatorFields(Class<A>("Unit2D.Unit2DAnimator").Base<engine::Behaviour>())
       .Method("InitAsset", &A::InitAsset)
       .Method("HasAnimation", &A::HasAnimation)
       .Method("PlayAnimation", [](A& a, const std::string& n, bool loop) { a.PlayAnimation(n, loop); })

@@ -26,6 +26,14 @@ using engine::prefab::ComponentType;
 using ScriptSupplier = std::function<std::optional<std::string>()>;
 using ScriptValidator = std::function<std::optional<std::string>(std::string, int, std::string)>;
 
+// The fields that scene descriptions set and scripts read and write: one list for both registries.
+template <class R>
+auto& InputFieldFields(R&& r) {
+  return r.Field("SelectAllFlag", &KXWinputField::SelectAllFlag)
+      .Field("checkDirty", &KXWinputField::checkDirty)
+      .Field("needReplace", &KXWinputField::needReplace);
+}
+
 }  // namespace
 
 void RegisterChatWidgetTypes() {
@@ -34,15 +42,12 @@ void RegisterChatWidgetTypes() {
       .Field("fixedWidth", &KXWInputFieldScaler::fixedWidth)
       .Field("keepInitWidthSize", &KXWInputFieldScaler::keepInitWidthSize)
       .Field("priority", &KXWInputFieldScaler::priority);
-  ComponentType<KXWinputField>(KXWinputField::kTypeName)
-      .Property("interactable", &KXWinputField::interactable, &KXWinputField::SetInteractable)
-      .Field("lineType", &KXWinputField::lineType)
-      .Field("characterLimit", &KXWinputField::characterLimit)
-      .Field("textComponent", &KXWinputField::textComponent)
-      .Field("placeholder", &KXWinputField::placeholder)
-      .Field("SelectAllFlag", &KXWinputField::SelectAllFlag)
-      .Field("checkDirty", &KXWinputField::checkDirty)
-      .Field("needReplace", &KXWinputField::needReplace);
+  InputFieldFields(ComponentType<KXWinputField>(KXWinputField::kTypeName)
+                       .Property("interactable", &KXWinputField::interactable, &KXWinputField::SetInteractable)
+                       .Field("lineType", &KXWinputField::lineType)
+                       .Field("characterLimit", &KXWinputField::characterLimit)
+                       .Field("textComponent", &KXWinputField::textComponent)
+                       .Field("placeholder", &KXWinputField::placeholder));
   ComponentType<ChatViewAdaptMobileKeyBoard>(ChatViewAdaptMobileKeyBoard::kTypeName)
       .Field("_inputField", &ChatViewAdaptMobileKeyBoard::_inputField)
       .Field("RESOULUTION_HEIGHT", &ChatViewAdaptMobileKeyBoard::RESOULUTION_HEIGHT);
@@ -74,12 +79,9 @@ void RegisterChatWidgetTypes() {
 namespace {
 
 void ExportTextEntry() {
-  Class<KXWinputField>("KXW.UI.KXWinputField")
-      .Base<engine::InputField>()
-      .Property("hasDirty", &KXWinputField::hasDirty, &KXWinputField::SetHasDirty)
-      .Field("SelectAllFlag", &KXWinputField::SelectAllFlag)
-      .Field("checkDirty", &KXWinputField::checkDirty)
-      .Field("needReplace", &KXWinputField::needReplace)
+  InputFieldFields(Class<KXWinputField>("KXW.UI.KXWinputField")
+                       .Base<engine::InputField>()
+                       .Property("hasDirty", &KXWinputField::hasDirty, &KXWinputField::SetHasDirty))
       .Method("CharacterLength", &KXWinputField::CharacterLength)
       .Method("CheckDirtyWords", &KXWinputField::CheckDirtyWords)
       .Method("SetOnValidateInput", [](KXWinputField& f, ScriptValidator v) {

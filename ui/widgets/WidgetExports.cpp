@@ -29,6 +29,14 @@ void VectorMethod(Class<T>& c, const std::string& name, const Vector3& (T::*get)
   c.Method(name, [get](const T& t) { return (t.*get)(); }).Method(name, [set](T& t, Vector3 v) { (t.*set)(v); });
 }
 
+// The fields that scene descriptions set and scripts read and write: one list for both registries.
+template <class R>
+auto& ContainerItemFields(R&& r) {
+  return r.Field("ControlChildsOn", &KXWContainerItem::ControlChildsOn)
+      .Field("ControlChildsOff", &KXWContainerItem::ControlChildsOff)
+      .Field("ControlChilds", &KXWContainerItem::ControlChilds);
+}
+
 }  // namespace
 
 void RegisterWidgetTypes() {
@@ -37,10 +45,7 @@ void RegisterWidgetTypes() {
   ComponentType<KXWUIMaskLayer>(KXWUIMaskLayer::kTypeName)
       .Property("mBlockClick", &KXWUIMaskLayer::BlockClick, &KXWUIMaskLayer::SetBlockClick)
       .Property("BlockDrag", &KXWUIMaskLayer::BlockDrag, &KXWUIMaskLayer::SetBlockDrag);
-  ComponentType<KXWContainerItem>(KXWContainerItem::kTypeName)
-      .Field("ControlChildsOn", &KXWContainerItem::ControlChildsOn)
-      .Field("ControlChildsOff", &KXWContainerItem::ControlChildsOff)
-      .Field("ControlChilds", &KXWContainerItem::ControlChilds)
+  ContainerItemFields(ComponentType<KXWContainerItem>(KXWContainerItem::kTypeName))
       .Property("m_Selected", &KXWContainerItem::Selected, &KXWContainerItem::SetSelected);
   ComponentType<KXWContentSizeFitter>(KXWContentSizeFitter::kTypeName)
       .Field("horizontalFit", &KXWContentSizeFitter::horizontalFit)
@@ -103,14 +108,11 @@ void ExportWidgetTypes() {
       .Base<engine::Behaviour>()
       .Property("BlockClick", &KXWUIMaskLayer::BlockClick, &KXWUIMaskLayer::SetBlockClick)
       .Property("BlockDrag", &KXWUIMaskLayer::BlockDrag, &KXWUIMaskLayer::SetBlockDrag);
-  Class<KXWContainerItem>("KXW.UI.KXWContainerItem")
-      .Base<engine::Behaviour>()
-      .Property("Selected", &KXWContainerItem::Selected, &KXWContainerItem::SetSelected)
-      .Method("ForceClick", &KXWContainerItem::ForceClick)
-      .Method("RemoveControlChild", &KXWContainerItem::RemoveControlChild)
-      .Field("ControlChildsOn", &KXWContainerItem::ControlChildsOn)
-      .Field("ControlChildsOff", &KXWContainerItem::ControlChildsOff)
-      .Field("ControlChilds", &KXWContainerItem::ControlChilds);
+  ContainerItemFields(Class<KXWContainerItem>("KXW.UI.KXWContainerItem")
+                          .Base<engine::Behaviour>()
+                          .Property("Selected", &KXWContainerItem::Selected, &KXWContainerItem::SetSelected)
+                          .Method("ForceClick", &KXWContainerItem::ForceClick)
+                          .Method("RemoveControlChild", &KXWContainerItem::RemoveControlChild));
   Class<UISkewImage> skew("UISkewImage");
   skew.Base<engine::RawImage>().Method("GetOffsetVector", &UISkewImage::GetOffsetVector);
   VectorMethod(skew, "OffsetLeftButtom", &UISkewImage::OffsetLeftButtom, &UISkewImage::SetOffsetLeftButtom);
