@@ -86,8 +86,8 @@ void ExportActor() {
       .Property("IsLoaded", &A::IsLoaded)
       .Field("BodyRadius", &A::BodyRadius)
       .Property("ActorNode", &A::ActorNode)
-      .Property("ActorTransform", [](const A& a) { return Ref<engine::Transform>(a.ActorTransform()); })
-      .Property("ActorAudioSource", [](const A& a) { return Ref<engine::Component>(a.ActorAudioSource()); })
+      .Property("ActorTransform", &A::ActorTransform)
+      .Property("ActorAudioSource", &A::ActorAudioSource)
       .Property("TimeScaleMap", [](A& a) { return a.TimeScaleMap(); })
       .Field("onShown", &A::onShown)
       .Field("onHidden", &A::onHidden)
@@ -95,11 +95,8 @@ void ExportActor() {
       .Field("onZoomChanged", &A::onZoomChanged)
       .Method("Unload", &A::Unload)
       .Method("UnInit", &A::UnInit)
-      .Method("SetAssetLoadHandler",
-              [](A& a, std::function<void(Ref<SceneObject>)> f) {
-                a.SetAssetLoadHandler(f ? A::LoadHandler([f](SceneObject* o) { f(Ref<SceneObject>(o)); }) : nullptr);
-              })
-      .Method("FindTransformInChild", [](const A& a, Str name) { return Ref<engine::Transform>(a.FindTransformInChild(name)); })
+      .Method("SetAssetLoadHandler", &A::SetAssetLoadHandler)
+      .Method("FindTransformInChild", &A::FindTransformInChild)
       .Method("SetActive", &A::SetActive)
       .Method("IsActive", &A::IsActive)
       .Method("SetParent", [](A& a, engine::Transform* parent, bool stays) { a.SetParent(parent, stays); })
@@ -194,7 +191,7 @@ void ExportRegistry() {
               [](Str path) {
                 SceneObject* o = nullptr;
                 const int id = EffectMgr::LoadEffect(path, o);
-                return std::make_tuple(id, Ref<SceneObject>(o));
+                return std::make_tuple(id, o);
               })
       .Static("GetEffect", &EffectMgr::GetEffect)
       .Static("DestroyEffect", &EffectMgr::DestroyEffect);
@@ -368,7 +365,7 @@ void ExportTracksAndTweens() {
       .Base<engine::Behaviour>()
       .StaticProperty("instance", [] { return BattleTestManager::instance; })
       .StaticProperty("active", &BattleTestManager::active)
-      .StaticProperty("battleCamera", [] { return Ref<engine::Camera>(BattleTestManager::battleCamera()); })
+      .StaticProperty("battleCamera", &BattleTestManager::battleCamera)
       .Static("Init", &BattleTestManager::Init)
       .Static("PlayTimeline", &BattleTestManager::PlayTimeline)
       .Static("PlayActSet", [](Str name) { BattleTestManager::PlayActSet(name, {}); })

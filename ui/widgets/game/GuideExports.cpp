@@ -106,13 +106,7 @@ void ExportGuideTypes() {
 
   Class<UIStrategyTree>("UIStrategyTree")
       .Base<engine::Behaviour>()
-      .Method("BuildTree",
-              [](UIStrategyTree& t, std::vector<int> tree, std::function<void(Ref<SceneObject>, int, int)> handler,
-                 std::vector<int32_t> lineState) {
-                UIStrategyTree::CreateNodeHandler h;
-                if (handler) h = [handler](SceneObject* n, int r, int c) { handler(Ref<SceneObject>(n), r, c); };
-                t.BuildTree(tree, std::move(h), std::move(lineState));
-              })
+      .Method("BuildTree", &UIStrategyTree::BuildTree)
       .Method("UpdateLineState", &UIStrategyTree::UpdateLineState);
 
   Class<UpdateUIPosByObject>("UpdateUIPosByObject")
@@ -127,10 +121,7 @@ void ExportGuideTypes() {
       .Static("UnBind", &UIBindToGO::UnBind);
   ViewAreaFields(Class<CheckUIInViewArea>("CheckUIInViewArea").Base<engine::Behaviour>())
       .ReadOnlyField("isVisible", &CheckUIInViewArea::isVisible)
-      .Method("SetOnVisibleCallback", [](CheckUIInViewArea& c, std::function<void(bool, Ref<SceneObject>)> fn) {
-        if (!fn) return c.SetOnVisibleCallback({});
-        c.SetOnVisibleCallback([fn](bool visible, SceneObject* o) { fn(visible, Ref<SceneObject>(o)); });
-      });
+      .Method("SetOnVisibleCallback", &CheckUIInViewArea::SetOnVisibleCallback);
 
   Class<UIProgressBar>("UIProgressBar")
       .Base<KXWImage>()
