@@ -27,6 +27,8 @@ ProsodyServer& RoomServer() {
   static ProsodyServer server([] {
     ProsodyOptions o;
     o.muc = true;
+    // Dave talks with alice in one test only, so that no other test's messages are in that archive.
+    o.users.emplace_back("dave", "dave-pw");
     return o;
   }());
   return server;
@@ -253,11 +255,11 @@ TEST_F(ChatRoomsTest, ArchiveResultsAreTakenOnlyFromTheArchiveQueriedUnderAnOpen
   Peer bob("bob", RoomServer().C2sPort());
   ASSERT_TRUE(testing_fixtures::Eventually([&] { return bob.Online(); }));
   const int64_t before = NowTicks() - 3600 * engine::Clock::kTicksPerSecond;
-  const std::string sent = ChatImplement::SendMessage("bob@localhost", MsgType::PeerToPeer,
+  const std::string sent = ChatImplement::SendMessage("dave@localhost", MsgType::PeerToPeer,
                                                       PayloadHelper::CreateTextPayloadValue("real", {}), "");
   ASSERT_TRUE(Raised(*handler, "OnSendMessageComplete(" + sent + ")"));
   auto latest = [] {
-    const auto* info = ChatImplement::GetSessionList()->Find("bob@localhost");
+    const auto* info = ChatImplement::GetSessionList()->Find("dave@localhost");
     return info ? (*info)->latestMessage.payload->textPayloadValue->content.value_or("") : "";
   };
   ASSERT_EQ(latest(), "real");
@@ -271,7 +273,7 @@ TEST_F(ChatRoomsTest, ArchiveResultsAreTakenOnlyFromTheArchiveQueriedUnderAnOpen
       if (line.rfind("RECV: ", 0) == 0 && line.find("forged-1") != std::string::npos) return true;
     return false;
   }));
-  ChatImplement::GetHistoryMessage("bob@localhost", before, true, 10);
+  ChatImplement::GetHistoryMessage("dave@localhost", before, true, 10);
   ASSERT_TRUE(PumpUntil([&] { return !handler->History().empty(); })) << ::testing::PrintToString(handler->Events());
   const auto page = handler->History().back();
   ASSERT_EQ(page.size(), 1u);

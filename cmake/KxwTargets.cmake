@@ -73,8 +73,10 @@ function(kxw_add_test name)
   if(area IN_LIST KXW_LAYERS)
     kxw_link_exports(${name} ${area})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 120)
+  # One process per program: a sanitised process takes a quarter of a second to start and end, most of
+  # a test's time, and tests of one program must not lean on running alone.
+  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
 endfunction()
 
 # kxw_add_bench(<name> <sources...>): one Google Benchmark program.
