@@ -46,7 +46,11 @@ class RunnerTest : public engine::testing::EngineTest {
     fs::remove_all(root);
     fs::create_directories(root / "package");
   }
-  ~RunnerTest() override { fs::remove_all(root); }
+  ~RunnerTest() override {
+    // A run leaves its map loaded, as the process would until it ends; the next run starts without it.
+    KXW::Map::MapMgr::ResetForTests();
+    fs::remove_all(root);
+  }
 
   void WritePackage(const std::string& text) { std::ofstream(root / "package" / "package.json") << text; }
   RunnerOptions Options(long frames) {
