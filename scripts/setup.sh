@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config lld
+  build-essential cmake ninja-build ccache pkg-config lld python3
   liblua5.3-dev
   libprotobuf-dev libprotoc-dev protobuf-compiler
   liblz4-dev zlib1g-dev
