@@ -57,10 +57,10 @@ TEST(ChatThreadMgrTest, AFailingActionEndsThePassAndTheRestRunNextTime) {
 TEST(ChatThreadMgrTest, AFinishedThreadLeavesTheRegistryAtTheNextPump) {
   ThreadMgr::Init();
   ThreadMgr::CloseThreadAll();
-  std::atomic<bool> release{false};
   const int32_t quick = ThreadMgr::OpenThread([](std::stop_token) {});
-  const int32_t waiting = ThreadMgr::OpenThread([&](std::stop_token token) {
-    while (!token.stop_requested() && !release.load()) std::this_thread::yield();
+  // Nothing of the test's frame: the thread may still be ending when the test is over.
+  const int32_t waiting = ThreadMgr::OpenThread([](std::stop_token token) {
+    while (!token.stop_requested()) std::this_thread::yield();
   });
   EXPECT_GT(quick, 0);
   EXPECT_GT(waiting, 0);
