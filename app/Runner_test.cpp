@@ -338,7 +338,6 @@ TEST_F(RunnerTest, TheOfflineMapSceneRunsWithoutScriptsOverItsKeys) {
     EXPECT_TRUE(WasLogged(engine::LogType::Log, line)) << line;
   for (const auto& m : logged)
     EXPECT_TRUE(m.type != engine::LogType::Exception && m.type != engine::LogType::Error) << m.message;
-  KXW::Map::MapMgr::ResetForTests();
   AB::Bundles::ResetForTests();
   AB::Assets::ResetForTests();
 }
