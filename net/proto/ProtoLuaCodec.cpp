@@ -71,6 +71,14 @@ void AddGuard(lua_State* L, int keys) {
 
 }  // namespace
 
+void PushNewKey(lua_State* L, int keys, int32_t index) {
+  lua_pop(L, 1);
+  const std::string& name = ProtoDescriptor::KeyName(index);
+  lua_pushlstring(L, name.data(), name.size());
+  lua_pushvalue(L, -1);
+  lua_rawseti(L, keys, index);
+}
+
 int PushKeyTable(lua_State* L) {
   if (L == gKeyTable.main) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, gKeyTable.ref);
@@ -139,13 +147,24 @@ int RunProtected(lua_State* L, lua_CFunction body, Prepare prepare, int extraArg
   return status;
 }
 
-int RunDecode(lua_State* L, uint32_t id, const char* data, size_t size) {
-  return RunProtected(L, &detail::DecodeProtected, [&](detail::CodecContext& c) {
-    c.id = id;
-    c.data = reinterpret_cast<const uint8_t*>(data);
-    // Larger bodies than the reader can address fail as truncated.
-    c.size = size > static_cast<size_t>(INT32_MAX) ? -1 : static_cast<int>(size);
-  });
+int RaiseDecodeFailure(lua_State* L) {
+  const std::string& text = detail::DecodeFailure();
+  lua_pushlstring(L, text.data(), text.size());
+  return lua_error(L);
+}
+
+// The C++ form's decode, protected: its caller is no Lua function whose own
+// protected call would catch a Lua error.
+struct DecodeRequest {
+  uint32_t id;
+  const char* data;
+  size_t size;
+};
+
+int DecodeProtected(lua_State* L) {
+  const auto* r = static_cast<const DecodeRequest*>(lua_touserdata(L, 1));
+  if (!detail::DecodeBody(L, r->id, r->data, r->size)) return RaiseDecodeFailure(L);
+  return 1;
 }
 
 int RunEncode(lua_State* L, uint32_t id, int tableIndex, bool withHeader, bool withTrace) {
@@ -205,7 +224,8 @@ int ProtoLuaCodec::DecodeToLua(lua_State* L) {
   if (!gRecordReader(L, 1, id, data, size))
     return luaL_error(L, "%sDecodeToLua needs a message record with MsgID and Buff", kDecodeTag.data());
   lua_pushinteger(L, id);
-  if (RunDecode(L, id, data, size) != LUA_OK) return lua_error(L);
+  // Unprotected: a Lua error inside goes to the script's own protected call.
+  if (!detail::DecodeBody(L, id, data, size)) return RaiseDecodeFailure(L);
   return 2;
 }
 
@@ -232,7 +252,11 @@ std::string ProtoLuaCodec::EncodeFromLuaRaw(lua_State* L, uint32_t id, int table
 }
 
 void ProtoLuaCodec::DecodeToLua(lua_State* L, uint32_t id, std::string_view body) {
-  if (RunDecode(L, id, body.data(), body.size()) != LUA_OK) throw ProtoCodecError(PopErrorText(L));
+  DecodeRequest request{id, body.data(), body.size()};
+  if (!lua_checkstack(L, 2)) throw ProtoCodecError("Lua stack overflow");
+  lua_pushcfunction(L, &DecodeProtected);
+  lua_pushlightuserdata(L, &request);
+  if (lua_pcall(L, 1, 1, 0) != LUA_OK) throw ProtoCodecError(PopErrorText(L));
 }
 
 }  // namespace Google::Protobuf

@@ -5,10 +5,12 @@
 // no generated classes and no reflection.
 //
 // Lua errors are longjmps, and any allocation inside the Lua API may run a
-// finalizer or a metamethod that raises one or calls the codec again. So
-// every walk runs inside lua_pcall on a pooled working set, with no C++ object
-// that needs its destructor on the way, and errors are raised only after the
-// working set is back in its pool.
+// finalizer or a metamethod that raises one or calls the codec again. So no
+// walk holds a C++ object that needs its destructor across a Lua call. The
+// decoder keeps its working state in its own frames, which a Lua error may
+// jump over, so the script function runs it unprotected; the encoder writes
+// into a pooled buffer, so each encode runs inside lua_pcall and gives the
+// buffer back before raising.
 #include <lua.hpp>
 
 #include <cstdint>

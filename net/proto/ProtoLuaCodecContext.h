@@ -1,6 +1,6 @@
 #pragma once
-// The codec's pooled working set and the two walkers that use it. Internal to
-// net/proto.
+// The encoder's pooled working set, the key strings both walkers push and
+// the decoder's entry. Internal to net/proto.
 #include <lua.hpp>
 
 #include <algorithm>
@@ -13,43 +13,17 @@
 
 namespace Google::Protobuf::detail {
 
-// Per field of each message being decoded, the frames of nested messages
-// stacked one after another: slot is 0 when the field was not met, -1 when a
-// single value was stored, else the stack slot of its list or map table;
-// count is the elements appended to that list and hint the elements a look
-// ahead found for it (lists of length-delimited values); keyBlock is the
-// first stack slot of the element message's keys, or 0.
-struct DecodeField {
-  int32_t slot;
-  int32_t hint;
-  int32_t keyBlock;
-  lua_Integer count;
-};
-
-// One call's working set. Taken from the pool for a call and given back
+// One encode's working set. Taken from the pool for a call and given back
 // before any error is raised, so a re-entrant call (a metamethod or a
 // finalizer that calls the codec) gets a set of its own.
 struct CodecContext {
   std::string error;
   bool withTrace = false;
-
-  // decode
   uint32_t id = 0;
-  const uint8_t* data = nullptr;
-  int size = 0;
-  std::vector<DecodeField> fields;  // grows only; entries past the innermost frame are stale
-
-  // encode
   bool withHeader = false;
   std::vector<uint8_t> out;
   size_t used = 0;
   std::vector<const void*> path;  // tables of the messages being encoded, by depth
-
-  // Clears the `n` entries of a frame from `at`; entries move when the set grows.
-  void ClearFrame(size_t at, size_t n) {
-    if (fields.size() < at + n) fields.resize(at + n);
-    std::fill_n(fields.begin() + static_cast<std::ptrdiff_t>(at), n, DecodeField{0, 0, 0, 0});
-  }
 };
 
 class CodecPool {
@@ -63,13 +37,12 @@ class CodecPool {
 // instead of a hash of its text. Pushes the array and returns its index.
 int PushKeyTable(lua_State* L);
 
-inline void PushKey(lua_State* L, int keys, int32_t index) {
-  if (lua_rawgeti(L, keys, index) == LUA_TSTRING) return;
-  lua_pop(L, 1);
-  const std::string& name = ProtoDescriptor::KeyName(index);
-  lua_pushlstring(L, name.data(), name.size());
-  lua_pushvalue(L, -1);
-  lua_rawseti(L, keys, index);
+// Fills the key table's slot of a key on its first use, and pushes the key.
+void PushNewKey(lua_State* L, int keys, int32_t index);
+
+[[gnu::always_inline]] inline void PushKey(lua_State* L, int keys, int32_t index) {
+  if (lua_rawgeti(L, keys, index) == LUA_TSTRING) [[likely]] return;
+  PushNewKey(L, keys, index);
 }
 
 inline int32_t TypeTagKey() {
@@ -111,9 +84,18 @@ int FinishWalk(lua_State* L, CodecContext& c, std::string_view tag, Walk walk) {
   return lua_error(L);
 }
 
-// lua_CFunctions run under lua_pcall with the context as light userdata at 1.
-// Decode pushes the table; encode reads the table at 2 and pushes the bytes.
-int DecodeProtected(lua_State* L);
+// Decodes the body of message `id` into a new table pushed onto L. On a
+// failure returns false, with the text in DecodeFailure() and whatever the
+// decode had pushed still on the stack. A Lua error raised inside (out of
+// memory, a finalizer's) passes straight through: the working set lives in
+// the decoder's frames, and none of them holds anything with a destructor
+// across a Lua call, so the caller need not protect the call for the
+// decoder's sake.
+bool DecodeBody(lua_State* L, uint32_t id, const char* data, size_t size);
+const std::string& DecodeFailure();
+
+// lua_CFunction run under lua_pcall with the context as light userdata at 1:
+// reads the table at 2 and pushes the bytes.
 int EncodeProtected(lua_State* L);
 
 }  // namespace Google::Protobuf::detail

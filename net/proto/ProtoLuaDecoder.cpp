@@ -2,11 +2,16 @@
 // building the table in place on the Lua stack.
 //
 // Nothing in this file may hold an object with a destructor across a Lua API
-// call: a Lua error would jump over it. Texts are built in the context.
+// call: a Lua error would jump over it. The per-field state of each message
+// lives in its own frame (or, for large messages, in a userdata on the Lua
+// stack), and failure texts in one static string, so a jump leaves nothing
+// behind and the script function needs no protected call of its own.
 #include <google/protobuf/wire_format_lite.h>
 
 #include <bit>
+#include <cassert>
 #include <cstring>
+#include <exception>
 
 #include "core/log/D.h"
 #include "engine/runtime/Log.h"
@@ -29,36 +34,60 @@ void Warn(std::string_view format, const A&... values) {
   CodecWarning(ProtoLuaCodec::kDecodeTag, format, values...);
 }
 
-// The message being read: its frame in the context's fields, how many of its
-// fields have not been met, and its table's stack slot.
+// Per field of a message being decoded: slot is 0 when the field was not
+// met, -1 when a single value was stored, else the stack slot of its list or
+// map table; count is the elements appended to that list and hint the
+// elements a look ahead found for it (lists of length-delimited values);
+// keyBlock is the first stack slot of the element message's keys, or 0.
+// A body has fewer than 2^31 bytes, so a list fewer elements.
+struct DecodeField {
+  int32_t slot;
+  int32_t hint;
+  int32_t keyBlock;
+  int32_t count;
+};
+
+// Messages with up to this many fields keep their state in the C frame.
+constexpr size_t kFrameFields = 48;
+
+// The message being read: its fields' state, how many of its fields have not
+// been met, and its table's stack slot.
 struct Frame {
-  size_t base;
+  DecodeField* fields;
   size_t missing;
   int table;
   bool lookedAhead;
+  bool stacked;  // something of this message's stays above its table
 };
+
+std::string& FailureText() {
+  static std::string text;
+  return text;
+}
 
 class Decoder {
  public:
-  Decoder(lua_State* L, CodecContext& c) : L(L), c(c) {}
+  Decoder(lua_State* L, const uint8_t* data, const uint8_t* end) : L(L), p(data), end(end) {}
 
-  bool Run() {
-    const ProtoMessage* m = ProtoMgr::GetProtoMessage(c.id);
-    if (!m) return Fail("未定义的消息编号, MsgID = " + std::to_string(c.id));
-    if (c.size < 0) return WireFail(kTruncated);
-    p = c.data;
-    end = c.data + c.size;
+  bool Run(uint32_t id, bool tooLarge) {
+    const ProtoMessage* m = ProtoMgr::GetProtoMessage(id);
+    if (!m) return Fail("未定义的消息编号, MsgID = " + std::to_string(id));
+    // Larger bodies than the reader can address fail as truncated.
+    if (tooLarge) return WireFail(kTruncated);
     keys = PushKeyTable(L);
     NewMessageTable(*m);
-    return Message(*m, 0);
+    if (!Message(*m, 0)) return false;
+    lua_replace(L, keys);  // the table takes the key table's slot
+    return true;
   }
 
  private:
-  DecodeField& Field(const Frame& f, const ProtoField& fd) { return c.fields[f.base + static_cast<size_t>(fd.Index)]; }
+  static DecodeField& Field(const Frame& f, const ProtoField& fd) { return f.fields[fd.Index]; }
 
   bool Fail(std::string text) {
-    c.error.assign(ProtoLuaCodec::kDecodeTag);
-    c.error += text;
+    std::string& out = FailureText();
+    out.assign(ProtoLuaCodec::kDecodeTag);
+    out += text;
     return false;
   }
   bool WireFail(std::string_view why) { return Fail("buffer 解析异常,\ne = " + std::string(why)); }
@@ -174,6 +203,7 @@ class Decoder {
   // and kept on the stack for the rest of the message.
   int ListSlot(const ProtoField& fd, Frame& f, int arrayHint) {
     if (const int32_t slot = Field(f, fd).slot; slot > 0) return slot;
+    f.stacked = true;
     NewListTable(fd, arrayHint);
     PushKey(L, keys, fd.KeyIndex);
     lua_pushvalue(L, -2);
@@ -372,7 +402,7 @@ class Decoder {
     const bool first = Field(f, fd).slot == 0;
     const int slot = ListSlot(fd, f, first ? PackedCount(fd.FieldType, len) : 0);
     if (len == 0) return true;
-    lua_Integer count = Field(f, fd).count;
+    int32_t count = Field(f, fd).count;
     const uint8_t* outer = end;
     end = p + len;
     while (p < end) {
@@ -492,6 +522,7 @@ class Decoder {
     if (!EnsureRoom(top, static_cast<int>(sub->FieldMap.size()) + 8)) return 0;
     for (const ProtoField* e : sub->FieldMap.Ordered()) PushKey(L, keys, e->KeyIndex);
     d.keyBlock = top + 1;
+    f.stacked = true;
     return d.keyBlock;
   }
 
@@ -506,10 +537,14 @@ class Decoder {
     const size_t fields = m.FieldMap.size();
     const int t = lua_gettop(L);
     // Room checked once stays ours for the whole call.
-    if (!EnsureRoom(t, static_cast<int>(fields) + 8)) return Fail("Lua stack overflow");
-    Frame f{frameEnd, fields, t, false};
-    c.ClearFrame(f.base, fields);
-    frameEnd = f.base + fields;
+    if (!EnsureRoom(t, static_cast<int>(fields) + 9)) return Fail("Lua stack overflow");
+    DecodeField local[kFrameFields];
+    Frame f{local, fields, t, false, false};
+    if (fields > kFrameFields) [[unlikely]] {
+      f.fields = static_cast<DecodeField*>(lua_newuserdata(L, fields * sizeof(DecodeField)));
+      f.stacked = true;
+    }
+    std::memset(f.fields, 0, fields * sizeof(DecodeField));
     if (ProtoLuaCodec::IsOutputMT) {
       PushKey(L, keys, TypeTagKey());
       lua_pushstring(L, m.Name.c_str());
@@ -579,26 +614,32 @@ class Decoder {
       lua_pushnumber(L, 0.0);
       lua_rawset(L, t);
     }
-    lua_settop(L, t);
-    frameEnd = f.base;
+    if (f.stacked) lua_settop(L, t);
+    assert(lua_gettop(L) == t);
     return true;
   }
 
   lua_State* L;
-  CodecContext& c;
-  const uint8_t* p = nullptr;    // the next byte to read
-  const uint8_t* end = nullptr;  // the limit: the end of the innermost message, run or entry
+  const uint8_t* p;    // the next byte to read
+  const uint8_t* end;  // the limit: the end of the innermost message, run or entry
   int keys = 0;
   int stackChecked = 0;  // the stack has room up to this index
-  size_t frameEnd = 0;   // the end of the innermost message's frame in c.fields
 };
 
 }  // namespace
 
-int DecodeProtected(lua_State* L) {
-  auto* c = static_cast<CodecContext*>(lua_touserdata(L, 1));
-  c->withTrace = false;
-  return FinishWalk(L, *c, ProtoLuaCodec::kDecodeTag, [&] { return Decoder(L, *c).Run(); });
+bool DecodeBody(lua_State* L, uint32_t id, const char* data, size_t size) {
+  const auto* begin = reinterpret_cast<const uint8_t*>(data);
+  const bool tooLarge = size > static_cast<size_t>(INT32_MAX);
+  try {
+    return Decoder(L, begin, tooLarge ? begin : begin + size).Run(id, tooLarge);
+  } catch (const std::exception& e) {
+    // Only logging throws; it never runs inside a Lua call.
+    FailureText().assign(ProtoLuaCodec::kDecodeTag).append(e.what());
+    return false;
+  }
 }
+
+const std::string& DecodeFailure() { return FailureText(); }
 
 }  // namespace Google::Protobuf::detail

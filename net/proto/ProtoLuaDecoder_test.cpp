@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <functional>
+#include <map>
 
 #include "engine/lua/LuaEnv.h"
 #include "net/proto/ProtoLuaCodec.h"
@@ -15,6 +16,26 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+
+// A message with more fields than the decoder keeps in its own frame: the
+// int32 fields f1 to f58, a string, a list of itself and one of itself.
+std::string WideText() {
+  std::string text = "message Wide {\n";
+  for (int i = 1; i <= 58; ++i) text += "  int32 f" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+  return text + "  string s = 59;\n  repeated Wide kids = 60;\n  Wide next = 61;\n}\n";
+}
+
+// Wide's table as Dump shows it: the given fields set, every other int32 0.
+std::string WideDump(std::map<int, int> set, const std::string& s, const std::string& kids, const std::string& next) {
+  std::map<std::string, std::string> fields;
+  for (int i = 1; i <= 58; ++i) fields["f" + std::to_string(i)] = std::to_string(set.count(i) ? set[i] : 0);
+  fields["kids"] = kids;
+  if (!next.empty()) fields["next"] = next;
+  fields["s"] = "\"" + s + "\"";
+  std::string out;
+  for (const auto& [k, v] : fields) out += (out.empty() ? "{" : ",") + k + "=" + v;
+  return out + "}";
+}
 
 const std::string kTexts = kColorAndSub + R"(message All {
   double d = 1;
@@ -48,7 +69,7 @@ message Maps {
   map<sint32, double> bySint = 4;
   map<int32, Color> colors = 5;
 }
-)" + kOddShapes;
+)" + kOddShapes + WideText();
 
 const std::string kWireError = "error: [Proto->Lua] buffer 解析异常,\ne = ";
 const std::string kTruncated = "the body ended in the middle of a field (truncated, or a length in it is too large)";
@@ -302,6 +323,28 @@ Wire Nest(int levels) {
   Wire w = Wire().V(2, 0);
   for (int i = 1; i <= levels; ++i) w = Wire().M(1, w).V(2, static_cast<uint64_t>(i));
   return w;
+}
+
+TEST_F(ProtoLuaDecoderTest, WideMessagesDecodeAsNarrowOnesDoInBothForms) {
+  const Wire body = Wire()
+                        .V(1, 1)
+                        .M(60, Wire().V(30, 30))
+                        .V(58, 58)
+                        .M(60, Wire().V(31, 31).M(61, Wire().V(2, 2)).S(59, "in"))
+                        .S(59, "w")
+                        .V(3, 3);
+  const std::string inner = WideDump({{2, 2}}, "", "{}", "");
+  const std::string want =
+      WideDump({{1, 1}, {3, 3}, {58, 58}}, "w",
+               "{1=" + WideDump({{30, 30}}, "", "{}", "") + ",2=" + WideDump({{31, 31}}, "in", "{}", inner) + "}", "");
+  EXPECT_EQ(Decode("Wide", body), want);
+  EXPECT_EQ(Decode("Wide", Wire()), WideDump({}, "", "{}", ""));
+
+  lua_pushlstring(L, body.bytes.data(), body.bytes.size());
+  lua_setglobal(L, "wide");
+  EXPECT_EQ(Run("id, t = helper.DecodeToLua({MsgID = " + std::to_string(Id("Wide")) + ", Buff = wide})"), "");
+  EXPECT_EQ(GlobalDump("t"), want);
+  EXPECT_EQ(lua_gettop(L), 0);
 }
 
 TEST_F(ProtoLuaDecoderTest, NestingIsBoundedByTheDepthSetting) {
