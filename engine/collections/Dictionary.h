@@ -121,9 +121,11 @@ class Dictionary {
   // The entries in enumeration order while f(key, value) gives true, without
   // enumeration's check per step: the steps may remove or overwrite entries,
   // nothing else (an addition is reported at the end).
-  template <class F>
-  void Walk(F&& f) {
-    table_.Walk([&](value_type& e) { return f(e.first, e.second); });
+  // Walk<N>(f, ahead) also calls ahead(key, value) N entries before f reaches them.
+  template <std::size_t Ahead = 0, class F, class A = detail::NoLookAhead>
+  void Walk(F&& f, A&& ahead = {}) {
+    table_.template Walk<Ahead>([&](value_type& e) { return f(e.first, e.second); },
+                                [&](const value_type& e) { ahead(e.first, e.second); });
   }
 
   iterator begin() { return table_.begin(); }

@@ -251,5 +251,21 @@ TEST(DictionaryTest, WalkFollowsEnumeration) {
                CollectionModifiedError);
 }
 
+// A walk with a look-ahead hands each entry past the first N to `ahead` once, N
+// slots before f reaches it, and stops with f.
+TEST(DictionaryTest, WalkLooksAheadBeforeReaching) {
+  Dictionary<int, int> map;
+  for (int i = 0; i < 7; ++i) map.Add(i, i);
+  map.Remove(3);  // a free slot among them
+  std::vector<std::string> calls;
+  map.Walk<2>(
+      [&](int k, int&) {
+        calls.push_back("f" + std::to_string(k));
+        return k < 4;
+      },
+      [&](int k, const int&) { calls.push_back("a" + std::to_string(k)); });
+  EXPECT_EQ(calls, (std::vector<std::string>{"a2", "f0", "f1", "a4", "f2", "a5", "a6", "f4"}));
+}
+
 }  // namespace
 }  // namespace engine

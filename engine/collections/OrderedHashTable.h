@@ -30,6 +30,12 @@ std::string KeyText(const Key& key) {
   }
 }
 
+// A walk's look-ahead that does nothing.
+struct NoLookAhead {
+  template <class... T>
+  void operator()(const T&...) const {}
+};
+
 // `KeyOf` maps a stored value to its key (the pair's first, or the value itself).
 template <class Key, class Value, class KeyOf, class Hash, class Eq>
 class OrderedHashTable {
@@ -98,11 +104,17 @@ class OrderedHashTable {
   // Every value in enumeration order while f gives true, for a walk whose
   // steps only remove or overwrite entries: no version check per step (an
   // insertion is reported once the walk is over; a clear is not allowed).
-  template <class F>
-  void Walk(F&& f) {
+  // ahead(value) is called for the value `Ahead` slots on before f reaches it,
+  // for a walk whose steps chase pointers out of the values to fetch early.
+  template <std::size_t Ahead = 0, class F, class A = NoLookAhead>
+  void Walk(F&& f, A&& ahead = {}) {
     const uint64_t version = version_;
-    for (Slot *s = slots_.data(), *end = s + slots_.size(); s != end; ++s)
+    for (Slot *s = slots_.data(), *end = s + slots_.size(); s != end; ++s) {
+      if constexpr (Ahead > 0) {
+        if (end - s > static_cast<std::ptrdiff_t>(Ahead) && s[Ahead].value) ahead(*s[Ahead].value);
+      }
       if (s->value && !f(*s->value)) break;
+    }
     if (version_ != version) throw CollectionModifiedError("Collection was modified during enumeration");
   }
 

@@ -158,7 +158,7 @@ void UIActionMgr::Update() {
   const uint64_t changes = ObjectChanges();
   const bool allAlive = targetsChecked_ && changes == checkedAt_;
   targetsChecked_ = false;
-  mActionList.Walk([&](const ActionTarget& target, UIActionList& list) {
+  mActionList.Walk<4>([&](const ActionTarget& target, UIActionList& list) {
     list.ForEach([&](const UIActionItem& item) {
       if (dropped_) return;
       UIAction& action = *item.action;
@@ -177,6 +177,8 @@ void UIActionMgr::Update() {
         if (!item.action->IsEnd()) mEndActionList.push_back(item);
       });
     return true;
+  }, [](const ActionTarget&, const UIActionList& list) {
+    if (const UIAction* a = list.front()) a->Prefetch();
   });
   if (dropped_) return;  // Init emptied the end list too
   // Nothing destroyed during the walk: every target was looked at after the last change.

@@ -29,6 +29,12 @@ class UIAction : public std::enable_shared_from_this<UIAction> {
  public:
   virtual ~UIAction() = default;
 
+  // Asks for the lines a step reads, ahead of the step.
+  void Prefetch() const {
+    __builtin_prefetch(this);
+    __builtin_prefetch(&mIsEnd);
+  }
+
   // When paused nothing happens: the action stays unstarted, and subclasses
   // skip their start work too.
   virtual void StartWithTarget(const ActionTarget& target);

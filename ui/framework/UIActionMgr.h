@@ -22,6 +22,7 @@ namespace KXW {
 class UIActionList {
  public:
   bool empty() const { return !first_.action; }
+  const UIAction* front() const { return first_.action.get(); }
   size_t size() const { return empty() ? 0 : 1 + rest_.size(); }
   void push_back(const UIActionItem& item) {
     if (empty()) first_ = item;
