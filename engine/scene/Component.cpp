@@ -8,19 +8,18 @@
 namespace engine {
 
 Object* CloneMap::Find(int id) const {
-  constexpr size_t kScanned = 16;
-  if (entries_.size() <= kScanned) {
+  if (spilled_.empty()) {
     // The last entry for an id wins, as a later Add replaces an earlier one.
-    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
-      if (it->id == id) return it->copy;
+    for (size_t i = count_; i-- > 0;)
+      if (inline_[i].id == id) return inline_[i].copy;
     return nullptr;
   }
   if (!sorted_) {
-    std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.id < b.id; });
+    std::stable_sort(spilled_.begin(), spilled_.end(), [](const Entry& a, const Entry& b) { return a.id < b.id; });
     sorted_ = true;
   }
-  auto it = std::upper_bound(entries_.begin(), entries_.end(), id, [](int v, const Entry& e) { return v < e.id; });
-  return it != entries_.begin() && (--it)->id == id ? it->copy : nullptr;
+  auto it = std::upper_bound(spilled_.begin(), spilled_.end(), id, [](int v, const Entry& e) { return v < e.id; });
+  return it != spilled_.begin() && (--it)->id == id ? it->copy : nullptr;
 }
 
 Component::Component() = default;

@@ -2,6 +2,8 @@
 // Components live on scene objects and receive the lifecycle callbacks. Awake,
 // OnEnable, OnDisable and OnDestroy reach every component; the per-frame
 // callbacks belong to Behaviour.
+#include <array>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,7 +25,13 @@ class Transform;
 class CloneMap {
  public:
   void Add(const Object* original, Object* copy) {
-    entries_.push_back({original->GetInstanceID(), copy});
+    const Entry e{original->GetInstanceID(), copy};
+    if (spilled_.empty() && count_ < kInline) {
+      inline_[count_++] = e;
+      return;
+    }
+    if (spilled_.empty()) spilled_.assign(inline_.begin(), inline_.begin() + static_cast<std::ptrdiff_t>(count_));
+    spilled_.push_back(e);
     sorted_ = false;
   }
   // The copy of o when o lies in the cloned tree, otherwise o itself.
@@ -44,10 +52,14 @@ class CloneMap {
     int id;
     Object* copy;
   };
-  // Most cloned trees are a few objects: a scan; a big one is sorted once for searching.
+  // Most cloned trees are a few objects: held in place and scanned; a big one
+  // moves to the heap and is sorted once for searching.
+  static constexpr size_t kInline = 16;
   Object* Find(int id) const;
 
-  mutable std::vector<Entry> entries_;
+  std::array<Entry, kInline> inline_;
+  size_t count_ = 0;
+  mutable std::vector<Entry> spilled_;
   mutable bool sorted_ = false;
 };
 

@@ -1,7 +1,6 @@
 #include "engine/scene/SceneObject.h"
 
 #include <algorithm>
-#include <map>
 #include <mutex>
 #include <array>
 #include <utility>
@@ -157,10 +156,12 @@ void Lifecycle::Deactivate(SceneObject* o) {
 // ---- creation ----
 
 namespace {
-// Every object alive in memory, scenes or not, by instance id (creation order).
+// Every object alive in memory, scenes or not, in instance-id order (creation order).
 struct LiveObjects {
   std::mutex lock;
-  std::map<int, SceneObject*> all;
+  SceneObject* first = nullptr;
+  SceneObject* last = nullptr;
+  size_t count = 0;
 };
 // Never destroyed: objects are still freed during static destruction.
 LiveObjects& Live() {
@@ -170,24 +171,35 @@ LiveObjects& Live() {
 }  // namespace
 
 SceneObject::SceneObject(Private, std::string name) : Object(std::move(name)) {
-  std::lock_guard g(Live().lock);
-  // Ids grow, so a new object mostly goes last.
-  Live().all.emplace_hint(Live().all.end(), GetInstanceID(), this);
+  LiveObjects& live = Live();
+  std::lock_guard g(live.lock);
+  // Ids grow, so a new object goes last unless another thread's newer one got in first.
+  SceneObject* after = live.last;
+  while (after && after->GetInstanceID() > GetInstanceID()) after = after->livePrev_;
+  livePrev_ = after;
+  liveNext_ = after ? after->liveNext_ : live.first;
+  (after ? after->liveNext_ : live.first) = this;
+  (liveNext_ ? liveNext_->livePrev_ : live.last) = this;
+  ++live.count;
 }
 
 SceneObject::~SceneObject() {
-  std::lock_guard g(Live().lock);
-  Live().all.erase(GetInstanceID());
+  LiveObjects& live = Live();
+  std::lock_guard g(live.lock);
+  (livePrev_ ? livePrev_->liveNext_ : live.first) = liveNext_;
+  (liveNext_ ? liveNext_->livePrev_ : live.last) = livePrev_;
+  --live.count;
 }
 
 void SceneObject::VisitAllRoots(const std::function<void(SceneObject*)>& visit) {
   std::vector<std::shared_ptr<Object>> held;
   {
-    std::lock_guard g(Live().lock);
-    held.reserve(Live().all.size());
+    LiveObjects& live = Live();
+    std::lock_guard g(live.lock);
+    held.reserve(live.count);
     // Empty once the last owner has let go, even before the destructor runs;
     // the last reference may then be ours, so none is dropped under the lock.
-    for (auto& [id, o] : Live().all) held.push_back(o->weak_from_this().lock());
+    for (SceneObject* o = live.first; o; o = o->liveNext_) held.push_back(o->weak_from_this().lock());
   }
   for (auto& h : held) {
     auto* o = static_cast<SceneObject*>(h.get());
@@ -195,8 +207,9 @@ void SceneObject::VisitAllRoots(const std::function<void(SceneObject*)>& visit) 
   }
 }
 
-std::shared_ptr<SceneObject> SceneObject::NewObject(std::string name) {
+std::shared_ptr<SceneObject> SceneObject::NewObject(std::string name, size_t components) {
   auto o = std::make_shared<SceneObject>(Private{}, std::move(name));
+  o->components_.reserve(components);
   auto t = std::make_shared<Transform>();
   o->Attach(t);
   o->transform_ = t.get();
@@ -220,8 +233,8 @@ SceneObject* SceneObject::CreateIn(Scene* scene, std::string name) {
 
 std::shared_ptr<SceneObject> SceneObject::CreateOutsideScenes(std::string name) { return NewObject(std::move(name)); }
 
-std::shared_ptr<SceneObject> SceneObject::CloneTree(const SceneObject& original, CloneMap& map) {
-  auto o = NewObject(original.Name());
+std::shared_ptr<SceneObject> SceneObject::CloneTree(const SceneObject& original, CloneMap& map, std::string name) {
+  auto o = NewObject(std::move(name), original.components_.size());
   map.Add(&original, o.get());
   o->activeSelf_ = original.activeSelf_;
   o->layer_ = original.layer_;
@@ -236,7 +249,6 @@ std::shared_ptr<SceneObject> SceneObject::CloneTree(const SceneObject& original,
     o->ReplaceTransform(std::move(copy), false);
   }
   map.Add(ot, o->transform_);
-  o->components_.reserve(original.components_.size());
   for (size_t i = 1; i < original.components_.size(); ++i) {
     const auto& c = original.components_[i];
     if (c->IsDestroyed() || c->IsBeingDestroyed()) continue;
@@ -248,7 +260,7 @@ std::shared_ptr<SceneObject> SceneObject::CloneTree(const SceneObject& original,
   o->transform_->children_.reserve(ot->children_.size());
   for (const auto& child : ot->children_) {
     if (child->IsDestroyed() || child->IsBeingDestroyed()) continue;
-    auto copy = CloneTree(*child, map);
+    auto copy = CloneTree(*child, map, child->Name());
     copy->transform_->parent_ = o->transform_;
     o->transform_->children_.push_back(std::move(copy));
   }
@@ -266,12 +278,11 @@ SceneObject* SceneObject::PlaceClone(const SceneObject* original, Transform* par
     return nullptr;
   }
   CloneMap map;
-  auto copy = CloneTree(*original, map);
+  auto copy = CloneTree(*original, map, original->Name() + "(Clone)");
   copy->transform_->VisitDepthFirst([&](const Transform* t) {
     for (const auto& c : t->GetSceneObject()->components_) c->RemapReferences(map);
     return true;
   });
-  copy->SetName(original->Name() + "(Clone)");
   Transform* t = copy->transform_;
   if (parent) {
     t->Reparent(parent, nullptr);

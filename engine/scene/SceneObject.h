@@ -132,8 +132,9 @@ class SceneObject final : public Object {
   SceneObject(Private, std::string name);
 
  private:
-  static std::shared_ptr<SceneObject> NewObject(std::string name);
-  static std::shared_ptr<SceneObject> CloneTree(const SceneObject& original, CloneMap& map);
+  // With room for that many components, the transform included.
+  static std::shared_ptr<SceneObject> NewObject(std::string name, size_t components = 1);
+  static std::shared_ptr<SceneObject> CloneTree(const SceneObject& original, CloneMap& map, std::string name);
   static SceneObject* PlaceClone(const SceneObject* original, Transform* parent, const Vector3* position,
                                  const Quaternion* rotation);
   void ReplaceTransform(std::shared_ptr<Transform> t, bool copyLocal);
@@ -148,6 +149,9 @@ class SceneObject final : public Object {
   std::string tag_ = kUntagged;
   int layer_ = 0;
   bool activeSelf_ = true;
+  // The registry of live objects is a list through the objects themselves, oldest first.
+  SceneObject* livePrev_ = nullptr;
+  SceneObject* liveNext_ = nullptr;
 };
 
 // The lifecycle steps, shared by the scene code.

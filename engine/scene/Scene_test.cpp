@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/math/MathTesting.h"
@@ -206,6 +207,48 @@ TEST_F(SceneTest, InstantiateOfABigTreeMapsEveryLinkIntoTheCopy) {
     EXPECT_EQ(l->target.Get(), copied[static_cast<size_t>((l->value * 7 + 3) % 40)]) << l->value;
     EXPECT_EQ(l->outside.Get(), outsider);
   }
+}
+
+// Every root in memory, templates outside scenes included, oldest first: also
+// when other threads make objects at the same time, and after some are freed.
+TEST_F(SceneTest, AllRootsInMemoryComeOldestFirst) {
+  auto roots = [] {
+    std::vector<SceneObject*> out;
+    SceneObject::VisitAllRoots([&out](SceneObject* o) { out.push_back(o); });
+    return out;
+  };
+  const size_t before = roots().size();
+  auto* a = SceneObject::Create("a");
+  auto tmpl = SceneObject::CreateOutsideScenes("template");
+  auto* child = SceneObject::Create("child");
+  child->GetTransform()->SetParent(a->GetTransform(), false);
+  auto* gone = SceneObject::Create("gone");
+  auto* b = SceneObject::Create("b");
+  Object::DestroyImmediate(gone);
+  std::vector<SceneObject*> now = roots();
+  ASSERT_EQ(now.size(), before + 3);
+  EXPECT_THAT(std::vector<SceneObject*>(now.end() - 3, now.end()), ElementsAre(a, tmpl.get(), b));
+
+  // Freed from the middle, the front and the back of the registry.
+  { auto first = SceneObject::CreateOutsideScenes("first"); }
+  auto mid = SceneObject::CreateOutsideScenes("mid");
+  auto second = SceneObject::CreateOutsideScenes("second");
+  mid.reset();
+  tmpl.reset();
+  now = roots();
+  ASSERT_EQ(now.size(), before + 3);
+  EXPECT_THAT(std::vector<SceneObject*>(now.end() - 3, now.end()), ElementsAre(a, b, second.get()));
+
+  std::vector<std::shared_ptr<SceneObject>> made[4];
+  std::vector<std::thread> threads;
+  for (auto& list : made)
+    threads.emplace_back([&list] {
+      for (int i = 0; i < 500; ++i) list.push_back(SceneObject::CreateOutsideScenes("t"));
+    });
+  for (auto& t : threads) t.join();
+  now = roots();
+  ASSERT_EQ(now.size(), before + 3 + 4 * 500);
+  for (size_t i = 1; i < now.size(); ++i) ASSERT_LT(now[i - 1]->GetInstanceID(), now[i]->GetInstanceID()) << i;
 }
 
 TEST_F(SceneTest, ScenesLoadUnloadAndKeepAliveObjects) {

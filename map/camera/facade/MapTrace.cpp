@@ -101,12 +101,26 @@ void MapTrace::Trace(int64_t frame) {
   }
   const engine::Rect v = MapMgr::viewport();
   for (const auto& [name, layer] : MapMgr::layers()) {
-    std::set<int32_t> now;
-    ForEachVisible(layer.get(), [&](const IMapObjectData& o) { now.insert(o.GetEntityID()); });
-    std::set<int32_t>& before = mVisible[name];
+    // Sorted and unique, so that the two frames compare in one pass.
+    std::vector<int32_t>& now = mNow;
+    now.clear();
+    ForEachVisible(layer.get(), [&](const IMapObjectData& o) { now.push_back(o.GetEntityID()); });
+    std::sort(now.begin(), now.end());
+    now.erase(std::unique(now.begin(), now.end()), now.end());
+    std::vector<int32_t>& before = mVisible[name];
     size_t in = 0, out = 0;
-    for (int32_t id : now) in += before.count(id) ? 0 : 1;
-    for (int32_t id : before) out += now.count(id) ? 0 : 1;
+    for (auto a = now.begin(), b = before.begin(); a != now.end() || b != before.end();) {
+      if (b == before.end() || (a != now.end() && *a < *b)) {
+        ++in;
+        ++a;
+      } else if (a == now.end() || *b < *a) {
+        ++out;
+        ++b;
+      } else {
+        ++a;
+        ++b;
+      }
+    }
     if (in || out) {
       engine::HostLine(engine::LogType::Log,
                        engine::text::Format("map {0} {1} +{2} \u2212{3} = {4}, viewport ({5:F2}, {6:F2}, {7:F2} x "
@@ -114,7 +128,7 @@ void MapTrace::Trace(int64_t frame) {
                                             frame, name, in, out, now.size(), v.x, v.y, v.width, v.height,
                                             MapMgr::GetZoom()));
     }
-    before = std::move(now);
+    before.swap(now);
     TraceCovered(frame, layer.get());
     mAmbience.Trace(frame, layer.get());
     const int32_t lod = MapMgr::GetMapLayerCurrentLOD(name);

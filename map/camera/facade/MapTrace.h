@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <set>
 #include <string>
+#include <vector>
 
 #include "map/overlays/AmbienceTrace.h"
 
@@ -41,7 +41,9 @@ class MapTrace {
   // A line when the number of front decorations under NPC circles changed.
   void TraceCovered(int64_t frame, MapLayer* layer);
 
-  std::map<std::string, std::set<int32_t>> mVisible;
+  // Per layer, the sorted ids visible at the last call.
+  std::map<std::string, std::vector<int32_t>> mVisible;
+  std::vector<int32_t> mNow;
   std::map<std::string, int32_t> mLod;
   // Front decorations that NPC circles cover.
   size_t mCovered = 0;
