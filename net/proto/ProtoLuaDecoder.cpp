@@ -297,75 +297,97 @@ class Decoder {
     }
   }
 
-  // Reads one value of the field's type and pushes it.
-  [[gnu::always_inline]] bool Value(const ProtoField& fd, int depth) {
+  // Reads one value of a scalar type and pushes it.
+  template <FieldType T>
+  [[gnu::always_inline]] bool Scalar() {
     uint32_t v32;
     uint64_t v64;
-    switch (fd.FieldType) {
-      case FieldType::FT_Double:
-        if (!ReadFixed(v64)) return ReadFail();
-        lua_pushnumber(L, std::bit_cast<double>(v64));
-        return true;
-      case FieldType::FT_Float:
-        if (!ReadFixed(v32)) return ReadFail();
-        lua_pushnumber(L, std::bit_cast<float>(v32));
-        return true;
-      case FieldType::FT_Int32:
-      case FieldType::FT_Enum:
-        if (!ReadVarint32(v32)) return ReadFail();
-        lua_pushinteger(L, static_cast<int32_t>(v32));
-        return true;
-      case FieldType::FT_Uint32:
-        if (!ReadVarint32(v32)) return ReadFail();
-        lua_pushinteger(L, v32);
-        return true;
-      case FieldType::FT_Sint32:
-        if (!ReadVarint32(v32)) return ReadFail();
-        lua_pushinteger(L, WireFormatLite::ZigZagDecode32(v32));
-        return true;
-      case FieldType::FT_Fixed32:
-      case FieldType::FT_Sfixed32:
-        if (!ReadFixed(v32)) return ReadFail();
-        lua_pushinteger(L, static_cast<int32_t>(v32));
-        return true;
-      case FieldType::FT_Int64:
-      case FieldType::FT_Uint64:
-        if (!ReadVarint64(v64)) return ReadFail();
-        lua_pushinteger(L, static_cast<lua_Integer>(v64));
-        return true;
-      case FieldType::FT_Sint64:
-        if (!ReadVarint64(v64)) return ReadFail();
-        lua_pushinteger(L, WireFormatLite::ZigZagDecode64(v64));
-        return true;
-      case FieldType::FT_FixeD64:
-      case FieldType::FT_Sfixed64:
-        if (!ReadFixed(v64)) return ReadFail();
-        lua_pushinteger(L, static_cast<lua_Integer>(v64));
-        return true;
-      case FieldType::FT_Bool:
-        if (!ReadVarint32(v32)) return ReadFail();
-        lua_pushboolean(L, v32 != 0);
-        return true;
-      case FieldType::FT_Int32ToF:
-        if (!ReadVarint32(v32)) return ReadFail();
-        lua_pushnumber(L, static_cast<double>(static_cast<float>(static_cast<int32_t>(v32)) * 0.001f));
-        return true;
-      case FieldType::FT_String:
-      case FieldType::FT_Bytes: {
-        if (!ReadLength(v32)) return false;
-        const uint8_t* at = p;
-        p += v32;
-        if (fd.FieldType == FieldType::FT_String) lua_pushlstring(L, reinterpret_cast<const char*>(at), v32);
-        else PushWords(at, v32);
-        return true;
-      }
-      case FieldType::FT_Message:
-        return Nested(fd, depth);
-      case FieldType::FT_Group:
-        return Fail("DecodeGroup 已废弃");
-      default:
-        return Fail("field " + fd.Name + " has no resolved type");
+    if constexpr (T == FieldType::FT_Double) {
+      if (!ReadFixed(v64)) return ReadFail();
+      lua_pushnumber(L, std::bit_cast<double>(v64));
+    } else if constexpr (T == FieldType::FT_Float) {
+      if (!ReadFixed(v32)) return ReadFail();
+      lua_pushnumber(L, std::bit_cast<float>(v32));
+    } else if constexpr (T == FieldType::FT_Int32 || T == FieldType::FT_Enum) {
+      if (!ReadVarint32(v32)) return ReadFail();
+      lua_pushinteger(L, static_cast<int32_t>(v32));
+    } else if constexpr (T == FieldType::FT_Uint32) {
+      if (!ReadVarint32(v32)) return ReadFail();
+      lua_pushinteger(L, v32);
+    } else if constexpr (T == FieldType::FT_Sint32) {
+      if (!ReadVarint32(v32)) return ReadFail();
+      lua_pushinteger(L, WireFormatLite::ZigZagDecode32(v32));
+    } else if constexpr (T == FieldType::FT_Fixed32 || T == FieldType::FT_Sfixed32) {
+      if (!ReadFixed(v32)) return ReadFail();
+      lua_pushinteger(L, static_cast<int32_t>(v32));
+    } else if constexpr (T == FieldType::FT_Int64 || T == FieldType::FT_Uint64) {
+      if (!ReadVarint64(v64)) return ReadFail();
+      lua_pushinteger(L, static_cast<lua_Integer>(v64));
+    } else if constexpr (T == FieldType::FT_Sint64) {
+      if (!ReadVarint64(v64)) return ReadFail();
+      lua_pushinteger(L, WireFormatLite::ZigZagDecode64(v64));
+    } else if constexpr (T == FieldType::FT_FixeD64 || T == FieldType::FT_Sfixed64) {
+      if (!ReadFixed(v64)) return ReadFail();
+      lua_pushinteger(L, static_cast<lua_Integer>(v64));
+    } else if constexpr (T == FieldType::FT_Bool) {
+      if (!ReadVarint32(v32)) return ReadFail();
+      lua_pushboolean(L, v32 != 0);
+    } else {
+      static_assert(T == FieldType::FT_Int32ToF);
+      if (!ReadVarint32(v32)) return ReadFail();
+      lua_pushnumber(L, static_cast<double>(static_cast<float>(static_cast<int32_t>(v32)) * 0.001f));
     }
+    return true;
+  }
+
+  // Calls `use.template operator()<T>()` with the field's scalar type T, or
+  // `other()` for a type that is no scalar.
+  template <class Use, class Other>
+  [[gnu::always_inline]] static bool WithScalarType(FieldType t, Use use, Other other) {
+    switch (t) {
+      case FieldType::FT_Double: return use.template operator()<FieldType::FT_Double>();
+      case FieldType::FT_Float: return use.template operator()<FieldType::FT_Float>();
+      case FieldType::FT_Int32: return use.template operator()<FieldType::FT_Int32>();
+      case FieldType::FT_Enum: return use.template operator()<FieldType::FT_Enum>();
+      case FieldType::FT_Uint32: return use.template operator()<FieldType::FT_Uint32>();
+      case FieldType::FT_Sint32: return use.template operator()<FieldType::FT_Sint32>();
+      case FieldType::FT_Fixed32: return use.template operator()<FieldType::FT_Fixed32>();
+      case FieldType::FT_Sfixed32: return use.template operator()<FieldType::FT_Sfixed32>();
+      case FieldType::FT_Int64: return use.template operator()<FieldType::FT_Int64>();
+      case FieldType::FT_Uint64: return use.template operator()<FieldType::FT_Uint64>();
+      case FieldType::FT_Sint64: return use.template operator()<FieldType::FT_Sint64>();
+      case FieldType::FT_FixeD64: return use.template operator()<FieldType::FT_FixeD64>();
+      case FieldType::FT_Sfixed64: return use.template operator()<FieldType::FT_Sfixed64>();
+      case FieldType::FT_Bool: return use.template operator()<FieldType::FT_Bool>();
+      case FieldType::FT_Int32ToF: return use.template operator()<FieldType::FT_Int32ToF>();
+      default: return other();
+    }
+  }
+
+  // Reads one value of the field's type and pushes it.
+  [[gnu::always_inline]] bool Value(const ProtoField& fd, int depth) {
+    return WithScalarType(
+        fd.FieldType, [this]<FieldType T>() __attribute__((always_inline)) { return Scalar<T>(); },
+        [&]() __attribute__((always_inline)) {
+          switch (fd.FieldType) {
+            case FieldType::FT_String:
+            case FieldType::FT_Bytes: {
+              uint32_t len;
+              if (!ReadLength(len)) return false;
+              const uint8_t* at = p;
+              p += len;
+              if (fd.FieldType == FieldType::FT_String) lua_pushlstring(L, reinterpret_cast<const char*>(at), len);
+              else PushWords(at, len);
+              return true;
+            }
+            case FieldType::FT_Message:
+              return Nested(fd, depth);
+            case FieldType::FT_Group:
+              return Fail("DecodeGroup 已废弃");
+            default:
+              return Fail("field " + fd.Name + " has no resolved type");
+          }
+        });
   }
 
   static const ProtoMessage* SubMessage(const ProtoField& fd) {
@@ -396,7 +418,9 @@ class Decoder {
     return ProtoDescriptor::FieldWire(list->FieldType) == wire ? list : nullptr;
   }
 
-  bool Packed(const ProtoField& fd, Frame& f, int depth) {
+  // The values of a run go to the list at `slot`; the type is looked at once
+  // per run, not once per value.
+  [[gnu::noinline]] bool Packed(const ProtoField& fd, Frame& f, int depth) {
     uint32_t len;
     if (!ReadLength(len)) return false;
     const bool first = Field(f, fd).slot == 0;
@@ -405,10 +429,23 @@ class Decoder {
     int32_t count = Field(f, fd).count;
     const uint8_t* outer = end;
     end = p + len;
-    while (p < end) {
-      if (!Value(fd, depth)) return false;
-      lua_rawseti(L, slot, ++count);
-    }
+    const bool ok = WithScalarType(
+        fd.FieldType,
+        [&]<FieldType T>() {
+          while (p < end) {
+            if (!Scalar<T>()) return false;
+            lua_rawseti(L, slot, ++count);
+          }
+          return true;
+        },
+        [&] {
+          while (p < end) {
+            if (!Value(fd, depth)) return false;
+            lua_rawseti(L, slot, ++count);
+          }
+          return true;
+        });
+    if (!ok) return false;
     end = outer;
     Field(f, fd).count = count;
     return true;
