@@ -1,5 +1,7 @@
 #include "net/proto/ProtoLuaCodec.h"
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -39,67 +41,84 @@ void CodecPool::Give(CodecContext* c) {
 
 namespace {
 
-// The key table of the last main thread that asked, by its registry number:
-// a call on that thread reads the registry's array part instead of hashing a
-// pointer. The table's guard forgets it when that state closes, before the
-// thread's address can be reused.
-struct KeyTableCache {
+// The codec closure of the last main thread that asked, by its registry
+// number: a call on that thread reads the registry's array part instead of
+// hashing a pointer. The closure's slots forget it when that state closes,
+// before the thread's address can be reused.
+struct CodecCache {
   lua_State* main = nullptr;
   int ref = LUA_NOREF;
 };
-KeyTableCache gKeyTable;
+CodecCache gCodec;
+const char gCodecAnchor = 0;
 
-int ForgetKeyTable(lua_State* L) {
-  if (gKeyTable.main == L) gKeyTable = {};
+int ForgetCodec(lua_State* L) {
+  if (gCodec.main == L) gCodec = {};
   return 0;
 }
 
-// keys[-1] (key numbers start at 0): a userdata holding the table's registry number, whose finalizer
-// runs when the state closes.
-constexpr lua_Integer kGuardSlot = -1;
+int CodecMain(lua_State* L) {
+  const auto* call = static_cast<const CodecCall*>(lua_touserdata(L, 1));
+  return call->body(L, call->arg, static_cast<KeySlots*>(lua_touserdata(L, lua_upvalueindex(2))));
+}
 
-void AddGuard(lua_State* L, int keys) {
-  lua_pushvalue(L, keys);
-  const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
-  *static_cast<int*>(lua_newuserdata(L, sizeof(int))) = ref;
+int MakeCodec(lua_State* L) {
+  luaL_checkstack(L, kKeySlots + 4, "the codec's keys");
+  lua_createtable(L, 64, 0);
+  auto* slots = static_cast<KeySlots*>(lua_newuserdata(L, sizeof(KeySlots)));
+  slots->ref = LUA_NOREF;
+  std::fill(std::begin(slots->keys), std::end(slots->keys), -1);
   lua_createtable(L, 0, 1);
-  lua_pushcfunction(L, &ForgetKeyTable);
+  lua_pushcfunction(L, &ForgetCodec);
   lua_setfield(L, -2, "__gc");
   lua_setmetatable(L, -2);
-  lua_rawseti(L, keys, kGuardSlot);
+  for (int i = 0; i < kKeySlots; ++i) lua_pushnil(L);
+  lua_pushcclosure(L, &CodecMain, 2 + kKeySlots);
+  lua_pushvalue(L, -1);
+  lua_rawsetp(L, LUA_REGISTRYINDEX, &gCodecAnchor);
+  lua_pushvalue(L, -1);
+  slots->ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  return 1;
 }
 
 }  // namespace
 
-void PushNewKey(lua_State* L, int keys, int32_t index) {
+bool PushCodec(lua_State* L) {
+  if (L == gCodec.main) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, gCodec.ref);
+    return true;
+  }
+  if (lua_rawgetp(L, LUA_REGISTRYINDEX, &gCodecAnchor) != LUA_TFUNCTION) {
+    lua_pop(L, 1);
+    // Protected: a C++ caller has no protected call around it.
+    lua_pushcfunction(L, &MakeCodec);
+    if (lua_pcall(L, 0, 1, 0) != LUA_OK) {
+      lua_pop(L, 1);
+      return false;
+    }
+  }
+  if (lua_pushthread(L)) {
+    lua_getupvalue(L, -2, 2);
+    gCodec = {L, static_cast<const KeySlots*>(lua_touserdata(L, -1))->ref};
+    lua_pop(L, 1);
+  }
   lua_pop(L, 1);
-  const std::string& name = ProtoDescriptor::KeyName(index);
-  lua_pushlstring(L, name.data(), name.size());
-  lua_pushvalue(L, -1);
-  lua_rawseti(L, keys, index);
+  return true;
 }
 
-int PushKeyTable(lua_State* L) {
-  if (L == gKeyTable.main) {
-    lua_rawgeti(L, LUA_REGISTRYINDEX, gKeyTable.ref);
-    return lua_gettop(L);
-  }
-  static const char anchor = 0;
-  if (lua_rawgetp(L, LUA_REGISTRYINDEX, &anchor) != LUA_TTABLE) {
+void Keys::Load(int32_t index, int slot) {
+  const int table = lua_upvalueindex(1);
+  if (lua_rawgeti(L, table, index) != LUA_TSTRING) {
     lua_pop(L, 1);
-    lua_createtable(L, 64, 0);
+    const std::string& name = ProtoDescriptor::KeyName(index);
+    lua_pushlstring(L, name.data(), name.size());
     lua_pushvalue(L, -1);
-    lua_rawsetp(L, LUA_REGISTRYINDEX, &anchor);
-    AddGuard(L, lua_gettop(L));
+    lua_rawseti(L, table, index);
   }
-  const int keys = lua_gettop(L);
-  if (lua_pushthread(L)) {
-    lua_rawgeti(L, keys, kGuardSlot);
-    gKeyTable = {L, *static_cast<const int*>(lua_touserdata(L, -1))};
-    lua_pop(L, 1);
-  }
-  lua_pop(L, 1);
-  return keys;
+  // Nothing below allocates, so no finalizer that uses the slots runs in between.
+  lua_pushvalue(L, -1);
+  lua_replace(L, lua_upvalueindex(3 + slot));
+  slots->keys[slot] = index;
 }
 
 }  // namespace detail
@@ -124,19 +143,30 @@ bool ReadRecord(lua_State* L, int index, uint32_t& id, const char*& data, size_t
 
 ProtoLuaCodec::RecordReader gRecordReader = &ReadRecord;
 
-// Runs `body` under lua_pcall with a pooled context prepared by `prepare`
-// and the values from `firstArg` on as extra arguments. Leaves one value: the
-// result, or the error value when the status is not LUA_OK.
-template <class Prepare>
-int RunProtected(lua_State* L, lua_CFunction body, Prepare prepare, int extraArg = 0) {
-  if (!lua_checkstack(L, 4)) {
+// Pushes the codec closure and its call: false, with an error value pushed
+// instead, when there is no room or no closure.
+bool PushCall(lua_State* L, detail::CodecCall& call) {
+  if (!lua_checkstack(L, 4) || !detail::PushCodec(L)) {
     lua_pushlstring(L, "Lua stack overflow", 18);
+    return false;
+  }
+  lua_pushlightuserdata(L, &call);
+  return true;
+}
+
+// Runs `body` in the codec closure under lua_pcall with a pooled context
+// prepared by `prepare` and the value at `extraArg` as a second argument.
+// Leaves one value: the result, or the error value when the status is not
+// LUA_OK.
+template <class Prepare>
+int RunProtected(lua_State* L, decltype(detail::CodecCall::body) body, Prepare prepare, int extraArg = 0) {
+  detail::CodecContext* c = detail::CodecPool::Take();
+  detail::CodecCall call{body, c};
+  if (!PushCall(L, call)) {
+    detail::CodecPool::Give(c);
     return LUA_ERRRUN;
   }
-  detail::CodecContext* c = detail::CodecPool::Take();
   prepare(*c);
-  lua_pushcfunction(L, body);
-  lua_pushlightuserdata(L, c);
   int nargs = 1;
   if (extraArg) {
     lua_pushvalue(L, extraArg);
@@ -153,17 +183,15 @@ int RaiseDecodeFailure(lua_State* L) {
   return lua_error(L);
 }
 
-// The C++ form's decode, protected: its caller is no Lua function whose own
-// protected call would catch a Lua error.
 struct DecodeRequest {
   uint32_t id;
   const char* data;
   size_t size;
 };
 
-int DecodeProtected(lua_State* L) {
-  const auto* r = static_cast<const DecodeRequest*>(lua_touserdata(L, 1));
-  if (!detail::DecodeBody(L, r->id, r->data, r->size)) return RaiseDecodeFailure(L);
+int DecodeInCodec(lua_State* L, void* arg, detail::KeySlots* slots) {
+  const auto* r = static_cast<const DecodeRequest*>(arg);
+  if (!detail::DecodeBody(L, slots, r->id, r->data, r->size)) return RaiseDecodeFailure(L);
   return 1;
 }
 
@@ -224,8 +252,11 @@ int ProtoLuaCodec::DecodeToLua(lua_State* L) {
   if (!gRecordReader(L, 1, id, data, size))
     return luaL_error(L, "%sDecodeToLua needs a message record with MsgID and Buff", kDecodeTag.data());
   lua_pushinteger(L, id);
+  DecodeRequest request{id, data, size};
+  detail::CodecCall call{&DecodeInCodec, &request};
+  if (!PushCall(L, call)) return lua_error(L);
   // Unprotected: a Lua error inside goes to the script's own protected call.
-  if (!detail::DecodeBody(L, id, data, size)) return RaiseDecodeFailure(L);
+  lua_call(L, 1, 1);
   return 2;
 }
 
@@ -252,11 +283,10 @@ std::string ProtoLuaCodec::EncodeFromLuaRaw(lua_State* L, uint32_t id, int table
 }
 
 void ProtoLuaCodec::DecodeToLua(lua_State* L, uint32_t id, std::string_view body) {
+  // Protected: a C++ caller has no protected call of its own around it.
   DecodeRequest request{id, body.data(), body.size()};
-  if (!lua_checkstack(L, 2)) throw ProtoCodecError("Lua stack overflow");
-  lua_pushcfunction(L, &DecodeProtected);
-  lua_pushlightuserdata(L, &request);
-  if (lua_pcall(L, 1, 1, 0) != LUA_OK) throw ProtoCodecError(PopErrorText(L));
+  detail::CodecCall call{&DecodeInCodec, &request};
+  if (!PushCall(L, call) || lua_pcall(L, 1, 1, 0) != LUA_OK) throw ProtoCodecError(PopErrorText(L));
 }
 
 }  // namespace Google::Protobuf

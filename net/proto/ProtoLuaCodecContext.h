@@ -32,18 +32,48 @@ class CodecPool {
   static void Give(CodecContext* c);
 };
 
-// The table keys as Lua strings, by key number (ProtoDescriptor::KeyIndex),
-// kept in the registry of each Lua state: pushing a key is an array read
-// instead of a hash of its text. Pushes the array and returns its index.
-int PushKeyTable(lua_State* L);
+// Every walk runs inside the codec's closure, one per Lua state (PushCodec):
+// called with a CodecCall as light userdata at 1, it runs the call's body.
+// Its upvalues keep the table keys as Lua strings: upvalue 1 is the table of
+// every key by key number (ProtoDescriptor::KeyIndex), upvalue 2 the
+// KeySlots userdata whose slots name the key held in upvalue 3 + slot. So
+// pushing a key is, in the common case, a copy of an upvalue instead of a
+// table read.
+constexpr int kKeySlots = 251;  // Lua allows 255 upvalues
+struct KeySlots {
+  int ref;                  // the closure's registry number
+  int32_t keys[kKeySlots];  // the key number in each slot, or -1
+};
 
-// Fills the key table's slot of a key on its first use, and pushes the key.
-void PushNewKey(lua_State* L, int keys, int32_t index);
+struct CodecCall {
+  int (*body)(lua_State* L, void* arg, KeySlots* slots);
+  void* arg;
+};
 
-[[gnu::always_inline]] inline void PushKey(lua_State* L, int keys, int32_t index) {
-  if (lua_rawgeti(L, keys, index) == LUA_TSTRING) [[likely]] return;
-  PushNewKey(L, keys, index);
-}
+// Pushes the codec closure of L's state, made on first use. False, pushing
+// nothing, when it cannot be made (out of memory or stack).
+bool PushCodec(lua_State* L);
+
+// The keys of the running codec closure.
+class Keys {
+ public:
+  Keys(lua_State* L, KeySlots* slots) : L(L), slots(slots) {}
+
+  [[gnu::always_inline]] void Push(int32_t index) {
+    const int slot = static_cast<int>(static_cast<uint32_t>(index) % kKeySlots);
+    if (slots->keys[slot] == index) [[likely]] {
+      lua_pushvalue(L, lua_upvalueindex(3 + slot));
+      return;
+    }
+    Load(index, slot);
+  }
+
+ private:
+  void Load(int32_t index, int slot);
+
+  lua_State* L;
+  KeySlots* slots;
+};
 
 inline int32_t TypeTagKey() {
   static const int32_t k = ProtoDescriptor::KeyIndex("_mt");
@@ -84,18 +114,18 @@ int FinishWalk(lua_State* L, CodecContext& c, std::string_view tag, Walk walk) {
   return lua_error(L);
 }
 
-// Decodes the body of message `id` into a new table pushed onto L. On a
-// failure returns false, with the text in DecodeFailure() and whatever the
-// decode had pushed still on the stack. A Lua error raised inside (out of
-// memory, a finalizer's) passes straight through: the working set lives in
-// the decoder's frames, and none of them holds anything with a destructor
-// across a Lua call, so the caller need not protect the call for the
-// decoder's sake.
-bool DecodeBody(lua_State* L, uint32_t id, const char* data, size_t size);
+// Decodes the body of message `id` into a new table pushed onto L; runs in
+// the codec closure. On a failure returns false, with the text in
+// DecodeFailure() and whatever the decode had pushed still on the stack. A
+// Lua error raised inside (out of memory, a finalizer's) passes straight
+// through: the working set lives in the decoder's frames, and none of them
+// holds anything with a destructor across a Lua call, so the call need not
+// be protected for the decoder's sake.
+bool DecodeBody(lua_State* L, KeySlots* slots, uint32_t id, const char* data, size_t size);
 const std::string& DecodeFailure();
 
-// lua_CFunction run under lua_pcall with the context as light userdata at 1:
-// reads the table at 2 and pushes the bytes.
-int EncodeProtected(lua_State* L);
+// Runs in the codec closure under lua_pcall, with the call's argument the
+// encode's context: reads the table at 2 and pushes the bytes.
+int EncodeProtected(lua_State* L, void* context, KeySlots* slots);
 
 }  // namespace Google::Protobuf::detail

@@ -67,18 +67,16 @@ std::string& FailureText() {
 
 class Decoder {
  public:
-  Decoder(lua_State* L, const uint8_t* data, const uint8_t* end) : L(L), p(data), end(end) {}
+  Decoder(lua_State* L, KeySlots* slots, const uint8_t* data, const uint8_t* end)
+      : L(L), p(data), end(end), keys(L, slots) {}
 
   bool Run(uint32_t id, bool tooLarge) {
     const ProtoMessage* m = ProtoMgr::GetProtoMessage(id);
     if (!m) return Fail("未定义的消息编号, MsgID = " + std::to_string(id));
     // Larger bodies than the reader can address fail as truncated.
     if (tooLarge) return WireFail(kTruncated);
-    keys = PushKeyTable(L);
     NewMessageTable(*m);
-    if (!Message(*m, 0)) return false;
-    lua_replace(L, keys);  // the table takes the key table's slot
-    return true;
+    return Message(*m, 0);
   }
 
  private:
@@ -205,7 +203,7 @@ class Decoder {
     if (const int32_t slot = Field(f, fd).slot; slot > 0) return slot;
     f.stacked = true;
     NewListTable(fd, arrayHint);
-    PushKey(L, keys, fd.KeyIndex);
+    keys.Push(fd.KeyIndex);
     lua_pushvalue(L, -2);
     lua_rawset(L, f.table);
     const int slot = lua_gettop(L);
@@ -233,7 +231,7 @@ class Decoder {
     if (fd.LabelType == LabelType::LT_Map) {
       lua_createtable(L, 0, 0);
       if (ProtoLuaCodec::IsOutputMT && fd.UserDefined) {
-        PushKey(L, keys, TypeTagKey());
+        keys.Push(TypeTagKey());
         lua_pushstring(L, fd.UserDefined->Name.c_str());
         lua_rawset(L, -3);
       }
@@ -557,7 +555,7 @@ class Decoder {
     if (!sub) return 0;
     const int top = lua_gettop(L);
     if (!EnsureRoom(top, static_cast<int>(sub->FieldMap.size()) + 8)) return 0;
-    for (const ProtoField* e : sub->FieldMap.Ordered()) PushKey(L, keys, e->KeyIndex);
+    for (const ProtoField* e : sub->FieldMap.Ordered()) keys.Push(e->KeyIndex);
     d.keyBlock = top + 1;
     f.stacked = true;
     return d.keyBlock;
@@ -565,7 +563,7 @@ class Decoder {
 
   void PushFieldKey(const ProtoField& fd, int keyBlock) {
     if (keyBlock) lua_pushvalue(L, keyBlock + fd.Index);
-    else PushKey(L, keys, fd.KeyIndex);
+    else keys.Push(fd.KeyIndex);
   }
 
   bool Message(const ProtoMessage& m, int depth, int keyBlock = 0) {
@@ -583,7 +581,7 @@ class Decoder {
     }
     std::memset(f.fields, 0, fields * sizeof(DecodeField));
     if (ProtoLuaCodec::IsOutputMT) {
-      PushKey(L, keys, TypeTagKey());
+      keys.Push(TypeTagKey());
       lua_pushstring(L, m.Name.c_str());
       lua_rawset(L, t);
     }
@@ -647,7 +645,7 @@ class Decoder {
       }
     }
     if (m.IsPosition) {
-      PushKey(L, keys, PositionExtraKey());
+      keys.Push(PositionExtraKey());
       lua_pushnumber(L, 0.0);
       lua_rawset(L, t);
     }
@@ -659,17 +657,17 @@ class Decoder {
   lua_State* L;
   const uint8_t* p;    // the next byte to read
   const uint8_t* end;  // the limit: the end of the innermost message, run or entry
-  int keys = 0;
+  Keys keys;
   int stackChecked = 0;  // the stack has room up to this index
 };
 
 }  // namespace
 
-bool DecodeBody(lua_State* L, uint32_t id, const char* data, size_t size) {
+bool DecodeBody(lua_State* L, KeySlots* slots, uint32_t id, const char* data, size_t size) {
   const auto* begin = reinterpret_cast<const uint8_t*>(data);
   const bool tooLarge = size > static_cast<size_t>(INT32_MAX);
   try {
-    return Decoder(L, begin, tooLarge ? begin : begin + size).Run(id, tooLarge);
+    return Decoder(L, slots, begin, tooLarge ? begin : begin + size).Run(id, tooLarge);
   } catch (const std::exception& e) {
     // Only logging throws; it never runs inside a Lua call.
     FailureText().assign(ProtoLuaCodec::kDecodeTag).append(e.what());

@@ -25,6 +25,14 @@ std::string WideText() {
   return text + "  string s = 59;\n  repeated Wide kids = 60;\n  Wide next = 61;\n}\n";
 }
 
+// More distinct field names than the codec keeps at hand: the int32 fields
+// k1 to k300, whose key numbers are consecutive, so some share a slot.
+std::string ManyNamesText() {
+  std::string text = "message ManyNames {\n";
+  for (int i = 1; i <= 300; ++i) text += "  int32 k" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+  return text + "}\n";
+}
+
 // Wide's table as Dump shows it: the given fields set, every other int32 0.
 std::string WideDump(std::map<int, int> set, const std::string& s, const std::string& kids, const std::string& next) {
   std::map<std::string, std::string> fields;
@@ -69,7 +77,7 @@ message Maps {
   map<sint32, double> bySint = 4;
   map<int32, Color> colors = 5;
 }
-)" + kOddShapes + WideText();
+)" + kOddShapes + WideText() + ManyNamesText();
 
 const std::string kWireError = "error: [Proto->Lua] buffer 解析异常,\ne = ";
 const std::string kTruncated = "the body ended in the middle of a field (truncated, or a length in it is too large)";
@@ -344,6 +352,30 @@ TEST_F(ProtoLuaDecoderTest, WideMessagesDecodeAsNarrowOnesDoInBothForms) {
   lua_setglobal(L, "wide");
   EXPECT_EQ(Run("id, t = helper.DecodeToLua({MsgID = " + std::to_string(Id("Wide")) + ", Buff = wide})"), "");
   EXPECT_EQ(GlobalDump("t"), want);
+  EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(ProtoLuaDecoderTest, EveryKeyComesOutRightWhenMoreNamesThanSlotsAreInUse) {
+  Wire body;
+  for (int i = 1; i <= 300; ++i) body.V(static_cast<uint32_t>(i), static_cast<uint64_t>(i));
+  lua_pushlstring(L, body.bytes.data(), body.bytes.size());
+  lua_setglobal(L, "many");
+  const std::string id = std::to_string(Id("ManyNames"));
+  const std::string check = "local _, t = helper.DecodeToLua({MsgID = " + id + R"(, Buff = many})
+    local wrong = {}
+    for i = 1, 300 do if t['k' .. i] ~= i then wrong[#wrong + 1] = i end end
+    local n = 0
+    for _ in pairs(t) do n = n + 1 end
+    result = #wrong .. ' wrong, ' .. n .. ' keys'
+    again = helper.EncodeFromLuaRaw()" + id + ", t) == many";
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(Run(check), "");
+    EXPECT_EQ(GlobalDump("result"), "\"0 wrong, 300 keys\"");
+    EXPECT_EQ(GlobalDump("again"), "true");
+    // Another message between rounds takes some of the slots.
+    EXPECT_EQ(Decode("Sub", Wire().V(1, 4).S(2, "s")), "{name=\"s\",x=4}");
+  }
   EXPECT_EQ(lua_gettop(L), 0);
 }
 

@@ -65,7 +65,7 @@ bool IsLengthDelimitedType(FieldType t) {
 
 class Encoder {
  public:
-  Encoder(lua_State* L, CodecContext& c) : L(L), c(c) {}
+  Encoder(lua_State* L, CodecContext& c, KeySlots* slots) : L(L), c(c), keys(L, slots) {}
 
   enum class Result { Written, NotAccepted, Failed };
 
@@ -82,7 +82,6 @@ class Encoder {
     if (c.path.size() < static_cast<size_t>(ProtoLuaCodec::MaxDepth) + 2)
       c.path.resize(static_cast<size_t>(ProtoLuaCodec::MaxDepth) + 2);
     c.path[0] = lua_topointer(L, 2);
-    keys = PushKeyTable(L);
     if (!Message(*m, 2, 0)) return false;
     c.used = Used();
     if (c.withHeader) Out::WriteLittleEndian32ToArray(static_cast<uint32_t>(c.used - 4), c.out.data());
@@ -382,7 +381,7 @@ class Encoder {
     if (!lua_checkstack(L, 8)) return Fail("Lua stack overflow");
     const int v = lua_gettop(L) + 1;  // each field's value, popped before the next
     for (const ProtoField* fd : m.FieldMap.Ordered()) {
-      PushKey(L, keys, fd->KeyIndex);
+      keys.Push(fd->KeyIndex);
       lua_gettable(L, t);
       bool ok = true;
       switch (fd->LabelType) {
@@ -406,15 +405,15 @@ class Encoder {
   CodecContext& c;
   uint8_t* w = c.out.data() + c.used;
   uint8_t* lim = c.out.data() + c.out.size();
-  int keys = 0;
+  Keys keys;
 };
 
 }  // namespace
 
-int EncodeProtected(lua_State* L) {
-  auto* c = static_cast<CodecContext*>(lua_touserdata(L, 1));
+int EncodeProtected(lua_State* L, void* context, KeySlots* slots) {
+  auto* c = static_cast<CodecContext*>(context);
   c->used = 0;
-  FinishWalk(L, *c, ProtoLuaCodec::kEncodeTag, [&] { return Encoder(L, *c).Run(); });
+  FinishWalk(L, *c, ProtoLuaCodec::kEncodeTag, [&] { return Encoder(L, *c, slots).Run(); });
   lua_pushlstring(L, reinterpret_cast<const char*>(c->out.data()), c->used);
   return 1;
 }
