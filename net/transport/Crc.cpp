@@ -7,6 +7,11 @@
 #include <cstring>
 #include <stdexcept>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define KXW_CRC_CLMUL 1
+#endif
+
 namespace Crypto {
 namespace {
 
@@ -28,24 +33,75 @@ constexpr auto kTables = MakeTables();
 
 constexpr size_t kZlibFrom = 512;
 
+#if KXW_CRC_CLMUL
+// From 64 bytes, carry-less multiplication folds four 16-byte lanes at once
+// (the bit-reflected folding constants of this polynomial), then one lane,
+// then reduces to 32 bits. len is a multiple of 16, at least 64; crc is the
+// running register (inverted, as the tables keep it), and so is the result.
+#define KXW_CLMUL [[gnu::target("pclmul,sse4.1")]]
+KXW_CLMUL inline __m128i Load(const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); }
+// x folded forward by the constant pair k and joined with the next data d.
+KXW_CLMUL inline __m128i Fold(__m128i x, __m128i k, __m128i d) {
+  return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x11), _mm_clmulepi64_si128(x, k, 0x00)), d);
+}
+
+KXW_CLMUL uint32_t FoldClmul(const uint8_t* p, size_t len, uint32_t crc) {
+  const __m128i k1k2 = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);
+  const __m128i k3k4 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);
+  const __m128i k5 = _mm_set_epi64x(0, 0x0163cd6124);
+  const __m128i poly = _mm_set_epi64x(0x01f7011641, 0x01db710641);
+  const __m128i low32 = _mm_setr_epi32(~0, 0, ~0, 0);
+  __m128i x1 = _mm_xor_si128(Load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
+  __m128i x2 = Load(p + 16), x3 = Load(p + 32), x4 = Load(p + 48);
+  p += 64;
+  len -= 64;
+  for (; len >= 64; p += 64, len -= 64) {
+    x1 = Fold(x1, k1k2, Load(p));
+    x2 = Fold(x2, k1k2, Load(p + 16));
+    x3 = Fold(x3, k1k2, Load(p + 32));
+    x4 = Fold(x4, k1k2, Load(p + 48));
+  }
+  x1 = Fold(Fold(Fold(x1, k3k4, x2), k3k4, x3), k3k4, x4);
+  for (; len >= 16; p += 16, len -= 16) x1 = Fold(x1, k3k4, Load(p));
+  // 128 bits to 64, then to 32 by Barrett reduction.
+  x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), _mm_clmulepi64_si128(x1, k3k4, 0x10));
+  x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), k5, 0x00), _mm_srli_si128(x1, 4));
+  __m128i t = _mm_clmulepi64_si128(_mm_and_si128(x1, low32), poly, 0x10);
+  t = _mm_clmulepi64_si128(_mm_and_si128(t, low32), poly, 0x00);
+  return static_cast<uint32_t>(_mm_extract_epi32(_mm_xor_si128(x1, t), 1));
+}
+
+#undef KXW_CLMUL
+
+const bool kHasClmul = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+#endif
+
 }  // namespace
 
 const std::array<uint32_t, 256> Crc::crcTable = kTables[0];
 
 uint32_t Crc::Crc32(const uint8_t* p, size_t len) {
-  // zlib's CRC is this one; past a few cache lines its folding is faster, below
-  // that its set-up costs more than the tables here.
+  uint32_t crc = 0xFFFFFFFFu;
+#if KXW_CRC_CLMUL
+  if (len >= 64 && kHasClmul) {
+    const size_t folded = len & ~size_t{15};
+    crc = FoldClmul(p, folded, crc);
+    p += folded;
+    len -= folded;
+  }
+#endif
+  // Without the folding, zlib's CRC (this one) is faster past a few cache
+  // lines; below that its set-up costs more than the tables here.
   if (len >= kZlibFrom) {
-    uLong crc = ::crc32(0L, Z_NULL, 0);
+    uLong done = ~crc;  // zlib continues from a finished CRC
     while (len > 0) {
       const size_t take = std::min<size_t>(len, 1u << 30);
-      crc = ::crc32(crc, p, static_cast<uInt>(take));
+      done = ::crc32(done, p, static_cast<uInt>(take));
       p += take;
       len -= take;
     }
-    return static_cast<uint32_t>(crc);
+    return static_cast<uint32_t>(done);
   }
-  uint32_t crc = 0xFFFFFFFFu;
   while (len >= 8) {
     uint32_t lo, hi;
     std::memcpy(&lo, p, 4);

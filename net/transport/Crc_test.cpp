@@ -26,7 +26,7 @@ TEST(Crc, MatchesZlibOverLengthsAndOffsets) {
   std::mt19937 rng(7);
   Net::Bytes data(70'000);
   for (auto& b : data) b = static_cast<uint8_t>(rng());
-  for (int len : {0, 1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 1000, 4096, 65'537}) {
+  for (int len : {0, 1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 79, 80, 127, 128, 129, 143, 191, 1000, 4096, 65'537}) {
     for (int offset : {0, 1, 3, 5}) {
       const uint32_t expected = static_cast<uint32_t>(::crc32(0L, data.data() + offset, static_cast<uInt>(len)));
       EXPECT_EQ(static_cast<uint32_t>(Crc::Crc32(data, offset, len)), expected) << "len " << len << " offset " << offset;
