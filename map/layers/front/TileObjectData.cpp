@@ -52,10 +52,10 @@ std::shared_ptr<TileObjectData> TileObjectDataPool::Require(
     int32_t localIndex, int32_t tileIndex, int32_t lod, float baseScale,
     const TileObjectData::ScaleChangeCallback& onObjectScaleChangeCallback) {
   std::shared_ptr<TileObjectData> d;
-  std::vector<std::shared_ptr<TileObjectData>>& idle = Objects()[id];
-  if (!idle.empty()) {
-    d = std::move(idle.back());
-    idle.pop_back();
+  // Looked up, not entered: a first decoration of an id leaves no empty list behind.
+  if (auto* idle = Objects().Find(id); idle && !idle->empty()) {
+    d = std::move(idle->back());
+    idle->pop_back();
   }
   if (!d) {
     // Entered below, once it is set.
