@@ -92,10 +92,7 @@ bool PushCodec(lua_State* L) {
     lua_pop(L, 1);
     // Protected: a C++ caller has no protected call around it.
     lua_pushcfunction(L, &MakeCodec);
-    if (lua_pcall(L, 0, 1, 0) != LUA_OK) {
-      lua_pop(L, 1);
-      return false;
-    }
+    if (lua_pcall(L, 0, 1, 0) != LUA_OK) return false;
   }
   if (lua_pushthread(L)) {
     lua_getupvalue(L, -2, 2);
@@ -146,10 +143,11 @@ ProtoLuaCodec::RecordReader gRecordReader = &ReadRecord;
 // Pushes the codec closure and its call: false, with an error value pushed
 // instead, when there is no room or no closure.
 bool PushCall(lua_State* L, detail::CodecCall& call) {
-  if (!lua_checkstack(L, 4) || !detail::PushCodec(L)) {
+  if (!lua_checkstack(L, 4)) {
     lua_pushlstring(L, "Lua stack overflow", 18);
     return false;
   }
+  if (!detail::PushCodec(L)) return false;
   lua_pushlightuserdata(L, &call);
   return true;
 }

@@ -50,8 +50,8 @@ struct CodecCall {
   void* arg;
 };
 
-// Pushes the codec closure of L's state, made on first use. False, pushing
-// nothing, when it cannot be made (out of memory or stack).
+// Pushes the codec closure of L's state, made on first use. False, with the
+// error value pushed instead, when it cannot be made (out of memory).
 bool PushCodec(lua_State* L);
 
 // The keys of the running codec closure.

@@ -182,7 +182,14 @@ class Decoder {
 
   // A length with bits above 32 is refused, as libprotobuf refuses it, rather
   // than read as its low bits.
-  bool ReadLength(uint32_t& len) {
+  [[gnu::always_inline]] bool ReadLength(uint32_t& len) {
+    if (p < end && *p < 0x80 && *p < end - p) [[likely]] {
+      len = *p++;
+      return true;
+    }
+    return ReadLongLength(len);
+  }
+  [[gnu::noinline]] bool ReadLongLength(uint32_t& len) {
     len = 0;
     uint64_t v;
     if (!ReadVarint64(v)) return ReadFail();
@@ -199,8 +206,11 @@ class Decoder {
 
   // The list (or map) table of a repeated field, made at its first occurrence
   // and kept on the stack for the rest of the message.
-  int ListSlot(const ProtoField& fd, Frame& f, int arrayHint) {
-    if (const int32_t slot = Field(f, fd).slot; slot > 0) return slot;
+  [[gnu::always_inline]] int ListSlot(const ProtoField& fd, Frame& f, int arrayHint) {
+    if (const int32_t slot = Field(f, fd).slot; slot > 0) [[likely]] return slot;
+    return NewListSlot(fd, f, arrayHint);
+  }
+  [[gnu::noinline]] int NewListSlot(const ProtoField& fd, Frame& f, int arrayHint) {
     f.stacked = true;
     NewListTable(fd, arrayHint);
     keys.Push(fd.KeyIndex);

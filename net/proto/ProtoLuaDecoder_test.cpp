@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -14,7 +15,10 @@
 namespace Google::Protobuf::testing {
 namespace {
 
+using ::testing::AnyOf;
 using ::testing::ElementsAre;
+using ::testing::Eq;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 // A message with more fields than the decoder keeps in its own frame: the
@@ -377,6 +381,86 @@ TEST_F(ProtoLuaDecoderTest, EveryKeyComesOutRightWhenMoreNamesThanSlotsAreInUse)
     EXPECT_EQ(Decode("Sub", Wire().V(1, 4).S(2, "s")), "{name=\"s\",x=4}");
   }
   EXPECT_EQ(lua_gettop(L), 0);
+}
+
+// A state whose allocator refuses every allocation past a budget (Lua
+// counts on shrinking a block never failing).
+struct Budget {
+  long left = -1;  // -1: no limit
+};
+void* BudgetAlloc(void* ud, void* ptr, size_t osize, size_t nsize) {
+  auto* b = static_cast<Budget*>(ud);
+  if (nsize == 0) {
+    std::free(ptr);
+    return nullptr;
+  }
+  if (b->left == 0 && (!ptr || nsize > osize)) return nullptr;
+  if (b->left > 0) --b->left;
+  return std::realloc(ptr, nsize);
+}
+
+// Out of memory at every allocation of a decode, in both forms: the error
+// reaches the caller as Lua's own, and the state decodes again afterwards.
+TEST_F(ProtoLuaDecoderTest, RunningOutOfMemoryAnywhereInADecodeFailsItCleanly) {
+  Budget budget;
+  lua_State* S = lua_newstate(&BudgetAlloc, &budget);
+  luaL_openlibs(S);
+  lua_newtable(S);
+  ProtoMgr::RegisterCodecFunctions(S, -1);
+  lua_setglobal(S, "helper");
+  Wire body = Wire().V(5, 3).S(9, "some text").M(11, Wire().V(1, 7).S(2, "n")).V(19, 1).Raw("9A 01 03 01 02 03");
+  for (int i = 0; i < 5; ++i) body.M(20, Wire().V(1, static_cast<uint64_t>(i)).S(2, "sub"));
+  body.M(22, Wire().V(1, 4).S(2, "four"));
+  lua_pushlstring(S, body.bytes.data(), body.bytes.size());
+  lua_setglobal(S, "body");
+  const std::string script = "ok, id, t = pcall(helper.DecodeToLua, {MsgID = " + std::to_string(Id("All")) + ", Buff = body})";
+  const std::string want = Decode("All", body);
+
+  auto dumpGlobal = [&](const char* name) {
+    lua_getglobal(S, name);
+    std::string out = Dump(S, -1);
+    lua_pop(S, 1);
+    return out;
+  };
+  int failed = 0;
+  for (long limit = 0; limit < 600; ++limit) {
+    SCOPED_TRACE(limit);
+    lua_gc(S, LUA_GCCOLLECT, 0);
+    budget.left = limit;
+    const int status = luaL_dostring(S, script.c_str());
+    budget.left = -1;
+    if (status != LUA_OK) {  // the chunk itself could not be made
+      lua_pop(S, 1);
+      continue;
+    }
+    if (dumpGlobal("ok") == "true") {
+      EXPECT_EQ(dumpGlobal("t"), want);
+    } else {
+      ++failed;
+      EXPECT_EQ(dumpGlobal("id"), "\"not enough memory\"");
+    }
+
+    budget.left = limit;
+    std::string error;
+    try {
+      ProtoLuaCodec::DecodeToLua(S, Id("All"), body.bytes);
+      budget.left = -1;
+      EXPECT_EQ(Dump(S, -1), want);
+      lua_pop(S, 1);
+    } catch (const ProtoCodecError& e) {
+      error = e.what();
+    }
+    budget.left = -1;
+    if (!error.empty()) {
+      EXPECT_THAT(error, AnyOf(Eq("not enough memory"), HasSubstr("stack overflow")));
+    }
+    EXPECT_EQ(lua_gettop(S), 0);
+  }
+  EXPECT_GT(failed, 0);
+  EXPECT_EQ(dumpGlobal("ok"), "true");  // the last limit let the whole decode through
+  EXPECT_EQ(luaL_dostring(S, script.c_str()), LUA_OK);
+  EXPECT_EQ(dumpGlobal("t"), want);
+  lua_close(S);
 }
 
 TEST_F(ProtoLuaDecoderTest, NestingIsBoundedByTheDepthSetting) {
