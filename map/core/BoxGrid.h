@@ -44,10 +44,10 @@ class BoxGrid {
     return !(x0 > qx1) & !(x1 < qx0) & !(y0 > qy1) & !(y1 < qy0);
   }
 
-  // Appends the boxes from..to of e that meet the rectangle (their index, or their position without one),
-  // without branching on the tests; returns the new count. found has room for to - from more.
-  static size_t Scan(const Edges& e, size_t from, size_t to, const uint32_t* index, float qx0, float qy0, float qx1,
-                     float qy1, uint32_t* found, size_t count) {
+  // Calls take(k, meets) for the boxes k from..to of e in order, meets being 1 when box k meets the
+  // rectangle and 0 when not, without branching on the tests; runs of four that all miss may be passed over.
+  template <class Take>
+  static void Test(const Edges& e, size_t from, size_t to, float qx0, float qy0, float qx1, float qy1, Take take) {
     const float *x0 = e.xMin.data(), *y0 = e.yMin.data(), *x1 = e.xMax.data(), *y1 = e.yMax.data();
     size_t k = from;
 #if defined(__SSE2__)
@@ -55,17 +55,32 @@ class BoxGrid {
     for (; k + 4 <= to; k += 4) {
       const unsigned bits = q.Mask(e, k);
       if (!bits) continue;
-      for (unsigned j = 0; j < 4; ++j) {
-        found[count] = index ? index[k + j] : static_cast<uint32_t>(k + j);
-        count += (bits >> j) & 1;
-      }
+      for (unsigned j = 0; j < 4; ++j) take(k + j, (bits >> j) & 1);
     }
 #endif
-    for (; k < to; ++k) {
-      found[count] = index ? index[k] : static_cast<uint32_t>(k);
-      count += Meets(x0[k], y0[k], x1[k], y1[k], qx0, qy0, qx1, qy1);
-    }
+    for (; k < to; ++k) take(k, static_cast<unsigned>(Meets(x0[k], y0[k], x1[k], y1[k], qx0, qy0, qx1, qy1)));
+  }
+
+  // For each box k from..to of e, in order: put(count, k), then count grows by one when the box meets the
+  // rectangle; returns the new count.
+  template <class Put>
+  static size_t Pick(const Edges& e, size_t from, size_t to, float qx0, float qy0, float qx1, float qy1, size_t count,
+                     Put put) {
+    Test(e, from, to, qx0, qy0, qx1, qy1, [&](size_t k, unsigned meets) {
+      put(count, k);
+      count += meets;
+    });
     return count;
+  }
+
+  // Appends the boxes from..to of e that meet the rectangle (their index, or their position without one);
+  // returns the new count. found has room for to - from more.
+  static size_t Scan(const Edges& e, size_t from, size_t to, const uint32_t* index, float qx0, float qy0, float qx1,
+                     float qy1, uint32_t* found, size_t count) {
+    if (!index)
+      return Pick(e, from, to, qx0, qy0, qx1, qy1, count,
+                  [found](size_t at, size_t k) { found[at] = static_cast<uint32_t>(k); });
+    return Pick(e, from, to, qx0, qy0, qx1, qy1, count, [found, index](size_t at, size_t k) { found[at] = index[k]; });
   }
 
   // Calls hit(k) for each box k from..to of e that meets the rectangle, in order.
@@ -155,6 +170,30 @@ class BoxGrid {
     return Rows(qx0, qy0, qx1, qy1, [&](uint32_t from, uint32_t to) {
       const size_t count = Scan(entries_, from, to, index_.data(), qx0, qy0, qx1, qy1, found, 0);
       return count && take(found, count);
+    });
+  }
+
+  // How many boxes Find reads for the rectangle, at most.
+  size_t Candidates(float qx0, float qy0, float qx1, float qy1) const {
+    size_t count = unordered_.size();
+    Rows(qx0, qy0, qx1, qy1, [&](uint32_t from, uint32_t to) {
+      count += to - from;
+      return false;
+    });
+    return count;
+  }
+  // Sets bit i of marks (64 to a word) for each box i that meets the rectangle. The rectangle has no NaN
+  // edge.
+  void Mark(float qx0, float qy0, float qx1, float qy1, uint64_t* marks) const {
+    // Every box read sets its bit or none, so that the bits found take no branch.
+    const auto mark = [&](const Edges& e, size_t from, size_t to, const uint32_t* index) {
+      Test(e, from, to, qx0, qy0, qx1, qy1,
+           [&](size_t k, unsigned meets) { marks[index[k] / 64] |= uint64_t{meets} << (index[k] % 64); });
+    };
+    mark(unorderedEdges_, 0, unordered_.size(), unordered_.data());
+    Rows(qx0, qy0, qx1, qy1, [&](uint32_t from, uint32_t to) {
+      mark(entries_, from, to, index_.data());
+      return false;
     });
   }
 

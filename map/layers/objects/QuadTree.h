@@ -9,6 +9,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -124,40 +125,46 @@ class QuadTreeNode {
   // Below this many objects a node's edges are read straight through.
   static constexpr size_t kGridFrom = 256;
 
-  // Calls hit(i) for each object whose bounds meet q as the intersect condition has it, in list order.
-  // q has no NaN edge; scratch and marks are the caller's, reused.
-  template <class Hit>
-  void ForEachMeeting(float qx0, float qy0, float qx1, float qy1, std::vector<uint32_t>& scratch,
-                      std::vector<uint64_t>& marks, Hit hit) const {
+  // Writes the objects whose bounds meet q as the intersect condition has it to hits, in list order, and
+  // returns how many. hits and found have room for every object; q has no NaN edge; found and marks are
+  // the caller's scratch, reused.
+  size_t FindMeeting(float qx0, float qy0, float qx1, float qy1, T** hits, uint32_t* found,
+                     std::vector<uint64_t>& marks) const {
     const size_t n = objects.size();
+    T* const* all = objects.data();
     if (!mAnyNaN) {
-      if (!mReach.MayMeet(qx0, qy0, qx1, qy1)) return;
+      if (!mReach.MayMeet(qx0, qy0, qx1, qy1)) return 0;
       if (mReach.AllMeet(qx0, qy0, qx1, qy1)) {
-        for (size_t i = 0; i < n; ++i) hit(i);
-        return;
+        std::copy(all, all + n, hits);
+        return n;
       }
     }
-    if (n < kGridFrom) return BoxGrid::ScanEach(mEdges, 0, n, qx0, qy0, qx1, qy1, hit);
+    if (n < kGridFrom)
+      return BoxGrid::Pick(mEdges, 0, n, qx0, qy0, qx1, qy1, 0, [hits, all](size_t at, size_t k) { hits[at] = all[k]; });
     if (mStale) {
       mGrid.Build(n, [this](size_t i) {
         return std::array<float, 4>{mEdges.xMin[i], mEdges.yMin[i], mEdges.xMax[i], mEdges.yMax[i]};
       });
       mStale = false;
     }
-    if (scratch.size() < n) scratch.resize(n);
-    uint32_t* found = scratch.data();
-    const size_t count = mGrid.Find(qx0, qy0, qx1, qy1, found);
-    // The grid gives its hits by cell: they are put back in list order, sorted when few, else by a bitmap.
-    const size_t words = (n + 63) / 64;
-    if (mGrid.FindsInOrder() || count * 8 < words) {
+    // A rectangle that would read most of the grid reads the list straight through instead. Otherwise the
+    // grid gives its boxes by cell, and they are put back in list order: sorted when few, else by a bitmap.
+    const size_t words = (n + 63) / 64, candidates = mGrid.Candidates(qx0, qy0, qx1, qy1);
+    if (candidates * 2 > n)
+      return BoxGrid::Pick(mEdges, 0, n, qx0, qy0, qx1, qy1, 0, [hits, all](size_t at, size_t k) { hits[at] = all[k]; });
+    if (mGrid.FindsInOrder() || candidates * 8 < words) {
+      const size_t count = mGrid.Find(qx0, qy0, qx1, qy1, found);
       if (!mGrid.FindsInOrder()) std::sort(found, found + count);
-      for (size_t k = 0; k < count; ++k) hit(found[k]);
-      return;
+      for (size_t k = 0; k < count; ++k) hits[k] = all[found[k]];
+      return count;
     }
     marks.assign(words, 0);
-    for (size_t k = 0; k < count; ++k) marks[found[k] / 64] |= uint64_t{1} << (found[k] % 64);
+    mGrid.Mark(qx0, qy0, qx1, qy1, marks.data());
+    size_t count = 0;
     for (size_t w = 0; w < words; ++w)
-      for (uint64_t bits = marks[w]; bits; bits &= bits - 1) hit(w * 64 + static_cast<size_t>(std::countr_zero(bits)));
+      for (uint64_t bits = marks[w]; bits; bits &= bits - 1)
+        hits[count++] = all[w * 64 + static_cast<size_t>(std::countr_zero(bits))];
+    return count;
   }
 
  private:
@@ -238,10 +245,25 @@ class QuadTree {
 
   void GetIntersection(const engine::Rect& worldBounds, const CheckQuadTreeObjectVisibility& func,
                        std::vector<T*>& intersections, int32_t step) const {
-    if (worldBounds.XMin() > mMapMaxX || worldBounds.XMax() < mMapMinX || worldBounds.YMin() > mMapMaxZ ||
-        worldBounds.YMax() < mMapMinZ) {
-      // Only objects sticking out of the map can meet it; they sit at the root.
-      TestObjects(*mRoot, worldBounds, func, intersections, step);
+    const bool outside = worldBounds.XMin() > mMapMaxX || worldBounds.XMax() < mMapMinX ||
+                         worldBounds.YMin() > mMapMaxZ || worldBounds.YMax() < mMapMinZ;
+    if (Indexed(worldBounds, func)) {
+      Query q{worldBounds.XMin(), worldBounds.YMin(), worldBounds.XMax(), worldBounds.YMax(), 0};
+      // Only objects sticking out of the map can meet a rectangle outside it; they sit at the root.
+      if (outside) {
+        Meeting(*mRoot, q);
+      } else if (mRoot->IsIntersected(worldBounds)) {
+        WalkIndexed(*mRoot, q);
+      }
+      const size_t base = intersections.size();
+      intersections.insert(intersections.end(), mHits.data(), mHits.data() + q.count);
+      // Apart from the search, so that the counters' reads do not wait on one another.
+      T* const* hits = intersections.data() + base;
+      for (size_t k = 0; k < q.count; ++k) hits[k]->visibilityValue += step;
+      return;
+    }
+    if (outside) {
+      TestAll(*mRoot, worldBounds, func, intersections, step);
       return;
     }
     Walk(*mRoot, worldBounds, func, intersections, step);
@@ -276,27 +298,23 @@ class QuadTree {
 
  private:
   // The view's own query goes through each node's index; any other condition reads the lists as they stand.
-  void TestObjects(const Node& node, const engine::Rect& q, const CheckQuadTreeObjectVisibility& func,
-                   std::vector<T*>& out, int32_t step) const {
-    if (Indexed(q, func)) return Meeting(node, Query{q.XMin(), q.YMin(), q.XMax(), q.YMax(), step, &out});
-    TestAll(node, q, func, out, step);
-  }
   static bool Indexed(const engine::Rect& q, const CheckQuadTreeObjectVisibility& func) {
     return func.Function() == &QuadTreeIntersectionTest::IntersectCondition && !std::isnan(q.XMin()) &&
            !std::isnan(q.XMax()) && !std::isnan(q.YMin()) && !std::isnan(q.YMax());
   }
   struct Query {
     float x0, y0, x1, y1;
-    int32_t step;
-    std::vector<T*>* out;
+    size_t count;  // hits so far, in mHits
   };
-  void Meeting(const Node& node, const Query& q) const {
-    if (node.objects.empty()) return;
-    T* const* objects = node.objects.data();
-    node.ForEachMeeting(q.x0, q.y0, q.x1, q.y1, mFound, mMarks, [&](size_t i) { Hit(objects[i], *q.out, q.step); });
+  void Meeting(const Node& node, Query& q) const {
+    const size_t n = node.objects.size();
+    if (n == 0) return;
+    if (mHits.size() < q.count + n) mHits.resize(std::max(mHits.size() * 2, q.count + n));
+    if (mFound.size() < n) mFound.resize(n);
+    q.count += node.FindMeeting(q.x0, q.y0, q.x1, q.y1, mHits.data() + q.count, mFound.data(), mMarks);
   }
   // The walk of the view's query: a node's children 0 to 3 that meet q, then its own objects.
-  void WalkIndexed(const Node& node, const Query& q) const {
+  void WalkIndexed(const Node& node, Query& q) const {
     for (const auto& child : node.children) {
       if (!child) continue;
       const engine::Rect& b = child->bounds();
@@ -317,11 +335,10 @@ class QuadTree {
   void Walk(const Node& node, const engine::Rect& q, const CheckQuadTreeObjectVisibility& func,
             std::vector<T*>& out, int32_t step) const {
     if (!node.IsIntersected(q)) return;
-    if (Indexed(q, func)) return WalkIndexed(node, Query{q.XMin(), q.YMin(), q.XMax(), q.YMax(), step, &out});
     for (const auto& child : node.children) {
       if (child) Walk(*child, q, func, out, step);
     }
-    TestObjects(node, q, func, out, step);
+    TestAll(node, q, func, out, step);
   }
   static void Collect(const Node& node, std::vector<T*>& out) {
     out.insert(out.end(), node.objects.begin(), node.objects.end());
@@ -335,6 +352,7 @@ class QuadTree {
   std::unique_ptr<Node> mRoot;
   std::unordered_map<int32_t, Node*> mObjectIDToNode;
   // Query scratch, kept so that queries allocate only while the lists grow.
+  mutable std::vector<T*> mHits;
   mutable std::vector<uint32_t> mFound;
   mutable std::vector<uint64_t> mMarks;
 };

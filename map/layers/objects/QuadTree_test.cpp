@@ -182,5 +182,72 @@ TEST(QuadTreeTest, TheViewQueryFollowsChangesBetweenQueries) {
   }
 }
 
+// Nodes of thousands of objects, many on the quadrant lines, with copies of one box, boxes on node edges,
+// points and the odd NaN edge: the view's query gives the plain walk's hits in its order, and the same
+// counters, for rectangles that meet none, a few, many, most or all of a node's objects, through removals
+// that reorder the lists.
+TEST(QuadTreeTest, TheViewQueryOverLargeNodesGivesThePlainWalksHitsInOrder) {
+  const Rect queries[] = {
+      Rect(301, 301, 0.5f, 0.5f),    // inside the copies only
+      Rect(620, 130, 3, 2),          // a few objects of one quadrant
+      Rect(395, 395, 12, 12),        // a few, across cells of a grid
+      Rect(400, 380, 220, 240),      // across the lines: many of every node
+      Rect(20, 20, 900, 930),        // most
+      Rect(-100, -100, 1300, 1300),  // all
+      Rect(250, 0, 250, 250),        // exactly one quadrant of a quadrant, edges touching others
+      Rect(500, 500, 0, 0),          // the centre point
+      Rect(1000, 0, 5, 1000),        // the map's right edge
+      Rect(-60, -60, 15, 15),        // outside the map: the root's objects only
+      Rect(200, 200, 8, 600),        // a thin strip
+  };
+  const CheckQuadTreeObjectVisibility plain(&PlainIntersect);
+  for (auto [depth, count] : {std::pair{1, 6000}, std::pair{0, 20000}}) {
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<float> pos(0, 1000), size(0, 12), line(-15, 5);
+    std::vector<Box> boxes;
+    int32_t id = 0;
+    for (int i = 0; i < count; ++i) boxes.emplace_back(++id, Rect(pos(rng), pos(rng), size(rng), size(rng)));
+    for (int i = 0; i < 700; ++i) {  // across x = 500 or z = 500: the root's own
+      if (i % 2) boxes.emplace_back(++id, Rect(500 + line(rng), pos(rng), 12, size(rng)));
+      else boxes.emplace_back(++id, Rect(pos(rng), 500 + line(rng), size(rng), 12));
+    }
+    for (int i = 0; i < 40; ++i) boxes.emplace_back(++id, Rect(300, 300, 4, 4));  // copies
+    for (float e : {0.0f, 250.0f, 500.0f, 750.0f, 1000.0f}) {                    // on node edges, and points
+      boxes.emplace_back(++id, Rect(e, 100, 0, 5));
+      boxes.emplace_back(++id, Rect(e - 3, 600, 3, 3));
+      boxes.emplace_back(++id, Rect(e, e, 0, 0));
+    }
+    boxes.emplace_back(++id, Rect(std::numeric_limits<float>::quiet_NaN(), 20, 3, 3));
+    boxes.emplace_back(++id, Rect(-40, -40, 20, 20));  // off the map
+    QuadTree<Box> tree(0, 0, 1000, 1000, depth);
+    for (Box& b : boxes) tree.AddObject(&b);
+    ASSERT_GT(tree.GetRootNode()->objects.size(), 300u);
+    std::uniform_int_distribution<size_t> pick(0, boxes.size() - 1);
+    for (int round = 0; round < 5; ++round) {
+      for (const Rect& r : queries) {
+        for (const Rect& other : {queries[3], Rect(r.x + 7, r.y - 3, r.width, r.height)}) {
+          std::vector<Box*> fast, slow;
+          tree.GetIntersection(r, kIntersect, fast, 1);
+          tree.GetIntersection(other, kIntersect, fast, 2);
+          std::vector<int32_t> values;
+          for (Box& b : boxes) values.push_back(std::exchange(b.visibilityValue, 0));
+          tree.GetIntersection(r, plain, slow, 1);
+          tree.GetIntersection(other, plain, slow, 2);
+          ASSERT_EQ(fast, slow) << depth << " " << round << " " << r.x << " " << r.y;
+          for (size_t i = 0; i < boxes.size(); ++i)
+            ASSERT_EQ(std::exchange(boxes[i].visibilityValue, 0), values[i]);
+        }
+      }
+      for (int k = 0; k < 400; ++k) {  // some come back elsewhere
+        Box& b = boxes[pick(rng)];
+        tree.RemoveObject(&b);
+        if (k % 4 == 0) continue;
+        if (k % 4 == 1) b.bounds = Rect(pos(rng), pos(rng), size(rng), size(rng));
+        tree.AddObject(&b);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace KXW::Map
