@@ -182,17 +182,16 @@ class BoxGrid {
     });
     return count;
   }
-  // Sets bit i of marks (64 to a word) for each box i that meets the rectangle. The rectangle has no NaN
-  // edge.
-  void Mark(float qx0, float qy0, float qx1, float qy1, uint64_t* marks) const {
-    // Every box read sets its bit or none, so that the bits found take no branch.
-    const auto mark = [&](const Edges& e, size_t from, size_t to, const uint32_t* index) {
-      Test(e, from, to, qx0, qy0, qx1, qy1,
-           [&](size_t k, unsigned meets) { marks[index[k] / 64] |= uint64_t{meets} << (index[k] % 64); });
+  // Calls take(i, meets) for each box i that Find reads, meets being 1 when it meets the rectangle and 0
+  // when not, without branching on the tests. The rectangle has no NaN edge.
+  template <class Take>
+  void Read(float qx0, float qy0, float qx1, float qy1, Take take) const {
+    const auto read = [&](const Edges& e, size_t from, size_t to, const uint32_t* index) {
+      Test(e, from, to, qx0, qy0, qx1, qy1, [&](size_t k, unsigned meets) { take(index[k], meets); });
     };
-    mark(unorderedEdges_, 0, unordered_.size(), unordered_.data());
+    read(unorderedEdges_, 0, unordered_.size(), unordered_.data());
     Rows(qx0, qy0, qx1, qy1, [&](uint32_t from, uint32_t to) {
-      mark(entries_, from, to, index_.data());
+      read(entries_, from, to, index_.data());
       return false;
     });
   }

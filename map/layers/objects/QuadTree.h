@@ -123,7 +123,7 @@ class QuadTreeNode {
   }
 
   // Below this many objects a node's edges are read straight through.
-  static constexpr size_t kGridFrom = 256;
+  static constexpr size_t kGridFrom = 96;
 
   // Writes the objects whose bounds meet q as the intersect condition has it to hits, in list order, and
   // returns how many. hits and found have room for every object; q has no NaN edge; found and marks are
@@ -159,7 +159,11 @@ class QuadTreeNode {
       return count;
     }
     marks.assign(words, 0);
-    mGrid.Mark(qx0, qy0, qx1, qy1, marks.data());
+    // Every box read sets its bit or none, so that the bits found take no branch.
+    uint64_t* set = marks.data();
+    mGrid.Read(qx0, qy0, qx1, qy1, [set](uint32_t i, unsigned meets) {
+      set[i / 64] |= uint64_t{meets} << (i % 64);
+    });
     size_t count = 0;
     for (size_t w = 0; w < words; ++w)
       for (uint64_t bits = marks[w]; bits; bits &= bits - 1)
