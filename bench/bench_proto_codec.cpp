@@ -6,7 +6,8 @@
 // gives from a recorded list of Lua API calls, with no wire reading: roughly
 // the Lua share of a decode. LuaTableRead reads every value of the table an
 // encode is given once, with lua_next, and nothing else: the Lua share of an
-// encode.
+// encode. ScriptDecode is the decode through the script function, as the
+// scripts' listeners call it.
 #include <benchmark/benchmark.h>
 #include <google/protobuf/compiler/importer.h>
 #include <google/protobuf/descriptor.h>
@@ -135,6 +136,30 @@ void BM_TableDecode(benchmark::State& state) {
     ProtoLuaCodec::DecodeToLua(L, id, body);
     lua_pop(L, 1);
   }
+  state.SetLabel(c.message);
+  Finish(state, body.size());
+}
+
+// The same decode as a script's message listener makes it: the script
+// function on a record with MsgID and Buff.
+void BM_ScriptDecode(benchmark::State& state) {
+  const Case& c = kCases[state.range(0)];
+  lua_State* L = World::Get().L;
+  const std::string body = Body(c);
+  lua_createtable(L, 0, 2);
+  lua_pushinteger(L, static_cast<lua_Integer>(ProtoMgr::BKDRHash(c.message)));
+  lua_setfield(L, -2, "MsgID");
+  lua_pushlstring(L, body.data(), body.size());
+  lua_setfield(L, -2, "Buff");
+  const int record = lua_gettop(L);
+  Collect(L);
+  for (auto _ : state) {
+    lua_pushcfunction(L, &ProtoMgr::DecodeToLua);
+    lua_pushvalue(L, record);
+    lua_call(L, 1, 2);
+    lua_pop(L, 2);
+  }
+  lua_pop(L, 1);
   state.SetLabel(c.message);
   Finish(state, body.size());
 }
@@ -307,6 +332,7 @@ BENCHMARK(BM_TableEncode)->DenseRange(0, 2);
 BENCHMARK(BM_LuaTableRead)->DenseRange(0, 2);
 BENCHMARK(BM_DynamicMessageSerialize)->DenseRange(0, 2);
 BENCHMARK(BM_TableDecode)->DenseRange(0, 2);
+BENCHMARK(BM_ScriptDecode)->DenseRange(0, 2);
 BENCHMARK(BM_DynamicMessageParse)->DenseRange(0, 2);
 BENCHMARK(BM_LuaTablesAlone)->DenseRange(0, 2);
 
