@@ -69,30 +69,29 @@ void Renderer::SetMaterial(std::shared_ptr<Material> m) {
 
 std::vector<std::shared_ptr<Material>> Renderer::SharedMaterials() const {
   std::vector<std::shared_ptr<Material>> out;
-  if (material_ || !moreMaterials_.empty()) out.push_back(material_);
-  out.insert(out.end(), moreMaterials_.begin(), moreMaterials_.end());
+  if (material_ || !more_.empty()) out.push_back(material_);
+  for (const Slot& slot : more_) out.push_back(slot.material);
   return out;
 }
 
 void Renderer::SetSharedMaterials(std::vector<std::shared_ptr<Material>> materials) {
   own_ = false;
   material_ = materials.empty() ? nullptr : materials.front();
-  moreMaterials_.assign(materials.begin() + (materials.empty() ? 0 : 1), materials.end());
-  moreOwn_.assign(moreMaterials_.size(), false);
+  more_.clear();
+  for (size_t i = 1; i < materials.size(); ++i) more_.push_back({std::move(materials[i]), false});
 }
 
 std::vector<std::shared_ptr<Material>> Renderer::GetMaterials() {
   std::vector<std::shared_ptr<Material>> out;
-  if (material_ || !moreMaterials_.empty()) out.push_back(GetMaterial());
-  moreOwn_.resize(moreMaterials_.size(), false);
-  for (size_t i = 0; i < moreMaterials_.size(); ++i) {
-    if (!moreOwn_[i] && moreMaterials_[i]) {
-      auto copy = Material::CopyOf(*moreMaterials_[i]);
-      copy->SetName(moreMaterials_[i]->Name() + " (Instance)");
-      moreMaterials_[i] = std::move(copy);
-      moreOwn_[i] = true;
+  if (material_ || !more_.empty()) out.push_back(GetMaterial());
+  for (Slot& slot : more_) {
+    if (!slot.own && slot.material) {
+      auto copy = Material::CopyOf(*slot.material);
+      copy->SetName(slot.material->Name() + " (Instance)");
+      slot.material = std::move(copy);
+      slot.own = true;
     }
-    out.push_back(moreMaterials_[i]);
+    out.push_back(slot.material);
   }
   return out;
 }
@@ -100,7 +99,7 @@ std::vector<std::shared_ptr<Material>> Renderer::GetMaterials() {
 void Renderer::SetMaterials(std::vector<std::shared_ptr<Material>> materials) {
   SetSharedMaterials(std::move(materials));
   own_ = material_ != nullptr;
-  for (size_t i = 0; i < moreMaterials_.size(); ++i) moreOwn_[i] = moreMaterials_[i] != nullptr;
+  for (Slot& slot : more_) slot.own = slot.material != nullptr;
 }
 
 namespace {

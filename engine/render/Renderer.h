@@ -152,8 +152,12 @@ class Renderer : public Behaviour {
   void SetVisible(bool visible);
 
   std::shared_ptr<Material> material_;
-  std::vector<std::shared_ptr<Material>> moreMaterials_;
-  std::vector<bool> moreOwn_;  // per slot after the first
+  // The slots after the first, each with whether it holds the renderer's own instance.
+  struct Slot {
+    std::shared_ptr<Material> material;
+    bool own = false;
+  };
+  std::vector<Slot> more_;
   bool own_ = false;
   MaterialPropertyBlock block_;
   bool tracked_ = false;

@@ -126,10 +126,11 @@ class Component : public Object {
   friend class SceneObject;
   friend class Behaviour;
   friend struct Lifecycle;
-  SceneObject* owner_ = nullptr;
-  Behaviour* behaviour_ = nullptr;  // set by Behaviour's constructors, never copied
+  // First, in the object's tail padding.
   bool awoken_ = false;
   bool enableCalled_ = false;  // OnEnable ran and OnDisable has not since
+  SceneObject* owner_ = nullptr;
+  Behaviour* behaviour_ = nullptr;  // set by Behaviour's constructors, never copied
 };
 
 }  // namespace engine

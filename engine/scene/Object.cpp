@@ -23,9 +23,9 @@ std::vector<PendingDestroy>& Pending() {
 
 }  // namespace
 
-Object::Object(std::string name) : id_(gNextId.fetch_add(1)), name_(std::move(name)) {}
+Object::Object(std::string name) : name_(std::move(name)), id_(gNextId.fetch_add(1)) {}
 
-Object::Object(const Object& other) : std::enable_shared_from_this<Object>(), id_(gNextId.fetch_add(1)), name_(other.name_) {}
+Object::Object(const Object& other) : std::enable_shared_from_this<Object>(), name_(other.name_), id_(gNextId.fetch_add(1)) {}
 
 Object::~Object() { freedCount_.fetch_add(1, std::memory_order_relaxed); }
 

@@ -62,12 +62,12 @@ class Object : public std::enable_shared_from_this<Object> {
   }
 
  private:
+  std::string name_;
+  // Last, where a presence test reads them beside the id on the object's first
+  // cache line, and a derived class's first small fields fill the padding after.
   int id_;
-  // Beside the id, in the padding before the name: a presence test reads them
-  // on the object's first cache line.
   bool destroyed_ = false;
   bool destroying_ = false;
-  std::string name_;
   static inline std::atomic<uint64_t> freedCount_{0};
   static inline std::atomic<uint64_t> wakeChanges_{0};
 };

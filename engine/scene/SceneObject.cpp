@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <unordered_set>
 #include <array>
 #include <utility>
 
@@ -366,6 +367,29 @@ void SceneObject::ReplaceTransform(std::shared_ptr<Transform> t, bool copyLocal)
 
 // ---- state ----
 
+namespace {
+struct TagTable {
+  std::mutex lock;
+  std::unordered_set<std::string> texts;  // nodes stay put: objects point at them
+};
+TagTable& Tags() {
+  static auto* tags = new TagTable;
+  return *tags;
+}
+const std::string* Intern(std::string text) {
+  TagTable& tags = Tags();
+  std::lock_guard g(tags.lock);
+  return &*tags.texts.insert(std::move(text)).first;
+}
+}  // namespace
+
+const std::string* SceneObject::UntaggedText() {
+  static const std::string* untagged = Intern(kUntagged);
+  return untagged;
+}
+
+void SceneObject::SetTag(std::string tag) { tag_ = Intern(std::move(tag)); }
+
 bool SceneObject::ActiveInHierarchy() const {
   for (const Transform* t = transform_; t; t = t->parent_)
     if (!t->GetSceneObject()->activeSelf_) return false;
@@ -453,7 +477,7 @@ SceneObject* SceneObject::Find(std::string_view nameOrPath) {
 SceneObject* SceneObject::FindWithTag(std::string_view tag) {
   SceneObject* found = nullptr;
   SceneManager::VisitObjects(false, [&](SceneObject* o) {
-    if (o->tag_ == tag) found = o;
+    if (*o->tag_ == tag) found = o;
     return found == nullptr;
   });
   return found;
@@ -462,7 +486,7 @@ SceneObject* SceneObject::FindWithTag(std::string_view tag) {
 std::vector<SceneObject*> SceneObject::FindAllWithTag(std::string_view tag) {
   std::vector<SceneObject*> out;
   SceneManager::VisitObjects(false, [&](SceneObject* o) {
-    if (o->tag_ == tag) out.push_back(o);
+    if (*o->tag_ == tag) out.push_back(o);
     return true;
   });
   return out;

@@ -88,9 +88,9 @@ class SceneObject final : public Object {
   int Layer() const { return layer_; }
   // 0 to 31; other values are logged and refused.
   void SetLayer(int layer);
-  const std::string& Tag() const { return tag_; }
-  void SetTag(std::string tag) { tag_ = std::move(tag); }
-  bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+  const std::string& Tag() const { return *tag_; }
+  void SetTag(std::string tag);
+  bool CompareTag(std::string_view tag) const { return *tag_ == tag; }
   HideFlags hideFlags = HideFlags::None;
 
   // Adding to an active object wakes (and enables) the component at once.
@@ -141,12 +141,14 @@ class SceneObject final : public Object {
   void Attach(std::shared_ptr<Component> component);
   void SetSceneRecursive(Scene* scene);
   void OnDestroying() override;
+  static const std::string* UntaggedText();
 
   // First: a presence test and a step through the transform read it beside the object's base fields.
   Transform* transform_ = nullptr;
   std::vector<std::shared_ptr<Component>> components_;
   Scene* scene_ = nullptr;
-  std::string tag_ = kUntagged;
+  // Tags are few: each object points at the one held copy of its text.
+  const std::string* tag_ = UntaggedText();
   int layer_ = 0;
   bool activeSelf_ = true;
   // The registry of live objects is a list through the objects themselves, oldest first.

@@ -251,6 +251,29 @@ TEST_F(SceneTest, AllRootsInMemoryComeOldestFirst) {
   for (size_t i = 1; i < now.size(); ++i) ASSERT_LT(now[i - 1]->GetInstanceID(), now[i]->GetInstanceID()) << i;
 }
 
+// Tags set from several threads at once each read back their own text; a copy keeps it.
+TEST_F(SceneTest, TagsSetOnManyThreadsReadBack) {
+  std::vector<std::shared_ptr<SceneObject>> made[4];
+  std::vector<std::thread> threads;
+  for (int k = 0; k < 4; ++k)
+    threads.emplace_back([&list = made[k], k] {
+      for (int i = 0; i < 300; ++i) {
+        list.push_back(SceneObject::CreateOutsideScenes("t"));
+        list.back()->SetTag("tag" + std::to_string((i + k) % 7));
+      }
+    });
+  for (auto& t : threads) t.join();
+  for (int k = 0; k < 4; ++k)
+    for (int i = 0; i < 300; ++i) {
+      const std::string want = "tag" + std::to_string((i + k) % 7);
+      ASSERT_EQ(made[k][static_cast<size_t>(i)]->Tag(), want);
+      ASSERT_TRUE(made[k][static_cast<size_t>(i)]->CompareTag(want));
+    }
+  EXPECT_EQ(SceneObject::CreateOutsideScenes("fresh")->Tag(), SceneObject::kUntagged);
+  auto* copy = SceneObject::Instantiate(made[0][3].get());
+  EXPECT_EQ(copy->Tag(), "tag3");
+}
+
 TEST_F(SceneTest, ScenesLoadUnloadAndKeepAliveObjects) {
   Scene* first = SceneManager::ActiveScene();
   EXPECT_EQ(first->Name(), "Untitled");
