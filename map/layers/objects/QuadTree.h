@@ -230,6 +230,7 @@ class QuadTree {
       node = child.get();
     }
     node->Insert(model, b);
+    mLargestNode = std::max(mLargestNode, node->objects.size());
     mObjectIDToNode[id] = node;
   }
 
@@ -253,6 +254,9 @@ class QuadTree {
                          worldBounds.YMin() > mMapMaxZ || worldBounds.YMax() < mMapMinZ;
     if (Indexed(worldBounds, func)) {
       Query q{worldBounds.XMin(), worldBounds.YMin(), worldBounds.XMax(), worldBounds.YMax(), 0};
+      // Room for every object the tree holds, and for the list of the largest node it ever had.
+      if (mHits.size() < mObjectIDToNode.size()) mHits.resize(mObjectIDToNode.size());
+      if (mFound.size() < mLargestNode) mFound.resize(mLargestNode);
       // Only objects sticking out of the map can meet a rectangle outside it; they sit at the root.
       if (outside) {
         Meeting(*mRoot, q);
@@ -311,10 +315,7 @@ class QuadTree {
     size_t count;  // hits so far, in mHits
   };
   void Meeting(const Node& node, Query& q) const {
-    const size_t n = node.objects.size();
-    if (n == 0) return;
-    if (mHits.size() < q.count + n) mHits.resize(std::max(mHits.size() * 2, q.count + n));
-    if (mFound.size() < n) mFound.resize(n);
+    if (node.objects.empty()) return;
     q.count += node.FindMeeting(q.x0, q.y0, q.x1, q.y1, mHits.data() + q.count, mFound.data(), mMarks);
   }
   // The walk of the view's query: a node's children 0 to 3 that meet q, then its own objects.
@@ -355,6 +356,7 @@ class QuadTree {
   int32_t mMaxDepth;
   std::unique_ptr<Node> mRoot;
   std::unordered_map<int32_t, Node*> mObjectIDToNode;
+  size_t mLargestNode = 0;  // the most objects a node has held
   // Query scratch, kept so that queries allocate only while the lists grow.
   mutable std::vector<T*> mHits;
   mutable std::vector<uint32_t> mFound;
