@@ -139,8 +139,7 @@ void CarController::Awake() {
         return;
       }
       Vector3 p;
-      Quaternion q;
-      if (m_WheelColliderRearLeft) m_WheelColliderRearLeft->GetWorldPose(p, q);
+      if (m_WheelColliderRearLeft) p = m_WheelColliderRearLeft->WorldPosition();
       wheelOriginY = t->InverseTransformPoint(p).y;
     }
   }
@@ -240,10 +239,7 @@ float CarController::FrontLeftSteer() const {
 
 void CarController::ApplyLocalPositionToVisuals(engine::WheelCollider* collider, engine::Transform* mesh) {
   if (!collider || !mesh || !rb) return;
-  Vector3 p;
-  Quaternion q;
-  collider->GetWorldPose(p, q);
-  mesh->SetPosition(p);
+  mesh->SetPosition(collider->WorldPosition());
   const float dt = engine::Time::DeltaTime();
   const float vz = GetTransform()->InverseTransformDirection(rb->Velocity()).z;
   const float radius = collider->radius;
@@ -270,10 +266,7 @@ void CarController::WheelVisualsAndAir() {
       WheelIsAirOf(i) = true;
     }
     if (i == RearLeft && carType == CarType::gangya && backDamping) {
-      Vector3 p;
-      Quaternion q;
-      w->GetWorldPose(p, q);
-      const float h = GetTransform()->InverseTransformPoint(p).y;
+      const float h = GetTransform()->InverseTransformPoint(w->WorldPosition()).y;
       backDamping->SetLocalScale({1, 1, 2.0f / (h - wheelOriginY + 2.0f)});
     }
   }

@@ -113,9 +113,7 @@ void motoController::ApplyLocalPositionToVisuals(engine::WheelCollider* collider
   engine::Transform* wt = collider->GetTransform();
   const Vector3 c = wt->TransformPoint(collider->Center());
   wheelCCenter = c;
-  Vector3 w;
-  Quaternion q;
-  collider->GetWorldPose(w, q);
+  const Vector3 w = collider->WorldPosition();
   mesh->SetPosition(c + wt->Up() * (c.y - w.y - collider->suspensionDistance));
   if (rb && collider->radius > 0.0f) {
     const float vz = GetTransform()->InverseTransformDirection(rb->Velocity()).z;

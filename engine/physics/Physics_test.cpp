@@ -109,6 +109,7 @@ TEST_F(PhysicsTest, ARigAtRestStandsOnItsWheelsWithAQuarterOfItsWeightEach) {
     Vector3 pose;
     Quaternion rot;
     w->GetWorldPose(pose, rot);
+    EXPECT_EQ(w->WorldPosition(), pose) << "the position alone is the pose's, to the bit";
     const float travel = (w->GetTransform()->Position().y - pose.y);
     EXPECT_GT(travel, 0.0f);
     EXPECT_LT(travel, w->suspensionDistance);

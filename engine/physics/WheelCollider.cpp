@@ -39,9 +39,15 @@ bool WheelCollider::GetGroundHit(WheelHit& hit) const {
 void WheelCollider::GetWorldPose(Vector3& position, Quaternion& rotation) const {
   const Transform* t = GetTransform();
   if (!t) return;
-  const float travel = posed_ ? travel_ : std::max(0.0f, suspensionDistance);
-  position = t->TransformPoint(center_) - t->Up() * travel;
+  position = WorldPosition();
   rotation = t->Rotation() * Quaternion::Euler(0, steerAngle_, 0) * Quaternion::Euler(spin_, 0, 0);
+}
+
+Vector3 WheelCollider::WorldPosition() const {
+  const Transform* t = GetTransform();
+  if (!t) return Vector3();
+  const float travel = posed_ ? travel_ : std::max(0.0f, suspensionDistance);
+  return t->TransformPoint(center_) - t->Up() * travel;
 }
 
 Bounds WheelCollider::ComputeBounds() const {

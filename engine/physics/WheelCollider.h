@@ -58,6 +58,8 @@ class WheelCollider final : public Collider {
   bool GetGroundHit(WheelHit& hit) const;
   // The wheel's centre after suspension travel, turned by steer and spin.
   void GetWorldPose(Vector3& position, Quaternion& rotation) const;
+  // The pose's position alone, for callers that turn the wheel themselves.
+  Vector3 WorldPosition() const;
   // Revolutions per minute of the rolling wheel.
   float Rpm() const { return rpm_; }
 
