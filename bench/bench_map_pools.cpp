@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "AllocationHook.h"
 #include "engine/prefab/Prefab.h"
 #include "engine/prefab/SceneDescription.h"
 #include "engine/render/Primitives.h"
@@ -43,7 +44,9 @@ void BM_SceneObjectPoolRequireRelease(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneObjectPoolRequireRelease);
 
+// With the heap allocations one clone of the small model takes.
 void BM_InstantiateAndDestroy(benchmark::State& state) {
+  const int64_t before = kxwbench::gAllocations.load();
   for (auto _ : state) {
     engine::SceneObject* o = engine::SceneObject::Instantiate(Template());
     o->GetTransform()->SetLocalPosition({1, 0, 1});
@@ -51,6 +54,8 @@ void BM_InstantiateAndDestroy(benchmark::State& state) {
     benchmark::DoNotOptimize(o);
     engine::Object::DestroyImmediate(o);
   }
+  state.counters["allocs/clone"] = benchmark::Counter(static_cast<double>(kxwbench::gAllocations.load() - before),
+                                                      benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_InstantiateAndDestroy);
 
