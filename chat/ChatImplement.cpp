@@ -398,7 +398,13 @@ std::shared_ptr<XmppClient> ChatImplement::Client() {
 }
 
 void ChatImplement::ResetForTests() {
-  ResetClient(nullptr);
+  std::shared_ptr<XmppClient> old;
+  {
+    std::lock_guard lock(TheChatImplement().clientLock);
+    old = std::move(TheChatImplement().xmppClient);
+  }
+  // A reset ends the client whole, so that its thread writes nothing after it.
+  if (old) old->Shutdown(2000);
   FlushSessionFileForTests();
   TheChatImplement().stanzaCallbacks.clear();
   TheChatImplement().sessionList.reset();
