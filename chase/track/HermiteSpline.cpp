@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "chase/track/Hermite.h"
@@ -20,6 +21,30 @@ float DistanceXZ(const Vector3& a, const Vector3& b) {
   const float dz = a.z - b.z;
   return dx * dx + dz * dz;
 }
+
+// DistanceXZ from p over the entries from, from + step, ... up to to: the
+// first one nearer than best becomes the best. On locals, so the loop keeps
+// them in registers.
+void ScanXZ(const Vector3* table, const Vector3& p, int from, int to, int step, float& best, int& bestIndex) {
+  const float px = p.x, pz = p.z;
+  float b = best;
+  int at = bestIndex;
+  for (int k = from; k <= to; k += step) {
+    const float dx = px - table[k].x;
+    const float dz = pz - table[k].z;
+    const float d = dx * dx + dz * dz;
+    if (d < b) {
+      b = d;
+      at = k;
+    }
+  }
+  best = b;
+  bestIndex = at;
+}
+
+// The node index that stands for tempPathNodeIndo.
+constexpr int kTempNode = -1;
+constexpr const char* kPointsTooFew = "GetDirectionOfPoint points less than 2";
 
 }  // namespace
 
@@ -92,40 +117,48 @@ void HermiteSpline::InitDrawPoints() {
 
 // ---- curves ----
 
-void HermiteSpline::GetNeighbours(const std::vector<NodeRef>& list, int i, NodeRef& p0, NodeRef& p1, NodeRef& p2,
-                                  NodeRef& p3, const char* what) {
+bool HermiteSpline::NeighbourIndices(const std::vector<NodeRef>& list, int i, int (&at)[4], const char* what) {
   const int n = static_cast<int>(list.size());
   if (n < 2) {
     engine::Log::Error(what);
-    return;
+    return false;
   }
-  if (i < 1 || i > n - 1) return;
-  p1 = list[i - 1];
-  p2 = list[i];
+  if (i < 1 || i > n - 1) return false;
+  at[1] = i - 1;
+  at[2] = i;
   if (i == 1) {
     if (loop) {
       tempPathNodeIndo->pos = list[n - 2]->pos;
       tempPathNodeIndo->width = list[n - 1]->width;
-      p0 = tempPathNodeIndo;
+      at[0] = kTempNode;
     } else {
-      p0 = list[0];
+      at[0] = 0;
     }
   } else {
-    p0 = list[i - 2];
+    at[0] = i - 2;
   }
   if (i < n - 1) {
-    p3 = list[i + 1];
+    at[3] = i + 1;
   } else if (loop) {
     tempPathNodeIndo->pos = list[1]->pos;
     tempPathNodeIndo->width = list[0]->width;
-    p3 = tempPathNodeIndo;
+    at[3] = kTempNode;
   } else {
-    p3 = list[n - 1];
+    at[3] = n - 1;
   }
+  return true;
+}
+
+void HermiteSpline::GetNeighbours(const std::vector<NodeRef>& list, int i, NodeRef& p0, NodeRef& p1, NodeRef& p2,
+                                  NodeRef& p3, const char* what) {
+  int at[4];
+  if (!NeighbourIndices(list, i, at, what)) return;
+  NodeRef* out[4] = {&p0, &p1, &p2, &p3};
+  for (int k = 0; k < 4; ++k) *out[k] = at[k] == kTempNode ? tempPathNodeIndo : list[static_cast<size_t>(at[k])];
 }
 
 void HermiteSpline::GetCurvePoint(int i, NodeRef& p0, NodeRef& p1, NodeRef& p2, NodeRef& p3) {
-  GetNeighbours(points, i, p0, p1, p2, p3, "GetDirectionOfPoint points less than 2");
+  GetNeighbours(points, i, p0, p1, p2, p3, kPointsTooFew);
 }
 
 void HermiteSpline::GetDrawCurvePoint(int i, NodeRef& p0, NodeRef& p1, NodeRef& p2, NodeRef& p3) {
@@ -150,15 +183,15 @@ Vector3 HermiteSpline::EvaluateWith(const NodeRef& p0, const NodeRef& p1, const 
                     : Hermite::GetPoint(p0->pos, p1->pos, p2->pos, p3->pos, t, tension, bias);
 }
 
-void HermiteSpline::CurveTangents(const NodeRef& p0, const NodeRef& p1, const NodeRef& p2, const NodeRef& p3,
+void HermiteSpline::CurveTangents(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Vector3& p3,
                                   bool isEndPoint, Vector3& m0, Vector3& m1) const {
   if (tempSpline) {
     m0 = tempM0;
     m1 = tempM1;
     return;
   }
-  m0 = (p2->pos - p0->pos) * 0.5f;
-  m1 = isEndPoint && HasEndTangent() ? endM1 : (p3->pos - p1->pos) * 0.5f;
+  m0 = (p2 - p0) * 0.5f;
+  m1 = isEndPoint && HasEndTangent() ? endM1 : (p3 - p1) * 0.5f;
 }
 
 void HermiteSpline::CurveNodes(int i, NodeRef& p0, NodeRef& p1, NodeRef& p2, NodeRef& p3) {
@@ -169,6 +202,22 @@ void HermiteSpline::CurveNodes(int i, NodeRef& p0, NodeRef& p1, NodeRef& p2, Nod
   }
   p0 = p1 = points[0];
   p2 = p3 = points[1];
+}
+
+void HermiteSpline::CurveEnds(int i, Vector3& p1, Vector3& p2, Vector3& m0, Vector3& m1) {
+  const PathNodeInfo* node[4];
+  std::fill(std::begin(node), std::end(node), PathNodeInfo::zero().get());
+  int at[4];
+  if (tempSpline) {
+    node[0] = node[1] = points[0].get();
+    node[2] = node[3] = points[1].get();
+  } else if (NeighbourIndices(points, i, at, kPointsTooFew)) {
+    for (int k = 0; k < 4; ++k)
+      node[k] = at[k] == kTempNode ? tempPathNodeIndo.get() : points[static_cast<size_t>(at[k])].get();
+  }
+  p1 = node[1]->pos;
+  p2 = node[2]->pos;
+  CurveTangents(node[0]->pos, p1, p2, node[3]->pos, !loop && i == GetPointCount() - 1, m0, m1);
 }
 
 Vector3 HermiteSpline::Evaluate(int i, float t, bool derivative) {
@@ -182,7 +231,7 @@ float HermiteSpline::CalcCurveLength(const NodeRef& p0, const NodeRef& p1, const
                                      bool isEndPoint) const {
   // The tangents once; each point is then EvaluateWith's, to the bit.
   Vector3 m0, m1;
-  CurveTangents(p0, p1, p2, p3, isEndPoint, m0, m1);
+  CurveTangents(p0->pos, p1->pos, p2->pos, p3->pos, isEndPoint, m0, m1);
   Vector3 previous = Hermite::GetPointEx2(p1->pos, p2->pos, 0.0f, tension, bias, m0, m1);
   float length = 0.0f;
   for (int k = 1; k <= 1000; ++k) {
@@ -320,16 +369,24 @@ bool HermiteSpline::WalkToLength(Vector3& point, Vector3* direction, float& tota
     // A curve of no length (coincident control points) is evaluated at its start.
     t = length > 0.0f ? (totalMoveLength - beforeCurveTotalLength) / length : 0.0f;
   }
-  CurveCache local;
-  CurveCache& c = cache ? *cache : local;
-  if (c.curve != curve) {
-    CurveNodes(curve, c.p0, c.p1, c.p2, c.p3);
-    CurveTangents(c.p0, c.p1, c.p2, c.p3, !loop && curve == GetPointCount() - 1, c.m0, c.m1);
-    c.curve = curve;
+  Vector3 p1, p2, m0, m1;
+  if (CurveCache* c = cache) {
+    if (c->curve != curve) {
+      CurveNodes(curve, c->p0, c->p1, c->p2, c->p3);
+      CurveTangents(c->p0->pos, c->p1->pos, c->p2->pos, c->p3->pos, !loop && curve == GetPointCount() - 1, c->m0,
+                    c->m1);
+      c->curve = curve;
+    }
+    p1 = c->p1->pos;
+    p2 = c->p2->pos;
+    m0 = c->m0;
+    m1 = c->m1;
+  } else {
+    CurveEnds(curve, p1, p2, m0, m1);
   }
-  point = Hermite::GetPointEx2(c.p1->pos, c.p2->pos, t, tension, bias, c.m0, c.m1);
+  point = Hermite::GetPointEx2(p1, p2, t, tension, bias, m0, m1);
   if (direction) {
-    const Vector3 d = Hermite::GetDerivativeEx2(c.p1->pos, c.p2->pos, t, tension, bias, c.m0, c.m1);
+    const Vector3 d = Hermite::GetDerivativeEx2(p1, p2, t, tension, bias, m0, m1);
     *direction = tempSpline ? d : d.Normalized();
   }
   return true;
@@ -357,12 +414,13 @@ Vector3 HermiteSpline::Interpolate(float alpha) {
 Vector3 HermiteSpline::Interpolate(float alpha, Vector3& direction) {
   if (!HasLengths()) return NoLengths(direction);
   alpha -= std::floor(alpha);
-  float length = alpha * GetTotalCurveLengthToIndex(-1);
+  const float total = GetTotalCurveLengthToIndex(-1);
+  float length = alpha * total;
   float cur = curveLength[0];
   int index = 0;
   float before = 0.0f;
   Vector3 point;
-  GetPointByLength(point, direction, length, cur, index, before);
+  WalkToLength(point, &direction, length, cur, index, before, nullptr, total);
   return point;
 }
 
@@ -378,15 +436,8 @@ Vector3 HermiteSpline::FindNearestPointXZ(const Vector3& p, float& alpha, Vector
   if (loop && interPoint.size() == static_cast<size_t>(kTableSize)) {
     constexpr int kLast = kTableSize - 1;
     int bestIndex = 0;
-    auto scan = [&](int from, int to, int step) {
-      for (int k = from; k <= to; k += step) {
-        const float d = DistanceXZ(p, interPoint[static_cast<size_t>(k)]);
-        if (d < best) {
-          best = d;
-          bestIndex = k;
-        }
-      }
-    };
+    const Vector3* table = interPoint.data();
+    auto scan = [&](int from, int to, int step) { ScanXZ(table, p, from, to, step, best, bestIndex); };
     scan(0, kLast, 1000);
     for (int f : {1000, 100, 10}) {
       const int step = f / 10;

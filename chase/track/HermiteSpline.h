@@ -131,16 +131,22 @@ class HermiteSpline : public engine::Behaviour {
     Vector3 m0, m1;  // the curve's tangents at p1 and p2
   };
   // The tangents EvaluateWith gives the curve from p1 to p2.
-  void CurveTangents(const NodeRef& p0, const NodeRef& p1, const NodeRef& p2, const NodeRef& p3, bool isEndPoint,
+  void CurveTangents(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Vector3& p3, bool isEndPoint,
                      Vector3& m0, Vector3& m1) const;
   // GetPointByLength's walk; the direction only when asked for, the nodes from the cache when given.
   // total is GetTotalCurveLengthToIndex(-1), summed once by a caller that walks many times.
   bool WalkToLength(Vector3& point, Vector3* direction, float& totalMoveLength, float& curCurveLength,
                     int& curCurveIndex, float& beforeCurveTotalLength, CurveCache* cache, float total);
+  // The places in list of the four nodes that shape curve i, -1 for
+  // tempPathNodeIndo (filled here); false, with nothing filled, when the list
+  // is too short (logged) or i is no curve of it.
+  bool NeighbourIndices(const std::vector<NodeRef>& list, int i, int (&at)[4], const char* what);
   void GetNeighbours(const std::vector<NodeRef>& list, int i, NodeRef& p0, NodeRef& p1, NodeRef& p2, NodeRef& p3,
                      const char* what);
   // The four nodes that shape curve i (a temporary spline: its two entries).
   void CurveNodes(int i, NodeRef& p0, NodeRef& p1, NodeRef& p2, NodeRef& p3);
+  // CurveNodes' ends and CurveTangents' tangents of curve i, holding no node.
+  void CurveEnds(int i, Vector3& p1, Vector3& p2, Vector3& m0, Vector3& m1);
   // Point (or derivative) of curve i at t, by the evaluation its kind asks for.
   Vector3 Evaluate(int i, float t, bool derivative);
   Vector3 EvaluateWith(const NodeRef& p0, const NodeRef& p1, const NodeRef& p2, const NodeRef& p3, float t,

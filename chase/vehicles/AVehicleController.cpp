@@ -393,6 +393,11 @@ void AVehicleController::AddForceAtWheel(engine::Transform* wheel, float force) 
   rb->AddForceAtPosition(-wheel->Up() * force, wheel->Position(), engine::ForceMode::Impulse);
 }
 
+Vector3 AVehicleController::WheelPosition(const engine::WheelCollider& wheel) {
+  const engine::Transform* t = wheel.GetTransform();
+  return t ? wheel.WorldPosition(wheelParent_.LocalToWorld(*t), wheelParent_.Rotation(*t)) : wheel.WorldPosition();
+}
+
 void AVehicleController::ApplyLocalPositionToVisuals(engine::WheelCollider* collider, engine::Transform* mesh) {
   if (!collider || !mesh) return;
   Vector3 p;

@@ -9,6 +9,7 @@
 #include "chase/camera/MulCameraPathFollow.h"
 #include "chase/track/MulHermiteSpline.h"
 #include "chase/vehicles/CarAudio.h"
+#include "chase/vehicles/ParentPose.h"
 #include "chase/vehicles/VehicleTypes.h"
 #include "engine/collections/Event.h"
 #include "engine/physics/Collider.h"
@@ -277,6 +278,11 @@ class AVehicleController : public engine::Behaviour, public IVehicleController {
   void Push(const Vector3& v, float p);
   NewCarAudio* Audio() const { return caraudio.Get(); }
   void ReportVehicleContact(engine::Collider* other);
+  // WheelCollider::WorldPosition, with the wheels' parent read once a step.
+  Vector3 WheelPosition(const engine::WheelCollider& wheel);
+
+  // The parents of the wheel colliders and of the wheel meshes.
+  ParentPose wheelParent_, meshParent_;
 };
 
 }  // namespace V07

@@ -239,7 +239,7 @@ float CarController::FrontLeftSteer() const {
 
 void CarController::ApplyLocalPositionToVisuals(engine::WheelCollider* collider, engine::Transform* mesh) {
   if (!collider || !mesh || !rb) return;
-  mesh->SetPosition(collider->WorldPosition());
+  meshParent_.SetPosition(*mesh, WheelPosition(*collider));
   const float dt = engine::Time::DeltaTime();
   const float vz = GetTransform()->InverseTransformDirection(rb->Velocity()).z;
   const float radius = collider->radius;
@@ -493,8 +493,9 @@ void CarController::ApplyAntiRoll() {
     auto travel = [](engine::WheelCollider* w, const engine::WheelHit& hit, const Vector3& at, const Vector3& up) {
       return (-Vector3::Dot(hit.point - at, up) - w->radius) / w->suspensionDistance;
     };
-    const Vector3 atL = left->GetTransform()->Position(), upL = left->GetTransform()->Up();
-    const Vector3 atR = right->GetTransform()->Position(), upR = right->GetTransform()->Up();
+    const engine::Transform &l = *left->GetTransform(), &r = *right->GetTransform();
+    const Vector3 atL = wheelParent_.Position(l), upL = wheelParent_.Rotation(l) * Vector3::Up();
+    const Vector3 atR = wheelParent_.Position(r), upR = wheelParent_.Rotation(r) * Vector3::Up();
     engine::WheelHit hit;
     const bool groundedL = left->GetGroundHit(hit);
     if (groundedL && left->suspensionDistance > 0) travelL = travel(left, hit, atL, upL);

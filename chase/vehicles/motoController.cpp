@@ -110,11 +110,13 @@ float motoController::FrontSteer() const {
 
 void motoController::ApplyLocalPositionToVisuals(engine::WheelCollider* collider, engine::Transform* mesh) {
   if (!collider || !mesh) return;
-  engine::Transform* wt = collider->GetTransform();
-  const Vector3 c = wt->TransformPoint(collider->Center());
+  const engine::Transform& wt = *collider->GetTransform();
+  const engine::Matrix4x4 world = wheelParent_.LocalToWorld(wt);
+  const Quaternion rotation = wheelParent_.Rotation(wt);
+  const Vector3 c = world.MultiplyPoint3x4(collider->Center());
   wheelCCenter = c;
-  const Vector3 w = collider->WorldPosition();
-  mesh->SetPosition(c + wt->Up() * (c.y - w.y - collider->suspensionDistance));
+  const Vector3 w = collider->WorldPosition(world, rotation);
+  meshParent_.SetPosition(*mesh, c + rotation * Vector3::Up() * (c.y - w.y - collider->suspensionDistance));
   if (rb && collider->radius > 0.0f) {
     const float vz = GetTransform()->InverseTransformDirection(rb->Velocity()).z;
     wheelXRotAngle += vz * engine::Time::DeltaTime() / (collider->radius * 2.0f * Mathf::PI) * 360.0f * 0.1f;

@@ -46,8 +46,12 @@ void WheelCollider::GetWorldPose(Vector3& position, Quaternion& rotation) const 
 Vector3 WheelCollider::WorldPosition() const {
   const Transform* t = GetTransform();
   if (!t) return Vector3();
+  return WorldPosition(t->LocalToWorldMatrix(), t->Rotation());
+}
+
+Vector3 WheelCollider::WorldPosition(const Matrix4x4& world, const Quaternion& rotation) const {
   const float travel = posed_ ? travel_ : std::max(0.0f, suspensionDistance);
-  return t->TransformPoint(center_) - t->Up() * travel;
+  return world.MultiplyPoint3x4(center_) - rotation * Vector3::Up() * travel;
 }
 
 Bounds WheelCollider::ComputeBounds() const {

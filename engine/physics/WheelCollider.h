@@ -4,6 +4,7 @@
 // weight, so it rests at the spring's target), motor torque drives it, brake
 // torque slows it without ever reversing it, and a weak sideways damping
 // steadies it without fighting game code that sets the pose.
+#include "engine/math/Matrix4x4.h"
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector3.h"
 #include "engine/physics/Collider.h"
@@ -60,6 +61,9 @@ class WheelCollider final : public Collider {
   void GetWorldPose(Vector3& position, Quaternion& rotation) const;
   // The pose's position alone, for callers that turn the wheel themselves.
   Vector3 WorldPosition() const;
+  // The same from the wheel transform's world matrix and rotation, for a
+  // caller that has them at hand.
+  Vector3 WorldPosition(const Matrix4x4& world, const Quaternion& rotation) const;
   // Revolutions per minute of the rolling wheel.
   float Rpm() const { return rpm_; }
 
