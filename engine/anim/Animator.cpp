@@ -68,7 +68,7 @@ void AnimationEventReceivers::Add(const std::type_info& type, const std::string&
 void AnimationEventReceivers::Dispatch(const SceneObject& object, const std::string& method,
                                        const std::string& parameter) {
   // Receivers may add or remove components: go by a copy of the list.
-  std::vector<std::shared_ptr<Component>> components = object.Components();
+  const auto components = object.Components();
   for (const auto& c : components) {
     auto* b = dynamic_cast<Behaviour*>(c.get());
     if (!b || !Object::IsAlive(b)) continue;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/scene/CloneArena.h"
+
 namespace engine {
 
 class Object;
@@ -39,7 +41,7 @@ class Scene {
   int buildIndex_ = -1;
   bool loaded_ = false;
   bool valid_ = true;
-  std::vector<std::shared_ptr<SceneObject>> roots_;
+  ObjectList<SceneObject> roots_;
 };
 
 class SceneManager {

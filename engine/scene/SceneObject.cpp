@@ -78,7 +78,7 @@ namespace {
 // walk holds the list as it is then, and entries handled already are handled
 // again, which the lifecycle steps allow (each checks its object's flags).
 template <class T, class F>
-void WalkList(const std::vector<std::shared_ptr<T>>& list, F&& f) {
+void WalkList(const ObjectList<T>& list, F&& f) {
   constexpr size_t kInline = 16;
   std::array<T*, kInline> inlineItems;
   std::vector<T*> heapItems;
@@ -209,9 +209,11 @@ void SceneObject::VisitAllRoots(const std::function<void(SceneObject*)>& visit) 
 }
 
 std::shared_ptr<SceneObject> SceneObject::NewObject(std::string name, size_t components) {
-  auto o = std::make_shared<SceneObject>(Private{}, std::move(name));
+  const bool clone = CloneArena::IsCloning();
+  auto o = clone ? MakeCloned<SceneObject>(Private{}, std::move(name))
+                 : std::make_shared<SceneObject>(Private{}, std::move(name));
   o->components_.reserve(components);
-  auto t = std::make_shared<Transform>();
+  auto t = clone ? MakeCloned<Transform>() : std::make_shared<Transform>();
   o->Attach(t);
   o->transform_ = t.get();
   return o;
@@ -279,7 +281,11 @@ SceneObject* SceneObject::PlaceClone(const SceneObject* original, Transform* par
     return nullptr;
   }
   CloneMap map;
-  auto copy = CloneTree(*original, map, original->Name() + "(Clone)");
+  std::shared_ptr<SceneObject> copy;
+  {
+    CloneArena::Cloning cloning;
+    copy = CloneTree(*original, map, original->Name() + "(Clone)");
+  }
   copy->transform_->VisitDepthFirst([&](const Transform* t) {
     for (const auto& c : t->GetSceneObject()->components_) c->RemapReferences(map);
     return true;

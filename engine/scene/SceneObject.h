@@ -115,7 +115,7 @@ class SceneObject final : public Object {
   template <class T>
   std::vector<T*> GetComponentsInParent(bool includeInactive = false) const;
   // Every component in order, the transform first.
-  const std::vector<std::shared_ptr<Component>>& Components() const { return components_; }
+  const ObjectList<Component>& Components() const { return components_; }
 
   // Whether it can wake now: active in its hierarchy, in a scene that has loaded.
   bool CanWake() const;
@@ -132,7 +132,8 @@ class SceneObject final : public Object {
   SceneObject(Private, std::string name);
 
  private:
-  // With room for that many components, the transform included.
+  // With room for that many components, the transform included; a clone's
+  // object and transform come from the clone arena.
   static std::shared_ptr<SceneObject> NewObject(std::string name, size_t components = 1);
   static std::shared_ptr<SceneObject> CloneTree(const SceneObject& original, CloneMap& map, std::string name);
   static SceneObject* PlaceClone(const SceneObject* original, Transform* parent, const Vector3* position,
@@ -145,7 +146,7 @@ class SceneObject final : public Object {
 
   // First: a presence test and a step through the transform read it beside the object's base fields.
   Transform* transform_ = nullptr;
-  std::vector<std::shared_ptr<Component>> components_;
+  ObjectList<Component> components_;
   Scene* scene_ = nullptr;
   // Tags are few: each object points at the one held copy of its text.
   const std::string* tag_ = UntaggedText();

@@ -274,6 +274,53 @@ TEST_F(SceneTest, TagsSetOnManyThreadsReadBack) {
   EXPECT_EQ(copy->Tag(), "tag3");
 }
 
+// Clones share the arena's blocks: a block goes back to the heap with its last
+// piece, which a handle to a destroyed clone keeps, and also when the clone
+// was made on another thread.
+TEST_F(SceneTest, CloneMemoryGoesBackWithTheLastPieceOfABlock) {
+  auto* original = SceneObject::Create("tree");
+  original->AddComponent<Linked>()->value = 7;
+  auto* part = SceneObject::Create("part");
+  part->GetTransform()->SetParent(original->GetTransform(), false);
+  part->AddComponent<Linked>();
+  Object::DestroyImmediate(SceneObject::Instantiate(original));  // the block being cut is open from here on
+  // Behaviours waiting for their first frame are held weakly until it runs.
+  Behaviour::RunPendingStarts();
+  const size_t before = CloneArena::LiveBlocks();
+
+  std::vector<SceneObject*> clones;
+  for (int i = 0; i < 300; ++i) clones.push_back(SceneObject::Instantiate(original));
+  EXPECT_GT(CloneArena::LiveBlocks(), before + 5);
+  EXPECT_LT(CloneArena::LiveBlocks(), before + 300);
+  Ref<Linked> held = clones[1]->GetComponent<Linked>();
+  EXPECT_EQ(held->value, 7);
+  // Lists that grow after the clone was made move to the heap.
+  for (int i = 0; i < 3; ++i) {
+    clones[2]->AddComponent<Linked>();
+    SceneObject::Create("extra")->GetTransform()->SetParent(clones[2]->GetTransform(), false);
+  }
+  EXPECT_EQ(clones[2]->Components().size(), 5u);
+  EXPECT_EQ(clones[2]->GetTransform()->ChildCount(), 4u);
+  for (SceneObject* c : clones) Object::Destroy(c);
+  Object::ProcessPendingDestroys(0);
+  Behaviour::RunPendingStarts();
+  EXPECT_TRUE(held.IsDestroyed());
+  EXPECT_EQ(CloneArena::LiveBlocks(), before + 1);
+  held.Reset();
+  EXPECT_EQ(CloneArena::LiveBlocks(), before);
+
+  std::vector<SceneObject*> made;
+  std::thread([&] {
+    for (int i = 0; i < 100; ++i) made.push_back(SceneObject::Instantiate(original));
+  }).join();  // the thread's open block closes as it ends
+  for (SceneObject* c : made) {
+    ASSERT_EQ(c->GetComponentsInChildren<Linked>(true).size(), 2u);
+    Object::DestroyImmediate(c);
+  }
+  Behaviour::RunPendingStarts();
+  EXPECT_EQ(CloneArena::LiveBlocks(), before);
+}
+
 TEST_F(SceneTest, ScenesLoadUnloadAndKeepAliveObjects) {
   Scene* first = SceneManager::ActiveScene();
   EXPECT_EQ(first->Name(), "Untitled");

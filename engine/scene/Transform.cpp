@@ -124,7 +124,7 @@ void Transform::Translate(const Vector3& offset, Space space) {
 
 // ---- hierarchy ----
 
-std::vector<std::shared_ptr<SceneObject>>* Transform::SiblingList() const {
+ObjectList<SceneObject>* Transform::SiblingList() const {
   if (parent_) return &parent_->children_;
   Scene* scene = GetSceneObject() ? GetSceneObject()->GetScene() : nullptr;
   return scene ? &scene->roots_ : nullptr;
@@ -138,7 +138,7 @@ void Transform::Reparent(Transform* parent, Scene* scene, int index) {
   parent_ = parent;
   Object::NoteWakeChange();
   Scene* target = scene;
-  std::vector<std::shared_ptr<SceneObject>>* list = nullptr;
+  ObjectList<SceneObject>* list = nullptr;
   if (parent) {
     target = parent->GetSceneObject()->GetScene();
     list = &parent->children_;

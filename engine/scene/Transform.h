@@ -109,13 +109,13 @@ class Transform : public Component {
   void Touch();
   // Moves the object under parent (or to the root of scene when parent is null), keeping local values.
   void Reparent(Transform* parent, Scene* scene, int index = -1);
-  std::vector<std::shared_ptr<SceneObject>>* SiblingList() const;
+  ObjectList<SceneObject>* SiblingList() const;
 
   Vector3 localPosition_;
   Quaternion localRotation_;
   Vector3 localScale_ = Vector3::One();
   Transform* parent_ = nullptr;
-  std::vector<std::shared_ptr<SceneObject>> children_;
+  ObjectList<SceneObject> children_;
   uint64_t changedStamp_ = 0;
   uint64_t clearedAt_ = 0;
 };
