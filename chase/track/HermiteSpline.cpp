@@ -1,5 +1,9 @@
 #include "chase/track/HermiteSpline.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -29,7 +33,42 @@ void ScanXZ(const Vector3* table, const Vector3& p, int from, int to, int step, 
   const float px = p.x, pz = p.z;
   float b = best;
   int at = bestIndex;
-  for (int k = from; k <= to; k += step) {
+  int k = from;
+#if defined(__SSE2__)
+  // Four entries at a time, the same single-precision steps in each lane; a
+  // lane keeps the first entry nearer than all before it in that lane, and of
+  // the lanes the nearest wins, the lowest index among equals: the entry the
+  // one-by-one scan keeps.
+  if (k + 3 * step <= to) {
+    const __m128 x = _mm_set1_ps(px), z = _mm_set1_ps(pz);
+    __m128 laneBest = _mm_set1_ps(b);
+    __m128i laneAt = _mm_set1_epi32(at);
+    __m128i index = _mm_setr_epi32(k, k + step, k + 2 * step, k + 3 * step);
+    const __m128i advance = _mm_set1_epi32(4 * step);
+    for (; k + 3 * step <= to; k += 4 * step) {
+      const Vector3 &e0 = table[k], &e1 = table[k + step], &e2 = table[k + 2 * step], &e3 = table[k + 3 * step];
+      const __m128 dx = _mm_sub_ps(x, _mm_setr_ps(e0.x, e1.x, e2.x, e3.x));
+      const __m128 dz = _mm_sub_ps(z, _mm_setr_ps(e0.z, e1.z, e2.z, e3.z));
+      const __m128 d = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dz, dz));
+      const __m128 nearer = _mm_cmplt_ps(d, laneBest);
+      laneBest = _mm_or_ps(_mm_and_ps(nearer, d), _mm_andnot_ps(nearer, laneBest));
+      const __m128i taken = _mm_castps_si128(nearer);
+      laneAt = _mm_or_si128(_mm_and_si128(taken, index), _mm_andnot_si128(taken, laneAt));
+      index = _mm_add_epi32(index, advance);
+    }
+    alignas(16) float lanes[4];
+    alignas(16) int lanesAt[4];
+    _mm_store_ps(lanes, laneBest);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanesAt), laneAt);
+    for (int i = 0; i < 4; ++i) {
+      if (lanes[i] < b || (lanes[i] == b && lanesAt[i] < at)) {
+        b = lanes[i];
+        at = lanesAt[i];
+      }
+    }
+  }
+#endif
+  for (; k <= to; k += step) {
     const float dx = px - table[k].x;
     const float dz = pz - table[k].z;
     const float d = dx * dx + dz * dz;

@@ -395,7 +395,11 @@ void AVehicleController::AddForceAtWheel(engine::Transform* wheel, float force) 
 
 Vector3 AVehicleController::WheelPosition(const engine::WheelCollider& wheel) {
   const engine::Transform* t = wheel.GetTransform();
-  return t ? wheel.WorldPosition(wheelParent_.LocalToWorld(*t), wheelParent_.Rotation(*t)) : wheel.WorldPosition();
+  if (!t) return wheel.WorldPosition();
+  engine::Matrix4x4 world;
+  engine::Quaternion rotation;
+  wheelParent_.WorldAndRotation(*t, world, rotation);
+  return wheel.WorldPosition(world, rotation);
 }
 
 void AVehicleController::ApplyLocalPositionToVisuals(engine::WheelCollider* collider, engine::Transform* mesh) {

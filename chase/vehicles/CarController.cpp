@@ -493,9 +493,11 @@ void CarController::ApplyAntiRoll() {
     auto travel = [](engine::WheelCollider* w, const engine::WheelHit& hit, const Vector3& at, const Vector3& up) {
       return (-Vector3::Dot(hit.point - at, up) - w->radius) / w->suspensionDistance;
     };
-    const engine::Transform &l = *left->GetTransform(), &r = *right->GetTransform();
-    const Vector3 atL = wheelParent_.Position(l), upL = wheelParent_.Rotation(l) * Vector3::Up();
-    const Vector3 atR = wheelParent_.Position(r), upR = wheelParent_.Rotation(r) * Vector3::Up();
+    Vector3 atL, atR;
+    Quaternion turnL, turnR;
+    wheelParent_.PositionAndRotation(*left->GetTransform(), atL, turnL);
+    wheelParent_.PositionAndRotation(*right->GetTransform(), atR, turnR);
+    const Vector3 upL = turnL * Vector3::Up(), upR = turnR * Vector3::Up();
     engine::WheelHit hit;
     const bool groundedL = left->GetGroundHit(hit);
     if (groundedL && left->suspensionDistance > 0) travelL = travel(left, hit, atL, upL);

@@ -20,18 +20,25 @@ class ParentPose {
   using Quaternion = engine::Quaternion;
   using Vector3 = engine::Vector3;
 
-  // child.Position()
-  Vector3 Position(const engine::Transform& child) {
-    return Read(child) ? world_.MultiplyPoint3x4(child.LocalPosition()) : child.Position();
+  // child.Position() and child.Rotation()
+  void PositionAndRotation(const engine::Transform& child, Vector3& position, Quaternion& rotation) {
+    if (!Read(child)) {
+      position = child.Position();
+      rotation = child.Rotation();
+      return;
+    }
+    position = world_.MultiplyPoint3x4(child.LocalPosition());
+    rotation = rotation_ * child.LocalRotation();
   }
-  // child.Rotation()
-  Quaternion Rotation(const engine::Transform& child) {
-    return Read(child) ? rotation_ * child.LocalRotation() : child.Rotation();
-  }
-  // child.LocalToWorldMatrix()
-  Matrix4x4 LocalToWorld(const engine::Transform& child) {
-    if (!Read(child)) return child.LocalToWorldMatrix();
-    return world_ * Matrix4x4::TRS(child.LocalPosition(), child.LocalRotation(), child.LocalScale());
+  // child.LocalToWorldMatrix() and child.Rotation()
+  void WorldAndRotation(const engine::Transform& child, Matrix4x4& world, Quaternion& rotation) {
+    if (!Read(child)) {
+      world = child.LocalToWorldMatrix();
+      rotation = child.Rotation();
+      return;
+    }
+    world = world_ * Matrix4x4::TRS(child.LocalPosition(), child.LocalRotation(), child.LocalScale());
+    rotation = rotation_ * child.LocalRotation();
   }
   // child.SetPosition(p)
   void SetPosition(engine::Transform& child, const Vector3& p) {

@@ -62,9 +62,15 @@ class ParentPoseTest : public engine::testing::EngineTest {
   void ExpectSameAsTheTransforms(const std::string& after) {
     for (Transform* t : {left, right, free}) {
       SCOPED_TRACE(after + ", " + t->Name());
-      EXPECT_EQ(Bits(pose.Position(*t)), Bits(t->Position()));
-      EXPECT_EQ(Bits(pose.Rotation(*t)), Bits(t->Rotation()));
-      EXPECT_EQ(Bits(pose.LocalToWorld(*t)), Bits(t->LocalToWorldMatrix()));
+      Vector3 position;
+      Quaternion rotation, again;
+      pose.PositionAndRotation(*t, position, rotation);
+      EXPECT_EQ(Bits(position), Bits(t->Position()));
+      EXPECT_EQ(Bits(rotation), Bits(t->Rotation()));
+      engine::Matrix4x4 world;
+      pose.WorldAndRotation(*t, world, again);
+      EXPECT_EQ(Bits(world), Bits(t->LocalToWorldMatrix()));
+      EXPECT_EQ(Bits(again), Bits(t->Rotation()));
       const Vector3 keep = t->LocalPosition();
       const Vector3 to(-4.4f, 1.3f, 7.7f);
       t->SetPosition(to);

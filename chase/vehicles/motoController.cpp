@@ -111,8 +111,9 @@ float motoController::FrontSteer() const {
 void motoController::ApplyLocalPositionToVisuals(engine::WheelCollider* collider, engine::Transform* mesh) {
   if (!collider || !mesh) return;
   const engine::Transform& wt = *collider->GetTransform();
-  const engine::Matrix4x4 world = wheelParent_.LocalToWorld(wt);
-  const Quaternion rotation = wheelParent_.Rotation(wt);
+  engine::Matrix4x4 world;
+  Quaternion rotation;
+  wheelParent_.WorldAndRotation(wt, world, rotation);
   const Vector3 c = world.MultiplyPoint3x4(collider->Center());
   wheelCCenter = c;
   const Vector3 w = collider->WorldPosition(world, rotation);
