@@ -9,9 +9,6 @@
 namespace Crypto {
 namespace {
 
-// One cipher call covers at most this many bytes (its length is an int).
-constexpr size_t kMaxBytesPerCall = size_t{1} << 30;
-
 // OpenSSL counts the whole 16 bytes as one big-endian number and drops the
 // carry out of the first byte, as the keystream asks.
 const EVP_CIPHER* CtrFor(size_t keySize) {
@@ -49,19 +46,17 @@ CounterModeCryptoTransform::CounterModeCryptoTransform(const Aes* symmetricAlgor
 
 CounterModeCryptoTransform::~CounterModeCryptoTransform() { EVP_CIPHER_CTX_free(_counterEncryptor); }
 
-void CounterModeCryptoTransform::Transform(const uint8_t* input, uint8_t* output, size_t count) {
+void CounterModeCryptoTransform::TransformInParts(const uint8_t* input, uint8_t* output, size_t count) {
   while (count > 0) {
     const size_t take = std::min(count, kMaxBytesPerCall);
-    int outLen = 0;
-    if (EVP_EncryptUpdate(_counterEncryptor, output, &outLen, input, static_cast<int>(take)) != 1 ||
-        static_cast<size_t>(outLen) != take) {
-      throw Net::TransportError("AES failed");
-    }
+    Transform(input, output, take);
     input += take;
     output += take;
     count -= take;
   }
 }
+
+void CounterModeCryptoTransform::Fail() { throw Net::TransportError("AES failed"); }
 
 int CounterModeCryptoTransform::TransformBlock(const Net::Bytes& input, int inputOffset, int count, Net::Bytes& output,
                                                int outputOffset) {

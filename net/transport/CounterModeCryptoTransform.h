@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "net/transport/TransportError.h"
+#include <openssl/evp.h>
 
-typedef struct evp_cipher_ctx_st EVP_CIPHER_CTX;
+#include "net/transport/TransportError.h"
 
 namespace Crypto {
 
@@ -38,10 +38,24 @@ class CounterModeCryptoTransform {
   // The same into a new array; the keystream goes on afterwards.
   Net::Bytes TransformFinalBlock(const Net::Bytes& input, int inputOffset, int count);
   // The unchecked form; input and output may be the same memory.
-  void Transform(const uint8_t* input, uint8_t* output, size_t count);
+  void Transform(const uint8_t* input, uint8_t* output, size_t count) {
+    // Inline: a connection frame is short, and the call into this class was a
+    // tenth of a 64-byte frame's time beside the cipher's own.
+    if (count > kMaxBytesPerCall) [[unlikely]] return TransformInParts(input, output, count);
+    int outLen = 0;
+    if (EVP_EncryptUpdate(_counterEncryptor, output, &outLen, input, static_cast<int>(count)) != 1 ||
+        static_cast<size_t>(outLen) != count) [[unlikely]] {
+      Fail();
+    }
+  }
   void Dispose() {}
 
  private:
+  // One cipher call covers at most this many bytes (its length is an int).
+  static constexpr size_t kMaxBytesPerCall = size_t{1} << 30;
+  void TransformInParts(const uint8_t* input, uint8_t* output, size_t count);
+  [[noreturn]] static void Fail();
+
   const Aes* _symmetricAlgorithm;
   // Keyed with the key and the initial counter; it holds the current counter
   // and the unused bytes of the last keystream block.
