@@ -189,11 +189,13 @@ float AircraftController::CalcFollowTargetOffsetRotate() {
 }
 
 void AircraftController::PokeFollowUpdate() {
-  V07::CarController* car = TargetCar();
-  if (!car) return;
-  MulHermiteSpline& road = *car->path;
-  const Vector3 at = car->GetTransform()->Position();
-  int idx = car->curSplineIndex;
+  if (V07::CarController* car = TargetCar()) Follow(*car);
+}
+
+void AircraftController::Follow(V07::CarController& car) {
+  MulHermiteSpline& road = *car.path;
+  const Vector3 at = car.GetTransform()->Position();
+  int idx = car.curSplineIndex;
   road.FindNearestPointXZ(idx, at, alpha, 5, true);
   const float length = road.GetPathLength(idx);
   float len = length * alpha - pathLenOffset;
@@ -293,7 +295,7 @@ void AircraftController::Update() {
   const float now = engine::Time::GameTime();
   switch (pokeStage) {
     case 1:
-      PokeFollowUpdate();
+      Follow(*car);
       if (pokeWarnningEndTime <= now) pokeStage = 2;
       break;
     case 2:
@@ -308,7 +310,7 @@ void AircraftController::Update() {
       }
       break;
     case 5:
-      PokeFollowUpdate();
+      Follow(*car);
       if (now > pokeFinishWaitEndTime) {
         pokeStage = 6;
         CalcReturnMoveLineParam(true);

@@ -108,6 +108,8 @@ class AircraftController : public engine::Behaviour {
  private:
   // The target's car; a target without one ends the attack.
   V07::CarController* TargetCar();
+  // PokeFollowUpdate with the target's car already found.
+  void Follow(V07::CarController& car);
   void DiveAndStrike(V07::CarController& car);
   void Contact(engine::Collider* other);
 };

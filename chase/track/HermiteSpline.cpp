@@ -445,13 +445,17 @@ void HermiteSpline::GetPointByLength(float len, float& x, float& y, float& z, fl
   dz = direction.z;
 }
 
-Vector3 HermiteSpline::Interpolate(float alpha) {
-  Vector3 direction;
-  return Interpolate(alpha, direction);
-}
+Vector3 HermiteSpline::Interpolate(float alpha) { return PointAt(alpha, nullptr); }
 
-Vector3 HermiteSpline::Interpolate(float alpha, Vector3& direction) {
-  if (!HasLengths()) return NoLengths(direction);
+Vector3 HermiteSpline::Interpolate(float alpha, Vector3& direction) { return PointAt(alpha, &direction); }
+
+Vector3 HermiteSpline::PointAt(float alpha, Vector3* direction) {
+  if (!HasLengths()) {
+    Vector3 d;
+    const Vector3 p = NoLengths(d);
+    if (direction) *direction = d;
+    return p;
+  }
   alpha -= std::floor(alpha);
   const float total = GetTotalCurveLengthToIndex(-1);
   float length = alpha * total;
@@ -459,7 +463,7 @@ Vector3 HermiteSpline::Interpolate(float alpha, Vector3& direction) {
   int index = 0;
   float before = 0.0f;
   Vector3 point;
-  WalkToLength(point, &direction, length, cur, index, before, nullptr, total);
+  WalkToLength(point, direction, length, cur, index, before, nullptr, total);
   return point;
 }
 

@@ -152,6 +152,8 @@ class HermiteSpline : public engine::Behaviour {
   Vector3 EvaluateWith(const NodeRef& p0, const NodeRef& p1, const NodeRef& p2, const NodeRef& p3, float t,
                        bool isEndPoint, bool derivative) const;
   bool HasEndTangent() const;
+  // Interpolate's point, and its direction when asked for.
+  Vector3 PointAt(float alpha, Vector3* direction);
   // The answer of a spline without lengths; says so once.
   Vector3 NoLengths(Vector3& direction) const;
   std::vector<NodeRef> ReadNodes() const;

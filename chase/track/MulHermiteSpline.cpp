@@ -87,6 +87,9 @@ Vector3 MulHermiteSpline::Interpolate(int& idx, float& alpha, Vector3& direction
 }
 
 Vector3 MulHermiteSpline::Interpolate(int& idx, float& alpha, bool changeAlpha) {
+  // On the spline itself the point needs no direction.
+  HermiteSpline& spline = At(idx);
+  if (alpha < outAlpha || spline.loop) return spline.Interpolate(alpha);
   Vector3 scratch;
   return Interpolate(idx, alpha, scratch, changeAlpha);
 }
