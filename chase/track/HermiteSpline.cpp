@@ -325,8 +325,22 @@ void HermiteSpline::CalcAllCurveLength() {
   CurveCache cache;
   const bool plain = total > 0.0f && std::isfinite(total);
   const int count = GetCurveCount();
+  auto lengthAt = [total](int k) { return total * (static_cast<float>(k) * 0.00001f); };
   for (int k = 0; k < kTableSize - 1; ++k) {
-    float length = total * (static_cast<float>(k) * 0.00001f);
+    float length = lengthAt(k);
+    if (plain && length < cur && index >= 1 && cache.curve == index) {
+      // The entries of this curve from here on, found by halves (the lengths
+      // never fall as k grows), are filled in one tight loop.
+      int lo = k + 1, hi = kTableSize - 1;
+      while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (lengthAt(mid) < cur) lo = mid + 1;
+        else hi = mid;
+      }
+      FillTable(k, lo, total, before, curveLength[static_cast<size_t>(index)], cache);
+      k = lo - 1;
+      continue;
+    }
     Vector3& entry = interPoint[static_cast<size_t>(k)];
     while (plain && length >= cur && index + 1 < count) {
       ++index;
@@ -342,6 +356,22 @@ void HermiteSpline::CalcAllCurveLength() {
     entry = Hermite::GetPointEx2(cache.p1->pos, cache.p2->pos, t, tension, bias, cache.m0, cache.m1);
   }
   interPoint[kTableSize - 1] = interPoint[0];
+}
+
+void HermiteSpline::FillTable(int from, int to, float total, float before, float curve, const CurveCache& cache) {
+  // The loop's body is the table walk's own arithmetic, which the compiler
+  // runs several entries at a time: the same points to the bit.
+  const Vector3 p1 = cache.p1->pos, p2 = cache.p2->pos, m0 = cache.m0, m1 = cache.m1;
+  Vector3* out = interPoint.data();
+  if (!(curve > 0.0f)) {
+    const Vector3 start = Hermite::Point(p1, p2, m0, m1, 0.0f);
+    for (int k = from; k < to; ++k) out[k] = start;
+    return;
+  }
+  for (int k = from; k < to; ++k) {
+    const float length = total * (static_cast<float>(k) * 0.00001f);
+    out[k] = Hermite::Point(p1, p2, m0, m1, (length - before) / curve);
+  }
 }
 
 // ---- walking ----

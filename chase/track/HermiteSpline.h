@@ -141,6 +141,8 @@ class HermiteSpline : public engine::Behaviour {
   // tempPathNodeIndo (filled here); false, with nothing filled, when the list
   // is too short (logged) or i is no curve of it.
   bool NeighbourIndices(const std::vector<NodeRef>& list, int i, int (&at)[4], const char* what);
+  // The table's entries [from, to), all on the cached curve of that length, after `before` of the loop.
+  void FillTable(int from, int to, float total, float before, float curve, const CurveCache& cache);
   void GetNeighbours(const std::vector<NodeRef>& list, int i, NodeRef& p0, NodeRef& p1, NodeRef& p2, NodeRef& p3,
                      const char* what);
   // The four nodes that shape curve i (a temporary spline: its two entries).

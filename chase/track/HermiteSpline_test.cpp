@@ -67,7 +67,7 @@ TEST_F(SplineTest, LengthsAndTableAreThoseOfPointByPointEvaluationAndFreshWalks)
     EXPECT_EQ(s->GetCurveLength(i), length) << "curve " << i;
   }
   const float total = s->GetTotalCurveLengthToIndex(-1);
-  for (int k = 0; k < HermiteSpline::kTableSize - 1; k += 97) {
+  for (int k = 0; k < HermiteSpline::kTableSize - 1; ++k) {
     float length = total * (static_cast<float>(k) * 0.00001f), cur = 0.0f, before = 0.0f;
     int index = 0;
     Vector3 point, direction;

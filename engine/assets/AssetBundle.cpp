@@ -50,15 +50,15 @@ void Unregister(AssetBundle* b) { std::erase(Registry(), b); }
 
 }  // namespace
 
-AssetBundle::AssetBundle(Private, BundleFile file, std::string name)
-    : Object(std::move(name)), file_(std::move(file)), hash_(file_.ContentHash()) {}
+AssetBundle::AssetBundle(Private, BundleFile file, std::string name, const Hash128& checked)
+    : Object(std::move(name)), file_(std::move(file)), hash_(checked.IsValid() ? checked : file_.ContentHash()) {}
 
 AssetBundle::~AssetBundle() { Unregister(this); }
 
 std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::vector<uint8_t> bytes, std::string name,
-                                                         std::string* error) {
+                                                         std::string* error, const Hash128& checked) {
   try {
-    auto b = std::make_shared<AssetBundle>(Private{}, BundleFile::Parse(std::move(bytes), name), name);
+    auto b = std::make_shared<AssetBundle>(Private{}, BundleFile::Parse(std::move(bytes), name), name, checked);
     Registry().push_back(b.get());
     return b;
   } catch (const std::exception& e) {
@@ -77,7 +77,7 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path, 
     return nullptr;
   }
   if (!IsVersion(bytes, version, error)) return nullptr;
-  return LoadFromMemory(std::move(bytes), path, error);
+  return LoadFromMemory(std::move(bytes), path, error, version);
 }
 
 std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(std::string path, const Hash128& version) {

@@ -31,8 +31,9 @@ class AssetBundle : public Object {
   // another: such bytes are never opened.
   static std::shared_ptr<AssetBundle> LoadFromFile(const std::string& path, std::string* error = nullptr,
                                                    const Hash128& version = {});
+  // `checked`: the bytes' content hash, when the caller has just matched them against it.
   static std::shared_ptr<AssetBundle> LoadFromMemory(std::vector<uint8_t> bytes, std::string name,
-                                                     std::string* error = nullptr);
+                                                     std::string* error = nullptr, const Hash128& checked = {});
   // Read at the first poll after this frame.
   static std::shared_ptr<AssetBundleCreateRequest> LoadFromFileAsync(std::string path, const Hash128& version = {});
   // True when no version is given or the bytes' content hash is it; otherwise
@@ -83,7 +84,7 @@ class AssetBundle : public Object {
   struct Private {};
 
  public:
-  AssetBundle(Private, BundleFile file, std::string name);
+  AssetBundle(Private, BundleFile file, std::string name, const Hash128& checked);
 
  private:
   std::shared_ptr<Object> Loaded(const BundleEntry& entry);

@@ -95,7 +95,7 @@ void BundleRequest::Accept(std::vector<uint8_t> bytes, bool store) {
     Log::Error("bundle " + url_ + " discarded: " + error);
     return Fail(WebRequestResult::ConnectionError, error);
   }
-  bundle_ = AssetBundle::LoadFromMemory(bytes, name_, &error);
+  bundle_ = AssetBundle::LoadFromMemory(bytes, name_, &error, hash_);
   if (!bundle_) return Fail(WebRequestResult::ConnectionError, "not a bundle: " + error);
   if (store && hash_.IsValid()) {
     try {

@@ -28,6 +28,19 @@ constexpr int kTriggerGroup = 32;
 // millimetres, which a stiff suspension turns into jitter.
 constexpr unsigned kRayFlags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
 
+// Bullet lays out and links 4096 contact manifolds and 4096 pair algorithms
+// when the world is made: over 4 MB first touched in the frame the first
+// collider wakes. A few hundred hold this game's contacts; past them Bullet
+// takes each from the heap, with the same contacts.
+constexpr int kContactPool = 256;
+
+btDefaultCollisionConstructionInfo PoolSizes() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = kContactPool;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = kContactPool;
+  return info;
+}
+
 std::unique_ptr<World>& Instance() {
   static std::unique_ptr<World> world;
   return world;
@@ -128,7 +141,7 @@ World* World::Existing() { return Instance().get(); }
 void World::Reset() { Instance().reset(); }
 
 World::World()
-    : config_(std::make_unique<btDefaultCollisionConfiguration>()),
+    : config_(std::make_unique<btDefaultCollisionConfiguration>(PoolSizes())),
       dispatcher_(std::make_unique<btCollisionDispatcher>(config_.get())),
       broadphase_(std::make_unique<btDbvtBroadphase>()),
       solver_(std::make_unique<btSequentialImpulseConstraintSolver>()),

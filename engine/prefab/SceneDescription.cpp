@@ -1,5 +1,6 @@
 #include "engine/prefab/SceneDescription.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "engine/math/Quaternion.h"
@@ -147,18 +148,40 @@ Json ObjectToJson(const ObjectDescription& o) {
   return j;
 }
 
+// The deepest the brackets outside strings nest: up to the first fault of a
+// text the parser reads the same brackets, so its depth never passes this.
+int BracketDepth(std::string_view text) {
+  int depth = 0, deepest = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
 }  // namespace
 
 SceneDescription SceneDescription::Parse(std::string_view text) {
   // Bounded nesting keeps the recursive copies and walks of the JSON value off
-  // the end of the stack.
+  // the end of the stack. The parser's check runs on every value, so only a
+  // text whose brackets could nest too deep is parsed with it.
   auto limit = [](int depth, Json::parse_event_t, Json&) {
     if (depth > kMaxJsonDepth) throw DescriptionError("nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
     return true;
   };
   Json root;
   try {
-    root = Json::parse(text, limit);
+    root = BracketDepth(text) > kMaxJsonDepth ? Json::parse(text, limit) : Json::parse(text);
   } catch (const nlohmann::json::exception& e) {
     throw DescriptionError(std::string("not valid JSON: ") + e.what());
   }

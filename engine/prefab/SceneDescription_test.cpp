@@ -54,6 +54,9 @@ TEST(SceneDescriptionTest, BadInputGivesAClearError) {
   };
   std::string deep = R"({"objects":[{"name":"x","components":[{"type":"T","fields":{"f":)" + std::string(600, '[') +
                      std::string(600, ']') + "}}]}]}";
+  // An escaped quote does not end a string: the nesting after it still counts.
+  std::string deepAfterQuote = R"({"objects":[{"name":"x\"[","components":[{"type":"T","fields":{"f":)" +
+                               std::string(600, '[') + std::string(600, ']') + "}}]}]}";
   const Case cases[] = {
       {"", "not valid JSON"},
       {"{\"objects\": [", "not valid JSON"},
@@ -70,6 +73,7 @@ TEST(SceneDescriptionTest, BadInputGivesAClearError) {
        "objects[0].children[0].components[0]: has no \"type\""},
       {R"({"objects": [{"name": "a", "components": [{"type": "T", "fields": []}]}]})", "fields: must be an object"},
       {deep, "nested deeper than 512"},
+      {deepAfterQuote, "nested deeper than 512"},
   };
   for (const auto& c : cases) {
     try {
@@ -79,6 +83,13 @@ TEST(SceneDescriptionTest, BadInputGivesAClearError) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.text.substr(0, 80) << " -> " << e.what();
     }
   }
+}
+
+TEST(SceneDescriptionTest, BracketsInsideStringsAreNoNesting) {
+  const std::string brackets(600, '[');
+  SceneDescription d = SceneDescription::Parse(R"({"objects":[{"name":")" + brackets + R"("}]})");
+  ASSERT_EQ(d.objects.size(), 1u);
+  EXPECT_EQ(d.objects[0].name, brackets);
 }
 
 TEST(SceneDescriptionTest, ObjectNestingIsBounded) {
