@@ -46,6 +46,7 @@ constexpr const char* kTimeoutText = "Request timeout";
 constexpr const char* kTooLargeText = "Response body exceeds the size limit";
 std::atomic<uint64_t> gMaxBodyBytes{WebRequests::kDefaultMaxBodyBytes};
 constexpr const char* kAbortText = "Request aborted";
+constexpr const char* kKeyExchangeGroups = "X25519:P-256:X448:P-521:P-384";
 constexpr const char* kRedirectRefusedText = "Redirect to another host refused: the request carries credentials";
 
 // A multi handle and the requests in it.
@@ -302,6 +303,10 @@ class WebRequestsImpl {
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Progress);
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, r);
+    // The key exchange in OpenSSL's own order, whatever a machine's openssl.cnf
+    // puts first: a P-384 exchange costs the frame that waits for it several
+    // times an X25519 one, and a boot opens about ten connections at once.
+    curl_easy_setopt(e, CURLOPT_SSL_EC_CURVES, kKeyExchangeGroups);
     if (r->method_ == "POST") {
       curl_easy_setopt(e, CURLOPT_POST, 1L);
       curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r->requestBody_.size()));
