@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/scene/CloneArena.h"
+#include "engine/scene/BlockArena.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/Ref.h"
 
@@ -119,7 +119,7 @@ class Component : public Object {
   Component(const Component& other);
   template <class Self>
   std::shared_ptr<Component> CloneAs() const {
-    return MakeCloned<Self>(static_cast<const Self&>(*this));
+    return MakeInArena<Self>(static_cast<const Self&>(*this));
   }
   void OnDestroying() override;
 

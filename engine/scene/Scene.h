@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/scene/CloneArena.h"
+#include "engine/scene/BlockArena.h"
 
 namespace engine {
 

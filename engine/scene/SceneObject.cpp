@@ -209,11 +209,11 @@ void SceneObject::VisitAllRoots(const std::function<void(SceneObject*)>& visit) 
 }
 
 std::shared_ptr<SceneObject> SceneObject::NewObject(std::string name, size_t components) {
-  const bool clone = CloneArena::IsCloning();
-  auto o = clone ? MakeCloned<SceneObject>(Private{}, std::move(name))
+  const bool clone = BlockArena::IsCloning();
+  auto o = clone ? MakeInArena<SceneObject>(Private{}, std::move(name))
                  : std::make_shared<SceneObject>(Private{}, std::move(name));
   o->components_.reserve(components);
-  auto t = clone ? MakeCloned<Transform>() : std::make_shared<Transform>();
+  auto t = clone ? MakeInArena<Transform>() : std::make_shared<Transform>();
   o->Attach(t);
   o->transform_ = t.get();
   return o;
@@ -283,7 +283,7 @@ SceneObject* SceneObject::PlaceClone(const SceneObject* original, Transform* par
   CloneMap map;
   std::shared_ptr<SceneObject> copy;
   {
-    CloneArena::Cloning cloning;
+    BlockArena::Cloning cloning;
     copy = CloneTree(*original, map, original->Name() + "(Clone)");
   }
   copy->transform_->VisitDepthFirst([&](const Transform* t) {

@@ -286,12 +286,12 @@ TEST_F(SceneTest, CloneMemoryGoesBackWithTheLastPieceOfABlock) {
   Object::DestroyImmediate(SceneObject::Instantiate(original));  // the block being cut is open from here on
   // Behaviours waiting for their first frame are held weakly until it runs.
   Behaviour::RunPendingStarts();
-  const size_t before = CloneArena::LiveBlocks();
+  const size_t before = BlockArena::LiveBlocks();
 
   std::vector<SceneObject*> clones;
   for (int i = 0; i < 300; ++i) clones.push_back(SceneObject::Instantiate(original));
-  EXPECT_GT(CloneArena::LiveBlocks(), before + 5);
-  EXPECT_LT(CloneArena::LiveBlocks(), before + 300);
+  EXPECT_GT(BlockArena::LiveBlocks(), before + 5);
+  EXPECT_LT(BlockArena::LiveBlocks(), before + 300);
   Ref<Linked> held = clones[1]->GetComponent<Linked>();
   EXPECT_EQ(held->value, 7);
   // Lists that grow after the clone was made move to the heap.
@@ -305,9 +305,9 @@ TEST_F(SceneTest, CloneMemoryGoesBackWithTheLastPieceOfABlock) {
   Object::ProcessPendingDestroys(0);
   Behaviour::RunPendingStarts();
   EXPECT_TRUE(held.IsDestroyed());
-  EXPECT_EQ(CloneArena::LiveBlocks(), before + 1);
+  EXPECT_EQ(BlockArena::LiveBlocks(), before + 1);
   held.Reset();
-  EXPECT_EQ(CloneArena::LiveBlocks(), before);
+  EXPECT_EQ(BlockArena::LiveBlocks(), before);
 
   std::vector<SceneObject*> made;
   std::thread([&] {
@@ -318,7 +318,7 @@ TEST_F(SceneTest, CloneMemoryGoesBackWithTheLastPieceOfABlock) {
     Object::DestroyImmediate(c);
   }
   Behaviour::RunPendingStarts();
-  EXPECT_EQ(CloneArena::LiveBlocks(), before);
+  EXPECT_EQ(BlockArena::LiveBlocks(), before);
 }
 
 TEST_F(SceneTest, ScenesLoadUnloadAndKeepAliveObjects) {

@@ -11,6 +11,7 @@
 #include "engine/math/Rect.h"
 #include "engine/math/Vector2Int.h"
 #include "engine/math/Vector3.h"
+#include "engine/scene/BlockArena.h"
 #include "map/core/FrameAction.h"
 #include "map/core/ModelTemplate.h"
 #include "map/core/ObjectPool.h"
@@ -41,7 +42,8 @@ template <class T>
 class PooledTileFrameAction : public TileFrameAction {
  public:
   static ObjectPool<T>& Pool() {
-    static auto* pool = new ObjectPool<T>(T::kPoolCapacity, [] { return std::make_shared<T>(); });
+    // Made by the thousand in a frame and kept: cut from the block arena.
+    static auto* pool = new ObjectPool<T>(T::kPoolCapacity, [] { return engine::MakeInArena<T>(); });
     return *pool;
   }
 

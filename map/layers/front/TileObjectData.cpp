@@ -1,5 +1,6 @@
 #include "map/layers/front/TileObjectData.h"
 
+#include "engine/scene/BlockArena.h"
 #include "map/core/Map.h"
 
 namespace KXW::Map {
@@ -60,7 +61,7 @@ std::shared_ptr<TileObjectData> TileObjectDataPool::Require(
   if (!d) {
     // Entered below, once it is set.
     BaseObject::sAddObjects = false;
-    d = std::make_shared<TileObjectData>(id);
+    d = engine::MakeInArena<TileObjectData>(id);
     BaseObject::sAddObjects = true;
   }
   d->Set(id, layerID, objectType, modelTemplateID, worldBounds, position, scaling, rotation, localIndex, tileIndex, lod,

@@ -1,8 +1,9 @@
 #pragma once
-// The memory of cloned scene objects and their components. A clone tree is
-// many small pieces made one after the other and mostly freed together, so
-// they are cut from shared blocks in turn instead of each taking its own trip
-// through the heap; a block goes back to the heap once its last piece is freed.
+// Memory for small objects made in bulk that live about as long as each other:
+// the scene objects, components and lists of a cloned tree, and the map's
+// pooled tile records. They are cut from shared blocks in turn instead of each
+// taking its own trip through the heap; a block is cut again once its last
+// piece is freed.
 #include <cstddef>
 #include <memory>
 #include <utility>
@@ -10,7 +11,7 @@
 
 namespace engine {
 
-class CloneArena {
+class BlockArena {
  public:
   // Bigger or more strictly aligned pieces go to the heap on their own.
   static constexpr size_t kMaxPiece = 1024;
@@ -31,9 +32,9 @@ class CloneArena {
   };
   static bool IsCloning();
   static void* AllocateList(size_t bytes);
-  static void FreeList(void* list) noexcept;
+  static void FreeList(void* list, size_t bytes) noexcept;
 
-  // Blocks taken from the heap and not given back yet.
+  // Blocks holding pieces, or being cut.
   static size_t LiveBlocks();
 
  private:
@@ -42,28 +43,28 @@ class CloneArena {
 
 // For std::allocate_shared: the object and its control block, cut from the arena.
 template <class T>
-struct CloneAllocator {
+struct ArenaAllocator {
   using value_type = T;
-  CloneAllocator() = default;
+  ArenaAllocator() = default;
   template <class U>
-  CloneAllocator(const CloneAllocator<U>&) {}
-  T* allocate(size_t n) { return static_cast<T*>(CloneArena::Allocate(n * sizeof(T), alignof(T))); }
-  void deallocate(T* p, size_t n) noexcept { CloneArena::Free(p, n * sizeof(T), alignof(T)); }
+  ArenaAllocator(const ArenaAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(BlockArena::Allocate(n * sizeof(T), alignof(T))); }
+  void deallocate(T* p, size_t n) noexcept { BlockArena::Free(p, n * sizeof(T), alignof(T)); }
   template <class U>
-  bool operator==(const CloneAllocator<U>&) const {
+  bool operator==(const ArenaAllocator<U>&) const {
     return true;
   }
 };
 
 template <class T>
 struct ListAllocator {
-  static_assert(alignof(T) <= CloneArena::kAlign, "list items are cut at pointer alignment");
+  static_assert(alignof(T) <= BlockArena::kAlign, "list items are cut at pointer alignment");
   using value_type = T;
   ListAllocator() = default;
   template <class U>
   ListAllocator(const ListAllocator<U>&) {}
-  T* allocate(size_t n) { return static_cast<T*>(CloneArena::AllocateList(n * sizeof(T))); }
-  void deallocate(T* p, size_t) noexcept { CloneArena::FreeList(p); }
+  T* allocate(size_t n) { return static_cast<T*>(BlockArena::AllocateList(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) noexcept { BlockArena::FreeList(p, n * sizeof(T)); }
   template <class U>
   bool operator==(const ListAllocator<U>&) const {
     return true;
@@ -75,8 +76,8 @@ template <class T>
 using ObjectList = std::vector<std::shared_ptr<T>, ListAllocator<std::shared_ptr<T>>>;
 
 template <class T, class... Args>
-std::shared_ptr<T> MakeCloned(Args&&... args) {
-  return std::allocate_shared<T>(CloneAllocator<T>(), std::forward<Args>(args)...);
+std::shared_ptr<T> MakeInArena(Args&&... args) {
+  return std::allocate_shared<T>(ArenaAllocator<T>(), std::forward<Args>(args)...);
 }
 
 }  // namespace engine
