@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_SIZES_H
 
 #include "engine/text/Utf.h"
 
@@ -19,8 +20,29 @@ FT_Library Library() {
 
 }  // namespace
 
+// A size object per pixel size: switching sizes re-runs a hinted font's
+// size program, the most of a glyph's cost when texts of many sizes are laid
+// out in turn. The advances are those of a fresh size (checked in the tests).
 struct Font::Face {
   FT_Face face = nullptr;
+  FT_Size own = nullptr;  // the face's first size, set anew for any size that got no object of its own
+  std::map<int, FT_Size> sizes;  // freed with the face
+
+  void Use(int pixels) {
+    if (!own) own = face->size;
+    auto [it, added] = sizes.try_emplace(pixels, nullptr);
+    if (!added) {
+      FT_Activate_Size(it->second);
+      return;
+    }
+    if (FT_New_Size(face, &it->second) != 0) {
+      sizes.erase(it);
+      it = sizes.end();
+    }
+    FT_Activate_Size(it != sizes.end() ? it->second : own);
+    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixels));
+  }
+
   ~Face() {
     if (face) FT_Done_Face(face);
   }
@@ -76,7 +98,7 @@ void Font::RequestCharactersInTexture(std::string_view text, int size, FontStyle
     if (glyphs_.count(key)) continue;
     if (!face) {
       face = &FaceFor(style);
-      FT_Set_Pixel_Sizes(face->face, 0, static_cast<FT_UInt>(size));
+      face->Use(size);
     }
     CharacterInfo info{c, size, style, 0};
     if (FT_Load_Char(face->face, c, FT_LOAD_DEFAULT) == 0) {
@@ -95,14 +117,14 @@ std::optional<CharacterInfo> Font::GetCharacterInfo(char32_t ch, int size, FontS
 int Font::LineHeight(int size, FontStyle style) {
   if (size < 1) return 0;
   Face& face = FaceFor(style);
-  FT_Set_Pixel_Sizes(face.face, 0, static_cast<FT_UInt>(size));
+  face.Use(size);
   return static_cast<int>((face.face->size->metrics.height + 32) >> 6);
 }
 
 int Font::Ascent(int size, FontStyle style) {
   if (size < 1) return 0;
   Face& face = FaceFor(style);
-  FT_Set_Pixel_Sizes(face.face, 0, static_cast<FT_UInt>(size));
+  face.Use(size);
   return static_cast<int>((face.face->size->metrics.ascender + 32) >> 6);
 }
 

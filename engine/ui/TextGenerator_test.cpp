@@ -34,6 +34,30 @@ TextGenerationSettings Settings(float w, float h) {
 
 float LineHeight() { return static_cast<float>(Font::GetBuiltin()->LineHeight(20)); }
 
+// A font keeps a size object for each pixel size it was asked for: what it
+// measures at a size is what a fresh font measures there, whatever came before.
+TEST(FontTest, MetricsAtASizeDoNotDependOnTheSizesMeasuredBefore) {
+  const std::string file = std::string(Font::kSystemFontFolder) + "DejaVuSans.ttf";
+  auto font = Font::FromFile(file);
+  const struct {
+    int size;
+    const char* text;
+  } steps[] = {{14, "Hello, commander!"}, {22, "Tap [Go] now"},      {14, "xyz 0123456789 AVAWAT"},
+               {30, "Hello, commander!"}, {22, "WAVE fill; \u03a9\u03bc"}, {13, "Hi \u6218\u6597"},
+               {30, "xyz"},               {14, "fifl Wo ."}};
+  for (const auto& step : steps) {
+    font->RequestCharactersInTexture(step.text, step.size);
+    auto fresh = Font::FromFile(file);
+    fresh->RequestCharactersInTexture(step.text, step.size);
+    for (char32_t c : text::CodePoints(step.text)) {
+      EXPECT_EQ(font->GetCharacterInfo(c, step.size)->advance, fresh->GetCharacterInfo(c, step.size)->advance)
+          << "U+" << std::hex << static_cast<uint32_t>(c) << std::dec << " at " << step.size;
+    }
+    EXPECT_EQ(font->LineHeight(step.size), fresh->LineHeight(step.size)) << step.size;
+    EXPECT_EQ(font->Ascent(step.size), fresh->Ascent(step.size)) << step.size;
+  }
+}
+
 TEST(TextGeneratorTest, EveryUnitHasARecordAndAQuadAtFreeTypesAdvances) {
   TextGenerator g;
   const std::string text = "Hi 战斗\n😀!";  // the emoji is two UTF-16 units
