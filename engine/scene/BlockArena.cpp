@@ -3,8 +3,11 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <condition_variable>
 #include <mutex>
 #include <new>
+#include <thread>
+#include <vector>
 
 #include <sys/mman.h>
 
@@ -53,11 +56,54 @@ struct Blocks {
   char* slab = nullptr;  // the rest of the newest slab
   char* slabEnd = nullptr;
   size_t inUse = 0;
+  // Slabs mapped ahead by a thread of their own, so that a frame that makes
+  // thousands of clones does not wait for the kernel to lay out their pages.
+  std::vector<char*> ready;
+  std::condition_variable wanted;
+  bool mapping = false;
 };
 // Never destroyed: pieces are still freed during static destruction.
 Blocks& TheBlocks() {
   static auto* blocks = new Blocks;
   return *blocks;
+}
+
+char* MapSlab() {
+  void* m = mmap(nullptr, kSlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  return m == MAP_FAILED ? nullptr : static_cast<char*>(m);
+}
+
+constexpr size_t kSlabsAhead = 2;
+
+// Runs for the rest of the process: Blocks is never destroyed.
+void MapAhead() {
+  Blocks& b = TheBlocks();
+  std::unique_lock g(b.lock);
+  for (;;) {
+    b.wanted.wait(g, [&b] { return b.ready.size() < kSlabsAhead; });
+    g.unlock();
+    char* slab = MapSlab();
+    g.lock();
+    if (!slab) return;  // out of memory: the cutting threads map their own and report it
+    b.ready.push_back(slab);
+  }
+}
+
+// Under b.lock.
+char* NextSlab(Blocks& b) {
+  if (!b.mapping) {
+    b.mapping = true;
+    std::thread(MapAhead).detach();
+  }
+  char* slab = nullptr;
+  if (!b.ready.empty()) {
+    slab = b.ready.back();
+    b.ready.pop_back();
+  } else {
+    slab = MapSlab();
+  }
+  b.wanted.notify_one();
+  return slab;
 }
 
 Block* TakeBlock() {
@@ -74,10 +120,10 @@ Block* TakeBlock() {
     if (!raw) throw std::bad_alloc();
   } else {
     if (b.slab == b.slabEnd) {
-      void* m = mmap(nullptr, kSlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-      if (m == MAP_FAILED) throw std::bad_alloc();
-      b.slab = static_cast<char*>(m);
-      b.slabEnd = b.slab + kSlabBytes;
+      char* slab = NextSlab(b);
+      if (!slab) throw std::bad_alloc();
+      b.slab = slab;
+      b.slabEnd = slab + kSlabBytes;
     }
     raw = b.slab;
     b.slab += kBlockBytes;
