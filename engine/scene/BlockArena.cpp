@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -93,7 +94,11 @@ void MapAhead() {
 char* NextSlab(Blocks& b) {
   if (!b.mapping) {
     b.mapping = true;
-    std::thread(MapAhead).detach();
+    try {
+      std::thread(MapAhead).detach();
+    } catch (const std::system_error&) {
+      // No thread to spare: the cutting threads map every slab themselves.
+    }
   }
   char* slab = nullptr;
   if (!b.ready.empty()) {
