@@ -16,6 +16,7 @@
 #include "chat/GlobalValues.h"
 #include "chat/Logger.h"
 #include "chat/ThreadMgr.h"
+#include "engine/io/File.h"
 #include "engine/runtime/Clock.h"
 #include "engine/text/DateTime.h"
 #include "engine/runtime/Log.h"
@@ -890,11 +891,10 @@ void RewriteFile(const std::vector<std::string>& lines) {
   const std::string path = TheChatImplement().sessionFilePath;
   TheChatImplement().writer.Post([path, lines] {
     try {
-      std::ofstream out(path, std::ios::binary | std::ios::trunc);
-      if (!out) throw std::runtime_error("cannot open " + path);
-      for (const auto& line : lines) out << line << '\n';
-      out.close();
-      if (!out) throw std::runtime_error("cannot write " + path);
+      std::string text;
+      for (const auto& line : lines) (text += line) += '\n';
+      // Replaced whole: a failed rewrite leaves the records it was compacting.
+      engine::File::WriteAllText(path, text);
     } catch (const std::exception& e) {
       Logger::LogError(std::string("write back session list fail! exception:") + e.what());
     }

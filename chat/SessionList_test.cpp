@@ -7,6 +7,7 @@
 #include "chat/ChatImplement.h"
 #include "chat/ChatTesting.h"
 #include "chat/SessionInfo.h"
+#include "engine/io/FileTesting.h"
 #include "engine/io/TempFolder.h"
 
 namespace KXW::Chat {
@@ -105,6 +106,25 @@ TEST_F(SessionListTest, BadLinesAreLoggedAndSkipped) {
   EXPECT_EQ(format, 3u);  // two lines without three fields, and the empty piece after the last line feed
   EXPECT_EQ(exceptions, 3u);
   EXPECT_TRUE(Log().Contains("session text nests deeper than 16 levels"));
+}
+
+TEST_F(SessionListTest, ACompactRewriteOnAFullDiskKeepsTheRecords) {
+  const std::vector<std::string> lines = {Line("a@x", WithMessage(1)), Line("a@x", WithMessage(2)),
+                                          Line("b@x", WithMessage(3))};
+  const std::string text = lines[0] + "\n" + lines[1] + "\n" + lines[2];
+  std::ofstream(SessionRecords::SessionFilePath(folder.Path(), "alice"), std::ios::binary) << text;
+  {
+    const engine::testing::FileSizeLimit full(16);
+    Log().Clear();
+    ChatImplement::InitSessionList("alice");
+    ChatImplement::FlushSessionFileForTests();
+    EXPECT_EQ(ChatImplement::GetSessionList()->Count(), 2);
+  }
+  EXPECT_TRUE(Log().Contains("write back session list fail! exception:"));
+  EXPECT_EQ(FileText(), text);
+  ChatImplement::InitSessionList("alice");  // the next login
+  ChatImplement::FlushSessionFileForTests();
+  EXPECT_EQ(ChatImplement::GetSessionList()->Count(), 2);
 }
 
 TEST_F(SessionListTest, GameOperationsChangeExistingSessionsAndSurviveTheNextLogin) {

@@ -127,6 +127,13 @@ pid_t TempOwner(const std::string& name) {
 
 bool ProcessAlive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
+// Making or renaming the temporary file failed: a full disk is a failed write
+// like one during the bytes, anything else means the file cannot be opened.
+[[noreturn]] void FailToPlace(const std::string& path, int err) {
+  if (err == ENOSPC || err == EDQUOT || err == EFBIG || err == EIO) Fail("cannot write", path, err);
+  throw FileOpenError("cannot replace " + path + ": " + std::strerror(err));
+}
+
 void WriteReplacing(const std::string& path, std::span<const uint8_t> prefix, std::span<const uint8_t> bytes,
                     FileAccess access) {
   const TempFile tempFile(path);
@@ -134,15 +141,19 @@ void WriteReplacing(const std::string& path, std::span<const uint8_t> prefix, st
   // The mode is the new file's from its creation on: the rename keeps it.
   const mode_t mode = access == FileAccess::OwnerOnly ? 0600 : 0644;
   Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-  if (fd.get() < 0) Fail("cannot write", path, errno);
+  if (fd.get() < 0) FailToPlace(path, errno);
   int err = WriteFully(fd.get(), reinterpret_cast<const char*>(prefix.data()), prefix.size());
   if (!err) err = WriteFully(fd.get(), reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (!err && ::fsync(fd.get()) != 0) err = errno;
   if (fd.Close() != 0 && !err) err = errno;
-  if (!err && ::rename(temp.c_str(), path.c_str()) != 0) err = errno;
   if (err) {
     ::unlink(temp.c_str());
     Fail("cannot write", path, err);
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    err = errno;
+    ::unlink(temp.c_str());
+    FailToPlace(path, err);
   }
   SyncFolder(Path::DirectoryName(path));
 }

@@ -28,6 +28,8 @@ class File {
   // Replace the file as a whole: the bytes go to a temporary file in the same
   // folder, which is flushed to disk and renamed over the target, so a reader
   // or a crash sees either the old content or the new one. The folder must exist.
+  // A file that cannot be made or put in place throws FileOpenError; a failure
+  // while writing (a full disk) a plain IoError. Either way the old file stays.
   static void WriteAllBytes(const std::string& path, std::span<const uint8_t> bytes,
                             FileAccess access = FileAccess::Shared);
   static void WriteAllText(const std::string& path, std::string_view text, bool withBom = false,

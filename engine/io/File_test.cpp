@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/io/FileTesting.h"
 #include "engine/io/TempFolder.h"
 #include "engine/io/TextDecoding.h"
 
@@ -120,19 +121,37 @@ TEST_F(FileTest, FailedWritesNameThePathAndLeaveNothingBehind) {
   try {
     File::WriteAllText(missingFolder, "x");
     FAIL() << "no error";
-  } catch (const IoError& e) {
+  } catch (const FileOpenError& e) {
     EXPECT_NE(std::string(e.what()).find(missingFolder), std::string::npos) << e.what();
   }
   // The target is a folder: the rename fails after the temporary file was written.
   Directory::Create(tmp_ / "occupied");
   File::WriteAllText(tmp_ / "occupied/inner", "keep");
-  EXPECT_THROW(File::WriteAllText(tmp_ / "occupied", "x"), IoError);
+  EXPECT_THROW(File::WriteAllText(tmp_ / "occupied", "x"), FileOpenError);
   EXPECT_TRUE(Directory::GetFiles(tmp_.Path()).empty());
   EXPECT_EQ(File::ReadAllText(tmp_ / "occupied/inner"), "keep");
 
   EXPECT_THROW(File::ReadAllBytes(tmp_ / "missing"), IoError);
   EXPECT_THROW(File::ReadAllBytes(tmp_ / "occupied"), IoError);
   EXPECT_FALSE(File::Exists(tmp_ / "occupied"));
+}
+
+TEST_F(FileTest, AWriteThatRunsOutOfRoomKeepsTheOldFile) {
+  const std::string path = tmp_ / "keep.txt";
+  File::WriteAllText(path, "old");
+  {
+    const testing::FileSizeLimit full(4);
+    try {
+      File::WriteAllText(path, "much longer than four bytes");
+      FAIL() << "no error";
+    } catch (const FileOpenError& e) {
+      FAIL() << "a full disk is a failed write, not a file that cannot be opened: " << e.what();
+    } catch (const IoError& e) {
+      EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(File::ReadAllText(path), "old");
+  EXPECT_EQ(Directory::GetFiles(tmp_.Path()), std::vector<std::string>{path});
 }
 
 TEST_F(FileTest, TextWithAByteOrderMarkReadsBackWithoutIt) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/io/File.h"
 #include "engine/platform/AndroidBridge.h"
 #include "engine/runtime/Log.h"
 #include "platform/device/Foundation.h"
@@ -95,18 +96,12 @@ std::string GameFileUtilAndroid::FilePath(const std::string& filepath) {
 
 namespace {
 
-// A fresh file below the root with the bytes; false, logged, on a failure.
+// The file below the root replaced whole by the bytes; false, logged, on a failure.
 bool SaveBytes(const char* data, size_t size, const std::string& path) {
   const std::string full = GameFileUtilAndroid::GetWritePath(path);
   if (!GameFileUtilAndroid::CreateFolderByFile(full)) return false;
   try {
-    std::error_code ec;
-    fs::remove(full, ec);
-    std::ofstream out(full, std::ios::binary | std::ios::trunc);
-    if (!out) throw engine::Error("Could not create the file " + full);
-    out.write(data, static_cast<std::streamsize>(size));
-    out.flush();
-    if (!out) throw engine::Error("Could not write the file " + full);
+    engine::File::WriteAllBytes(full, std::span(reinterpret_cast<const uint8_t*>(data), size));
     return true;
   } catch (const std::exception& e) {
     engine::Log::Error(std::string("GameFileUtilAndroid.Save: ") + e.what());
@@ -159,8 +154,7 @@ bool GameFileUtilAndroid::FileRemove(const std::string& path) {
 bool GameFileUtilAndroid::Rename(const std::string& from, const std::string& to) {
   try {
     if (!fs::is_regular_file(from)) return false;
-    if (fs::exists(to)) fs::remove(to);
-    fs::rename(from, to);
+    fs::rename(from, to);  // replaces a file at `to` in one step: it is never lost
     return true;
   } catch (const std::exception& e) {
     engine::Log::Error(std::string("Rename: ") + e.what());
@@ -198,12 +192,17 @@ void GameFileUtilAndroid::WriteFile(const std::string& fileName, const std::stri
     FoundationLogger::Log("File  exist is fileName = " + fileName);
     CreateFolderByFile(fileName);
   }
-  std::ofstream out = Open(fileName, std::ios::trunc);
-  Write(out, "FileUtil.WriteFile: {{", [&](std::ofstream& o) {
-    o << info << '\n';
-    o.flush();
+  // Replaced whole through a new file beside it, so a full disk keeps the old
+  // identifier. Failing to make or place the new file is failing to open it:
+  // the caller's; a failure while writing is logged.
+  try {
+    engine::File::WriteAllText(fileName, info + "\n");
     FoundationLogger::Log("WriteFile " + fileName);
-  });
+  } catch (const engine::FileOpenError& e) {
+    throw engine::Error(std::string("Could not open the file ") + e.what());
+  } catch (const std::exception& e) {
+    engine::Log::Error(std::string("FileUtil.WriteFile: {{") + e.what() + "}");
+  }
 }
 
 void GameFileUtilAndroid::AppendFile(const std::string& fileName, const std::string& info) {

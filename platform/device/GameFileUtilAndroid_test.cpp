@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "engine/io/File.h"
+#include "engine/io/FileTesting.h"
 #include "platform/device/DeviceTesting.h"
 
 namespace KX {
@@ -75,6 +76,38 @@ TEST_F(GameFileUtilAndroidTest, SaveWritesFromTheStreamsPosition) {
   EXPECT_TRUE(G::Save(&chars, "/saves/blob.bin"));
   EXPECT_EQ(engine::File::ReadAllText(Root() + "/saves/blob.bin"), "hi");
   EXPECT_FALSE(G::Save(static_cast<const KXW::MemoryStream*>(nullptr), "/saves/none"));
+}
+
+TEST_F(GameFileUtilAndroidTest, AFullDiskKeepsWhatWasWrittenBefore) {
+  const std::string text = Root() + "/ids/udid.txt";
+  G::WriteFile(text, "old");
+  const std::vector<char> chars = {'o', 'l', 'd'};
+  ASSERT_TRUE(G::Save(&chars, "/ids/blob.bin"));
+  {
+    const engine::testing::FileSizeLimit full(2);
+    G::WriteFile(text, "a text longer than the room left");
+    EXPECT_FALSE(G::Save(&chars, "/ids/blob.bin"));
+  }
+  EXPECT_TRUE(WasLogged(engine::LogType::Error, "FileUtil.WriteFile: {"));
+  EXPECT_EQ(G::ReadFile(text), "old\n");
+  EXPECT_EQ(G::ReadFile(Root() + "/ids/blob.bin"), "old");
+  EXPECT_EQ(G::GetFileName(Root() + "/ids").size(), 2u);  // no temporary left
+}
+
+TEST_F(GameFileUtilAndroidTest, AFileThatCannotBeReplacedReachesTheCaller) {
+  const std::string locked = Root() + "/locked.txt";
+  G::WriteFile(locked, "old");
+  const engine::testing::ImmutableFile mark(locked);
+  G::WriteFile(Root() + "/dir/inner.txt", "old");
+  std::vector<std::pair<std::string, std::string>> cases = {{Root() + "/dir", Root() + "/dir/inner.txt"},
+                                                            {Root() + "/dir/inner.txt/x", Root() + "/dir/inner.txt"}};
+  if (mark.Set()) cases.emplace_back(locked, locked);
+  for (const auto& [target, kept] : cases) {
+    SCOPED_TRACE(target);
+    EXPECT_THROW(G::WriteFile(target, "new"), std::exception);
+    EXPECT_EQ(G::ReadFile(kept), "old\n");
+  }
+  if (!mark.Set()) GTEST_SKIP() << "no immutable file can be made here (root on a file system that keeps the mark)";
 }
 
 TEST_F(GameFileUtilAndroidTest, PathSplitters) {

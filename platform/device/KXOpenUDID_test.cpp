@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "engine/io/File.h"
+#include "engine/io/FileTesting.h"
 #include "engine/platform/DeviceFacts.h"
 #include "platform/device/DeviceTesting.h"
 
@@ -64,6 +65,22 @@ TEST_F(KXOpenUDIDTest, ReinstallRestoresTheUdidFromTheFile) {
   EXPECT_EQ(KXOpenUDID::GetUDID(), udid);
   EXPECT_EQ(Preferences::GetString("kxq_udid_new"), udid);  // written back
   EXPECT_EQ(engine::File::ReadAllText(FilePath()), udid + "\n");
+}
+
+TEST_F(KXOpenUDIDTest, AFullDiskWhileTheUdidIsWrittenBackKeepsTheFile) {
+  const std::string udid = KXOpenUDID::GetUDID();
+  Reinstall();
+  {
+    // The file is written back as it is read, and the disk is full.
+    const engine::testing::FileSizeLimit full(4);
+    EXPECT_EQ(KXOpenUDID::GetUDID(), udid);
+  }
+  EXPECT_TRUE(WasLogged(engine::LogType::Error, "FileUtil.WriteFile: {"));
+  EXPECT_EQ(engine::File::ReadAllText(FilePath()), udid + "\n");
+  // The next start after another reinstall still finds this device's UDID.
+  Reinstall();
+  NativeAnswers(nullptr, "other-device-id");
+  EXPECT_EQ(KXOpenUDID::GetUDID(), udid);
 }
 
 TEST_F(KXOpenUDIDTest, FileThatHoldsNoUdidIsNotUsed) {

@@ -1,10 +1,6 @@
 #include "scene/helpers/GameFileUtil.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -188,16 +184,13 @@ void GameFileUtil::WriteFile(const std::string& fileName, const std::string& inf
   const std::string full = GetWritePath(fileName);
   if (!Allowed(full, "WriteFile")) throw GameFileUtilError("WriteFile: the path lies outside the data folder: " + fileName);
   if (!engine::File::Exists(full)) CreateFolderByFile(full);
-  const fs::path dir = fs::path(full).parent_path();
-  if (!dir.empty() && !fs::is_directory(dir)) throw GameFileUtilError("WriteFile: cannot open " + full);
-  // The file is replaced through a new one beside it: what would stop opening
-  // it in place stops that too, and is the caller's error, not a write's.
-  std::error_code ec;
-  if (fs::is_directory(full, ec)) throw GameFileUtilError("WriteFile: cannot open " + full + ": it is a folder");
-  if (::access((dir.empty() ? fs::path(".") : dir).c_str(), W_OK) != 0)
-    throw GameFileUtilError("WriteFile: cannot open " + full + ": " + std::strerror(errno));
+  // The file is replaced through a new one beside it: failing to make that one
+  // or to put it in place is what failing to open the file would be, and the
+  // caller's error; running out of room while writing is only logged.
   try {
     WriteReplacing(full, info + "\n");
+  } catch (const engine::FileOpenError& e) {
+    throw GameFileUtilError(std::string("WriteFile: ") + e.what());
   } catch (const std::exception& e) {
     D::Error("FileUtil.WriteFile: {0} ", std::string(e.what()));
   }

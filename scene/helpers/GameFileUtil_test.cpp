@@ -7,6 +7,7 @@
 #include "core/script/LuaHost.h"
 #include "core/script/LuaMgr.h"
 #include "engine/io/File.h"
+#include "engine/io/FileTesting.h"
 #include "engine/io/TempFolder.h"
 #include "engine/lua/LuaEnv.h"
 #include "engine/runtime/Application.h"
@@ -157,6 +158,38 @@ TEST_F(GameFileUtilTest, AWriteWhoseRenameFailsLeavesWhatWasThere) {
   G::WriteFile("plain.txt", "old");
   G::WriteFile("plain.txt", "new");
   EXPECT_EQ(G::ReadFile("plain.txt"), "new\n");
+}
+
+TEST_F(GameFileUtilTest, AFileThatCannotBeReplacedIsTheCallersErrorAndKeepsItsText) {
+  G::WriteFile("locked.txt", "old");
+  const engine::testing::ImmutableFile locked(Data("locked.txt"));
+  G::WriteFile("dir/inner.txt", "old");
+  G::WriteFile("file.txt", "old");
+  struct Case {
+    const char* name;
+    const char* target;
+    const char* kept;  // the file that must still hold "old"
+  };
+  std::vector<Case> cases = {{"a folder in the file's place", "dir", "dir/inner.txt"},
+                             {"a file in the folder's place", "file.txt/below.txt", "file.txt"}};
+  if (locked.Set()) cases.push_back({"an immutable file", "locked.txt", "locked.txt"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_THROW(G::WriteFile(c.target, "new"), GameFileUtilError);
+    EXPECT_EQ(G::ReadFile(c.kept), "old\n");
+  }
+  for (const auto& e : fs::directory_iterator(Data("")))
+    EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+  if (!locked.Set()) GTEST_SKIP() << "no immutable file can be made here (root on a file system that keeps the mark)";
+}
+
+TEST_F(GameFileUtilTest, AWriteThatRunsOutOfRoomReturnsAndKeepsTheOldText) {
+  G::WriteFile("note.txt", "old");
+  {
+    const engine::testing::FileSizeLimit full(2);
+    EXPECT_NO_THROW(G::WriteFile("note.txt", "a longer text than there is room for"));  // logged only
+  }
+  EXPECT_EQ(G::ReadFile("note.txt"), "old\n");
 }
 
 TEST_F(GameFileUtilTest, ScriptsGetSlotsAndErrors) {
