@@ -52,6 +52,10 @@ int Length(lua_State* L) {
 
 std::shared_ptr<WordArray> WordArray::New(int64_t count) {
   if (count < 0) throw ArgumentError("engine.WordArray.New: a count of " + std::to_string(count));
+  if (count > kMaxCount) {
+    throw ArgumentError("engine.WordArray.New: a count of " + std::to_string(count) + " is more than " +
+                        std::to_string(kMaxCount) + " words");
+  }
   return std::make_shared<WordArray>(static_cast<size_t>(count));
 }
 

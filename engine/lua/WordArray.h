@@ -19,7 +19,10 @@ class WordArray {
   explicit WordArray(size_t count) : words_(count) {}
   explicit WordArray(std::vector<uint64_t> words) : words_(std::move(words)) {}
 
-  // A negative count or an entry that is not an integer raises ArgumentError.
+  // The most words New makes (128 MiB): the bits of a grid of 32768 by 32768
+  // tiles, far past a map's fog, and far from what would exhaust memory.
+  static constexpr int64_t kMaxCount = int64_t{1} << 24;
+  // A negative count, one above kMaxCount or an entry that is not an integer raises ArgumentError.
   static std::shared_ptr<WordArray> New(int64_t count);
   static std::shared_ptr<WordArray> FromTable(const LuaTable& table);
   // A new script table of the words, from 1.

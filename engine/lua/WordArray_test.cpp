@@ -50,5 +50,19 @@ TEST_F(WordArrayTest, IndexesOutsideAndBadValuesRaiseLuaErrors) {
   EXPECT_TRUE(r.at(2).ToBool()) << "named members still work";
 }
 
+TEST_F(WordArrayTest, ACountPastTheBoundIsRefusedWithoutAllocating) {
+  auto r = env.DoString(R"(
+    local ok, e = pcall(engine.WordArray.New, 4700000000000000)
+    local over = pcall(engine.WordArray.New, (1 << 24) + 1)
+    return ok, e, over, #engine.WordArray.New(1 << 16)
+  )");
+  EXPECT_FALSE(r.at(0).ToBool());
+  EXPECT_NE(r.at(1).AsString().find("engine.WordArray.New: a count of 4700000000000000 is more than 16777216 words"),
+            std::string::npos)
+      << r.at(1).AsString();
+  EXPECT_FALSE(r.at(2).ToBool());
+  EXPECT_EQ(r.at(3).AsInteger(), 1 << 16);
+}
+
 }  // namespace
 }  // namespace engine::lua

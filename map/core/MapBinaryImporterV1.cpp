@@ -117,8 +117,11 @@ class MapBinaryImporterV1::Reading {
 
   void ReadMap() {
     MapData& m = data_->map;
-    m.width = r_.ReadSingle();
-    m.height = r_.ReadSingle();
+    for (auto [side, what] : {std::pair{&m.width, "map width "}, std::pair{&m.height, "map height "}}) {
+      const size_t at = r_.Position();
+      *side = r_.ReadSingle();
+      if (const std::string why = MapData::CheckSide(*side); !why.empty()) throw MapFileError(at, what + why);
+    }
     if (From(7)) m.borderHeight = r_.ReadSingle();
     if (From(9)) m.isCircle = r_.ReadBoolean();
     const int32_t layers = Count(24, "layers");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -43,7 +44,8 @@ class MapFileTest : public engine::testing::EngineTest {
 
   // A plain file of one minor version: no templates or groups, the given layer
   // records, no map LODs, no obstacles.
-  static Bytes HandMade(int32_t minor, int32_t layerCount, const std::function<void(engine::ByteWriter&)>& layers) {
+  static Bytes HandMade(int32_t minor, int32_t layerCount, const std::function<void(engine::ByteWriter&)>& layers,
+                        float width = 100, float height = 100) {
     engine::ByteWriter w;
     Utils::WriteString(w, "");
     w.WriteInt32(1);
@@ -61,8 +63,8 @@ class MapFileTest : public engine::testing::EngineTest {
     w.WriteBoolean(false);
     w.WriteSingle(0);
     w.WriteSingle(51);
-    w.WriteSingle(100);
-    w.WriteSingle(100);
+    w.WriteSingle(width);
+    w.WriteSingle(height);
     if (minor >= 7) w.WriteSingle(0);
     if (minor >= 9) w.WriteBoolean(false);
     w.WriteInt32(layerCount);
@@ -351,6 +353,7 @@ TEST_F(MapFileTest, MalformedFilesGiveOneErrorLineTheEmptyDataAndAnEmptyRegistry
       w.WriteInt32(0);
     });
   };
+  const auto sized = [](float width, float height) { return HandMade(15, 0, [](engine::ByteWriter&) {}, width, height); };
   Bytes cutShort = HandMade(15, 0, [](engine::ByteWriter&) {});
   cutShort.resize(cutShort.size() - 2);
   struct Case {
@@ -367,6 +370,9 @@ TEST_F(MapFileTest, MalformedFilesGiveOneErrorLineTheEmptyDataAndAnEmptyRegistry
       {"count beyond the data", count(1'000'000), "count 1000000 of model objects exceeds the data left"},
       {"rows x columns beyond the data", grid(65536, 65536), "65536 x 65536 grid cells exceed the data left"},
       {"negative rows", grid(-1, 4), "negative size -1 x 4"},
+      {"a map wider than any", sized(1e12f, 1e12f), "map width is 1e+12, outside 0 to 100000"},
+      {"a map higher than any", sized(1800, 100001), "map height is 100001, outside 0 to 100000"},
+      {"a map of no number", sized(std::nanf(""), 1800), "map width is nan"},
       {"negative compressed size", envelope(10, -1, member), "negative compressed size"},
       {"compressed size beyond the file", envelope(10, 100000, member), "beyond the file"},
       {"negative original size", envelope(-5, static_cast<int32_t>(member.size()), member), "negative original size"},
@@ -420,6 +426,7 @@ TEST_F(MapFileTest, TheWriterRefusesWhatWouldNotReadBack) {
              std::vector<std::unique_ptr<config::MapObjectData>>{}, 1.0f, 1, 1.0f, true));
        },
        15, "layer 30 \"ruins\": the map data file has no record for its kind"},
+      {"a map wider than any", [](VarnholtData& d) { d.map.width = 1e12f; }, 15, "map width is 1e+12, outside 0 to"},
       {"minor 0", [](VarnholtData&) {}, 0, "minor version 0"},
       {"minor 16", [](VarnholtData&) {}, 16, "minor version 16"},
   };

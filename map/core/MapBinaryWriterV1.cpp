@@ -99,8 +99,10 @@ class Writing {
   }
 
   void WriteMap(const MapData& m) {
-    w_.WriteSingle(m.width);
-    w_.WriteSingle(m.height);
+    for (auto [side, what] : {std::pair{m.width, "map width "}, std::pair{m.height, "map height "}}) {
+      if (const std::string why = MapData::CheckSide(side); !why.empty()) throw MapWriteError(what + why);
+      w_.WriteSingle(side);
+    }
     if (From(7)) w_.WriteSingle(m.borderHeight);
     if (From(9)) w_.WriteBoolean(m.isCircle);
     w_.WriteInt32(static_cast<int32_t>(m.mapLayers.size()));

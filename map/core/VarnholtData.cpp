@@ -1,5 +1,7 @@
 #include "map/core/VarnholtData.h"
 
+#include <cstdio>
+
 #include "engine/collections/Dictionary.h"
 
 namespace KXW::Map::config {
@@ -14,6 +16,13 @@ IdRegistry& Registry() {
 }
 
 }  // namespace
+
+std::string MapData::CheckSide(float side) {
+  if (side >= 0 && side <= kMaxSide) return "";  // false for NaN too
+  char why[64];
+  std::snprintf(why, sizeof why, "is %g, outside 0 to %g", static_cast<double>(side), static_cast<double>(kMaxSide));
+  return why;
+}
 
 BaseObject::~BaseObject() {
   if (mRegistrations == 0) return;

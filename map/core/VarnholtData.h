@@ -398,6 +398,11 @@ class MapData {
  public:
   MapData(float width, float height, float borderHeight, bool isCircle)
       : width(width), height(height), borderHeight(borderHeight), isCircle(isCircle) {}
+  // The longest side a map may have: far past the game's maps (1800 a side),
+  // while state kept per tile of it (fog of war, regions) still fits in memory.
+  static constexpr float kMaxSide = 100000.0f;
+  // Why a width or height cannot be a map's ("" when it can): 0 to kMaxSide.
+  static std::string CheckSide(float side);
   float width;
   float height;
   float borderHeight;

@@ -436,8 +436,10 @@ std::unique_ptr<VarnholtData> ReadDescription(std::string_view json) {
     cam.verticalFov = c.Float("verticalFov", cam.verticalFov);
   });
   WithObject(root, "size", [&](Node& s) {
-    d->map.width = s.Float("width", 0);
-    d->map.height = s.Float("height", 0);
+    for (auto [side, key] : {std::pair{&d->map.width, "width"}, std::pair{&d->map.height, "height"}}) {
+      *side = s.Float(key, 0);
+      if (const std::string why = MapData::CheckSide(*side); !why.empty()) Fail(s.Path() + "." + key, why);
+    }
     d->map.borderHeight = s.Float("borderHeight", 0);
     d->map.isCircle = s.Bool("circle", false);
   });

@@ -193,6 +193,11 @@ Result Build(const Soup& soup, const Options& options) {
     mesh->triangles.push_back(t);
   }
 
+  if (mesh->triangles.empty()) {
+    throw BuildError(soup.triangles.empty() ? "no triangle: the input has no face (\"f\" line)"
+                                            : "no triangle: every face was dropped");
+  }
+
   // The x-z extent of the vertices that triangles use.
   float minX = 0, minZ = 0, maxX = 0, maxZ = 0;
   bool any = false;

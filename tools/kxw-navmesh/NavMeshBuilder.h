@@ -39,7 +39,8 @@ struct Result {
 
 // Throws BuildError naming the line for a malformed "v" or "f" line or an index out of range.
 Soup ParseObj(std::string_view text);
-// Throws BuildError for an index out of range or a non-finite coordinate.
+// Throws BuildError for an index out of range, a non-finite coordinate or a
+// soup that keeps no triangle (no mesh can be walked).
 Result Build(const Soup& soup, const Options& options = {});
 Result BuildFromObj(std::string_view text, const Options& options = {});
 

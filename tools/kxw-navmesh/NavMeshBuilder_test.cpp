@@ -86,6 +86,30 @@ TEST(NavMeshBuilderTest, DegenerateAndRepeatedTrianglesAreDroppedWithAWarning) {
   EXPECT_EQ(r.mesh->adjacencyMatrix.nodeCnt, 5);
 }
 
+TEST(NavMeshBuilderTest, AnInputThatKeepsNoTriangleIsRefused) {
+  const std::string binary("\x7f" "ELF\x02\x01\x01\0\0\0\n\xff\xfe\x00\x10 \x01\n\x89PNG\r\n", 24);
+  struct Case {
+    const char* name;
+    std::string obj;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"an empty file", "", "no triangle: the input has no face (\"f\" line)"},
+      {"a binary file", binary, "no triangle: the input has no face (\"f\" line)"},
+      {"vertices alone", "v 0 0 0\nv 1 0 0\nv 1 0 1\n", "no triangle: the input has no face (\"f\" line)"},
+      {"only faces that are dropped", "v 0 0 0\nv 1 0 0\nv 2 0 0\nf 1 2 3\n", "no triangle: every face was dropped"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      BuildFromObj(c.obj);
+      ADD_FAILURE() << "built";
+    } catch (const BuildError& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+}
+
 TEST(NavMeshBuilderTest, EdgesPastAMillionVerticesStayApart) {
   EXPECT_NE(EdgeKey(0, 1000002), EdgeKey(1, 2));
   EXPECT_EQ(EdgeKey(7, 3), EdgeKey(3, 7));
