@@ -154,7 +154,8 @@ bool GameFileUtilAndroid::FileRemove(const std::string& path) {
 bool GameFileUtilAndroid::Rename(const std::string& from, const std::string& to) {
   try {
     if (!fs::is_regular_file(from)) return false;
-    fs::rename(from, to);  // replaces a file at `to` in one step: it is never lost
+    if (fs::exists(to)) fs::remove(to);
+    fs::rename(from, to);
     return true;
   } catch (const std::exception& e) {
     engine::Log::Error(std::string("Rename: ") + e.what());
@@ -199,7 +200,7 @@ void GameFileUtilAndroid::WriteFile(const std::string& fileName, const std::stri
     engine::File::WriteAllText(fileName, info + "\n");
     FoundationLogger::Log("WriteFile " + fileName);
   } catch (const engine::FileOpenError& e) {
-    throw engine::Error(std::string("Could not open the file ") + e.what());
+    throw engine::Error(std::string("Could not open the file: ") + e.what());
   } catch (const std::exception& e) {
     engine::Log::Error(std::string("FileUtil.WriteFile: {{") + e.what() + "}");
   }

@@ -203,9 +203,12 @@ TEST_F(GameFileUtilTest, ScriptsGetSlotsAndErrors) {
     G.WriteFile("s/t.txt", "one")
     local found, path = G.FileExist("s/t.txt", "")
     local bad = pcall(G.GetParentDir, "abc")
-    return d, tostring(n), tostring(ok), full, tostring(found), path ~= "", tostring(bad)
+    local replaced, why = pcall(G.WriteFile, "s", "over the folder")
+    return d, tostring(n), tostring(ok), full, tostring(found), path ~= "", tostring(bad), tostring(replaced), why
   )");
-  ASSERT_EQ(r.size(), 7u);
+  ASSERT_EQ(r.size(), 9u);
+  EXPECT_EQ(r[7].AsString(), "false") << "a file that cannot be replaced raises to the script";
+  EXPECT_NE(r[8].AsString().find("WriteFile: cannot replace"), std::string::npos) << r[8].AsString();
   EXPECT_EQ(r[0].AsString(), "dir/");
   EXPECT_EQ(r[1].AsString(), "nil");
   EXPECT_EQ(r[2].AsString(), "false");
