@@ -1,5 +1,6 @@
 #include "app/Runner.h"
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include "app/BuiltInResources.h"
 #include "boot/bundles/Assets.h"
 #include "boot/identity/AppInfos.h"
+#include "startup/logo/Logo.h"
 #include "startup/logo/LogoLoading.h"
 #include "engine/net/Reachability.h"
 #include "engine/net/WebRequest.h"
@@ -63,6 +65,35 @@ void LogGui(int64_t frame) {
     Say(line);
   }
 }
+
+// SIGINT or SIGTERM asked the run to stop; 0 while none did.
+volatile std::sig_atomic_t stopSignal = 0;
+void OnStopSignal(int signal) { stopSignal = signal; }
+
+// While it lives, Ctrl-C and a plain kill end the frames after the current one, so the run still
+// closes as one that reached its limit does.
+class StopOnSignal {
+ public:
+  StopOnSignal() {
+    stopSignal = 0;
+    struct sigaction on {};
+    on.sa_handler = &OnStopSignal;
+    sigemptyset(&on.sa_mask);
+    on.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &on, &oldInt_);
+    sigaction(SIGTERM, &on, &oldTerm_);
+  }
+  ~StopOnSignal() {
+    sigaction(SIGINT, &oldInt_, nullptr);
+    sigaction(SIGTERM, &oldTerm_, nullptr);
+  }
+  StopOnSignal(const StopOnSignal&) = delete;
+  StopOnSignal& operator=(const StopOnSignal&) = delete;
+  static int Caught() { return stopSignal; }
+
+ private:
+  struct sigaction oldInt_ {}, oldTerm_ {};
+};
 
 }  // namespace
 
@@ -161,6 +192,13 @@ int Run(const RunnerOptions& options) {
       return 1;
     }
   }
+  if (!options.mapPngDir.empty()) {
+    std::filesystem::create_directories(options.mapPngDir, ec);
+    if (ec || !std::filesystem::is_directory(options.mapPngDir)) {
+      SayError("kxw: --map-png " + options.mapPngDir + ": not a folder" + (ec ? ": " + ec.message() : std::string()));
+      return 1;
+    }
+  }
   RegisterBuiltInResources();
   // The native libraries are built beside the runner.
   std::error_code exeError;
@@ -188,11 +226,15 @@ int Run(const RunnerOptions& options) {
   engineOptions.isEditor = options.editor;
   if (options.editor) engine::Application::SetPlatform(engine::RuntimePlatform::WindowsEditor);
   engine::prefab::InstallSceneLoader();
-  if (namedScene) {
-    engine::Engine::SetSceneLoader([](engine::Scene& scene, const std::string& name) {
-      return name == kCatalogueScene || engine::prefab::LoadPackageScene(scene, name);
-    });
-  }
+  // The engine carries on with an empty scene where one fails to load; the first one is the whole run.
+  bool firstSceneFailed = false;
+  engine::Engine::SetSceneLoader([&firstSceneFailed, first = engineOptions.firstScene](engine::Scene& scene,
+                                                                                       const std::string& name) {
+    if (name == kCatalogueScene) return true;
+    const bool loaded = engine::prefab::LoadPackageScene(scene, name);
+    if (!loaded && name == first) firstSceneFailed = true;
+    return loaded;
+  });
   if (!options.launchLink.empty()) engineOptions.launchData = options.launchLink;
   if (!options.entranceUrl.empty()) {
     for (auto type : {AppInfos::EntranceType::Gold, AppInfos::EntranceType::Beta, AppInfos::EntranceType::Dev})
@@ -207,8 +249,23 @@ int Run(const RunnerOptions& options) {
   // The dispatcher's main thread is this one, before any socket thread can touch it.
   KXW::ThreadMgr::Init();
   RegisterRoutineComponents();
+  StopOnSignal stopOnSignal;
+  // Without its root script the game goes no further: the run ends there, failed.
+  std::optional<std::string> rootScriptError;
+  const engine::EventToken rootScriptWatch = Logo::RootScriptFailed().Add([&rootScriptError](const std::string& what) {
+    rootScriptError = what.substr(0, what.find('\n'));
+    engine::Application::Quit();
+  });
+  struct Unwatch {
+    engine::EventToken token;
+    ~Unwatch() { Logo::RootScriptFailed().Remove(token); }
+  } unwatch{rootScriptWatch};
   // The first scene's boot object takes it from here: logging, the update and the script host.
   engine::Engine::Start(engineOptions);
+  if (firstSceneFailed) {
+    SayError("kxw: the first scene " + package->firstScene + " could not be loaded");
+    return 1;
+  }
   engine::SceneObject* runnerObject = engine::SceneObject::Create("KXWRunner");
   engine::SceneManager::DontDestroyOnLoad(runnerObject);
   MapViewer* mapViewer = runnerObject->AddComponent<MapViewer>();
@@ -282,6 +339,9 @@ int Run(const RunnerOptions& options) {
     if (actFrame > 0) traceActs(actFrame);
     ++actFrame;
   });
+  const int signalHook = engine::Player::AddHook(engine::Player::Hook::Input, [] {
+    if (StopOnSignal::Caught()) engine::Application::Quit();
+  });
   engine::FrameTimes frameTimes;
   if (options.slowFrames > 0) frameTimes.Start();
   engine::Player player;
@@ -291,6 +351,7 @@ int Run(const RunnerOptions& options) {
   engine::Player::RemoveHook(mapHook);
   engine::Player::RemoveHook(guiHook);
   engine::Player::RemoveHook(actHook);
+  engine::Player::RemoveHook(signalHook);
   logGui();
   if (actFrame > 0) traceActs(actFrame);
   KXW::Act::ActTrace::Enabled = false;
@@ -308,6 +369,12 @@ int Run(const RunnerOptions& options) {
   }
   engine::Preferences::Save();
   engine::ThreadPool::Shared().WaitIdle();
+  if (rootScriptError) {
+    SayError("kxw: the run failed: the root script did not start: " + *rootScriptError);
+    return 1;
+  }
+  // The status a shell gives a program the signal ended.
+  if (const int signal = StopOnSignal::Caught()) return 128 + signal;
   return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 
 namespace app {
 namespace {
@@ -25,6 +26,16 @@ bool ParseHostPort(const std::string& text, std::string& host, int& port) {
   host = text.substr(0, colon);
   port = static_cast<int>(n);
   return true;
+}
+
+// "http://HOST..." or "https://HOST...", HOST not empty.
+bool IsWebAddress(const std::string& text) {
+  for (const char* scheme : {"http://", "https://"}) {
+    const std::string_view s(scheme);
+    if (text.size() > s.size() && text.compare(0, s.size(), s) == 0 && text.find_first_of("/:?#", s.size()) != s.size())
+      return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -99,6 +110,7 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Ru
       if (!value(out.mapPngDir) || out.mapPngDir.empty()) return "--map-png needs a folder";
     } else if (a == "--entrance") {
       if (!value(out.entranceUrl) || out.entranceUrl.empty()) return "--entrance needs an address";
+      if (!IsWebAddress(out.entranceUrl)) return "--entrance needs an http:// or https:// address, not " + out.entranceUrl;
     } else if (a == "--ca-file") {
       if (!value(out.caFile) || out.caFile.empty()) return "--ca-file needs a file";
     } else if (a == "--map-host") {

@@ -47,7 +47,8 @@ TEST(RunnerOptionsTest, DefaultsAndValues) {
 TEST(RunnerOptionsTest, BadOptionsAreErrors) {
   const std::vector<std::vector<std::string>> bad = {
       {"--frames"}, {"--frames", "x"}, {"--frames", "-2"}, {"--fps", "0"}, {"--log-level", "9"}, {"--input"}, {"--device"}, {"--nope"},
-      {"--network"}, {"--network", "5g"}, {"--entrance"}, {"--entrance", ""},
+      {"--network"}, {"--network", "5g"}, {"--entrance"}, {"--entrance", ""}, {"--entrance", "notaurl"},
+      {"--entrance", "http://"}, {"--entrance", "http:///entrance"}, {"--entrance", "ftp://127.0.0.1/entrance"},
       {"--gui-log", "0"}, {"--gui-log"}, {"--slow-frames", "0"}, {"--slow-frames"}};
   for (const auto& args : bad) {
     RunnerOptions o;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 
 #include "boot/bundles/Assets.h"
 #include "boot/bundles/Bundles.h"
+#include "startup/logo/Logo.h"
 #include "startup/logo/LogoLoading.h"
 #include "core/l10n/LocalizationMgr.h"
 #include "scene/helpers/GameFileUtil.h"
@@ -52,7 +54,12 @@ class RunnerTest : public engine::testing::EngineTest {
     fs::remove_all(root);
   }
 
-  void WritePackage(const std::string& text) { std::ofstream(root / "package" / "package.json") << text; }
+  // The description and an empty first scene "Boot".
+  void WritePackage(const std::string& text) {
+    std::ofstream(root / "package" / "package.json") << text;
+    fs::create_directories(root / "package" / "Scenes");
+    std::ofstream(root / "package" / "Scenes" / "Boot.scene") << R"({"objects": []})";
+  }
   RunnerOptions Options(long frames) {
     RunnerOptions o;
     o.packageDir = (root / "package").string();
@@ -352,6 +359,68 @@ TEST_F(RunnerTest, ASceneThePackageLacksStopsTheRunner) {
     text += name;
     EXPECT_TRUE(WasLogged(engine::LogType::Error, text)) << name;
   }
+}
+
+TEST_F(RunnerTest, AFirstSceneThatDoesNotLoadStopsTheRunnerBeforeItsFrames) {
+  WritePackage(R"({"firstScene": "NoSuch"})");
+  EXPECT_EQ(app::Run(Options(10)), 1);
+  EXPECT_TRUE(WasLogged(engine::LogType::Error, "kxw: the first scene NoSuch could not be loaded"));
+  EXPECT_EQ(engine::Time::FrameCount(), 0);
+
+  NextProcess();
+  WritePackage(R"({"firstScene": "Boot"})");
+  std::ofstream(root / "package" / "Scenes" / "Boot.scene") << "{not a scene";
+  EXPECT_EQ(app::Run(Options(10)), 1);
+  EXPECT_TRUE(WasLogged(engine::LogType::Error, "kxw: the first scene Boot could not be loaded"));
+  EXPECT_EQ(engine::Time::FrameCount(), 0);
+}
+
+TEST_F(RunnerTest, APictureFolderThatIsAFileStopsTheRunnerBeforeItsFrames) {
+  WritePackage(R"({"firstScene": "Boot"})");
+  std::ofstream(root / "taken") << "a file";
+  RunnerOptions options = Options(60);
+  options.mapPngDir = (root / "taken").string();
+  EXPECT_EQ(app::Run(options), 1);
+  EXPECT_TRUE(WasLogged(engine::LogType::Error, "kxw: --map-png " + options.mapPngDir + ": not a folder"));
+  EXPECT_EQ(engine::Time::FrameCount(), 0);
+}
+
+// The scripts never start, so the run would go on showing nothing: it ends there, failed.
+TEST_F(RunnerTest, ARootScriptThatFailsEndsTheRunWithALineAndAFailure) {
+  WritePackage(R"({"firstScene": "Boot"})");
+  const int fail = engine::Player::AddHook(engine::Player::Hook::Input, [] {
+    if (engine::Time::FrameCount() == 5) Logo::RootScriptFailed().Invoke("LuaRoot:1: module 'LuaRoot.lua' not found:\n\tmore");
+  });
+  const int code = app::Run(Options(300));
+  engine::Player::RemoveHook(fail);
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(engine::Time::FrameCount(), 5) << "the frame it failed in was the last";
+  EXPECT_TRUE(WasLogged(engine::LogType::Log, "kxw: 5 frames"));
+  const std::string last = "kxw: the run failed: the root script did not start: LuaRoot:1: module 'LuaRoot.lua' not found:";
+  EXPECT_TRUE(WasLogged(engine::LogType::Error, last));
+  ASSERT_FALSE(logged.empty());
+  EXPECT_EQ(logged.back().message, last) << "the run's last line";
+}
+
+TEST_F(RunnerTest, AnInterruptedRunClosesAsAtItsLimitWithTheSignalsStatus) {
+  WritePackage(R"({"firstScene": "Boot"})");
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    NextProcess();
+    logged.clear();
+    const int stop = engine::Player::AddHook(engine::Player::Hook::Input, [signal] {
+      if (engine::Time::FrameCount() == 7) std::raise(signal);
+    });
+    const int code = app::Run(Options(1000));
+    engine::Player::RemoveHook(stop);
+    EXPECT_EQ(code, 128 + signal);
+    EXPECT_EQ(engine::Time::FrameCount(), 7);
+    EXPECT_TRUE(WasLogged(engine::LogType::Log, "kxw: 7 frames"));
+  }
+  // The handlers last as long as the run.
+  struct sigaction now {};
+  sigaction(SIGINT, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
 
 TEST_F(RunnerTest, BadPackageDescriptionsFailWithAClearError) {

@@ -414,7 +414,13 @@ engine::Routine Logo::OnDownloadOver() {
     LuaMgr::Init();
   } catch (const std::exception& e) {
     Log::Exception(std::string("the root script failed: ") + e.what());
+    RootScriptFailed().Invoke(e.what());
   }
+}
+
+engine::Event<const std::string&>& Logo::RootScriptFailed() {
+  static engine::Event<const std::string&> failed;
+  return failed;
 }
 
 engine::Routine Logo::CheckAdjustEvent() {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/collections/Event.h"
 #include "engine/runtime/Routine.h"
 #include "engine/scene/Behaviour.h"
 #include "engine/scene/Ref.h"
@@ -38,6 +39,9 @@ class Logo : public engine::Behaviour {
 
   // The object carrying the boot object; set at creation, never cleared.
   static engine::SceneObject* LogoRoot() { return s_LogoRoot.Get(); }
+  // Raised with the failure's text when the root script fails to start: the
+  // game goes no further, so whoever drives the frames may end the run.
+  static engine::Event<const std::string&>& RootScriptFailed();
 
   void Awake() override;
   void Start() override;

@@ -513,6 +513,24 @@ TEST_F(LogoTest, TheFinalStepStopsAtTheCeilingTheScriptsSet) {
   EXPECT_EQ(LogoLoading::ins->m_Label->GetText(), "50%");
 }
 
+TEST_F(LogoTest, ARootScriptThatFailsIsReportedToWhoeverDrivesTheFrames) {
+  std::vector<std::string> failures;
+  const auto watch = Logo::RootScriptFailed().Add([&failures](const std::string& what) { failures.push_back(what); });
+  BuildScreen();
+  logo = engine::SceneObject::Create("Boot")->AddComponent<Logo>();
+  logo->StartCoroutine(logo->OnDownloadOver());
+  for (int i = 0; i < 20 && MainRuns() == 0; ++i) Frame();
+  EXPECT_EQ(MainRuns(), 1);
+  EXPECT_TRUE(failures.empty());
+
+  scripts["Assets/LuaCode/LuaRoot.lua"] = "function main() error('no main today') end";
+  logo->StartCoroutine(logo->OnDownloadOver());
+  for (int i = 0; i < 20 && failures.empty(); ++i) Frame();
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_NE(failures[0].find("no main today"), std::string::npos) << failures[0];
+  Logo::RootScriptFailed().Remove(watch);
+}
+
 TEST_F(LogoTest, DownloadTextsAndTheStartGuards) {
   EXPECT_EQ(Logo::DownloadText(1572864, 10485760), "1.50m/10.00m");
   EXPECT_EQ(Logo::DownloadText(4000000, 5000000), "3.81m/4.76m");
