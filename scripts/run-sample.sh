@@ -6,7 +6,8 @@
 # translation) go to the backend's HTTPS face: the runner trusts the CA the
 # backend made for this run and maps each service host to the face's port.
 # The backend is stopped by its process id on every way out (it also stops by
-# itself after its limit).
+# itself after its limit, and says so). Ctrl-C ends the run: the runner closes
+# as at a frame limit, then the backend is stopped.
 #   scripts/run-sample.sh [runner options...]     BACKEND_ARGS="--hotfix 4" for the backend,
 #   RUNNER="<command>" for another command than the runner on the sample,
 #   BUILD=<build folder> (build/release), RUN_DIR=<folder of this run's files> (the build folder),
@@ -37,7 +38,9 @@ stop_backend() {
   wait "$BACKEND" 2>/dev/null || true
 }
 trap stop_backend EXIT
-trap 'exit 130' INT TERM
+# Until the runner starts, a signal ends the script; from then on the runner gets it.
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 tries=0
 while [ ! -s "$PORT_FILE" ]; do
@@ -60,9 +63,22 @@ while read -r mapping; do
 done < "$HOSTS_FILE"
 
 # RUNNER replaces the runner's command (the chat demo wraps it); it gets the entrance and the options.
+# It runs in the background so that Ctrl-C or a kill of this script is passed on to it: it ends its
+# frames, prints its closing lines and its status is this script's.
 if [ -n "${RUNNER:-}" ]; then
   # shellcheck disable=SC2086 # RUNNER is a command with its arguments
-  $RUNNER --entrance "http://127.0.0.1:$PORT/entrance" "$@"
+  $RUNNER --entrance "http://127.0.0.1:$PORT/entrance" "$@" &
 else
-  "$BUILD/app/kxw" --package sample --data "$DATA" --entrance "http://127.0.0.1:$PORT/entrance" "$@"
+  "$BUILD/app/kxw" --package sample --data "$DATA" --entrance "http://127.0.0.1:$PORT/entrance" "$@" &
 fi
+RUN=$!
+trap 'kill -INT "$RUN" 2>/dev/null || true' INT
+trap 'kill -TERM "$RUN" 2>/dev/null || true' TERM
+status=0
+wait "$RUN" || status=$?
+# A signal caught while waiting ends the wait, not the runner: wait for its own end.
+while kill -0 "$RUN" 2>/dev/null; do
+  status=0
+  wait "$RUN" || status=$?
+done
+exit "$status"

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,9 +14,27 @@
 
 #include "tools/loopback/chat/ProsodyServer.h"
 
+namespace {
+
+// Ctrl-C and a kill are passed on to the runner, which ends its run and closes as at a frame limit;
+// the server stops once it has.
+volatile pid_t runner = 0;
+void PassOn(int signal) {
+  if (runner > 0) kill(runner, signal);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  constexpr const char* kUsage =
+      "usage: kxw-chat-demo RUNNER PACKAGE [runner options...]\n"
+      "  starts a loopback Prosody with a demo account and runs RUNNER on PACKAGE logged in to it\n";
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::printf("%s", kUsage);
+    return 0;
+  }
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s RUNNER PACKAGE [runner options...]\n", argv[0]);
+    std::fprintf(stderr, "%s", kUsage);
     return 2;
   }
   using loopback::chat::ProsodyOptions;
@@ -42,9 +62,16 @@ int main(int argc, char** argv) {
       execv(raw[0], raw.data());
       _exit(127);
     }
+    runner = pid;
+    struct sigaction passOn {};
+    passOn.sa_handler = &PassOn;
+    sigemptyset(&passOn.sa_mask);
+    sigaction(SIGINT, &passOn, nullptr);
+    sigaction(SIGTERM, &passOn, nullptr);
     int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "chat-demo: %s\n", e.what());
     return 1;
