@@ -18,8 +18,15 @@ namespace {
 
 using namespace KXW::AssetsReplace;
 
+constexpr const char* kUsage =
+    "usage: kxw-ar-push [--host ADDRESS] [--port PORT] [--no-apply] FILE...\n"
+    "  pushes the image files to a running game, sets them as its match list and asks it to re-apply\n"
+    "  --host ADDRESS  the game's address (default 127.0.0.1)\n"
+    "  --port PORT     the game's port (default 16386)\n"
+    "  --no-apply      push and set the match list only\n";
+
 int Usage() {
-  std::cerr << "usage: kxw-ar-push [--host ADDRESS] [--port PORT] [--no-apply] FILE...\n";
+  std::cerr << kUsage;
   return 2;
 }
 
@@ -33,6 +40,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::cout << kUsage;
+      return 0;
+    }
     if (a == "--host" && i + 1 < argc) host = argv[++i];
     else if (a == "--port" && i + 1 < argc) port = std::atoi(argv[++i]);
     else if (a == "--no-apply") apply = false;

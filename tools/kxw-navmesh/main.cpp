@@ -11,14 +11,23 @@
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: kxw-navmesh build <in.obj> <out.navmesh> [--weld <tolerance>]\n"
+    "  builds a navigation mesh asset from the triangles of a Wavefront OBJ file;\n"
+    "  --weld joins vertices closer than the tolerance (0 or more)\n";
+
 int Usage() {
-  std::fprintf(stderr, "usage: kxw-navmesh build <in.obj> <out.navmesh> [--weld <tolerance>]\n");
+  std::fprintf(stderr, "%s", kUsage);
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::printf("%s", kUsage);
+    return 0;
+  }
   if (argc < 4 || std::string(argv[1]) != "build") return Usage();
   kxwnavmesh::Options options;
   for (int i = 4; i < argc; ++i) {

@@ -16,7 +16,8 @@ const char* kUsage =
     "  --write-ca FILE    written with the HTTPS face's CA certificate (PEM)\n"
     "  --hosts-file FILE  written with the HTTPS face's host mappings, one HOST:443=127.0.0.1:PORT a line\n"
     "  --time-limit SEC   stop by itself after this long (default 120; 0: never)\n"
-    "  --hotfix N         the update type the entrance answers (default 2: update at start)\n";
+    "  --hotfix N         the update type the entrance answers: 1 no update, 2 update at start (default),\n"
+    "                     3 update in the game, 4 an update from the store (the loading screen's store box)\n";
 
 }  // namespace
 
@@ -25,6 +26,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
+    if (a == "--help" || a == "-h") {
+      std::printf("%s", kUsage);
+      return 0;
+    }
     try {
       if (a == "--content" && hasValue) {
         options.contentDir = argv[++i];
@@ -58,6 +63,9 @@ int main(int argc, char** argv) {
                  options.contentDir.c_str(), backend.Url().c_str(), backend.ResVersion().c_str(), options.hotfix,
                  backend.Face().Port());
     backend.Wait();
+    // Nothing else stops it: a run still going has lost its backend from here on.
+    if (options.timeLimitSeconds > 0)
+      std::fprintf(stderr, "kxw-sample-backend: stopped after its time limit of %g s\n", options.timeLimitSeconds);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kxw-sample-backend: %s\n", e.what());
     return 1;
