@@ -121,7 +121,7 @@ std::shared_ptr<engine::Texture2D> AssetsLoader::LoadTextureFromFile(const std::
     auto bytes = LoadDataFromFile(name);
     if (!bytes) return nullptr;
     auto texture = std::make_shared<engine::Texture2D>(name, 2, 2);
-    if (!texture->LoadImage(*bytes)) return nullptr;
+    if (!texture->LoadImage(*bytes)) throw std::runtime_error("not a PNG or JPEG image that decodes");
     return texture;
   } catch (const std::exception& e) {
     ARShell::Error(Failure("LoadTextureFromFile", name, e.what()));

@@ -149,6 +149,42 @@ TEST_F(Replace, AMissingFileIsRequestedOnceUntilCleared) {
   EXPECT_EQ(Requests(), (std::vector<std::string>{"$ gone.png", "$ gone.png"}));
 }
 
+TEST_F(Replace, ACachedFileThatDoesNotDecodeIsOneErrorNamingItAndARequest) {
+  Texture2D source("src", 8, 8);
+  const std::vector<uint8_t> png = source.EncodeToPNG();
+  auto truncated = png;
+  truncated.resize(png.size() / 2);
+  auto chunkPastItsEnd = png;
+  chunkPastItsEnd[33] = 0x7F;  // the length of the chunk after the header
+  auto hugeSide = png;
+  for (int i = 0; i < 2; ++i) {  // 2^31 - 1 pixels wide and high
+    hugeSide[16 + 4 * i] = 0x7F;
+    hugeSide[17 + 4 * i] = hugeSide[18 + 4 * i] = hugeSide[19 + 4 * i] = 0xFF;
+  }
+  const std::string text = "not an image at all";
+  const std::vector<uint8_t> garbage(text.begin(), text.end());
+  const std::vector<std::vector<uint8_t>> files = {truncated, chunkPastItsEnd, hugeSide, garbage};
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::string name = "bad" + std::to_string(i);
+    SCOPED_TRACE(name);
+    std::ofstream(AssetsLoader::CacheDir() + "/" + name + ".png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(files[i].data()), static_cast<std::streamsize>(files[i].size()));
+    AssetsReplace::OnChangeMatchList({name + ".png"});
+    auto* root = ImageRoot(name);
+    auto old = SpriteOf(root);
+    AssetsReplace::ReplaceSceneObject(root);
+    EXPECT_EQ(SpriteOf(root), old);
+    Settle();
+    std::vector<std::string> errors;
+    for (const std::string& t : tool_.Texts())
+      if (t.rfind("<E>", 0) == 0 && t.find("[" + name + ".png]") != std::string::npos) errors.push_back(t);
+    EXPECT_EQ(errors, std::vector<std::string>{"<E>LoadTextureFromFile path = [" + name +
+                                               ".png] Exception: not a PNG or JPEG image that decodes"});
+    const auto requests = Requests();
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "$ " + name + ".png"), 1);
+  }
+}
+
 TEST_F(Replace, HoldsBackTenSecondsAfterTheFirstReplacement) {
   CachePng("btn_ok.png", 64, 32);
   AssetsReplace::OnChangeMatchList({"btn_ok.png"});
