@@ -3,6 +3,9 @@
 
 JOBS ?= $(shell nproc)
 RUN_ARGS ?= --frames 300 --device sample/device-phone.json
+# What `make run` builds: the runner, the backend and its content, and every program the README runs
+# beside them from build/release (the demo test RunBuildsReadmePrograms holds the two together).
+RUN_TARGETS := kxw_app kxw-sample-backend sample_server kxw-ar-push
 
 setup:
 	@./scripts/setup.sh
@@ -17,7 +20,7 @@ build/release/build.ninja: CMakeLists.txt CMakePresets.json | setup
 # DATA_FROM=sample/devtools starts the data folder with that folder's files).
 run: setup build/release/build.ninja
 	@cmake --preset release >/dev/null
-	@cmake --build build/release -j$(JOBS) --target kxw_app kxw-sample-backend sample_server
+	@cmake --build build/release -j$(JOBS) --target $(RUN_TARGETS)
 	BACKEND_ARGS="$(BACKEND_ARGS)" DATA_FROM="$(DATA_FROM)" ./scripts/run-sample.sh $(RUN_ARGS)
 
 # A loopback chat server and the sample logged in to it.

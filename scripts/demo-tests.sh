@@ -39,6 +39,20 @@ first_start_data() {
   from=$BUILD/demo-tests/MakeRun/run-data
   [ -d "$from" ] || fail "no data folder of MakeRun at $from"
   cp -R "$from" "$WORK/run-data"
+  # Every stepped run starts at the same instant of the engine clock, so the first start's entrance
+  # success (stored in whole seconds, as many frames in as its answer took) can lie after this start's
+  # check, which refuses data from the future. Data that is an hour's cache seen at once: that instant.
+  sed -i '/"Entrance_Info_entrance.local.last_success_time"/,/"value"/ s/"value": "[0-9]*"/"value": "1700000000"/' \
+    "$WORK/run-data/PlayerPrefs.json"
+  grep -q '"value": "1700000000"' "$WORK/run-data/PlayerPrefs.json" || fail "no entrance success time in the first start's data"
+}
+
+# The runner on the sample, which must fail: its status is not 0 and it ran no frame.
+refused() {
+  status=0
+  "$BUILD/app/kxw" --package sample --data "$WORK/data" --frames 10 "$@" > "$OUT" 2>&1 || status=$?
+  [ "$status" -ne 0 ] || fail "kxw $* exited with 0"
+  lacks "kxw: … frames"
 }
 
 # The number of the first line after line $2 of file $3 that holds $1; 0 when none.
@@ -99,12 +113,6 @@ case $DEMO in
     ;;
   CachedSecondRun)
     first_start_data
-    # Every stepped run starts at the same instant of the engine clock, so the first start's entrance
-    # success (stored in whole seconds, as many frames in as its answer took) can lie after this start's
-    # check, which refuses data from the future. Data that is an hour's cache seen at once: that instant.
-    sed -i '/"Entrance_Info_entrance.local.last_success_time"/,/"value"/ s/"value": "[0-9]*"/"value": "1700000000"/' \
-      "$WORK/run-data/PlayerPrefs.json"
-    grep -q '"value": "1700000000"' "$WORK/run-data/PlayerPrefs.json" || fail "no entrance success time in the first start's data"
     runner --data "$WORK/run-data" --frames 100
     has "LoadRes fromServer: False, isCached: True" "LuaRoot: the downloaded root script …" "kxw: 100 frames"
     ;;
@@ -141,8 +149,13 @@ case $DEMO in
       echo "demo $DEMO: 127.0.0.1:16386 is taken; skipped"
       exit 77
     fi
-    DATA_FROM=sample/devtools sample --real-time --frames 240 &
+    # As the README runs it, with no frame limit, until Ctrl-C: sent to the run's process group, as a
+    # terminal sends it.
+    set -m
+    RUN_DIR=$WORK DATA_FROM=sample/devtools ./scripts/run-sample.sh --real-time > "$OUT" 2>&1 &
     game=$!
+    set +m
+    trap 'kill -INT -- "-$game" 2>/dev/null || true' EXIT
     # Pushed once the tool listens and the widgets panel with the round button is up.
     tries=0
     until [ "$(find_line "WidgetsSample: …" 0 "$OUT")" -gt 0 ]; do
@@ -153,8 +166,12 @@ case $DEMO in
     done
     "$BUILD/tools/kxw-ar-push" sample/assets/UI/Widgets/RoundButton.png > "$WORK/push.txt" 2>&1 ||
       fail "kxw-ar-push exited with $?: $(cat "$WORK/push.txt")"
-    wait "$game"
-    has "Server Start 127.0.0.1:16386" "kxw: 240 frames"
+    kill -INT -- "-$game"
+    status=0
+    wait "$game" || status=$?
+    [ "$status" -eq 130 ] || fail "exited with $status after Ctrl-C, not 130"
+    has "Server Start 127.0.0.1:16386" "kxw: … frames"
+    (exec 3<>"/dev/tcp/127.0.0.1/$(cat "$WORK/sample-backend.port")") 2>/dev/null && fail "the backend still runs"
     OUT=$WORK/push.txt
     has "ReplaceSprite: RoundButton with: RoundButton.png … width:64.00, height:64.00" "ReplaceSceneObject....go: …"
     ;;
@@ -217,6 +234,98 @@ case $DEMO in
     RUNNER="$BUILD/tools/kxw-chat-demo $BUILD/app/kxw sample" sample --frames 150 --real-time
     has "chat-demo: Prosody for localhost on 127.0.0.1:…" "LuaRoot: OnLogin(true)" \
       "LuaRoot: OnEnterMucRoom(lobby@conference.localhost, true, )" "kxw: 150 frames"
+    ;;
+  RunBuildsReadmePrograms)
+    # Every program a README command runs from the release build is one that `make run` builds.
+    grep -q -- '--target $(RUN_TARGETS)' Makefile || fail "make run does not build RUN_TARGETS"
+    targets=" $(sed -n 's/^RUN_TARGETS *:*= *//p' Makefile) "
+    programs=$(grep -o 'build/release/[a-z]*/[A-Za-z0-9_-]*' README.md | grep -v '\.' | sort -u)
+    [ -n "$programs" ] || fail "the README runs no program of the release build"
+    for program in $programs; do
+      case $program in
+        build/release/app/kxw) target=kxw_app ;;
+        *) target=${program##*/} ;;
+      esac
+      case $targets in
+        *" $target "*) ;;
+        *) fail "make run does not build $target, which the README runs as $program" ;;
+      esac
+    done
+    ;;
+  ToolsHelp)
+    for tool in kxw-ar-push kxw-chat-demo kxw-map kxw-navmesh kxw-pack kxw-sample-backend; do
+      "$BUILD/tools/$tool" --help > "$OUT" 2>&1 || fail "$tool --help exited with $?"
+      has "usage: $tool"
+    done
+    # The backend's usage names each update type the README hands it.
+    for value in $(grep -o -- '--hotfix [0-9]*' README.md | sed 's/--hotfix //' | sort -u); do
+      grep -Eq "(^|[:,]) *$value [a-z]" "$OUT" || fail "the backend's usage does not name --hotfix $value"
+    done
+    ;;
+  BackendTimeLimit)
+    "$BUILD/tools/kxw-sample-backend" --content "$BUILD/sample-server" --time-limit 0.1 > "$OUT" 2>&1 ||
+      fail "exited with $?"
+    has "kxw-sample-backend: stopped after its time limit of 0.1 s"
+    ;;
+  RefusedRuns)
+    # Mistakes are refused before the first frame, with a line saying what is wrong.
+    refused --entrance notaurl
+    has "kxw: --entrance needs an http:// or https:// address, not notaurl"
+    : > "$WORK/a-file"
+    refused --map-png "$WORK/a-file"
+    has "kxw: --map-png $WORK/a-file: not a folder"
+    mkdir -p "$WORK/package"
+    echo '{"firstScene": "NoSuch"}' > "$WORK/package/package.json"
+    refused --package "$WORK/package"
+    has "kxw: the first scene NoSuch could not be loaded"
+    ;;
+  DamagedCache)
+    first_start_data
+    # The cached bundle of the scripts, cut short: the root script cannot load.
+    bundle=$(find "$WORK/run-data/BundleCache" -path '*luacode*' -type f | head -n 1)
+    [ -n "$bundle" ] || fail "no cached script bundle in the first start's data"
+    head -c 100 "$bundle" > "$WORK/cut" && mv "$WORK/cut" "$bundle"
+    status=0
+    "$BUILD/app/kxw" --package sample --data "$WORK/run-data" --frames 100 > "$OUT" 2>&1 || status=$?
+    [ "$status" -eq 1 ] || fail "exited with $status, not 1"
+    has "kxw: the run failed: the root script did not start: …"
+    lacks "LuaRoot: main"
+    ;;
+  CarouselDrag)
+    sample --frames 240 --input sample/input/carousel_drag.json
+    expect "CarouselSample: frame …: the list stops at item 5 (angle -240.00)" \
+      "CarouselSample: frame …: the list stops at item 8 (angle -420.00)" "CarouselSample: frame …: past the start" \
+      "CarouselSample: frame …: the list stops at item 1 (angle 0.00)"
+    ;;
+  Controls)
+    sample --frames 160 --input sample/input/controls.json
+    expect "ControlWidgetsSample: page view on page 1" "ControlWidgetsSample: page view on page 2" \
+      "ControlWidgetsSample: page view on page 1" "ControlWidgetsSample: tab clicked: City" \
+      "ControlWidgetsSample: tab clicked: TabMail" "ControlWidgetsSample: tab clicked: Army" \
+      "ControlWidgetsSample: drop-down row 0: Infantry"
+    ;;
+  FogTaps)
+    sample --frames 120 --input sample/input/fog_taps.json
+    expect "FogSample: tap at (…), fogged false, …" "FogSample: tap at (…), fogged true, …"
+    ;;
+  GuideTaps)
+    sample --frames 220 --input sample/input/guide_taps.json
+    expect "GuideSample: frame …: the guide starts over GuideButton" \
+      "GuideSample: frame …: a miss: the hole restarts from 1000" "GuideSample: frame …: the step passes"
+    ;;
+  MapTaps)
+    sample --frames 260 --input sample/input/map_taps.json
+    expect "MapSample: tap Starting at (1001, 151)" "MapSample: long tap at (…)" "MapSample: tap Starting at (512, 384)"
+    ;;
+  MapGestures)
+    sample --frames 300 --input sample/input/map_gestures.json
+    expect "MapSample: frame 100 look-at (663, 596)…" "MapSample: the mouse is the map's touch source from frame 250" \
+      "MapSample: camera at frame 261: …"
+    ;;
+  InputFiles)
+    for file in sample/input/*.json; do
+      grep -q -- "--input $file" scripts/demo-tests.sh || fail "no demo runs $file"
+    done
     ;;
   QuietRun)
     # A fresh data folder without "force_open_log.txt": the game's log lets only errors through.
