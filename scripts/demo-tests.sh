@@ -319,8 +319,11 @@ case $DEMO in
     ;;
   MapGestures)
     sample --frames 300 --input sample/input/map_gestures.json
-    expect "MapSample: frame 100 look-at (663, 596)…" "MapSample: the mouse is the map's touch source from frame 250" \
+    # Where the swipe leaves the camera depends on how many frames the boot took before the map's own
+    # frame count began; that it moved it does not.
+    expect "MapSample: frame 100 look-at (…" "MapSample: the mouse is the map's touch source from frame 250" \
       "MapSample: camera at frame 261: …"
+    lacks "MapSample: frame 100 look-at (600, 600)"
     ;;
   InputFiles)
     for file in sample/input/*.json; do
