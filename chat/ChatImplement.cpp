@@ -433,6 +433,14 @@ Text Attribute(const gloox::Tag& tag, const std::string& name) {
   return tag.findAttribute(name);
 }
 
+// The bare receiver of a message; a message without one is addressed to the
+// account itself (a server delivers and archives a message to oneself so).
+Text ReceiverOf(const gloox::Tag& message) {
+  if (const Text to = Attribute(message, "to")) return ChatImplement::GetBareID(*to);
+  if (auto client = ChatImplement::Client()) return client->Config().bareJid;
+  return std::nullopt;
+}
+
 Text ErrorTextOrNone(const gloox::Tag& stanza) {
   if (!stanza.findChild("error")) return std::nullopt;
   return ErrorText(stanza);
@@ -521,13 +529,8 @@ bool ChatImplement::CheckAndHandleCommandMessage(const gloox::Tag& message) {
 ChatMessage ChatImplement::OnReceiveNewMessage(const gloox::Tag& message, bool& valid) {
   ChatMessage m;
   const Text from = Attribute(message, "from");
-  const Text to = Attribute(message, "to");
   m.from = from ? Text(GetBareID(*from)) : std::nullopt;
-  if (to) {
-    m.to = GetBareID(*to);
-  } else if (auto client = Client()) {
-    m.to = client->Config().bareJid;  // a stanza without a receiver is addressed to the account itself
-  }
+  m.to = ReceiverOf(message);
   m.id = Attribute(message, "id");
   valid = false;
   const std::string type = message.findAttribute("type");
@@ -781,9 +784,8 @@ void ChatImplement::OnReceiveHistoryMessage(const gloox::Tag& message) {
   if (!inner) return;
   ChatMessage m;
   const Text from = Attribute(*inner, "from");
-  const Text to = Attribute(*inner, "to");
   m.from = from ? Text(GetBareID(*from)) : std::nullopt;
-  m.to = to ? Text(GetBareID(*to)) : std::nullopt;
+  m.to = ReceiverOf(*inner);
   m.id = Attribute(message, "id");
   const gloox::Tag* body = inner->findChild("body");
   std::optional<int64_t> stamp = delay ? ParseStamp(delay->findAttribute("stamp")) : std::nullopt;

@@ -16,6 +16,7 @@ ProsodyServer& Server() {
   return server;
 }
 
+using testing::ChatStanza;
 using testing::Parse;
 using testing::Peer;
 
@@ -42,15 +43,6 @@ class ChatMessagingTest : public testing::ChatTest {
 };
 
 Peer MakePeer(const std::string& user) { return Peer(user, Server().C2sPort()); }
-
-std::unique_ptr<gloox::Tag> ChatStanza(const std::string& to, const std::string& type, const std::string& body) {
-  auto m = std::make_unique<gloox::Tag>("message");
-  m->addAttribute("to", to);
-  m->addAttribute("type", type);
-  m->addAttribute("id", XmppClient::NewId());
-  new gloox::Tag(m.get(), "body", body);
-  return m;
-}
 
 TEST_F(ChatMessagingTest, ATextMessageReachesItsPeerAndSharesOneSessionBothWays) {
   auto handler = StartChat(false, false, folder.Path());

@@ -15,6 +15,7 @@
 namespace KXW::Chat {
 namespace {
 
+using testing::ChatStanza;
 using testing::Parse;
 using testing::Peer;
 using loopback::chat::ProsodyOptions;
@@ -29,6 +30,8 @@ ProsodyServer& RoomServer() {
     o.muc = true;
     // Dave talks with alice in one test only, so that no other test's messages are in that archive.
     o.users.emplace_back("dave", "dave-pw");
+    // Erin writes to herself, and her archive holds nothing else of hers.
+    o.users.emplace_back("erin", "erin-pw");
     return o;
   }());
   return server;
@@ -238,6 +241,33 @@ TEST_F(ChatRoomsTest, ArchiveResultsAndAnswersAreReadFromTheStanzas) {
   EXPECT_EQ(ChatImplement::ConditionName(*Parse("<iq type='error'><error><not-allowed "
                                                  "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></iq>")),
             "NotAllowed");
+}
+
+TEST_F(ChatRoomsTest, AMessageToOneselfFetchedFromTheArchiveKeepsToTheOwnSession) {
+  auto handler = StartChat(true, false, folder.Path());
+  ASSERT_TRUE(LogIn(*handler, "erin"));
+  ChatImplement::SendMessage("erin@localhost", MsgType::PeerToPeer, PayloadHelper::CreateTextPayloadValue("note", {}), "");
+  ASSERT_TRUE(Raised(*handler, "OnReceiveMessage(erin@localhost)")) << ::testing::PrintToString(handler->Events());
+  ChatImplement::GetHistoryMessage("erin@localhost", NowTicks() + 3600 * engine::Clock::kTicksPerSecond, false, 10);
+  ASSERT_TRUE(PumpUntil([&] { return !handler->History().empty(); })) << ::testing::PrintToString(handler->Events());
+  // The archive keeps the message as sent and as received, neither with a receiver.
+  const std::vector<ChatMessage> archived = handler->History().back();
+  ASSERT_FALSE(archived.empty());
+  for (const ChatMessage& m : archived) {
+    EXPECT_EQ(m.to, "erin@localhost");
+    EXPECT_EQ(m.payload->textPayloadValue->content, "note");
+  }
+
+  // A second account's message afterwards: its session joins erin's own, and no other appears.
+  Peer bob("bob", RoomServer().C2sPort());
+  ASSERT_TRUE(testing_fixtures::Eventually([&] { return bob.Online(); }));
+  bob.Send(ChatStanza("erin@localhost", "chat", PayloadHelper::CreatePayload(PayloadHelper::CreateTextPayloadValue("hi erin", {}), {})->ToJson()));
+  ASSERT_TRUE(Raised(*handler, "OnReceiveMessage(bob@localhost)")) << ::testing::PrintToString(handler->Events());
+  auto* table = ChatImplement::GetSessionList();
+  EXPECT_FALSE(table->ContainsKey(""));
+  EXPECT_TRUE(table->ContainsKey("erin@localhost"));
+  EXPECT_TRUE(table->ContainsKey("bob@localhost"));
+  EXPECT_EQ(table->Count(), 2);
 }
 
 // One archived message as an archive sends it, under the query id given.

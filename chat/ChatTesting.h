@@ -38,6 +38,16 @@ inline std::unique_ptr<gloox::Tag> Parse(const std::string& xml) {
   return std::move(keep.tag);
 }
 
+// A message as a plain client sends it, with a fresh id.
+inline std::unique_ptr<gloox::Tag> ChatStanza(const std::string& to, const std::string& type, const std::string& body) {
+  auto m = std::make_unique<gloox::Tag>("message");
+  m->addAttribute("to", to);
+  m->addAttribute("type", type);
+  m->addAttribute("id", XmppClient::NewId());
+  new gloox::Tag(m.get(), "body", body);
+  return m;
+}
+
 class RecordingHandler : public IChatClientHandler {
  public:
   std::vector<std::string> Events() const {
