@@ -15,6 +15,7 @@
 #include "engine/threads/ThreadPool.h"
 #include "platform/device/Foundation.h"
 #include "platform/services/PlatformWeb.h"
+#include "platform/services/ShownAnswer.h"
 
 namespace KX {
 namespace {
@@ -188,7 +189,7 @@ engine::Routine WebRequstOnce(std::string url, int generation, int n) {
   int next = 0;
   if (request->Result() == engine::WebRequestResult::Success) {
     const std::string body = request->Text();
-    FoundationLogger::Log("Get Name: receive: " + body);
+    FoundationLogger::Log("Get Name: receive: " + ShownAnswer(body, kMaxAnswerDepth));
     // Only an answer that parses replaces the cache: a useless one would cost
     // the next start its located entries.
     if (Names::HandleJsonStructure(body, *Names::mNameResponses)) SyncListToFile(body);

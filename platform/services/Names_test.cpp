@@ -277,6 +277,31 @@ TEST_F(NamesTest, RefusedEntriesAndAnswersThatDoNotParseChangeNothing) {
   EXPECT_TRUE(WasLogged(LogType::Error, "refused the located entry for auth2"));
 }
 
+TEST_F(NamesTest, TheLogShowsAnAnswerWithoutItsSecretsAndAnUnreadableOneByItsLength) {
+  struct Case {
+    std::string answer;
+    std::string shown;
+  };
+  const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+  const Case cases[] = {
+      {deep, "(unreadable answer of 200000 bytes, withheld)"},
+      {R"({"servers":{},"Access_Token":"SECRET-1")", "(unreadable answer of 39 bytes, withheld)"},
+      {R"({"servers":{},"Access_Token":"SECRET-2"})", R"({"servers":{},"Access_Token":"***"})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    logged.clear();
+    SetBatch(200, c.answer);
+    Init();
+    Drive();
+    EXPECT_TRUE(WasLogged(LogType::Log, "Foundation : Get Name: receive: " + c.shown));
+    for (const auto& m : logged) {
+      EXPECT_LT(m.message.size(), 200u);
+      EXPECT_EQ(m.message.find("SECRET"), std::string::npos) << m.message;
+    }
+  }
+}
+
 TEST_F(NamesTest, AFailingCacheWriteIsLoggedAndTheLocatorGoesOn) {
   engine::File::WriteAllText(data.Path() + "/blocker", "a file where the folder should be");
   savePath = data.Path() + "/blocker";

@@ -1,5 +1,7 @@
 #include "platform/services/SDKAuth.h"
 
+#include "platform/services/ShownAnswer.h"
+
 #include "engine/net/WebRequest.h"
 #include "engine/text/BoundedJson.h"
 #include "engine/text/Format.h"
@@ -17,42 +19,8 @@ constexpr int kMaxAnswerDepth = 16;
 
 void Log(const std::string& line) { Login::Proxy::DebugProxy(line); }
 
-constexpr const char* kSecretKeys[] = {"access_token", "account_password", "refresh_token", "password"};
-
-bool IsSecretKey(const std::string& key) {
-  for (const char* secret : kSecretKeys)
-    if (key == secret) return true;
-  return false;
-}
-
-// Blanks every secret member, however deep; null and empty values stay, so a
-// missing token still shows as missing.
-void Blank(Json& value) {
-  if (value.is_object()) {
-    for (auto it = value.begin(); it != value.end(); ++it) {
-      const bool empty = it->is_null() || (it->is_string() && it->get<std::string>().empty());
-      if (IsSecretKey(it.key()) && !empty) *it = "***";
-      else Blank(*it);
-    }
-  } else if (value.is_array()) {
-    for (Json& element : value) Blank(element);
-  }
-}
-
-// An answer as logs, events and callbacks show it: the secrets it may carry are
-// blanked. A text that is no readable JSON is shown as it is, unless it names a
-// secret: then only its length is.
-std::string Shown(const std::string& answer) {
-  Json doc = engine::text::ParseBoundedJson(answer, kMaxAnswerDepth, false);
-  if (doc.is_discarded()) {
-    for (const char* secret : kSecretKeys)
-      if (answer.find(secret) != std::string::npos)
-        return "(unreadable answer of " + std::to_string(answer.size()) + " bytes, withheld)";
-    return answer;
-  }
-  Blank(doc);
-  return doc.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
+// An answer as logs, events and callbacks show it.
+std::string Shown(const std::string& answer) { return KX::ShownAnswer(answer, kMaxAnswerDepth); }
 
 std::string Concat(const char* prefix, const std::string& text) {
   std::string s = prefix;
@@ -214,7 +182,7 @@ void SDKAuth::ActionFindAccount::actionRequest(const std::optional<std::string>&
     return;
   }
   mAccountItem.hasAccount = HandleJsonStructure(*answer, mAccountItem);
-  Log(Concat("FindAccount: receive: ", *answer));
+  Log(Concat("FindAccount: receive: ", Shown(*answer)));
   Call(mAction, ResultCode::OK, "MSG: Find Account Success!!! ", std::any(mAccountItem.hasAccount));
 }
 
@@ -371,7 +339,7 @@ void SDKAuth::AcoountLink(Platform, const LoginCallBack& cb) {
 }
 
 bool SDKAuth::HandleJsonStructure(const std::string& answer, const AccountsItem&) {
-  Log(Concat("HandleJsonStructure AccountsItem: actionRequest: ", answer));
+  Log(Concat("HandleJsonStructure AccountsItem: actionRequest: ", Shown(answer)));
   auto item = ReadAccountsItem(answer);
   return item && item->hasAccount;
 }

@@ -203,7 +203,10 @@ TEST_F(SDKAuthTest, AnswersWithoutATokenOrUnreadable) {
       {R"({"access_token":"","account_name":"n"})", "HandleAuthJsonStructure: error = ",
        R"({"access_token":"","account_name":"n"})"},
       {R"({"account_name":"n"})", "HandleAuthJsonStructure: error = ", R"({"account_name":"n"})"},
-      {"not json", "MSG Auth exception", "not json"},
+      {"not json", "MSG Auth exception", "(unreadable answer of 8 bytes, withheld)"},
+      {R"({"account_passwor\u0064":"hunter2",)", "MSG Auth exception", "(unreadable answer of 35 bytes, withheld)"},
+      {R"({"Access_Token":"T0k","Password":"hunter2"})", "HandleAuthJsonStructure: error = ",
+       R"({"Access_Token":"***","Password":"***"})"},
       {R"({"access_token":5})", "MSG Auth exception", R"({"access_token":"***"})"},
       {R"({"access_token":"", "refresh_token":"r1"})", "HandleAuthJsonStructure: error = ",
        R"({"access_token":"","refresh_token":"***"})"},
@@ -226,11 +229,17 @@ TEST_F(SDKAuthTest, AnswersWithoutATokenOrUnreadable) {
     EXPECT_EQ(events[0].rfind(std::string("failed ") + c.event, 0), 0u) << events[0];
     EXPECT_EQ(SDKAuth::mLastPlatform, static_cast<Platform>(0));
     const bool readable = std::string(c.event) != "MSG Auth exception";
-    Lines();
+    for (const std::string& line : Lines())
+      for (const char* secret : {"hunter2", "T0k"}) EXPECT_EQ(line.find(secret), std::string::npos) << line;
+    for (const char* secret : {"hunter2", "T0k"}) {
+      EXPECT_EQ(events[0].find(secret), std::string::npos) << events[0];
+      EXPECT_EQ(auth[0].msg.find(secret), std::string::npos) << auth[0].msg;
+    }
     // A readable answer replaces the stored one, token and all.
     EXPECT_EQ(SDKAuth::AccessToken(Platform::Facebook), readable ? "" : "old");
     EXPECT_TRUE(Lines().empty());
   }
+  for (const char* secret : {"hunter2", "T0k"}) EXPECT_FALSE(AnyLogHolds(secret)) << secret;
 }
 
 TEST_F(SDKAuthTest, APasswordInAnAnswerReachesNoLogEventOrCallback) {
@@ -263,6 +272,37 @@ TEST_F(SDKAuthTest, APasswordInAnAnswerReachesNoLogEventOrCallback) {
       SDKAuth::mJsonAuthResponses.at(Platform::Anonymous));
   ASSERT_NE(stored, nullptr);
   EXPECT_EQ(stored->account_password, "pw-secret-1");
+}
+
+TEST_F(SDKAuthTest, TheGatewaysAnswersAreLoggedWithoutTheirSecrets) {
+  SDKAuth::mJsonAuthResponses[Platform::Facebook] = std::make_shared<SDKAuth::JsonAuthResponse>();
+  SDKAuth::mJsonAuthResponses[Platform::Facebook]->access_token = "fb-acc";
+  const std::string characters = R"({"characters":[{"account_id":1,"server_id":"s1"}],)";
+  struct Case {
+    std::string answer;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {characters + R"("Access_Token":"gw-tok","session":{"REFRESH_TOKEN":"gw-ref"}})",
+       characters + R"("Access_Token":"***","session":{"REFRESH_TOKEN":"***"}})"},
+      {R"({"access_token":"gw-tok")", "(unreadable answer of 24 bytes, withheld)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    Lines();
+    Serve("//characters", Answer{200, c.answer});
+    std::vector<Result> bound;
+    SDKAuth::BindAcoountAction(Platform::Facebook, Into(bound));
+    Drive();
+    const std::vector<std::string> lines = Lines();
+    for (const std::string& expected :
+         {"HandleJsonStructure AccountsItem: actionRequest: " + c.shown, "FindAccount: receive: " + c.shown})
+      EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << ::testing::PrintToString(lines);
+    for (const char* secret : {"gw-tok", "gw-ref", "fb-acc"}) {
+      EXPECT_FALSE(AnyLogHolds(secret)) << secret;
+      for (const std::string& line : lines) EXPECT_EQ(line.find(secret), std::string::npos) << line;
+    }
+  }
 }
 
 TEST_F(SDKAuthTest, TheLoginFormFollowsNoRedirectToAnotherHost) {
