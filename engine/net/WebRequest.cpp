@@ -90,6 +90,9 @@ SharedState& TheWebRequest() {
 
 bool StartsWith(const std::string& s, std::string_view prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
+// An address as messages show it: without its query, which can carry tokens.
+std::string AddressShown(const std::string& url) { return url.substr(0, url.find('?')); }
+
 bool IsHttp(const std::string& url) {
   std::string lower = url.substr(0, 8);
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -286,7 +289,7 @@ class WebRequestsImpl {
   static void Prepare(WebRequest* r) {
     auto t = std::make_unique<WebRequest::Transfer>();
     t->easy = curl_easy_init();
-    if (!t->easy) throw InvalidOperationError("cannot create a transfer for " + r->url_);
+    if (!t->easy) throw InvalidOperationError("cannot create a transfer for " + AddressShown(r->url_));
     CURL* e = t->easy;
     curl_easy_setopt(e, CURLOPT_URL, r->url_.c_str());
     const char* schemes = r->allowedSchemes_.empty() ? "http,https" : r->allowedSchemes_.c_str();
@@ -378,10 +381,10 @@ std::string WebRequest::EscapeFormText(const std::string& text) {
 }
 
 void WebRequest::SetRequestHeader(const std::string& name, const std::string& value) {
-  if (sent_) throw InvalidOperationError("request headers of " + url_ + " are set after it was sent");
+  if (sent_) throw InvalidOperationError("request headers of " + AddressShown(url_) + " are set after it was sent");
   auto hasBreak = [](const std::string& s) { return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos; };
   if (name.empty() || hasBreak(name) || hasBreak(value) || name.find(':') != std::string::npos) {
-    throw ArgumentError("bad request header name or value for " + url_);
+    throw ArgumentError("bad request header name or value for " + AddressShown(url_));
   }
   for (auto& [n, v] : headers_) {
     if (strcasecmp(n.c_str(), name.c_str()) == 0) {
@@ -393,12 +396,12 @@ void WebRequest::SetRequestHeader(const std::string& name, const std::string& va
 }
 
 void WebRequest::SetAllowedSchemes(std::string schemes) {
-  if (sent_) throw InvalidOperationError("the schemes of " + url_ + " are set after it was sent");
+  if (sent_) throw InvalidOperationError("the schemes of " + AddressShown(url_) + " are set after it was sent");
   allowedSchemes_ = std::move(schemes);
 }
 
 void WebRequest::SetCarriesCredentials(bool carries) {
-  if (sent_) throw InvalidOperationError("the redirect policy of " + url_.substr(0, url_.find('?')) +
+  if (sent_) throw InvalidOperationError("the redirect policy of " + AddressShown(url_) +
                                          " is set after it was sent");
   carriesCredentials_ = carries;
 }
@@ -408,14 +411,14 @@ bool WebRequest::SchemeRefused() {
   std::string error = "scheme not allowed here (";
   error += allowedSchemes_;
   error += "): ";
-  error += url_.substr(0, url_.find('?'));
+  error += AddressShown(url_);
   Finish(WebRequestResult::ConnectionError, std::move(error));
   return true;
 }
 
 void WebRequest::Send() {
   if (sent_) {
-    Log::Warning("web request sent twice: " + url_);
+    Log::Warning("web request sent twice: " + AddressShown(url_));
     return;
   }
   sent_ = true;
@@ -423,7 +426,7 @@ void WebRequest::Send() {
   if (SchemeRefused()) return;
   if (StartsWith(url_, "file://")) return SendFile(url_.substr(7));
   if (StartsWith(url_, "/")) return SendFile(url_);
-  if (!IsHttp(url_)) return Finish(WebRequestResult::ConnectionError, "unsupported address: " + url_);
+  if (!IsHttp(url_)) return Finish(WebRequestResult::ConnectionError, "unsupported address: " + AddressShown(url_));
   WebRequestsImpl::Prepare(this);
   transfer_->shared = true;
   auto& s = TheWebRequest();

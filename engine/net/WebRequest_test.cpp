@@ -10,6 +10,7 @@
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -150,6 +151,35 @@ TEST_F(WebRequestTest, OutcomesOfGet) {
     }
   }
   EXPECT_EQ(WebRequests::ActiveCount(), 0u);
+}
+
+TEST_F(WebRequestTest, MessagesShowTheAddressWithoutItsQuery) {
+  const std::string url = server.Url("/ok?access_token=SECRET");
+  const std::string shown = server.Url("/ok");
+  auto message = [](const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const std::exception& e) {
+      return std::string(e.what());
+    }
+    return std::string("(nothing thrown)");
+  };
+  EXPECT_EQ(message([&] { WebRequest::Get(url)->SetRequestHeader("Bad:Name", "v"); }),
+            "bad request header name or value for " + shown);
+  auto sent = WebRequest::Get(url);
+  sent->Send();
+  PumpUntilDone(*sent);
+  EXPECT_EQ(sent->Result(), WebRequestResult::Success);
+  EXPECT_EQ(message([&] { sent->SetRequestHeader("X-Token", "v"); }),
+            "request headers of " + shown + " are set after it was sent");
+  EXPECT_EQ(message([&] { sent->SetAllowedSchemes("https"); }), "the schemes of " + shown + " are set after it was sent");
+  logged.clear();
+  sent->Send();
+  EXPECT_TRUE(WasLogged(LogType::Warning, "web request sent twice: " + shown));
+  auto unsupported = WebRequest::Get("ftp://127.0.0.1/x?access_token=SECRET");
+  unsupported->Send();
+  EXPECT_EQ(unsupported->Error(), "unsupported address: ftp://127.0.0.1/x");
+  for (const auto& m : logged) EXPECT_EQ(m.message.find("SECRET"), std::string::npos) << m.message;
 }
 
 TEST_F(WebRequestTest, BodyBytesAndProgress) {
