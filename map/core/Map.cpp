@@ -11,6 +11,7 @@
 #include "engine/render/Camera.h"
 #include "engine/runtime/DynamicType.h"
 #include "engine/runtime/Log.h"
+#include "engine/runtime/Player.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
 #include "map/camera/camera/MapCamera.h"
@@ -32,6 +33,21 @@ namespace config = KXW::Map::config;
 // A far edge at or past the horizon would be infinite; capped just below it.
 constexpr float kMaxFarAngle = 89.9f;
 constexpr float kTiny = 1e-6f;
+
+// The unload's scene objects are destroyed at a frame's end, and what they hold
+// (the obstacles' material, the pooled models' assets) is unused only then. A
+// mark queued behind those destroys goes in the same pass; the release runs at
+// the start of the first frame that finds it gone.
+void ReleaseUnusedAssetsAfterTheDestroys() {
+  auto mark = std::make_shared<engine::Object>("map unload");
+  engine::Object::Destroy(mark.get());
+  auto hook = std::make_shared<int>(0);
+  *hook = engine::Player::AddHook(engine::Player::Hook::Input, [hook, mark] {
+    if (!mark->IsDestroyed()) return;
+    engine::Player::RemoveHook(*hook);
+    engine::Resources::UnloadUnusedAssets()->CompleteNow();
+  });
+}
 
 std::unordered_map<int32_t, Map::LayerMaker>& LayerMakers() {
   static std::unordered_map<int32_t, Map::LayerMaker> makers;
@@ -195,8 +211,8 @@ void Map::Unload() {
   // Only while it is this map: a map constructed after this one stays current.
   if (currentMap == this) currentMap = nullptr;
   CrossfadeModel::Clear();
-  // What the map loaded and nothing holds any more goes now, not at some later unload.
-  engine::Resources::UnloadUnusedAssets()->CompleteNow();
+  // What the map loaded and nothing holds any more goes then, not at some later unload.
+  ReleaseUnusedAssetsAfterTheDestroys();
 }
 
 // ---- layers ----

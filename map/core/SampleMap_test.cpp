@@ -130,10 +130,10 @@ TEST_F(SampleMapTest, LoadsStepsAndUnloadsTheSampleMap) {
 
   // Assets of the map's bundles, watched without holding them. The pooled tree's is also held by the
   // content cache's handle, which lives for the process.
-  auto watch = [](const char* path) {
+  auto watch = [](const char* path, const engine::AssetType& type = engine::AssetType::Of<engine::SceneObject>()) {
     std::weak_ptr<engine::Object> seen;
     for (const auto& bundle : engine::AssetBundle::GetAllLoadedAssetBundles()) {
-      if (bundle->Contains(path)) seen = bundle->LoadAsset(path, engine::AssetType::Of<engine::SceneObject>());
+      if (bundle->Contains(path)) seen = bundle->LoadAsset(path, type);
     }
     EXPECT_FALSE(seen.expired()) << path;
     return seen;
@@ -141,11 +141,24 @@ TEST_F(SampleMapTest, LoadsStepsAndUnloadsTheSampleMap) {
   std::weak_ptr<engine::Object> tileAsset = watch("assets/map/meadow_tile.prefab");
   std::weak_ptr<engine::Object> firstTree = watch("assets/map/tree_lod0.prefab");
   std::weak_ptr<engine::Object> pooledTree = watch("assets/map/tree_lod1.prefab");
+  // A material that only the pool's idle tree holds, as a pooled model's renderer would: the
+  // unload destroys that object at the frame's end.
+  std::weak_ptr<engine::Object> pooledMaterial =
+      watch("assets/res/map/materials/ground.mat", engine::AssetType::Of<engine::Material>());
+  ASSERT_FALSE(shown->ActiveSelf()) << "still idle in the pool";
+  shown->AddComponent<engine::MeshRenderer>()->SetSharedMaterial(
+      std::dynamic_pointer_cast<engine::Material>(pooledMaterial.lock()));
+  ASSERT_EQ(pooledMaterial.use_count(), 2) << "its bundle and the renderer";
 
   viewer->Close();
   EXPECT_EQ(viewer->objectsLeft(), 0) << "nothing stays registered";
-  EXPECT_TRUE(tileAsset.expired()) << "what nothing references goes with the unload";
+  // The frame whose end destroys the unloaded objects, then the one that releases what they held.
+  player.Frame();
+  EXPECT_FALSE(pooledMaterial.expired());
+  player.Frame();
+  EXPECT_TRUE(tileAsset.expired()) << "what nothing references goes once the unload's destroys took effect";
   EXPECT_TRUE(firstTree.expired());
+  EXPECT_TRUE(pooledMaterial.expired()) << "not kept until the next map's unload";
   EXPECT_FALSE(pooledTree.expired()) << "the content cache still holds its handle";
   EXPECT_EQ(Map::currentMap, nullptr);
   EXPECT_EQ(viewer->map(), nullptr);
