@@ -4,7 +4,9 @@
 #include "map/core/Map.h"
 #include "map/core/MapData.h"
 #include "map/core/MapLayerData.h"
+#include "map/core/MapObjectView.h"
 #include "map/core/MapView.h"
+#include "map/core/RenderTextureModel.h"
 #include "map/core/SceneObjectPool.h"
 
 namespace {
@@ -17,7 +19,7 @@ void ExportMapCore() {
       .Method("Clear", [](SceneObjectPool& p) { p.Clear(); })
       .Method("Clear", [](SceneObjectPool& p, const std::string& path) { p.Clear(path); })
       .Method("OnDestroy", &SceneObjectPool::OnDestroy);
-  // The view's object-view records and its bounds builders stay C++ only.
+  // The bounds builders stay C++ only.
   Class<MapView>("MapView")
       .Method("LoadSceneObject", &MapView::LoadSceneObject)
       .Method("GetViewportSizeFromScreen", &MapView::GetViewportSizeFromScreen)
@@ -25,6 +27,9 @@ void ExportMapCore() {
       .Method("SetActive", &MapView::SetActive)
       .Method("SetViewCenterActive", &MapView::SetViewCenterActive)
       .Method("MoveViewport", &MapView::MoveViewport)
+      .Method("AddMapObjectView", &MapView::AddMapObjectView)
+      .Method("RemoveMapObjectView", &MapView::RemoveMapObjectView)
+      .Method("GetMapObjectView", &MapView::GetMapObjectView)
       .Method("ClearCachedSceneObjects", &MapView::ClearCachedSceneObjects)
       .Method("SetViewBoundsVisible", &MapView::SetViewBoundsVisible)
       .Method("PostInitialize", &MapView::PostInitialize)
@@ -34,7 +39,9 @@ void ExportMapCore() {
       .Property("camera", &MapView::camera)
       .Property("cameraProxy", &MapView::cameraProxy)
       .Property("reusableSceneObjectPool", &MapView::reusableSceneObjectPool)
-      .Property("poolObjectRoot", &MapView::poolObjectRoot);
+      .Property("poolObjectRoot", &MapView::poolObjectRoot)
+      .Property("modelTemplateRenderToTextureSceneObjectManager",
+                &MapView::modelTemplateRenderToTextureSceneObjectManager);
 
   using KXW::Map::MapData;
   using KXW::Map::ModelTemplate;

@@ -121,6 +121,24 @@ TEST_F(MapViewTest, ScriptsDriveAView) {
   EXPECT_EQ(r[2].AsString(), "MapRoot");
   EXPECT_TRUE(r[3].ToBool());
   EXPECT_EQ(view->viewCenter()->GetTransform()->Position(), engine::Vector3(3, 0, 5));
+
+  // The object views' records and the render-to-texture manager.
+  auto record = std::make_shared<KXW::Map::ModelData>(4, KXW::Map::ObjectFlag::None, engine::Vector3{},
+                                                      engine::Quaternion::Identity(), engine::Vector3{1, 1, 1}, 0);
+  ModelView a(*record, nullptr);
+  view->AddMapObjectView(4, &a);
+  r = env.DoString(R"(
+    local v = view:GetMapObjectView(4)
+    view:AddMapObjectView(9, v)
+    view:RemoveMapObjectView(4, v)
+    return v ~= nil, view:GetMapObjectView(4) == nil, view:GetMapObjectView(9) == v,
+           view.modelTemplateRenderToTextureSceneObjectManager ~= nil
+  )");
+  ASSERT_EQ(r.size(), 4u);
+  for (const auto& value : r) EXPECT_TRUE(value.ToBool());
+  EXPECT_EQ(view->GetMapObjectView(9), &a);
+  EXPECT_EQ(view->GetMapObjectView(4), nullptr);
+  view->RemoveMapObjectView(9, &a);
 }
 
 }  // namespace

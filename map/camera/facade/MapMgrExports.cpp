@@ -95,6 +95,7 @@ void ExportMapMgr(const char* name) {
       .Static("CalculateCameraHeightFromZoom", &M::CalculateCameraHeightFromZoom)
       .Static("CalculateLookAtPositionFromCameraPose", &M::CalculateLookAtPositionFromCameraPose)
       .Static("GetCameraFOVAtHeight", &M::GetCameraFOVAtHeight)
+      .Static("SetMinimumCameraHeight", &M::SetMinimumCameraHeight)
       .Static("GetMapLayerCurrentLOD", &M::GetMapLayerCurrentLOD)
       .Static("SetLayerVisible", &M::SetLayerVisible)
       .Static("IsLayerVisible", &M::IsLayerVisible)

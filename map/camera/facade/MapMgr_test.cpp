@@ -336,6 +336,20 @@ TEST_F(MapMgrTest, ScriptsReadTheLookAtAsThreeValuesAndMayReplaceI2F) {
   EXPECT_FLOAT_EQ(MapMgr::I2F(1500), 1.5f);
 }
 
+TEST_F(MapMgrTest, ScriptsSetTheMinimumCameraHeight) {
+  engine::lua::LuaEnv env;
+  env.DoString("MapMgr.SetMinimumCameraHeight(12)");  // nothing without a map
+  Load();
+  const float original = Map::currentMap->data()->cameraOriginalMinHeight;
+  auto r = env.DoString(R"(
+    MapMgr.SetMinimumCameraHeight(42.5)
+    return MapMgr.GetMapCameraMinHeight()
+  )");
+  EXPECT_FLOAT_EQ(static_cast<float>(r.at(0).AsNumber()), 42.5f);
+  EXPECT_FLOAT_EQ(Map::currentMap->data()->cameraMinHeight, 42.5f);
+  EXPECT_FLOAT_EQ(Map::currentMap->data()->cameraOriginalMinHeight, original);
+}
+
 TEST_F(MapMgrTest, TheBareGlobalsAreTheFacadesOwnTables) {
   engine::lua::LuaEnv env;
   auto r = env.DoString(R"(
