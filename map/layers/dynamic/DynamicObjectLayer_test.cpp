@@ -43,10 +43,10 @@ class DynamicLayerTest : public engine::testing::EngineTest {
   }
 
   // A 1000 x 130 layer: 17 x 3 regions.
-  void Load(std::vector<config::MapLayerLODConfigItem> lods = {{0, 0, false}, {1, 0, false}}) {
+  void Load(std::vector<config::MapLayerLODConfigItem> lods = {{0, 0, false}, {1, 0, false}}, Vector3 offset = {}) {
     config::MapLayerLODConfig lodConfig;
     lodConfig.lodConfigs = std::move(lods);
-    record = std::make_unique<config::ModelLayerData>(60, "dynamic", Vector3{}, lodConfig, nullptr, 1000, 130,
+    record = std::make_unique<config::ModelLayerData>(60, "dynamic", offset, lodConfig, nullptr, 1000, 130,
                                                       std::vector<std::unique_ptr<config::MapObjectData>>{});
     layer = std::make_shared<DynamicObjectLayer>();
     layer->Load(record.get());
@@ -72,21 +72,52 @@ TEST_F(DynamicLayerTest, RegionsAndFiling) {
   auto inside = Entity(101, {130, 0, 70});
   auto above = Entity(102, {130, 0, 200});
   auto beyond = Entity(103, {1030, 0, 10});
-  for (const auto& e : {inside, above, beyond}) EXPECT_TRUE(layer->AddObject(e));
+  auto left = Entity(104, {-30, 0, 70});
+  for (const auto& e : {inside, above, beyond, left}) EXPECT_TRUE(layer->AddObject(e));
   EXPECT_FALSE(layer->AddObject(Entity(101, {10, 0, 10}))) << "an id held already";
   EXPECT_EQ(inside->GetGridIndex(), 19);
   EXPECT_EQ(data->region(19)->objects().size(), 1u);
   EXPECT_EQ(above->GetGridIndex(), -1);
   EXPECT_EQ(beyond->GetGridIndex(), -1) << "an x past the last column is outside, not in a later row";
-  EXPECT_EQ(data->invalidRegion().objects().size(), 2u);
+  EXPECT_EQ(left->GetGridIndex(), -1) << "left of the layer, not in its first column";
+  EXPECT_EQ(data->invalidRegion().objects().size(), 3u);
   EXPECT_TRUE(layer->Contains(102));
 
   layer->RefreshObjectsInViewport();  // quietly nothing
   EXPECT_TRUE(layer->RemoveObject(102));
   EXPECT_FALSE(layer->RemoveObject(102));
   EXPECT_FALSE(layer->RemoveObject(77)) << "a template is no dynamic object";
-  EXPECT_EQ(data->invalidRegion().objects().size(), 1u);
+  EXPECT_EQ(data->invalidRegion().objects().size(), 2u);
   EXPECT_FALSE(layer->Contains(102));
+}
+
+// Objects are filed by the viewport's own cell rule (the layer's offset, flooring), so a region
+// holds what the viewport over its cell covers wherever the layer lies.
+TEST_F(DynamicLayerTest, ObjectRegionsFollowTheViewportCellsAtAnOffset) {
+  Load({{0, 0, false}, {1, 0, false}}, {300, 0, 200});
+  struct Case {
+    Vector3 position;
+    int32_t region;
+  };
+  const Case cases[] = {
+      {{300, 0, 200}, 0},
+      {{430, 0, 270}, 19},
+      {{430, 0, 400}, -1},  // above the three rows
+      {{270, 0, 270}, -1},  // left of the layer
+      {{330, 0, 170}, -1},  // below it
+      {{130, 0, 70}, -1},   // where the layer would be without its offset
+  };
+  std::vector<std::shared_ptr<DynamicEntity>> entities;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.region);
+    entities.push_back(Entity(200 + static_cast<int32_t>(entities.size()), c.position));
+    EXPECT_EQ(layer->layerData()->GetRegionIndex(c.position), c.region);
+    ASSERT_TRUE(layer->AddObject(entities.back()));
+    EXPECT_EQ(entities.back()->GetGridIndex(), c.region);
+    EXPECT_FALSE(entities.back()->IsObjActive());
+  }
+  layer->UpdateViewport(Rect(425, 265, 10, 10), 0);  // the cell of region 19 alone
+  for (size_t i = 0; i < entities.size(); ++i) EXPECT_EQ(entities[i]->IsObjActive(), cases[i].region == 19) << i;
 }
 
 TEST_F(DynamicLayerTest, AddingDecidesByViewAndHideFlag) {
