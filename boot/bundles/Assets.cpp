@@ -6,6 +6,7 @@
 #include "boot/bundles/Bundles.h"
 #include "boot/bundles/Helper.h"
 #include "boot/resources/ResourceMgr.h"
+#include "engine/assets/BundleCache.h"
 #include "engine/assets/BundleRequest.h"
 #include "engine/io/File.h"
 #include "engine/render/Renderer.h"
@@ -226,7 +227,10 @@ engine::Routine Assets::ObtainSync(BundleData entry, ObtainReport report) {
   for (;;) {
     request->Poll();
     if (request->IsDone()) {
-      if (request->Result() != engine::WebRequestResult::Success) {
+      // A version the cache could not keep is not downloaded: the next start would lack it.
+      const bool kept = request->Result() == engine::WebRequestResult::Success &&
+                        engine::BundleCache::IsVersionCached(entry.bundleName, hash);
+      if (!kept) {
         Log::Error("Obtain Bundle error: " + source);
         isNetworkError = true;
         co_return;

@@ -209,6 +209,7 @@ void Bundles::ResetForTests() {
   s_ChangedBundles.Clear();
   s_ExpiredBundles.clear();
   s_ChangedListFailed = false;
+  s_NewestFromCache = false;
 }
 
 // ---- update: the changed and expired lists ----
@@ -251,8 +252,10 @@ void CompareWithCachedCatalogue(const Table& newest) {
 engine::Routine Bundles::InitChangedList(bool remote, bool cached) {
   s_ChangedBundles.Clear();
   s_ChangedListFailed = false;
+  s_NewestFromCache = false;
   Table newest;
   bool read = false;
+  bool fromNetwork = false;
   const std::vector<std::string> locations = KXW::Entrance::GetAssetBundles_size(remote, cached);
   Log::Info("InitChangedList URIList: " + engine::text::Join(", ", locations));
   for (const std::string& location : locations) {
@@ -263,7 +266,7 @@ engine::Routine Bundles::InitChangedList(bool remote, bool cached) {
     co_await request;
     newest.Clear();
     if (request->Result() != engine::WebRequestResult::Success) continue;
-    const bool fromNetwork = location.starts_with("http");
+    fromNetwork = location.starts_with("http");
     if (fromNetwork && !IsAnnouncedCatalogue(location, request->Data())) continue;
     try {
       newest = BundleDatas::Deserialize(request->Data()).Datas;
@@ -273,7 +276,11 @@ engine::Routine Bundles::InitChangedList(bool remote, bool cached) {
     }
     if (fromNetwork) {
       if (cached) CompareWithCachedCatalogue(newest);
-      KXW::Entrance::SaveAssetBundleInfo(request->Data());
+      // The version's content is whole only with its catalogue kept beside its bundles.
+      if (!KXW::Entrance::SaveAssetBundleInfo(request->Data())) {
+        newest.Clear();
+        break;
+      }
     }
     read = true;
     break;
@@ -290,9 +297,54 @@ engine::Routine Bundles::InitChangedList(bool remote, bool cached) {
   for (const auto& [key, entry] : newest) {
     const engine::Hash128 hash = entry.bundleHash128();
     if (hash == manifest->GetAssetBundleHash(key)) continue;  // the package holds this version
-    if (engine::BundleCache::IsVersionCached(entry.bundleName, hash)) continue;
+    std::string fault;
+    if (engine::BundleCache::VerifyCachedVersion(entry.bundleName, hash, &fault)) {
+      s_NewestFromCache = fromNetwork;
+      continue;
+    }
+    // A damaged copy goes, and the version is downloaded again.
+    if (!fault.empty()) Log::Error("cached bundle " + entry.bundleName + " is not whole, downloaded again: " + fault);
     s_ChangedBundles.Set(key, entry);
   }
+}
+
+engine::Routine Bundles::CheckCachedVersion(bool& whole) {
+  whole = false;
+  const std::optional<std::string> file = KXW::Entrance::GetCachedAMFPath(false);
+  const std::string local = KXW::Entrance::GetEntranceInfo("local_res_version");
+  auto recorded = engine::Hash128::TryParse(KXW::HashPart(local).value_or(std::string_view()));
+  if (!file || !recorded) {
+    Log::Error("the recorded resource version " + local + " names no catalogue");
+    co_return;
+  }
+  BundleDatas catalogue;
+  try {
+    engine::Bytes bytes = engine::File::ReadAllBytes(*file);
+    if (engine::Hash128::Compute(bytes) != *recorded) throw CatalogueError("its content hash is not its name's");
+    catalogue = BundleDatas::Deserialize(bytes);
+  } catch (const std::exception& e) {
+    Log::Error("cached catalogue " + *file + " cannot be read: " + e.what());
+    co_return;
+  }
+  const std::optional<std::string> hashText = KXW::Entrance::GetAssetBundleHash();
+  if (!hashText || !engine::Hash128::TryParse(*hashText)) {
+    Log::Error("the catalogue hash file " + KXW::Entrance::AssetBundleHashFile() + " holds no hash");
+    co_return;
+  }
+  std::shared_ptr<engine::AssetBundleManifest> manifest;
+  co_await LoadPackageManifest(manifest);
+  if (!manifest) co_return;
+  bool all = true;
+  for (const auto& [key, entry] : catalogue.Datas) {
+    const engine::Hash128 hash = entry.bundleHash128();
+    if (hash == manifest->GetAssetBundleHash(key)) continue;
+    std::string fault;
+    if (engine::BundleCache::VerifyCachedVersion(entry.bundleName, hash, &fault)) continue;
+    Log::Error("cached bundle " + entry.bundleName + " of " + local + " is not whole: " +
+               (fault.empty() ? "not in the bundle cache" : fault));
+    all = false;
+  }
+  whole = all;
 }
 
 void Bundles::ClearChangedList() {

@@ -65,12 +65,25 @@ class Bundles {
   // The last InitChangedList could read no catalogue or no package manifest:
   // its empty list then means "unknown", never "everything is current".
   static bool ChangedListFailed() { return s_ChangedListFailed; }
+  // The last InitChangedList read the announced catalogue from the server and
+  // the bundle cache holds versions of it: with an empty changed list, that
+  // version is downloaded whole (by an earlier start that stopped before
+  // recording it).
+  static bool NewestFromCache() { return s_NewestFromCache; }
+  // Whether the content of the recorded resource version is whole in the data
+  // folder: its catalogue file is the catalogue of its hash, the hash file
+  // holds a hash, and the cache gives whole every bundle of the catalogue
+  // that the package does not hold. Each fault is one error line naming the
+  // file; cached bundles that are not whole are removed, so the changed list
+  // takes them in again.
+  static engine::Routine CheckCachedVersion(bool& whole);
   static void ClearChangedList();
   static void InitExpiredList(const engine::Dictionary<std::string, BundleData>& newest,
                               const engine::Dictionary<std::string, BundleData>& cached);
   // Removes every expired version from the bundle cache and empties the list.
   static void ClearExpiredBundles();
   static inline bool s_ChangedListFailed = false;
+  static inline bool s_NewestFromCache = false;
 
   // ---- loading ----
 

@@ -190,13 +190,18 @@ void Entrance::OnEntranceAck(const std::string& reply) {
 }
 
 void Entrance::GetVersionInfo(bool& bRemote, bool& bCached, std::string& appVersion, std::string& resVersion) {
+  GetVersionInfo(bRemote, bCached, appVersion, resVersion, true);
+}
+
+void Entrance::GetVersionInfo(bool& bRemote, bool& bCached, std::string& appVersion, std::string& resVersion,
+                              bool countCache) {
   bRemote = false;
   bCached = false;
   appVersion = resVersion = AppInfo::BundleVersion();
   const ResVersion app = ResVersion::Parse(AppInfo::BundleVersion());
   const std::string local = GetEntranceInfo("local_res_version");
   ResVersion cached;
-  if (auto path = GetCachedAMFPath(false); path && engine::File::Exists(*path)) cached = ResVersion::Parse(DottedPart(local));
+  if (auto path = GetCachedAMFPath(false); countCache && path && engine::File::Exists(*path)) cached = ResVersion::Parse(DottedPart(local));
   const std::string remoteText = GetEntranceInfo("res_version");
   ResVersion remote;
   if (HashPart(remoteText)) remote = ResVersion::Parse(DottedPart(remoteText));
@@ -236,7 +241,7 @@ std::vector<std::string> Entrance::GetAssetBundles_size(bool fromServer, bool ca
   return list;
 }
 
-void Entrance::SaveAssetBundleInfo(std::span<const uint8_t> bytes) {
+bool Entrance::SaveAssetBundleInfo(std::span<const uint8_t> bytes) {
   const engine::Hash128 hash = engine::Hash128::Compute(bytes);
   try {
     engine::Directory::Create(engine::Application::PersistentDataPath());
@@ -244,16 +249,18 @@ void Entrance::SaveAssetBundleInfo(std::span<const uint8_t> bytes) {
   } catch (const std::exception& e) {
     // No hash file for a catalogue that is not there.
     Log::Error(std::string("SaveAssetBundleInfo: ") + e.what());
-    return;
+    return false;
   }
-  SaveAssetBundleHash(hash);
+  return SaveAssetBundleHash(hash);
 }
 
-void Entrance::SaveAssetBundleHash(const engine::Hash128& hash) {
+bool Entrance::SaveAssetBundleHash(const engine::Hash128& hash) {
   try {
     engine::File::WriteAllText(AssetBundleHashFile(), hash.ToString());
+    return true;
   } catch (const std::exception& e) {
     Log::Error(std::string("SaveAssetBundleHash: ") + e.what());
+    return false;
   }
 }
 

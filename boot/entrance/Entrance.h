@@ -70,6 +70,10 @@ class Entrance : public engine::Behaviour {
   // one. Cached newer: the cached version (only with its catalogue file
   // present) beats the application's; resVersion then is its dotted part.
   static void GetVersionInfo(bool& bRemote, bool& bCached, std::string& appVersion, std::string& resVersion);
+  // The same with `countCache` false: the cached version reads as 0.0.0, as
+  // when its catalogue file is missing (its content was found not whole).
+  static void GetVersionInfo(bool& bRemote, bool& bCached, std::string& appVersion, std::string& resVersion,
+                             bool countCache);
   // "local_res_version" = "res_version".
   static void SaveResVersion();
 
@@ -79,9 +83,10 @@ class Entrance : public engine::Behaviour {
   // Where the catalogue may come from, in the order to try.
   static std::vector<std::string> GetAssetBundles_size(bool fromServer, bool cached);
   // The catalogue file first, then the hash file, each replaced atomically, so
-  // the hash file never names a missing or partial catalogue.
-  static void SaveAssetBundleInfo(std::span<const uint8_t> bytes);
-  static void SaveAssetBundleHash(const engine::Hash128& hash);
+  // the hash file never names a missing or partial catalogue. False (logged)
+  // when either could not be written.
+  static bool SaveAssetBundleInfo(std::span<const uint8_t> bytes);
+  static bool SaveAssetBundleHash(const engine::Hash128& hash);
   // Nothing when the hash file does not exist.
   static std::optional<std::string> GetAssetBundleHash();
   // The data folder's "/AssetBundles_hash.txt".

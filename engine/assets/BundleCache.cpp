@@ -1,5 +1,6 @@
 #include "engine/assets/BundleCache.h"
 
+#include "engine/assets/AssetBundle.h"
 #include "engine/io/File.h"
 #include "engine/io/Path.h"
 #include "engine/runtime/Application.h"
@@ -47,6 +48,24 @@ std::string BundleCache::CachedFile(std::string_view name, const Hash128& hash) 
 bool BundleCache::IsVersionCached(std::string_view name, const Hash128& hash) {
   std::string file = CachedFile(name, hash);
   return !file.empty() && File::Exists(file);
+}
+
+bool BundleCache::VerifyCachedVersion(std::string_view name, const Hash128& hash, std::string* fault) {
+  if (!IsVersionCached(name, hash)) return false;
+  const std::string file = CachedFile(name, hash);
+  std::string error;
+  try {
+    if (AssetBundle::IsVersion(File::ReadAllBytes(file), hash, &error)) return true;
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  if (fault) *fault = file + ": " + error;
+  try {
+    ClearCachedVersion(name, hash);
+  } catch (const std::exception& e) {
+    if (fault) *fault += std::string("; not removed: ") + e.what();
+  }
+  return false;
 }
 
 void BundleCache::Store(std::string_view name, const Hash128& hash, std::span<const uint8_t> bytes) {

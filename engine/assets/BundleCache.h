@@ -23,6 +23,11 @@ class BundleCache {
 
   // False for the zero hash and for names that are no plain file name.
   static bool IsVersionCached(std::string_view name, const Hash128& hash);
+  // Whether the version is cached and its file holds that version's bytes
+  // (read and hashed at each call). A cached file that does not is removed, so
+  // the version counts as missing from then on and is fetched again; `fault`
+  // then says why (it is left alone when the version is simply not cached).
+  static bool VerifyCachedVersion(std::string_view name, const Hash128& hash, std::string* fault = nullptr);
   // The file of a version; empty when the name or hash cannot be cached.
   static std::string CachedFile(std::string_view name, const Hash128& hash);
   // Replaces the version's file atomically; IoError when it cannot.

@@ -101,7 +101,9 @@ void BundleRequest::Accept(std::vector<uint8_t> bytes, bool store) {
     try {
       BundleCache::Store(name_, hash_, bytes);
     } catch (const std::exception& e) {
-      Log::Warning(std::string("bundle cache: ") + e.what());  // served all the same, fetched again next time
+      // Served all the same; a caller that needs the version kept (the update
+      // download) asks the cache whether it holds it.
+      Log::Warning(std::string("bundle cache: ") + e.what());
     }
   }
   data_ = std::move(bytes);

@@ -309,6 +309,13 @@ engine::Routine Logo::LoadServerRes() {
   bool bRemote = false, bCached = false;
   std::string app, res;
   Entrance::GetVersionInfo(bRemote, bCached, app, res);
+  if (bCached) {
+    // A recorded version whose content the cache cannot give whole is no
+    // cache: the server's version is fetched, and what is missing downloaded.
+    bool whole = false;
+    co_yield AB::Bundles::CheckCachedVersion(whole);
+    if (!whole) Entrance::GetVersionInfo(bRemote, bCached, app, res, false);
+  }
   if (!bRemote) {
     if (bCached) {
       co_yield LoadRes(false, true);
@@ -327,6 +334,11 @@ engine::Routine Logo::LoadServerRes() {
   for (const auto& [name, entry] : AB::Bundles::GetChangedList()) total += entry.bundleSize;
   if (total < 1) {
     Log::Info("all in cached");
+    // Every bundle of the announced version is in the cache: an earlier start
+    // downloaded it and stopped before recording it. It is recorded now, as a
+    // download's success would, so the catalogue loaded next is the one those
+    // bundles belong to.
+    if (AB::Bundles::NewestFromCache()) RecordDownloadedVersion();
     co_yield LoadRes(false, true);
   } else if (engine::Reachability::Current() != engine::NetworkReachability::ReachableViaLocalAreaNetwork) {
     LogoLoading::ShowUpdateBox(total, Answer([bCached](Logo& l, bool ok) {
@@ -380,11 +392,15 @@ engine::Routine Logo::DownloadRes() {
   co_yield std::move(upgrade);
 }
 
+void Logo::RecordDownloadedVersion() {
+  KXW::ILHotFixManager::InjectHotfix();
+  Entrance::SaveResVersion();
+  LogoLoading::ShowVersionInfo();
+}
+
 void Logo::OnDownloadEnd(int64_t done, int64_t total) {
   if (done >= total) {
-    KXW::ILHotFixManager::InjectHotfix();
-    Entrance::SaveResVersion();
-    LogoLoading::ShowVersionInfo();
+    RecordDownloadedVersion();
     StartStep(OnDownloadOver());
     return;
   }

@@ -104,6 +104,8 @@ class Logo : public engine::Behaviour {
   void StartStep(engine::Routine step) { StartCoroutine(std::move(step)); }
   void StartAgainOrQuit(bool again);
   void OnDownloadEnd(int64_t done, int64_t total);
+  // The downloaded version's patches reloaded, the version recorded and shown.
+  void RecordDownloadedVersion();
   // The change list could not be built: the network box, whose confirm begins the chain anew.
   void ChangedListFailed();
 
