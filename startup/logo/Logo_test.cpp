@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "boot/entrance/Entrance.h"
 #include "boot/identity/AnalyticsSettings.h"
 #include "boot/identity/AppInfos.h"
+#include "boot/resources/ResourceMgr.h"
 #include "startup/logo/LogoTesting.h"
 #include "core/log/D.h"
 #include "core/routine/CoroutineMgr.h"
@@ -566,6 +569,222 @@ TEST_F(LogoTest, RefreshEntranceReportsEachOutcome) {
   EXPECT_EQ(refresh(), 1) << "the success a moment ago is still valid";
   Entrance::SetEntranceInfo("entrance.local.last_success_time", "5");
   EXPECT_EQ(refresh(), 3);
+}
+
+// Starts after a first one on the same device: the data folder, the bundle
+// cache and the preferences file stay; what lived in memory goes. Each root
+// script and the patch come from the bundles, as on a device.
+class LogoRecoveryTest : public LogoTest {
+ protected:
+  LogoRecoveryTest() { ServeBundleScripts(); }
+
+  static void ServeBundleScripts() {
+    LuaHost::SetScriptSource([](const std::string& path) -> std::optional<std::string> {
+      auto bytes = ResourceMgr::LoadLuaOnly(path);
+      if (!bytes) return std::nullopt;
+      return std::string(bytes->begin(), bytes->end());
+    });
+    LuaHost::CheckInstance();
+  }
+
+  // The package's 1.0.0 and the server's 1.0.1, each with a root script that
+  // says its version; the server's also with a patch. The resource version.
+  std::string ServeVersions() {
+    engine::Directory::Delete(root / "assets", true);
+    Write("LuaCode/LuaRoot.lua", "function main() D.Log('main of 1.0.0 ran') end");
+    Pack(R"({"version": "1.0.0", "bundles": [{"name": "assets.luacode.ab", "assets": ["LuaCode"], "inPack": true}]})",
+         true);
+    engine::Directory::Delete(root / "assets", true);
+    Write("LuaCode/LuaRoot.lua", "function main() D.Log('main of 1.0.1 ran') end");
+    Write("Patch/kxw.patch.bytes", "D.Log('patch 1.0.1 applied')");
+    const std::string resVersion =
+        Pack(R"({"version": "1.0.1", "bundles": [{"name": "assets.luacode.ab", "assets": ["LuaCode"], "inPack": false},
+        {"name": "patch.ab", "assets": ["Patch"], "inPack": false}]})",
+             false);
+    Answer(resVersion, 2);
+    return resVersion;
+  }
+
+  // The boot until the root script of 1.0.1 ran, or a box or the script of 1.0.0 ended it.
+  void BootToTheEnd() {
+    Boot();
+    ASSERT_TRUE(Until([&] { return BoxShown() || DLogged("main of 1.0.0 ran") || DLogged("main of 1.0.1 ran"); }));
+  }
+  // The process ends; the next start finds what it left on the device.
+  void Restart() {
+    engine::Object::Destroy(logo->GetSceneObject());
+    if (LogoLoading::ins) engine::Object::Destroy(LogoLoading::ins->GetSceneObject());
+    Frame();
+    LogoLoading::ResetForTests();
+    LuaHost::ResetForTests();
+    engine::patch::PatchRegistry::ResetForTests();
+    engine::WebRequests::ResetForTests();
+    AB::Bundles::ResetForTests();
+    AB::Assets::ResetForTests();
+    engine::Preferences::ResetForTests();
+    ServeBundleScripts();
+    dcapture.TakeMessages();
+    dmessages.clear();
+    logged.clear();
+  }
+  // The next case of a table: a new device.
+  void NewDevice() {
+    FreshDevice();
+    LuaHost::ResetForTests();
+    engine::patch::PatchRegistry::ResetForTests();
+    ServeBundleScripts();
+  }
+  std::string CachedFile(const std::string& bundle) {
+    const std::vector<std::string> files = engine::Directory::GetFiles(root / ("data/BundleCache/" + bundle));
+    return files.size() == 1 ? files[0] : std::string();
+  }
+  std::string CatalogueFile(const std::string& resVersion) {
+    return root / ("data/AssetBundles_size_" + resVersion.substr(resVersion.find(';') + 1));
+  }
+  // What the next start runs: the downloaded version, its patch included, and nothing of the package's.
+  void ExpectTheDownloadedVersionRuns(const std::string& resVersion) {
+    EXPECT_TRUE(DLogged("main of 1.0.1 ran"));
+    EXPECT_FALSE(DLogged("main of 1.0.0 ran"));
+    EXPECT_TRUE(DLogged("patch 1.0.1 applied"));
+    EXPECT_FALSE(BoxShown());
+    EXPECT_EQ(Entrance::GetEntranceInfo("local_res_version"), resVersion);
+  }
+};
+
+TEST_F(LogoRecoveryTest, ABundleTheCacheCannotStoreIsAFailedDownloadAndTheNextStartFetchesIt) {
+  const std::string resVersion = ServeVersions();
+  // A file where the root script bundle's cache folder must go: its store fails, as on a full disk.
+  engine::Directory::Create(root / "data/BundleCache");
+  engine::File::WriteAllText(root / "data/BundleCache/assets.luacode.ab", "");
+  BootToTheEnd();
+  EXPECT_TRUE(WasLogged(engine::LogType::Warning, "bundle cache: "));
+  EXPECT_TRUE(WasLogged(engine::LogType::Error, "Obtain Bundle error: " + server.Url(ServerPath("assets.luacode.ab"))));
+  EXPECT_TRUE(Logged("DownloadRes allsize: "));
+  ASSERT_TRUE(BoxShown());
+  EXPECT_EQ(Content(), kUnavailable);
+  EXPECT_EQ(Entrance::GetEntranceInfo("local_res_version"), "") << "nothing recorded";
+  EXPECT_FALSE(DLogged("main of 1.0.1 ran"));
+
+  // Space again: the next start downloads what was not kept.
+  Restart();
+  engine::File::Delete(root / "data/BundleCache/assets.luacode.ab");
+  const int fetched = server.Hits(ServerPath("assets.luacode.ab"));
+  BootToTheEnd();
+  EXPECT_EQ(server.Hits(ServerPath("assets.luacode.ab")), fetched + 1);
+  ExpectTheDownloadedVersionRuns(resVersion);
+}
+
+TEST_F(LogoRecoveryTest, EachDamagedCacheFileIsFoundAndTheNextStartMendsIt) {
+  struct Case {
+    const char* what;
+    std::function<std::string(const std::string&)> damage;  // the file named in the error
+    bool downloadsAgain;
+  };
+  auto flipByte = [this](const std::string&) {
+    const std::string file = CachedFile("assets.luacode.ab");
+    engine::Bytes bytes = engine::File::ReadAllBytes(file);
+    bytes[bytes.size() / 2] ^= 1;
+    engine::File::WriteAllBytes(file, bytes);
+    return file;
+  };
+  auto truncateTo = [this](size_t size) {
+    return [this, size](const std::string&) {
+      const std::string file = CachedFile("assets.luacode.ab");
+      std::filesystem::resize_file(file, size);
+      return file;
+    };
+  };
+  auto deleteBundle = [this](const std::string&) {
+    engine::File::Delete(CachedFile("assets.luacode.ab"));
+    return std::string("assets.luacode.ab");
+  };
+  auto catalogue = [this](std::string text) {
+    return [this, text](const std::string& resVersion) {
+      const std::string file = CatalogueFile(resVersion);
+      if (text.empty()) {
+        std::filesystem::resize_file(file, engine::File::Size(file) / 2);
+      } else {
+        engine::File::WriteAllText(file, text);
+      }
+      return file;
+    };
+  };
+  auto hashFile = [this](const std::string&) {
+    engine::File::WriteAllText(root / "data/AssetBundles_hash.txt", "garbage");
+    return std::string(root / "data/AssetBundles_hash.txt");
+  };
+  const Case cases[] = {
+      {"a byte of the root script bundle flipped", flipByte, true},
+      {"the root script bundle cut short", truncateTo(40), true},
+      {"the root script bundle emptied", truncateTo(0), true},
+      {"the root script bundle deleted", deleteBundle, true},
+      {"the cached catalogue cut short", catalogue(""), false},
+      {"garbage in the cached catalogue", catalogue("garbage"), false},
+      {"garbage in the catalogue hash file", hashFile, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string resVersion = ServeVersions();
+    BootToTheEnd();
+    ASSERT_TRUE(DLogged("main of 1.0.1 ran")) << "a complete first start";
+    const std::string named = c.damage(resVersion);
+
+    Restart();
+    const int fetched = server.Hits(ServerPath("assets.luacode.ab"));
+    BootToTheEnd();
+    EXPECT_TRUE(WasLogged(engine::LogType::Error, named));
+    EXPECT_EQ(server.Hits(ServerPath("assets.luacode.ab")), fetched + (c.downloadsAgain ? 1 : 0));
+    ExpectTheDownloadedVersionRuns(resVersion);
+
+    // Mended for good: the start after it takes the cached road without an error.
+    Restart();
+    BootToTheEnd();
+    EXPECT_TRUE(Logged("LoadRes fromServer: False, isCached: True"));
+    // The service locator's missing cache aside.
+    for (const auto& m : logged)
+      if (m.type == engine::LogType::Error && m.message.find("pfName.txt") == std::string::npos) ADD_FAILURE() << m.message;
+    ExpectTheDownloadedVersionRuns(resVersion);
+    NewDevice();
+  }
+}
+
+// A start killed after its bundles reached the cache but before the version
+// record, or preferences lost: the bundles of 1.0.1 are all cached, no version
+// is recorded. The next start must not load the package's catalogue with them.
+TEST_F(LogoRecoveryTest, AVersionFoundWholeInTheCacheIsRecordedAndItsOwnCatalogueLoaded) {
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+  };
+  const Case cases[] = {
+      {"killed before the version record",
+       [] {
+         engine::Preferences::DeleteKey(Entrance::ToEntranceInfoKey("local_res_version"));
+         ASSERT_TRUE(engine::Preferences::Save());
+       }},
+      {"preferences cut short",
+       [] {
+         const std::string file = engine::Preferences::FilePath();
+         std::filesystem::resize_file(file, engine::File::Size(file) / 2);
+       }},
+      {"garbage preferences", [] { engine::File::WriteAllText(engine::Preferences::FilePath(), "xx{"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string resVersion = ServeVersions();
+    BootToTheEnd();
+    ASSERT_TRUE(DLogged("main of 1.0.1 ran")) << "a complete first start";
+    c.damage();
+
+    Restart();
+    const int fetched = server.Hits(ServerPath("assets.luacode.ab"));
+    BootToTheEnd();
+    EXPECT_TRUE(Logged("all in cached"));
+    EXPECT_TRUE(Logged("LoadRes fromServer: False, isCached: True, AssetPath: /"));
+    EXPECT_EQ(server.Hits(ServerPath("assets.luacode.ab")), fetched) << "nothing downloaded";
+    ExpectTheDownloadedVersionRuns(resVersion);
+    NewDevice();
+  }
 }
 
 }  // namespace
