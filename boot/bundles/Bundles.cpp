@@ -314,7 +314,7 @@ engine::Routine Bundles::CheckCachedVersion(bool& whole) {
   const std::string local = KXW::Entrance::GetEntranceInfo("local_res_version");
   auto recorded = engine::Hash128::TryParse(KXW::HashPart(local).value_or(std::string_view()));
   if (!file || !recorded) {
-    Log::Error("the recorded resource version " + local + " names no catalogue");
+    Log::Error("the recorded resource version \"" + local + "\" names no catalogue");
     co_return;
   }
   BundleDatas catalogue;

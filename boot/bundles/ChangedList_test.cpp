@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "boot/bundles/Bundles.h"
 #include "boot/bundles/UpdateTesting.h"
 #include "engine/io/File.h"
@@ -117,6 +120,140 @@ TEST_F(ChangedListTest, AServerCatalogueThatIsNotTheAnnouncedOneIsNotUsed) {
     EXPECT_TRUE(Bundles::ChangedListFailed());
     EXPECT_EQ(Changed().size(), 0u);
     EXPECT_FALSE(KXW::Entrance::GetAssetBundleHash().has_value()) << "nothing saved";
+  }
+}
+
+// The bundles of a version reach the cache through the update download, as on a device.
+class CachedVersionTest : public ChangedListTest {
+ protected:
+  // Publishes, downloads and records a version of two bundles; its resource version.
+  std::string Downloaded() {
+    const std::string version = Publish("1.0.1", {{"a.ab", "a"}, {"b.ab", "b"}});
+    Run(Bundles::InitChangedList(true, false));
+    Run(Assets::UpgradeAssets(nullptr, nullptr));
+    KXW::Entrance::SaveResVersion();
+    Bundles::ClearChangedList();
+    return version;
+  }
+  std::string CatalogueFile(const std::string& version) { return root / ("data/AssetBundles_size_" + HashPart(version)); }
+  bool Whole() {
+    bool whole = false;
+    Run(Bundles::CheckCachedVersion(whole));
+    return whole;
+  }
+};
+
+TEST_F(CachedVersionTest, ACachedCopyThatIsNotWholeIsChangedAgainAndRemoved) {
+  Downloaded();
+  Run(Bundles::InitChangedList(true, false));
+  EXPECT_TRUE(Changed().empty());
+  EXPECT_TRUE(Bundles::NewestFromCache()) << "the server's version, every bundle of it from the cache";
+
+  Run(Bundles::Initialize(true, false));
+  const BundleData entry = Bundles::s_BundleDatas.At("a.ab");
+  const std::string file = engine::BundleCache::CachedFile(entry.bundleName, entry.bundleHash128());
+  engine::Bytes bytes = File::ReadAllBytes(file);
+  bytes[bytes.size() / 2] ^= 1;
+  File::WriteAllBytes(file, bytes);
+  Run(Bundles::InitChangedList(true, false));
+  EXPECT_EQ(Names(Changed()), std::vector<std::string>{"a.ab"});
+  EXPECT_TRUE(WasLogged(LogType::Error, "cached bundle a.ab is not whole, downloaded again: " + file));
+  EXPECT_FALSE(Cached(entry)) << "the damaged copy is gone";
+  EXPECT_TRUE(Bundles::NewestFromCache()) << "b.ab still is";
+}
+
+TEST_F(CachedVersionTest, NewestFromCacheOnlyForTheServersCatalogueWithCachedVersions) {
+  const std::string version = Publish("1.0.1", {{"a.ab", "a"}, {"b.ab", "b"}});
+  Run(Bundles::InitChangedList(true, false));
+  EXPECT_FALSE(Bundles::NewestFromCache()) << "nothing cached";
+  Run(Assets::UpgradeAssets(nullptr, nullptr));
+  Run(Bundles::InitChangedList(true, false));
+  EXPECT_TRUE(Bundles::NewestFromCache());
+  // The server fails and the package's catalogue answers: no version of the server's is known whole.
+  cdn.Set("/android/AssetBundles_size_" + HashPart(version), testing::Cdn::Mode::Fail);
+  Run(Bundles::InitChangedList(true, false));
+  EXPECT_FALSE(Bundles::ChangedListFailed());
+  EXPECT_FALSE(Bundles::NewestFromCache());
+}
+
+TEST_F(CachedVersionTest, ACatalogueThatCannotBeKeptFailsTheList) {
+  const std::string version = Publish("1.0.1", {{"a.ab", "a"}});
+  // A folder where the catalogue file must go.
+  engine::Directory::Create(CatalogueFile(version));
+  Run(Bundles::InitChangedList(true, false));
+  EXPECT_TRUE(Bundles::ChangedListFailed());
+  EXPECT_TRUE(Changed().empty());
+  EXPECT_TRUE(WasLogged(LogType::Error, "SaveAssetBundleInfo"));
+}
+
+TEST_F(CachedVersionTest, TheRecordedVersionIsWholeOnlyWithItsCatalogueHashFileAndBundles) {
+  struct Case {
+    const char* what;
+    std::function<std::string(const std::string& version)> damage;  // what the error names; empty: none
+  };
+  auto bundleFile = [this](const std::string&) {
+    Run(Bundles::Initialize(false, true));
+    const BundleData d = Bundles::s_BundleDatas.At("b.ab");
+    return engine::BundleCache::CachedFile(d.bundleName, d.bundleHash128());
+  };
+  const Case cases[] = {
+      {"whole", [](const std::string&) { return std::string(); }},
+      {"a bundle flipped",
+       [&](const std::string& v) {
+         const std::string file = bundleFile(v);
+         engine::Bytes bytes = File::ReadAllBytes(file);
+         bytes[0] ^= 1;
+         File::WriteAllBytes(file, bytes);
+         return file;
+       }},
+      {"a bundle missing",
+       [&](const std::string& v) {
+         File::Delete(bundleFile(v));
+         return std::string("cached bundle b.ab of " + v + " is not whole: not in the bundle cache");
+       }},
+      {"the catalogue cut short",
+       [this](const std::string& v) {
+         std::filesystem::resize_file(CatalogueFile(v), File::Size(CatalogueFile(v)) / 2);
+         return CatalogueFile(v);
+       }},
+      {"garbage catalogue",
+       [this](const std::string& v) {
+         File::WriteAllText(CatalogueFile(v), "garbage");
+         return CatalogueFile(v);
+       }},
+      {"the catalogue missing",
+       [this](const std::string& v) {
+         File::Delete(CatalogueFile(v));
+         return CatalogueFile(v);
+       }},
+      {"garbage hash file",
+       [](const std::string&) {
+         File::WriteAllText(KXW::Entrance::AssetBundleHashFile(), "garbage");
+         return KXW::Entrance::AssetBundleHashFile();
+       }},
+      {"no hash file",
+       [](const std::string&) {
+         File::Delete(KXW::Entrance::AssetBundleHashFile());
+         return KXW::Entrance::AssetBundleHashFile();
+       }},
+      {"no version recorded",
+       [](const std::string&) {
+         KXW::Entrance::SetEntranceInfo("local_res_version", "");
+         return std::string("the recorded resource version \"\" names no catalogue");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::Directory::Delete(root / "data", true);
+    engine::Directory::Create(root / "data");
+    const std::string version = Downloaded();
+    const std::string named = c.damage(version);
+    logged.clear();
+    EXPECT_EQ(Whole(), named.empty());
+    EXPECT_EQ(CountLogged(LogType::Error), named.empty() ? 0u : 1u);
+    if (!named.empty()) {
+      EXPECT_TRUE(WasLogged(LogType::Error, named));
+    }
   }
 }
 

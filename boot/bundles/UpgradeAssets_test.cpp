@@ -147,6 +147,25 @@ TEST_F(UpgradeAssetsTest, AFailureStopsTheRestAbandonsTheRunningAndStillRemovesE
   EXPECT_EQ(ends.size(), 1u);
 }
 
+// A full disk: the bytes arrived and were right, but the cache could not keep them.
+TEST_F(UpgradeAssetsTest, ABundleTheCacheCannotStoreFailsTheUpdate) {
+  Publish("1.0.1", Numbered(2));
+  Run(Bundles::InitChangedList(true, false));
+  const std::vector<BundleData> changed = Changed();
+  ASSERT_EQ(changed.size(), 2u);
+  // A file where the first bundle's cache folder must go.
+  engine::Directory::Create(engine::BundleCache::CachePath());
+  File::WriteAllText(engine::BundleCache::CachePath() + "/" + changed[0].bundleName, "");
+  Run(Assets::UpgradeAssets(nullptr, [this](int64_t d, int64_t t) { ends.push_back({d, t}); }));
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_LT(ends[0].done, ends[0].total);
+  EXPECT_TRUE(Assets::isNetworkError);
+  EXPECT_TRUE(WasLogged(LogType::Warning, "bundle cache: "));
+  EXPECT_TRUE(WasLogged(LogType::Error, "Obtain Bundle error: " + cdn.Url(PathOf(changed[0]))));
+  EXPECT_FALSE(Cached(changed[0]));
+  EXPECT_EQ(Bundles::GetChangedList().Count(), 2) << "a retry downloads the same list";
+}
+
 TEST_F(UpgradeAssetsTest, NothingToDownloadEndsAtOnce) {
   BundleData zero;
   zero.bundleName = "zero.ab";

@@ -70,6 +70,38 @@ TEST_F(BundleRequestTest, AVersionIsDownloadedOnceAndThenServedFromTheCacheUnder
   EXPECT_FALSE(Directory::Exists(data / "BundleCache/ui.ab"));
 }
 
+TEST_F(BundleRequestTest, ACachedVersionIsWholeOnlyWithItsOwnBytesAndGoesWhenItIsNot) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;  // what the cached file holds; empty with `present` false: no file
+    bool present;
+    bool whole;
+  };
+  std::vector<uint8_t> flipped = ui;
+  flipped[flipped.size() / 2] ^= 1;
+  const Case cases[] = {
+      {"its own bytes", ui, true, true},
+      {"a byte flipped", flipped, true, false},
+      {"cut short", std::vector<uint8_t>(ui.begin(), ui.begin() + 10), true, false},
+      {"empty", {}, true, false},
+      {"not cached", {}, false, false},
+  };
+  const std::string file = BundleCache::CachedFile("ui.ab", uiHash);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BundleCache::ClearCachedVersion("ui.ab", uiHash);
+    if (c.present) BundleCache::Store("ui.ab", uiHash, c.bytes);
+    std::string fault;
+    EXPECT_EQ(BundleCache::VerifyCachedVersion("ui.ab", uiHash, &fault), c.whole);
+    EXPECT_EQ(BundleCache::IsVersionCached("ui.ab", uiHash), c.whole) << "a damaged copy is removed";
+    if (c.present && !c.whole) {
+      EXPECT_EQ(fault.rfind(file + ": content hash ", 0), 0u) << fault;
+    } else {
+      EXPECT_EQ(fault, "");
+    }
+  }
+}
+
 TEST_F(BundleRequestTest, TheCacheRemovesTemporariesOfKilledDownloadsWhenItOpens) {
   // As a download killed mid-write leaves them (999999999: no such process).
   const std::string folder = BundleCache::CachePath() + "/ui.ab";
