@@ -333,11 +333,11 @@ engine::Routine Bundles::CheckCachedVersion(bool& whole) {
   }
   std::shared_ptr<engine::AssetBundleManifest> manifest;
   co_await LoadPackageManifest(manifest);
-  if (!manifest) co_return;
   bool all = true;
   for (const auto& [key, entry] : catalogue.Datas) {
     const engine::Hash128 hash = entry.bundleHash128();
-    if (hash == manifest->GetAssetBundleHash(key)) continue;
+    // Without the package's manifest the catalogue's own flags say what the package holds, as they do for loads.
+    if (manifest ? hash == manifest->GetAssetBundleHash(key) : entry.bundleInPack) continue;
     std::string fault;
     if (engine::BundleCache::VerifyCachedVersion(entry.bundleName, hash, &fault)) continue;
     Log::Error("cached bundle " + entry.bundleName + " of " + local + " is not whole: " +

@@ -198,6 +198,11 @@ TEST_F(CachedVersionTest, TheRecordedVersionIsWholeOnlyWithItsCatalogueHashFileA
   };
   const Case cases[] = {
       {"whole", [](const std::string&) { return std::string(); }},
+      {"whole, the package without its manifest",
+       [this](const std::string&) {
+         File::Delete(root / "package/AssetBundles/AssetBundles");
+         return std::string();
+       }},
       {"a bundle flipped",
        [&](const std::string& v) {
          const std::string file = bundleFile(v);
