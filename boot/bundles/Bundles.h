@@ -58,8 +58,11 @@ class Bundles {
   // ---- update ----
 
   // Builds the changed list from the newest catalogue of the entrance
-  // locations against the package manifest and the bundle cache, and extends
-  // the expired list with the cached catalogue's versions the newest drops.
+  // locations against the package manifest and the bundle cache (a cached
+  // copy counts only when whole; a damaged one is removed and changed), and
+  // extends the expired list with the cached catalogue's versions the newest
+  // drops. A server's catalogue that cannot be kept in the data folder fails
+  // the list: its bundles would be of no use to the next start.
   static engine::Routine InitChangedList(bool remote, bool cached);
   static engine::Dictionary<std::string, BundleData>& GetChangedList() { return s_ChangedBundles; }
   // The last InitChangedList could read no catalogue or no package manifest:
