@@ -291,6 +291,19 @@ case $DEMO in
     has "kxw: the run failed: the root script did not start: …"
     lacks "LuaRoot: main"
     ;;
+  DamagedCacheMended)
+    # The same damage with the backend up: the start finds it, downloads the bundle again and runs the
+    # downloaded root script.
+    first_start_data
+    mv "$WORK/run-data" "$WORK/seed"
+    bundle=$(find "$WORK/seed/BundleCache" -path '*luacode*' -type f | head -n 1)
+    [ -n "$bundle" ] || fail "no cached script bundle in the first start's data"
+    head -c 100 "$bundle" > "$WORK/cut" && mv "$WORK/cut" "$bundle"
+    DATA_FROM=$WORK/seed sample --frames 300 --device sample/device-phone.json
+    expect "cached bundle assets.luacode.ab of … is not whole: …" \
+      "LoadRes fromServer: True, isCached: False, AssetPath: http://127.0.0.1:…/cdn/" \
+      "LuaRoot: the downloaded root script …" "[Log] kxw: 300 frames"
+    ;;
   CarouselDrag)
     sample --frames 240 --input sample/input/carousel_drag.json
     expect "CarouselSample: frame …: the list stops at item 5 (angle -240.00)" \
