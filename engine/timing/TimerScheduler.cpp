@@ -24,23 +24,42 @@ constexpr double kSlack = 1e-6;
 // stays alive while the queue names it.
 constexpr double kBucketsPerSecond = 1024.0;
 
-struct Entry {
-  double due;
-  uint64_t order;
-  TimerHandle* handle;
-};
-
 // Game time never runs below 0, so truncation is the floor.
 int64_t BucketOf(double due) { return static_cast<int64_t>(due * kBucketsPerSecond); }
 
+}  // namespace
+
 struct TimerSchedulerState {
-  std::map<int64_t, std::vector<Entry>> buckets;
+  struct Entry {
+    double due;
+    uint64_t order;
+    TimerHandle* handle;
+  };
+  using Buckets = std::map<int64_t, std::vector<Entry>>;
+  Buckets buckets;
   std::vector<Entry>* recent = nullptr;  // the bucket of the last schedule
   int64_t recentKey = 0;
   size_t entries = 0;
   uint64_t nextOrder = 0;
   size_t pending = 0;
+
+  // A listed handle holds itself: the queue lets go of those it still names when it goes, at the end
+  // of the process with events pending, and on a reset. Their calls are dropped, not run.
+  ~TimerSchedulerState() { ReleaseListed(std::move(buckets)); }
+  static void ReleaseListed(Buckets listed) {
+    for (auto& [key, bucket] : listed)
+      for (const Entry& e : bucket) {
+        e.handle->pending_ = false;
+        e.handle->call_ = nullptr;
+      }
+    for (auto& [key, bucket] : listed)
+      for (const Entry& e : bucket) TimerScheduler::Unlist(*e.handle);
+  }
 };
+
+namespace {
+
+using Entry = TimerSchedulerState::Entry;
 
 TimerSchedulerState& TheTimerScheduler() {
   static TimerSchedulerState s;
@@ -170,15 +189,14 @@ size_t TimerScheduler::PendingCount() { return TheTimerScheduler().pending; }
 
 void TimerScheduler::ResetForTests() {
   auto& s = TheTimerScheduler();
-  auto buckets = std::move(s.buckets);
-  s = TimerSchedulerState();
-  for (auto& [key, bucket] : buckets)
-    for (const Entry& e : bucket) {
-      e.handle->pending_ = false;
-      e.handle->call_ = nullptr;
-    }
-  for (auto& [key, bucket] : buckets)
-    for (const Entry& e : bucket) Unlist(*e.handle);
+  TimerSchedulerState::Buckets listed = std::move(s.buckets);
+  s.buckets.clear();
+  s.recent = nullptr;
+  s.recentKey = 0;
+  s.entries = 0;
+  s.nextOrder = 0;
+  s.pending = 0;
+  TimerSchedulerState::ReleaseListed(std::move(listed));
 }
 
 }  // namespace engine

@@ -11,6 +11,7 @@
 namespace engine {
 
 class Object;
+struct TimerSchedulerState;
 
 class TimerHandle {
  public:
@@ -21,6 +22,7 @@ class TimerHandle {
 
  private:
   friend class TimerScheduler;
+  friend struct TimerSchedulerState;
   struct Private {};
 
  public:
@@ -54,6 +56,7 @@ class TimerScheduler {
   static void ResetForTests();
 
  private:
+  friend struct TimerSchedulerState;
   static void Disarm(TimerHandle& h);
   static void Unlist(TimerHandle& h);
 };
