@@ -12,7 +12,16 @@
 
 #include <sys/mman.h>
 
+// GCC names the address sanitiser with a macro, clang 14 only through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define KXW_ARENA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KXW_ARENA_ASAN 1
+#endif
+#endif
+
+#if defined(KXW_ARENA_ASAN)
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -39,8 +48,9 @@ constexpr size_t kFirst = (sizeof(Block) + BlockArena::kAlign - 1) / BlockArena:
 // Freed blocks are kept for the next pieces. New ones come in slabs whose pages
 // are all mapped at once, much cheaper than a page fault on the first touch of
 // each; under the address sanitiser they come from the heap, and a kept block
-// is poisoned until it is cut again, so that reads of freed pieces still show.
-#if defined(__SANITIZE_ADDRESS__)
+// is poisoned until it is cut again, so that reads of freed pieces still show
+// (and the leak checker, which reads no mapping of ours, sees what pieces hold).
+#if defined(KXW_ARENA_ASAN)
 constexpr bool kSlabs = false;
 void Poison(void* p, size_t n) { ASAN_POISON_MEMORY_REGION(p, n); }
 void Unpoison(void* p, size_t n) { ASAN_UNPOISON_MEMORY_REGION(p, n); }
