@@ -1,6 +1,7 @@
 #include "engine/scene/Transform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 #include "engine/runtime/Errors.h"
@@ -10,7 +11,9 @@
 namespace engine {
 namespace {
 
-uint64_t gChangeStamp = 0;
+// Objects are made on loader threads too. Relaxed is enough: a stamp only has to be new, and what
+// a thread reads of another's transform is ordered by whatever handed the object over.
+std::atomic<uint64_t> gChangeStamp{0};
 
 // The diagonal of R^-1 * M: the scale that M applies along the axes of rotation r.
 Vector3 ScaleAlong(const Quaternion& r, const Matrix4x4& m) {
@@ -30,7 +33,7 @@ Transform::Transform(const Transform& other)
   Touch();
 }
 
-void Transform::Touch() { changedStamp_ = ++gChangeStamp; }
+void Transform::Touch() { changedStamp_ = gChangeStamp.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 bool Transform::HasChanged() const {
   for (const Transform* t = this; t; t = t->parent_)
@@ -44,11 +47,11 @@ uint64_t Transform::ChangeStamp() const {
   return stamp;
 }
 
-uint64_t Transform::GlobalChangeStamp() { return gChangeStamp; }
+uint64_t Transform::GlobalChangeStamp() { return gChangeStamp.load(std::memory_order_relaxed); }
 
 void Transform::SetHasChanged(bool changed) {
   if (changed) Touch();
-  else clearedAt_ = gChangeStamp;
+  else clearedAt_ = gChangeStamp.load(std::memory_order_relaxed);
 }
 
 // ---- local and world values ----

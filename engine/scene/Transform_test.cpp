@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <thread>
+#include <vector>
+
 #include "engine/math/MathTesting.h"
 #include "engine/runtime/EngineTesting.h"
 #include "engine/scene/SceneObject.h"
@@ -179,6 +183,29 @@ TEST_F(TransformTest, HasChangedIsSetByOwnAndAncestorChanges) {
   EXPECT_TRUE(p->HasChanged());
   c->SetLocalScale({2, 2, 2});
   EXPECT_TRUE(c->HasChanged());
+}
+
+// Loader threads make objects too: every transform made at once on several threads gets a change
+// stamp of its own, newer than any before, and the newest is the global one.
+TEST_F(TransformTest, TransformsMadeOnSeveralThreadsEachGetTheirOwnStamp) {
+  const uint64_t before = Transform::GlobalChangeStamp();
+  constexpr int kThreads = 4, kEach = 2000;
+  std::vector<std::shared_ptr<SceneObject>> made[kThreads];
+  std::vector<std::thread> threads;
+  for (auto& list : made)
+    threads.emplace_back([&list] {
+      for (int i = 0; i < kEach; ++i) list.push_back(SceneObject::CreateOutsideScenes("t"));
+    });
+  for (auto& t : threads) t.join();
+  std::set<uint64_t> stamps;
+  for (const auto& list : made)
+    for (const auto& o : list) {
+      const uint64_t s = o->GetTransform()->ChangeStamp();
+      EXPECT_GT(s, before);
+      stamps.insert(s);
+    }
+  EXPECT_EQ(stamps.size(), size_t{kThreads * kEach});
+  EXPECT_EQ(Transform::GlobalChangeStamp(), *stamps.rbegin());
 }
 
 }  // namespace
