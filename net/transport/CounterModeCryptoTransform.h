@@ -13,10 +13,14 @@
 namespace Crypto {
 
 // The block cipher: AES in ECB mode without padding; the key size picks the variant.
+// The block size is held, not only named: the transform reads it from the object it is handed.
 class Aes {
  public:
   static constexpr int kBlockSizeBits = 128;
-  int BlockSize() const { return kBlockSizeBits; }
+  int BlockSize() const { return blockSizeBits_; }
+
+ private:
+  int blockSizeBits_ = kBlockSizeBits;
 };
 
 class CounterModeCryptoTransform {
