@@ -178,6 +178,8 @@ class Peer {
     client_->Connect([this](bool ok, const std::string&) { online_ = ok; });
   }
   Peer(const Peer&) = delete;
+  // Its callbacks reach this object from the client's thread: that thread ends before the peer goes.
+  ~Peer() { client_->Shutdown(30000); }
   bool Online() const { return online_.load(); }
   void Send(std::unique_ptr<gloox::Tag> tag) { client_->Send(std::move(tag)); }
   // Sends an IQ and waits for its answer's type ("" when none came).
