@@ -282,7 +282,7 @@ TEST_F(ChatLoginTest, FailedAttemptsAreRetriedEveryFiveSecondsWhileTheServerIsAw
   EXPECT_EQ(proxy.Accepted(), 2);
   proxy.SetMode(TcpProxy::Mode::Pass);
   Step(ConnectionMgr::reconnectInterval);
-  ASSERT_TRUE(LoggedIn(*handler));
+  ASSERT_TRUE(LoggedIn(*handler)) << proxy.Accepted() << " accepted, " << ::testing::PrintToString(handler->Events());
   EXPECT_FALSE(monitor.IsReconnectPending());
   EXPECT_EQ(handler->Count("OnLogin(false, 连接至聊天服失败!!!)"), 2u);
 }
