@@ -2,9 +2,12 @@
 -- "FogOfWar" object, the state a word array of the map's tiles of 9, the
 -- area round the start opened and saved, a block highlighted, and the answers
 -- of CanConnected, GetCanSearchTile and GetSearchTile. Map taps go through
--- MapMgr.MapOnTap: a tap on fog stops at the fog; the ground under screen
--- point (1000, 150), where fog_taps.json taps first, is opened too and the
--- beacon stands there, so that tap reaches it.
+-- MapMgr.MapOnTap, which stops at the first collider on the ray: with the
+-- ambience sample's NPC region planes standing over the whole map, that is a
+-- region plane. Each tap prints whether the ground under it is fogged; the
+-- ground under screen point (1000, 150) at start is opened too and the beacon
+-- stands there, so fog_taps.json's first tap (before the camera moves) lands
+-- on open ground and its second on fog.
 local OverlayMap = require("OverlayMap")
 local FogSample = {}
 
@@ -70,9 +73,6 @@ function FogSample.Start()
     fog:TurnOnByPos(bx, bz, 30, true, true)
     beacon.Transform:SetPosition(bx, 0.5, bz)
     print(string.format("FogSample: the beacon stands on open ground at (%.0f, %.0f)", bx, bz))
-    KXW.UIMgr.AddListener(beacon, "onClick", function(o)
-      print(string.format("FogSample: %s clicked on open ground", o.Name))
-    end)
   end
 end
 
